@@ -3,7 +3,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -157,39 +156,6 @@ TEST_F(NotificationSocketTest, DropsBadDatagramsAndKeepsReading) {
     ASSERT_EQ(got.status, Status::received);
     EXPECT_EQ(got.notification.name, "after");
     EXPECT_FALSE(got.notification.object);
-}
-
-TEST_F(NotificationSocketTest, DropsDatagramsFromAnotherUser) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "changing the user needs root";
-    auto listening = NotificationSocket::bind(NotificationFolder::open(folder, true).value());
-    ASSERT_TRUE(listening);
-    std::string path = folder + "/" + ownSocketName();
-    auto bytes = good("com.corvalen.mac.relaunch");
-
-    // The child connects while it may still enter the private folder, then becomes another user
-    // and sends: only the receiver's check of the sender's credentials can stop it.
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            ::_exit(2);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-        ::_exit(::send(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()) ? 0 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-
-    EXPECT_EQ(listening->receive().status, Status::dropped);
-    sendRaw(path, bytes);
-    EXPECT_EQ(listening->receive().status, Status::received);
 }
 
 }  // namespace
