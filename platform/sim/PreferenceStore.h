@@ -1,0 +1,116 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/PrefValue.h"
+#include "platform/RunLoop.h"
+
+namespace mac {
+
+// What identifies one version of a domain's file: a change by another process gives a new inode
+// (atomic replace) or a new modification time or size (edit in place).
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A domain as the store holds it. Everything but the names is guarded by the store's mutex.
+struct PreferenceDomain {
+    std::string name;
+    std::string fileName;  // empty for a name that cannot name a domain
+    bool loaded = false;   // `values` reflects the file of `stamp`
+    bool exists = false;   // the file was there when last read
+    FileStamp stamp;
+    FileStamp reportedBroken;  // the broken file last reported, so each is reported once
+    PrefValue::Dictionary values;
+};
+
+// The simulated Mac's preferences: one property-list file per domain in the preferences folder,
+// cached in memory, written atomically and watched for changes by other processes.
+class PreferenceStore {
+  public:
+    static PreferenceStore& shared();
+
+    // Uses `folder` from now on, creating it if needed, and forgets every value held. With
+    // `watchForChanges` the folder is watched from the main run loop (call this on the main
+    // thread then); a tool that lives for one command needs no watch.
+    void setFolder(const std::filesystem::path& folder, bool watchForChanges);
+    std::filesystem::path folder();
+    std::filesystem::path fileOf(std::string_view domain);
+    void setReporter(std::function<void(const std::string&)> reporter);
+
+    PreferenceDomain* domain(std::string_view name);
+
+    // Runs `read` on the domain's values, loading them first when needed.
+    template <typename F>
+    auto read(PreferenceDomain& d, F&& read) {
+        std::lock_guard lock(mutex_);
+        ensureLoaded(d);
+        return read(static_cast<const PreferenceDomain&>(d));
+    }
+    // Changes the domain and writes it: `change` edits a copy of the values and answers whether
+    // anything changed. The file is read again first when another process changed it.
+    bool modify(PreferenceDomain& d, const std::function<bool(PrefValue::Dictionary&)>& change);
+    // Replaces the whole domain, or removes it (and its file) when given nothing.
+    bool replace(PreferenceDomain& d, const std::optional<PrefValue::Dictionary>& values);
+    void synchronize(PreferenceDomain& d);
+
+    // Drains the folder watch: forgets the values of every domain whose file changed.
+    void handleFolderEvents();
+
+  private:
+    PreferenceStore() = default;
+    void configureIfNeeded();
+    void ensureLoaded(PreferenceDomain& d);
+    void load(PreferenceDomain& d);
+    FileStamp stampOf(const PreferenceDomain& d) const;
+    bool writeFile(PreferenceDomain& d, const PrefValue::Dictionary& values, int folderFd);
+    void report(const std::string& message);
+    void stopWatching();
+
+    std::mutex mutex_;
+    bool configured_ = false;
+    std::filesystem::path folder_;
+    bool reportedNoFolder_ = false;
+    std::map<std::string, std::unique_ptr<PreferenceDomain>, std::less<>> domains_;
+    std::function<void(const std::string&)> reporter_;
+    int watchFd_ = -1;
+    FdSourceRef watchSource_;
+};
+
+namespace sim {
+
+// Where the simulated Mac keeps its preference files. Until set, the folder is
+// "$CORVALEN_HOME/Library/Preferences" when that variable is set; without either, domains read as
+// empty and cannot be written.
+inline void setPreferencesFolder(const std::filesystem::path& folder, bool watchForChanges = true) {
+    PreferenceStore::shared().setFolder(folder, watchForChanges);
+}
+inline std::filesystem::path preferencesFolder() {
+    return PreferenceStore::shared().folder();
+}
+// The file that holds a domain (empty for a name that cannot name one).
+inline std::filesystem::path preferencesFile(std::string_view domain) {
+    return PreferenceStore::shared().fileOf(domain);
+}
+// Receives the one-line reports of broken preference files; the default writes to stderr.
+inline void setPreferencesReporter(std::function<void(const std::string&)> reporter) {
+    PreferenceStore::shared().setReporter(std::move(reporter));
+}
+
+}  // namespace sim
+}  // namespace mac
