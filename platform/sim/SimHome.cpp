@@ -33,15 +33,29 @@ bool makeFolder(const fs::path& path, fs::perms perms = fs::perms::none) {
     return true;
 }
 
-// Copies the files of `from` into `to`, replacing older copies; files already in `to` that
-// `from` lacks stay.
+// Copies the resources of `from` into `to`, replacing older copies; hidden build files stay
+// out, and files already in `to` that `from` lacks stay.
 bool copyResources(const fs::path& from, const fs::path& to) {
     if (!makeFolder(to))
         return false;
     std::error_code ec;
     if (!fs::is_directory(from, ec))
         return true;  // a build without resources lays out an empty Resources folder
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::update_existing, ec);
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path& source = it->path();
+        if (source.filename().string().starts_with(".")) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const fs::path target = to / fs::relative(source, from, ec);
+        if (it->is_directory(ec))
+            fs::create_directories(target, ec);
+        else
+            fs::copy_file(source, target, fs::copy_options::update_existing, ec);
+        if (ec)
+            return false;
+    }
     return !ec;
 }
 
