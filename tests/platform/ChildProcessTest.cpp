@@ -98,7 +98,8 @@ TEST(ChildProcess, HostileArgumentsArriveVerbatim) {
                                               ""};
     std::vector<std::string> arguments{"%s\\0"};
     arguments.insert(arguments.end(), hostile.begin(), hostile.end());
-    mac::ChildResult result = mac::ChildProcess{.executable = "/usr/bin/printf", .arguments = arguments}.run();
+    mac::ChildResult result =
+        mac::ChildProcess{.executable = "/usr/bin/printf", .arguments = arguments}.run();
     std::string expected;
     for (const auto& text : hostile)
         expected += text + '\0';

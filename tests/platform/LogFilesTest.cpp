@@ -87,12 +87,13 @@ TEST_F(LogFilesTest, ReadersAndKilledWritersSeeTheOldOrTheNewFileNeverAPart) {
     const fs::path path = mac::LogFiles::path("race", ".log");
     int changes = 0;
     std::string last = a;
-    for (int i = 0; i < 400 && changes < 20; ++i) {
+    for (int i = 0; i < 20000 && changes < 10; ++i) {
         std::string seen = readFile(path);
         ASSERT_TRUE(seen == a || seen == b) << "read a partial file of " << seen.size() << " bytes";
         changes += seen != last;
         last = std::move(seen);
     }
+    EXPECT_GT(changes, 0) << "the writer never replaced the file";
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
     const std::string left = readFile(path);
