@@ -41,8 +41,8 @@ bool copyResources(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     if (!fs::is_directory(from, ec))
         return true;  // a build without resources lays out an empty Resources folder
-    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(from, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const fs::path& source = it->path();
         if (source.filename().string().starts_with(".")) {
             it.disable_recursion_pending();
