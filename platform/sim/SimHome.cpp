@@ -8,6 +8,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
+#include "platform/sim/NotificationSocket.h"
 
 namespace mac::sim {
 
@@ -121,6 +122,7 @@ bool bootHome(const fs::path& root, std::optional<fs::path> resources) {
         return false;
     if (::setenv("CORVALEN_HOME", home->root().c_str(), 1) != 0)
         return false;
+    setNotificationFolder((home->session() / "notifications").string());
     fs::path bundle = home->appBundle();
     bootedHome() = std::move(home);
     setMainBundlePath(bundle);
