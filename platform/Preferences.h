@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ class Preferences {
     bool isValid() const;
 
     std::optional<PrefValue> value(std::string_view key) const;
+    // Hands the value under `key` to `reader` in place, without copying it, and answers true;
+    // false when the key is missing. `reader` must not use preferences itself.
+    bool withValue(std::string_view key, const std::function<void(const PrefValue&)>& reader) const;
     // Typed reads: nothing when the key is missing or holds another type. `number` reads an
     // integer or a real.
     std::optional<bool> boolean(std::string_view key) const;

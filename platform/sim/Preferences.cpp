@@ -54,6 +54,15 @@ std::optional<PrefValue> Preferences::value(std::string_view key) const {
     });
 }
 
+bool Preferences::withValue(std::string_view key, const std::function<void(const PrefValue&)>& reader) const {
+    return store().read(*domain_, [&](const PreferenceDomain& d) {
+        auto v = find(d, key);
+        if (v)
+            reader(*v);
+        return v != nullptr;
+    });
+}
+
 std::optional<bool> Preferences::boolean(std::string_view key) const {
     return store().read(*domain_, [&](const PreferenceDomain& d) -> std::optional<bool> {
         auto v = find(d, key);
