@@ -21,7 +21,7 @@ class Timer {
   public:
     using Callback = std::function<void(Timer&)>;
 
-    void invalidate();
+    void invalidate() { valid_ = false; }
     bool isValid() const { return valid_; }
     Date fireDate() const { return fireDate_; }
     void setFireDate(Date d);
@@ -36,10 +36,8 @@ class Timer {
 
   private:
     friend class RunLoop;
-    Timer(RunLoop& loop, Date fireDate, TimeInterval interval, bool repeats, RunLoopMode mode,
-          Callback callback);
+    Timer(Date fireDate, TimeInterval interval, bool repeats, RunLoopMode mode, Callback callback);
 
-    RunLoop& loop_;
     Date fireDate_;
     TimeInterval interval_;
     bool repeats_;
@@ -71,14 +69,13 @@ class WorkItem {
 // The descriptor stays the caller's to close.
 class FdSource {
   public:
-    ~FdSource();
-    void cancel();
+    ~FdSource() = default;
+    void cancel() { active_ = false; }
     int fd() const { return fd_; }
 
   private:
     friend class RunLoop;
-    FdSource(RunLoop& loop, int fd, RunLoopMode mode, std::function<void()> callback);
-    RunLoop& loop_;
+    FdSource(int fd, RunLoopMode mode, std::function<void()> callback);
     int fd_;
     RunLoopMode mode_;
     std::function<void()> callback_;
@@ -166,6 +163,12 @@ class RunLoop {
     friend class RealWork;
     friend class WorkItem;
     struct Impl;
+    bool turn(RunLoopMode mode, double limit, bool mayWait);
+    void runLevel(RunLoopMode mode, double end, const std::function<bool()>* done);
+    bool hasWork(RunLoopMode mode) const;
+    void impl_realWorkBegin();
+    void impl_realWorkEnd();
+
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<Impl> impl_;
 };
