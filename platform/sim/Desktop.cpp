@@ -83,7 +83,9 @@ Rect Desktop::visibleFrame(const SimScreen& screen) const {
 std::vector<ScreenInfo> Desktop::screenInfos() const {
     std::vector<ScreenInfo> out;
     double primaryHeight = screens_.empty() ? 0 : screens_.front().frame.height();
-    auto flip = [&](const Rect& r) { return Rect{r.minX(), primaryHeight - r.maxY(), r.width(), r.height()}; };
+    auto flip = [&](const Rect& r) {
+        return Rect{r.minX(), primaryHeight - r.maxY(), r.width(), r.height()};
+    };
     for (const SimScreen& s : screens_)
         out.push_back({s.displayID, flip(s.frame), flip(visibleFrame(s)), s.scale});
     return out;

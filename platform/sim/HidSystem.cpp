@@ -41,9 +41,13 @@ HidSystem::HidSystem(Desktop& desktop) : desktop_(desktop), alive_(std::make_sha
 
 HidSystem::~HidSystem() = default;
 
-uint64_t HidSystem::addTap(TapPlacement placement, TapKind kind, EventMask mask, EventTap::Callback callback) {
-    uint64_t id = nextTap_++;
-    taps_.push_back({id, placement, kind, mask, std::make_shared<EventTap::Callback>(std::move(callback)), true});
+uint64_t HidSystem::addTap(TapPlacement placement, TapKind kind, EventMask mask,
+                           EventTap::Callback callback) {
+    // Numbers are unique in the process, so a tap handle never names a tap of a later desktop.
+    static uint64_t nextTap = 1;
+    uint64_t id = nextTap++;
+    taps_.push_back(
+        {id, placement, kind, mask, std::make_shared<EventTap::Callback>(std::move(callback)), true});
     return id;
 }
 
@@ -238,8 +242,8 @@ void HidSystem::deliver(const Event& event) {
             uint32_t n = ws.windowAt(event.location());
             const SimWindow* w = ws.window(n);
             if (SimApp* app = w ? desktop_.app(w->ownerPid) : nullptr)
-                app->scrollEvent(n, {event.location().x - w->frame.minX(), event.location().y - w->frame.minY()},
-                                 event);
+                app->scrollEvent(
+                    n, {event.location().x - w->frame.minX(), event.location().y - w->frame.minY()}, event);
             return;
         }
         default:
@@ -358,7 +362,8 @@ void HidSystem::systemDefined(const Event& event) {
     if (key != kSoundUp && key != kSoundDown)
         return;
     // Shift+Option makes quarter steps of the sixteen volume steps.
-    bool fine = (event.flags() & (EventFlag::shift | EventFlag::option)) == (EventFlag::shift | EventFlag::option);
+    bool fine =
+        (event.flags() & (EventFlag::shift | EventFlag::option)) == (EventFlag::shift | EventFlag::option);
     double step = fine ? 1.0 / 64 : 1.0 / 16;
     double v = std::round(desktop_.volume / step) * step + (key == kSoundUp ? step : -step);
     desktop_.volume = std::clamp(v, 0.0, 1.0);

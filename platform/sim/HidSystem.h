@@ -84,7 +84,6 @@ class HidSystem {
 
     Desktop& desktop_;
     std::vector<Tap> taps_;
-    uint64_t nextTap_ = 1;
     TimeInterval tapTimeout_ = 1.0;
     mutable std::mutex queueMutex_;
     std::deque<Event> queue_;

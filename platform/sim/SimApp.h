@@ -22,7 +22,8 @@ enum class ActivationPolicy { regular, accessory, prohibited };
 // behaviour of particular applications.
 class SimApp {
   public:
-    SimApp(std::string bundleIdentifier, std::string name, ActivationPolicy policy = ActivationPolicy::regular);
+    SimApp(std::string bundleIdentifier, std::string name,
+           ActivationPolicy policy = ActivationPolicy::regular);
     virtual ~SimApp() = default;
     SimApp(const SimApp&) = delete;
     SimApp& operator=(const SimApp&) = delete;
