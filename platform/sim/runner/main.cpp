@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "main/core/AppDelegate.h"
 #include "platform/RunLoop.h"
+#include "platform/sim/Desktop.h"
+#include "platform/sim/DesktopRenderer.h"
+#include "platform/sim/PreferenceStore.h"
 #include "platform/sim/SimHome.h"
 
 namespace fs = std::filesystem;
@@ -127,14 +131,25 @@ int main(int argc, char** argv) {
     if (options->virtualTime)
         mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>());
 
+    mac::sim::setPreferencesFolder(home.preferences());
+    mac::sim::Desktop::shared();
     std::printf("Simulated Mac booted; its home folder is %s\n", home.root().c_str());
-    if (options->screenshot)
-        std::fprintf(stderr,
-                     "corvalen-sim: --screenshot: pictures of the simulated screen are not available yet\n");
-    std::puts("Corvalen itself is not built yet; only the simulated Mac runs.");
     std::fflush(stdout);
 
+    // Corvalen starts as it would on a Mac: its delegate, then the launch sequence.
+    cv::delegate = std::make_unique<cv::AppDelegate>();
+    cv::delegate->applicationDidFinishLaunching();
+
+    if (options->screenshot) {
+        mac::RunLoop::main().runFor(0.5);
+        if (!mac::sim::DesktopRenderer::writePng(mac::sim::Desktop::shared(), options->screenshot->string(),
+                                                 2))
+            std::fprintf(stderr, "corvalen-sim: cannot write %s\n", options->screenshot->c_str());
+    }
     if (options->runFor)
         mac::RunLoop::main().runFor(*options->runFor);
+    else if (!options->screenshot)
+        mac::RunLoop::main().runUntil([] { return cv::delegate->terminateRequested; }, 1e12);
+    cv::delegate->applicationWillTerminate();
     return 0;
 }
