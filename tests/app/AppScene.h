@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "main/core/AppDelegate.h"
+#include "main/core/EventTaps.h"
 #include "platform/sim/PreferenceStore.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
@@ -34,7 +35,12 @@ class AppScene : public ::testing::Test {
         return *delegate;
     }
 
-    void TearDown() override { delegate.reset(); }
+    // The taps are process-wide; they go before the simulated desktop they sit in.
+    void TearDown() override {
+        delegate.reset();
+        eventTap.reset();
+        mouseTap.reset();
+    }
 
     // The entry titled `title` of `entries`, or nullptr.
     static const MenuEntry* find(const std::vector<MenuEntry>& entries, const std::string& title) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "main/core/AppDelegate.h"
+#include "main/core/EventTaps.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/DesktopRenderer.h"
@@ -151,5 +152,8 @@ int main(int argc, char** argv) {
     else if (!options->screenshot)
         mac::RunLoop::main().runUntil([] { return cv::delegate->terminateRequested; }, 1e12);
     cv::delegate->applicationWillTerminate();
+    // The taps sit in the simulated desktop, which goes at exit; take them out first.
+    cv::eventTap.reset();
+    cv::mouseTap.reset();
     return 0;
 }
