@@ -87,6 +87,14 @@ std::optional<std::string> readAll(int fd, off_t expected) {
 
 }  // namespace
 
+void PreferenceDomain::setValues(PrefValue::Dictionary values) {
+    values_ = std::move(values);
+    index_.clear();
+    index_.reserve(values_.size());
+    for (const auto& [key, value] : values_)
+        index_.emplace(key, &value);
+}
+
 PreferenceStore& PreferenceStore::shared() {
     // Kept for the whole process: domain handles point into it, also from other threads while
     // the process ends.
@@ -113,7 +121,7 @@ void PreferenceStore::setFolder(const std::filesystem::path& folder, bool watchF
     reportedNoFolder_ = false;
     for (auto& [name, d] : domains_) {
         d->loaded = false;
-        d->values.clear();
+        d->setValues({});
         d->reportedBroken = {};
     }
     std::error_code ec;
@@ -201,7 +209,7 @@ void PreferenceStore::load(PreferenceDomain& d) {
     d.loaded = true;
     d.exists = false;
     d.stamp = {};
-    d.values.clear();
+    d.setValues({});
     if (d.fileName.empty())
         return;
     if (folder_.empty()) {
@@ -229,7 +237,7 @@ void PreferenceStore::load(PreferenceDomain& d) {
             content = sim::decodePlist(*bytes);
     }
     if (content && content->asDictionary()) {
-        d.values = *content->asDictionary();
+        d.setValues(*content->asDictionary());
         return;
     }
     // A broken or foreign file reads as an empty domain and stays as it is until this domain is
@@ -302,12 +310,12 @@ bool PreferenceStore::modify(PreferenceDomain& d, const std::function<bool(PrefV
     // Another process may have written the domain since the watch last told us.
     if (!d.loaded || stampOf(d) != d.stamp)
         load(d);
-    PrefValue::Dictionary next = d.values;
+    PrefValue::Dictionary next = d.values();
     if (!change(next))
         return true;
     if (!writeFile(d, next, folderLock.fd))
         return false;
-    d.values = std::move(next);
+    d.setValues(std::move(next));
     return true;
 }
 
@@ -322,7 +330,7 @@ bool PreferenceStore::replace(PreferenceDomain& d, const std::optional<PrefValue
     if (values) {
         if (!writeFile(d, *values, folderLock.fd))
             return false;
-        d.values = *values;
+        d.setValues(*values);
         return true;
     }
     if (::unlink((folder_ / d.fileName).c_str()) != 0 && errno != ENOENT)
@@ -331,7 +339,7 @@ bool PreferenceStore::replace(PreferenceDomain& d, const std::optional<PrefValue
     d.loaded = true;
     d.exists = false;
     d.stamp = {};
-    d.values.clear();
+    d.setValues({});
     return true;
 }
 

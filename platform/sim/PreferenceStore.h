@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/PrefValue.h"
 #include "platform/RunLoop.h"
@@ -36,7 +37,19 @@ struct PreferenceDomain {
     bool exists = false;   // the file was there when last read
     FileStamp stamp;
     FileStamp reportedBroken;  // the broken file last reported, so each is reported once
-    PrefValue::Dictionary values;
+
+    const PrefValue::Dictionary& values() const { return values_; }
+    void setValues(PrefValue::Dictionary values);
+    // The value under `key`, found through a hash index without allocating.
+    const PrefValue* find(std::string_view key) const {
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : it->second;
+    }
+
+  private:
+    PrefValue::Dictionary values_;
+    // Points into the nodes of `values_`, which stay put until the values are replaced.
+    std::unordered_map<std::string_view, const PrefValue*> index_;
 };
 
 // The simulated Mac's preferences: one property-list file per domain in the preferences folder,
