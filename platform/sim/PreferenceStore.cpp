@@ -110,6 +110,8 @@ void PreferenceStore::configureIfNeeded() {
         folder_ = std::filesystem::path(home) / "Library" / "Preferences";
         std::error_code ec;
         std::filesystem::create_directories(folder_, ec);
+        // The first use may come from any thread; the watch joins the main run loop from there.
+        startWatching(false);
     }
 }
 
@@ -126,7 +128,12 @@ void PreferenceStore::setFolder(const std::filesystem::path& folder, bool watchF
     }
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    if (!watchForChanges || folder_.empty())
+    if (watchForChanges)
+        startWatching(true);
+}
+
+void PreferenceStore::startWatching(bool onMainThread) {
+    if (folder_.empty())
         return;
     watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watchFd_ < 0)
@@ -141,10 +148,19 @@ void PreferenceStore::setFolder(const std::filesystem::path& folder, bool watchF
         watchFd_ = -1;
         return;
     }
-    watchSource_ = RunLoop::main().addFdSource(watchFd_, [this] { handleFolderEvents(); });
+    if (onMainThread) {
+        watchSource_ = RunLoop::main().addFdSource(watchFd_, [this] { handleFolderEvents(); });
+        return;
+    }
+    RunLoop::main().async([this, generation = watchGeneration_] {
+        std::lock_guard lock(mutex_);
+        if (generation == watchGeneration_ && watchFd_ >= 0 && !watchSource_)
+            watchSource_ = RunLoop::main().addFdSource(watchFd_, [this] { handleFolderEvents(); });
+    });
 }
 
 void PreferenceStore::stopWatching() {
+    ++watchGeneration_;
     if (watchSource_) {
         watchSource_->cancel();
         watchSource_.reset();

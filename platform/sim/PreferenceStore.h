@@ -93,6 +93,9 @@ class PreferenceStore {
     FileStamp stampOf(const PreferenceDomain& d) const;
     bool writeFile(PreferenceDomain& d, const PrefValue::Dictionary& values, int folderFd);
     void report(const std::string& message);
+    // Watches the folder for changes by other processes. Off the main thread the watch reaches
+    // the main run loop through its queue; changes made meanwhile wait in the watch.
+    void startWatching(bool onMainThread);
     void stopWatching();
 
     std::mutex mutex_;
@@ -103,6 +106,7 @@ class PreferenceStore {
     std::function<void(const std::string&)> reporter_;
     int watchFd_ = -1;
     FdSourceRef watchSource_;
+    uint64_t watchGeneration_ = 0;  // tells a queued registration that its watch was replaced
 };
 
 namespace sim {

@@ -90,6 +90,31 @@ TEST_F(PreferencesTest, ChangeByTheDefaultsToolIsSeenAfterTheRunLoopTurns) {
     EXPECT_TRUE(prefs.keys().empty());
 }
 
+// Without a folder set, the store takes the simulated home from the environment and still
+// watches it. Relies on a fresh process per test, as ctest runs them.
+TEST(PreferencesHome, FolderComesFromTheHomeVariableAndIsWatched) {
+    char pattern[] = "/tmp/corvalen-prefs-env-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::filesystem::path home = pattern;
+    ::setenv("CORVALEN_HOME", pattern, 1);
+    RunLoop::resetMain(std::make_unique<VirtualClock>());
+    Preferences prefs = Preferences::standard();
+    ASSERT_TRUE(prefs.set("altTab", PrefValue(false)));
+    EXPECT_TRUE(std::filesystem::exists(home / "Library/Preferences/com.corvalen.mac.plist"));
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::string tool = std::string(CORVALEN_TOOLS_DIR) + "/defaults";
+        ::execl(tool.c_str(), tool.c_str(), "write", "com.corvalen.mac", "altTab", "-bool", "true", nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return prefs.boolean("altTab") == true; }, 5));
+    std::filesystem::remove_all(home);
+}
+
 TEST_F(PreferencesTest, WriteKeepsWhatAnotherProcessWroteMeanwhile) {
     Preferences prefs = Preferences::domain("com.apple.finder");
     ASSERT_TRUE(prefs.set("ShowPathbar", PrefValue(true)));
