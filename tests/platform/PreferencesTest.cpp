@@ -91,17 +91,17 @@ TEST_F(PreferencesTest, ChangeByTheDefaultsToolIsSeenAfterTheRunLoopTurns) {
 }
 
 // Without a folder set, the store takes the simulated home from the environment and still
-// watches it. Relies on a fresh process per test, as ctest runs them.
-TEST(PreferencesHome, FolderComesFromTheHomeVariableAndIsWatched) {
+// watches it. Runs in a fresh process, where nothing has set the folder yet.
+int useHomeFromEnvironment() {
     char pattern[] = "/tmp/corvalen-prefs-env-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    if (!::mkdtemp(pattern))
+        return 1;
     std::filesystem::path home = pattern;
     ::setenv("CORVALEN_HOME", pattern, 1);
     RunLoop::resetMain(std::make_unique<VirtualClock>());
     Preferences prefs = Preferences::standard();
-    ASSERT_TRUE(prefs.set("altTab", PrefValue(false)));
-    EXPECT_TRUE(std::filesystem::exists(home / "Library/Preferences/com.corvalen.mac.plist"));
-
+    bool ok = prefs.set("altTab", PrefValue(false)) &&
+              std::filesystem::exists(home / "Library/Preferences/com.corvalen.mac.plist");
     pid_t pid = ::fork();
     if (pid == 0) {
         std::string tool = std::string(CORVALEN_TOOLS_DIR) + "/defaults";
@@ -110,9 +110,15 @@ TEST(PreferencesHome, FolderComesFromTheHomeVariableAndIsWatched) {
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return prefs.boolean("altTab") == true; }, 5));
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+         RunLoop::main().runUntil([&] { return prefs.boolean("altTab") == true; }, 5);
     std::filesystem::remove_all(home);
+    return ok ? 0 : 1;
+}
+
+TEST(PreferencesHome, FolderComesFromTheHomeVariableAndIsWatched) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(useHomeFromEnvironment()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PreferencesTest, WriteKeepsWhatAnotherProcessWroteMeanwhile) {
