@@ -14,6 +14,7 @@
 
 #include "platform/Preferences.h"
 #include "platform/sim/PlistCodec.h"
+#include "platform/sim/SimHome.h"
 
 namespace mac {
 
@@ -102,17 +103,13 @@ PreferenceStore& PreferenceStore::shared() {
     return *store;
 }
 
-void PreferenceStore::configureIfNeeded() {
-    if (configured_)
-        return;
+void PreferenceStore::configure() {
     configured_ = true;
-    if (const char* home = std::getenv("CORVALEN_HOME"); home && *home) {
-        folder_ = std::filesystem::path(home) / "Library" / "Preferences";
-        std::error_code ec;
-        std::filesystem::create_directories(folder_, ec);
-        // The first use may come from any thread; the watch joins the main run loop from there.
-        startWatching(false);
-    }
+    // Without a folder set, the preferences live in the simulated home in use.
+    folder_ = sim::currentHome().preferences();
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    startWatching();
 }
 
 void PreferenceStore::setFolder(const std::filesystem::path& folder, bool watchForChanges) {
@@ -129,10 +126,10 @@ void PreferenceStore::setFolder(const std::filesystem::path& folder, bool watchF
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     if (watchForChanges)
-        startWatching(true);
+        startWatching();
 }
 
-void PreferenceStore::startWatching(bool onMainThread) {
+void PreferenceStore::startWatching() {
     if (folder_.empty())
         return;
     watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -148,10 +145,11 @@ void PreferenceStore::startWatching(bool onMainThread) {
         watchFd_ = -1;
         return;
     }
-    if (onMainThread) {
-        watchSource_ = RunLoop::main().addFdSource(watchFd_, [this] { handleFolderEvents(); });
-        return;
-    }
+    watchPending_ = true;
+}
+
+void PreferenceStore::joinRunLoop() {
+    watchPending_ = false;
     RunLoop::main().async([this, generation = watchGeneration_] {
         std::lock_guard lock(mutex_);
         if (generation == watchGeneration_ && watchFd_ >= 0 && !watchSource_)
@@ -173,7 +171,7 @@ void PreferenceStore::stopWatching() {
 
 std::filesystem::path PreferenceStore::folder() {
     std::lock_guard lock(mutex_);
-    configureIfNeeded();
+    prepare();
     return folder_;
 }
 
@@ -221,7 +219,6 @@ void PreferenceStore::ensureLoaded(PreferenceDomain& d) {
 }
 
 void PreferenceStore::load(PreferenceDomain& d) {
-    configureIfNeeded();
     d.loaded = true;
     d.exists = false;
     d.stamp = {};
@@ -317,7 +314,7 @@ struct FolderLock {
 
 bool PreferenceStore::modify(PreferenceDomain& d, const std::function<bool(PrefValue::Dictionary&)>& change) {
     std::lock_guard lock(mutex_);
-    configureIfNeeded();
+    prepare();
     if (d.fileName.empty() || folder_.empty())
         return false;
     FolderLock folderLock(folder_);
@@ -337,7 +334,7 @@ bool PreferenceStore::modify(PreferenceDomain& d, const std::function<bool(PrefV
 
 bool PreferenceStore::replace(PreferenceDomain& d, const std::optional<PrefValue::Dictionary>& values) {
     std::lock_guard lock(mutex_);
-    configureIfNeeded();
+    prepare();
     if (d.fileName.empty() || folder_.empty())
         return false;
     FolderLock folderLock(folder_);
@@ -361,6 +358,7 @@ bool PreferenceStore::replace(PreferenceDomain& d, const std::optional<PrefValue
 
 void PreferenceStore::synchronize(PreferenceDomain& d) {
     std::lock_guard lock(mutex_);
+    prepare();
     if (d.loaded && stampOf(d) != d.stamp)
         d.loaded = false;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sim/PlistCodec.h"
+#include "platform/sim/SimHome.h"
 #include "tests/platform/PreferencesTestSupport.h"
 
 using namespace mac;
@@ -119,6 +120,13 @@ int useHomeFromEnvironment() {
 TEST(PreferencesHome, FolderComesFromTheHomeVariableAndIsWatched) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(useHomeFromEnvironment()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PreferencesHome, BootedHomeHoldsTheDomains) {
+    RunLoop::resetMain(std::make_unique<VirtualClock>());
+    sim::TemporaryHome home;
+    ASSERT_TRUE(Preferences::standard().set("altTab", PrefValue(true)));
+    EXPECT_TRUE(std::filesystem::exists(home.home().preferences() / "com.corvalen.mac.plist"));
 }
 
 TEST_F(PreferencesTest, WriteKeepsWhatAnotherProcessWroteMeanwhile) {
