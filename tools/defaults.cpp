@@ -1,5 +1,6 @@
 // The simulated Mac's "defaults" command: reads, writes and deletes preferences of the current
-// user in the same files the application uses ($CORVALEN_HOME/Library/Preferences).
+// user in the same files the application uses: those in the simulated home's
+// Library/Preferences ($CORVALEN_HOME, as the application sets it for the programs it starts).
 //
 //   defaults read DOMAIN [KEY]
 //   defaults write DOMAIN KEY [-bool|-int|-float|-string|-date|-data] VALUE
@@ -24,6 +25,7 @@
 
 #include "platform/Preferences.h"
 #include "platform/sim/PreferenceStore.h"
+#include "platform/sim/SimHome.h"
 
 namespace {
 
@@ -341,10 +343,7 @@ int deleteCommand(std::span<char*> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* home = std::getenv("CORVALEN_HOME");
-    if (!home || !*home)
-        return fail("defaults: CORVALEN_HOME is not set; there is no simulated home folder");
-    mac::sim::setPreferencesFolder(std::filesystem::path(home) / "Library" / "Preferences", false);
+    mac::sim::setPreferencesFolder(mac::sim::currentHome().preferences(), false);
 
     std::span<char*> args(argv + 1, static_cast<size_t>(argc > 0 ? argc - 1 : 0));
     if (args.empty())

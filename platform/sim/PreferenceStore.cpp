@@ -14,6 +14,7 @@
 
 #include "platform/Preferences.h"
 #include "platform/sim/PlistCodec.h"
+#include "platform/sim/SimHome.h"
 
 namespace mac {
 
@@ -87,6 +88,14 @@ std::optional<std::string> readAll(int fd, off_t expected) {
 
 }  // namespace
 
+void PreferenceDomain::setValues(PrefValue::Dictionary values) {
+    values_ = std::move(values);
+    index_.clear();
+    index_.reserve(values_.size());
+    for (const auto& [key, value] : values_)
+        index_.emplace(key, &value);
+}
+
 PreferenceStore& PreferenceStore::shared() {
     // Kept for the whole process: domain handles point into it, also from other threads while
     // the process ends.
@@ -94,15 +103,13 @@ PreferenceStore& PreferenceStore::shared() {
     return *store;
 }
 
-void PreferenceStore::configureIfNeeded() {
-    if (configured_)
-        return;
+void PreferenceStore::configure() {
     configured_ = true;
-    if (const char* home = std::getenv("CORVALEN_HOME"); home && *home) {
-        folder_ = std::filesystem::path(home) / "Library" / "Preferences";
-        std::error_code ec;
-        std::filesystem::create_directories(folder_, ec);
-    }
+    // Without a folder set, the preferences live in the simulated home in use.
+    folder_ = sim::currentHome().preferences();
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    startWatching();
 }
 
 void PreferenceStore::setFolder(const std::filesystem::path& folder, bool watchForChanges) {
@@ -113,12 +120,17 @@ void PreferenceStore::setFolder(const std::filesystem::path& folder, bool watchF
     reportedNoFolder_ = false;
     for (auto& [name, d] : domains_) {
         d->loaded = false;
-        d->values.clear();
+        d->setValues({});
         d->reportedBroken = {};
     }
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    if (!watchForChanges || folder_.empty())
+    if (watchForChanges)
+        startWatching();
+}
+
+void PreferenceStore::startWatching() {
+    if (folder_.empty())
         return;
     watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watchFd_ < 0)
@@ -133,10 +145,20 @@ void PreferenceStore::setFolder(const std::filesystem::path& folder, bool watchF
         watchFd_ = -1;
         return;
     }
-    watchSource_ = RunLoop::main().addFdSource(watchFd_, [this] { handleFolderEvents(); });
+    watchPending_ = true;
+}
+
+void PreferenceStore::joinRunLoop() {
+    watchPending_ = false;
+    RunLoop::main().async([this, generation = watchGeneration_] {
+        std::lock_guard lock(mutex_);
+        if (generation == watchGeneration_ && watchFd_ >= 0 && !watchSource_)
+            watchSource_ = RunLoop::main().addFdSource(watchFd_, [this] { handleFolderEvents(); });
+    });
 }
 
 void PreferenceStore::stopWatching() {
+    ++watchGeneration_;
     if (watchSource_) {
         watchSource_->cancel();
         watchSource_.reset();
@@ -149,7 +171,7 @@ void PreferenceStore::stopWatching() {
 
 std::filesystem::path PreferenceStore::folder() {
     std::lock_guard lock(mutex_);
-    configureIfNeeded();
+    prepare();
     return folder_;
 }
 
@@ -197,11 +219,10 @@ void PreferenceStore::ensureLoaded(PreferenceDomain& d) {
 }
 
 void PreferenceStore::load(PreferenceDomain& d) {
-    configureIfNeeded();
     d.loaded = true;
     d.exists = false;
     d.stamp = {};
-    d.values.clear();
+    d.setValues({});
     if (d.fileName.empty())
         return;
     if (folder_.empty()) {
@@ -229,7 +250,7 @@ void PreferenceStore::load(PreferenceDomain& d) {
             content = sim::decodePlist(*bytes);
     }
     if (content && content->asDictionary()) {
-        d.values = *content->asDictionary();
+        d.setValues(*content->asDictionary());
         return;
     }
     // A broken or foreign file reads as an empty domain and stays as it is until this domain is
@@ -293,7 +314,7 @@ struct FolderLock {
 
 bool PreferenceStore::modify(PreferenceDomain& d, const std::function<bool(PrefValue::Dictionary&)>& change) {
     std::lock_guard lock(mutex_);
-    configureIfNeeded();
+    prepare();
     if (d.fileName.empty() || folder_.empty())
         return false;
     FolderLock folderLock(folder_);
@@ -302,18 +323,18 @@ bool PreferenceStore::modify(PreferenceDomain& d, const std::function<bool(PrefV
     // Another process may have written the domain since the watch last told us.
     if (!d.loaded || stampOf(d) != d.stamp)
         load(d);
-    PrefValue::Dictionary next = d.values;
+    PrefValue::Dictionary next = d.values();
     if (!change(next))
         return true;
     if (!writeFile(d, next, folderLock.fd))
         return false;
-    d.values = std::move(next);
+    d.setValues(std::move(next));
     return true;
 }
 
 bool PreferenceStore::replace(PreferenceDomain& d, const std::optional<PrefValue::Dictionary>& values) {
     std::lock_guard lock(mutex_);
-    configureIfNeeded();
+    prepare();
     if (d.fileName.empty() || folder_.empty())
         return false;
     FolderLock folderLock(folder_);
@@ -322,7 +343,7 @@ bool PreferenceStore::replace(PreferenceDomain& d, const std::optional<PrefValue
     if (values) {
         if (!writeFile(d, *values, folderLock.fd))
             return false;
-        d.values = *values;
+        d.setValues(*values);
         return true;
     }
     if (::unlink((folder_ / d.fileName).c_str()) != 0 && errno != ENOENT)
@@ -331,12 +352,13 @@ bool PreferenceStore::replace(PreferenceDomain& d, const std::optional<PrefValue
     d.loaded = true;
     d.exists = false;
     d.stamp = {};
-    d.values.clear();
+    d.setValues({});
     return true;
 }
 
 void PreferenceStore::synchronize(PreferenceDomain& d) {
     std::lock_guard lock(mutex_);
+    prepare();
     if (d.loaded && stampOf(d) != d.stamp)
         d.loaded = false;
 }

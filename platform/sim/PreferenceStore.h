@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/PrefValue.h"
 #include "platform/RunLoop.h"
@@ -36,7 +37,19 @@ struct PreferenceDomain {
     bool exists = false;   // the file was there when last read
     FileStamp stamp;
     FileStamp reportedBroken;  // the broken file last reported, so each is reported once
-    PrefValue::Dictionary values;
+
+    const PrefValue::Dictionary& values() const { return values_; }
+    void setValues(PrefValue::Dictionary values);
+    // The value under `key`, found through a hash index without allocating.
+    const PrefValue* find(std::string_view key) const {
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : it->second;
+    }
+
+  private:
+    PrefValue::Dictionary values_;
+    // Points into the nodes of `values_`, which stay put until the values are replaced.
+    std::unordered_map<std::string_view, const PrefValue*> index_;
 };
 
 // The simulated Mac's preferences: one property-list file per domain in the preferences folder,
@@ -46,8 +59,9 @@ class PreferenceStore {
     static PreferenceStore& shared();
 
     // Uses `folder` from now on, creating it if needed, and forgets every value held. With
-    // `watchForChanges` the folder is watched from the main run loop (call this on the main
-    // thread then); a tool that lives for one command needs no watch.
+    // `watchForChanges` the folder is watched for other processes' changes; the watch joins the
+    // main run loop in use at the next read or write. A tool that lives for one command needs no
+    // watch.
     void setFolder(const std::filesystem::path& folder, bool watchForChanges);
     std::filesystem::path folder();
     std::filesystem::path fileOf(std::string_view domain);
@@ -59,6 +73,7 @@ class PreferenceStore {
     template <typename F>
     auto read(PreferenceDomain& d, F&& read) {
         std::lock_guard lock(mutex_);
+        prepare();
         ensureLoaded(d);
         return read(static_cast<const PreferenceDomain&>(d));
     }
@@ -74,12 +89,24 @@ class PreferenceStore {
 
   private:
     PreferenceStore() = default;
-    void configureIfNeeded();
+    // Called on every access: takes the folder of the home in use when none was set, and hands
+    // a new watch to the main run loop.
+    void prepare() {
+        if (!configured_)
+            configure();
+        if (watchPending_)
+            joinRunLoop();
+    }
+    void configure();
+    void joinRunLoop();
     void ensureLoaded(PreferenceDomain& d);
     void load(PreferenceDomain& d);
     FileStamp stampOf(const PreferenceDomain& d) const;
     bool writeFile(PreferenceDomain& d, const PrefValue::Dictionary& values, int folderFd);
     void report(const std::string& message);
+    // Watches the folder for changes by other processes. The watch reaches the main run loop
+    // through its queue, from any thread; changes made meanwhile wait in the watch.
+    void startWatching();
     void stopWatching();
 
     std::mutex mutex_;
@@ -90,13 +117,15 @@ class PreferenceStore {
     std::function<void(const std::string&)> reporter_;
     int watchFd_ = -1;
     FdSourceRef watchSource_;
+    bool watchPending_ = false;     // a new watch waits to join the main run loop
+    uint64_t watchGeneration_ = 0;  // tells a queued registration that its watch was replaced
 };
 
 namespace sim {
 
-// Where the simulated Mac keeps its preference files. Until set, the folder is
-// "$CORVALEN_HOME/Library/Preferences" when that variable is set; without either, domains read as
-// empty and cannot be written.
+// Where the simulated Mac keeps its preference files. Until set, the folder is the Preferences
+// folder of the simulated home in use (`currentHome()`). An empty path leaves domains empty and
+// unwritable.
 inline void setPreferencesFolder(const std::filesystem::path& folder, bool watchForChanges = true) {
     PreferenceStore::shared().setFolder(folder, watchForChanges);
 }

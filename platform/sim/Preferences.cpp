@@ -11,8 +11,7 @@ PreferenceStore& store() {
 }
 
 const PrefValue* find(const PreferenceDomain& d, std::string_view key) {
-    auto it = d.values.find(key);
-    return it == d.values.end() ? nullptr : &it->second;
+    return d.find(key);
 }
 
 }  // namespace
@@ -107,8 +106,8 @@ bool Preferences::contains(std::string_view key) const {
 std::vector<std::string> Preferences::keys() const {
     return store().read(*domain_, [](const PreferenceDomain& d) {
         std::vector<std::string> keys;
-        keys.reserve(d.values.size());
-        for (const auto& [key, value] : d.values)
+        keys.reserve(d.values().size());
+        for (const auto& [key, value] : d.values())
             keys.push_back(key);
         return keys;
     });
@@ -147,7 +146,7 @@ std::optional<PrefValue::Dictionary> Preferences::persistentDomain(std::string_v
     return store().read(*d, [](const PreferenceDomain& d) -> std::optional<PrefValue::Dictionary> {
         if (!d.exists)
             return std::nullopt;
-        return d.values;
+        return d.values();
     });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sim/PlistCodec.h"
+#include "platform/sim/SimHome.h"
 #include "tests/platform/PreferencesTestSupport.h"
 
 using namespace mac;
@@ -88,6 +89,44 @@ TEST_F(PreferencesTest, ChangeByTheDefaultsToolIsSeenAfterTheRunLoopTurns) {
     EXPECT_TRUE(
         RunLoop::main().runUntil([&] { return !Preferences::persistentDomain("com.corvalen.mac"); }, 5));
     EXPECT_TRUE(prefs.keys().empty());
+}
+
+// Without a folder set, the store takes the simulated home from the environment and still
+// watches it. Runs in a fresh process, where nothing has set the folder yet.
+int useHomeFromEnvironment() {
+    char pattern[] = "/tmp/corvalen-prefs-env-XXXXXX";
+    if (!::mkdtemp(pattern))
+        return 1;
+    std::filesystem::path home = pattern;
+    ::setenv("CORVALEN_HOME", pattern, 1);
+    RunLoop::resetMain(std::make_unique<VirtualClock>());
+    Preferences prefs = Preferences::standard();
+    bool ok = prefs.set("altTab", PrefValue(false)) &&
+              std::filesystem::exists(home / "Library/Preferences/com.corvalen.mac.plist");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::string tool = std::string(CORVALEN_TOOLS_DIR) + "/defaults";
+        ::execl(tool.c_str(), tool.c_str(), "write", "com.corvalen.mac", "altTab", "-bool", "true", nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+         RunLoop::main().runUntil([&] { return prefs.boolean("altTab") == true; }, 5);
+    std::filesystem::remove_all(home);
+    return ok ? 0 : 1;
+}
+
+TEST(PreferencesHome, FolderComesFromTheHomeVariableAndIsWatched) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(useHomeFromEnvironment()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PreferencesHome, BootedHomeHoldsTheDomains) {
+    RunLoop::resetMain(std::make_unique<VirtualClock>());
+    sim::TemporaryHome home;
+    ASSERT_TRUE(Preferences::standard().set("altTab", PrefValue(true)));
+    EXPECT_TRUE(std::filesystem::exists(home.home().preferences() / "com.corvalen.mac.plist"));
 }
 
 TEST_F(PreferencesTest, WriteKeepsWhatAnotherProcessWroteMeanwhile) {

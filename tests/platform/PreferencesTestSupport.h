@@ -32,6 +32,7 @@ class PreferencesFixture : public ::testing::Test {
         sim::setPreferencesFolder(folder);
     }
     void TearDown() override {
+        sim::setPreferencesReporter(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(home, ec);
     }
