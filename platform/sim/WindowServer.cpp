@@ -289,16 +289,9 @@ std::vector<WindowInfo> WindowServer::list(uint32_t options, uint32_t relativeTo
             seenRelative = true;
         if (!take || ((options & excludeDesktopElements) && w->spec.desktopElement))
             continue;
-        WindowInfo info;
-        info.number = w->number;
-        info.ownerPid = w->ownerPid;
-        info.ownerName = w->ownerName;
-        info.layer = w->spec.layer;
-        info.bounds = w->frame;
-        info.alpha = w->spec.alpha;
-        info.name = w->spec.title;
-        info.isOnScreen = isOnScreen(*w);
-        out.push_back(std::move(info));
+        const SimWindow& win = *w;
+        out.push_back(WindowInfo{win.number, win.ownerPid, win.ownerName, win.spec.layer, win.frame,
+                                 win.spec.alpha, win.spec.title, isOnScreen(win)});
     }
     return out;
 }
