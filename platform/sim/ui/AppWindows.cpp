@@ -1,0 +1,187 @@
+#include <algorithm>
+#include <deque>
+
+#include "platform/RunLoop.h"
+#include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/Window.h"
+
+namespace mac {
+
+namespace {
+
+struct WindowState {
+    std::vector<std::shared_ptr<Window>> order;  // front to back
+    std::weak_ptr<Window> key;
+    std::weak_ptr<Window> main;
+    std::vector<Window*> modalStack;
+    std::vector<std::optional<int>> modalResponses;
+    int beeps = 0;
+    Rect screen{0, 0, 1440, 875};
+    AppWindows::WindowObserver observer;
+    std::deque<sim::ModalScript::WindowAnswer> windowAnswers;
+    std::deque<sim::ModalScript::MenuAnswer> menuAnswers;
+};
+
+WindowState& state() {
+    static WindowState s;
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<Window>> AppWindows::all() {
+    return state().order;
+}
+
+Window* AppWindows::keyWindow() {
+    auto w = state().key.lock();
+    return w && w->isVisible() ? w.get() : nullptr;
+}
+
+Window* AppWindows::mainWindow() {
+    auto w = state().main.lock();
+    return w && w->isVisible() ? w.get() : nullptr;
+}
+
+Window* AppWindows::modalWindow() {
+    return state().modalStack.empty() ? nullptr : state().modalStack.back();
+}
+
+void AppWindows::noteOrderedFront(Window& w) {
+    auto& order = state().order;
+    auto self = w.shared_from_this();
+    std::erase_if(order, [&](auto& x) { return x.get() == &w; });
+    // Higher levels stay in front of lower ones.
+    auto pos = std::find_if(order.begin(), order.end(), [&](auto& x) { return x->level() <= w.level(); });
+    order.insert(pos, self);
+    if (state().observer)
+        state().observer(w, true);
+}
+
+void AppWindows::noteOrderedOut(Window& w) {
+    if (state().key.lock().get() == &w) {
+        state().key.reset();
+        w.resignKey();
+        // The next visible window that can become key takes over, as on the platform.
+        for (auto& other : state().order)
+            if (other.get() != &w && other->isVisible() && other->canBecomeKeyWindow()) {
+                noteKey(other.get());
+                break;
+            }
+    }
+    if (state().main.lock().get() == &w)
+        state().main.reset();
+    if (!w.isMiniaturized() && w.isReleasedWhenClosed() == false) {
+        // Kept in the list: it can be shown again.
+    }
+    if (state().observer)
+        state().observer(w, false);
+}
+
+void AppWindows::noteKey(Window* w) {
+    auto old = state().key.lock();
+    if (old.get() == w)
+        return;
+    state().key = w ? w->weak_from_this() : std::weak_ptr<Window>();
+    if (old)
+        old->resignKey();
+    if (w)
+        w->becomeKey();
+}
+
+void AppWindows::noteMain(Window* w) {
+    state().main = w ? w->weak_from_this() : std::weak_ptr<Window>();
+}
+
+int AppWindows::runModal(Window& window) {
+    auto keep = window.shared_from_this();
+    state().modalStack.push_back(&window);
+    state().modalResponses.push_back(std::nullopt);
+    size_t depth = state().modalStack.size();
+    window.center();
+    window.makeKeyAndOrderFront();
+    if (auto answer = sim::ModalScript::takeWindowAnswer())
+        (*answer)(window);
+    if (!state().modalResponses[depth - 1])
+        RunLoop::main().runUntil([depth] { return state().modalResponses[depth - 1].has_value(); }, 1e9,
+                                 RunLoopMode::modalPanel);
+    int response = state().modalResponses[depth - 1].value_or(abortResponse);
+    state().modalStack.pop_back();
+    state().modalResponses.pop_back();
+    window.orderOut();
+    return response;
+}
+
+void AppWindows::stopModal(int response) {
+    if (state().modalResponses.empty() || state().modalResponses.back())
+        return;
+    state().modalResponses.back() = response;
+    RunLoop::main().wake();
+}
+
+void AppWindows::abortModal() {
+    stopModal(abortResponse);
+}
+
+void AppWindows::beep() {
+    ++state().beeps;
+}
+
+int AppWindows::beepCount() {
+    return state().beeps;
+}
+
+Rect AppWindows::mainScreenVisibleFrame() {
+    return state().screen;
+}
+
+void AppWindows::setMainScreenVisibleFrame(const Rect& r) {
+    state().screen = r;
+}
+
+void AppWindows::setWindowObserver(WindowObserver observer) {
+    state().observer = std::move(observer);
+}
+
+namespace sim {
+
+void ModalScript::answerWindow(WindowAnswer answer) {
+    state().windowAnswers.push_back(std::move(answer));
+}
+
+void ModalScript::answerMenu(MenuAnswer answer) {
+    state().menuAnswers.push_back(std::move(answer));
+}
+
+size_t ModalScript::pendingWindowAnswers() {
+    return state().windowAnswers.size();
+}
+
+size_t ModalScript::pendingMenuAnswers() {
+    return state().menuAnswers.size();
+}
+
+void ModalScript::reset() {
+    state().windowAnswers.clear();
+    state().menuAnswers.clear();
+}
+
+std::optional<ModalScript::WindowAnswer> ModalScript::takeWindowAnswer() {
+    if (state().windowAnswers.empty())
+        return std::nullopt;
+    auto a = std::move(state().windowAnswers.front());
+    state().windowAnswers.pop_front();
+    return a;
+}
+
+std::optional<ModalScript::MenuAnswer> ModalScript::takeMenuAnswer() {
+    if (state().menuAnswers.empty())
+        return std::nullopt;
+    auto a = std::move(state().menuAnswers.front());
+    state().menuAnswers.pop_front();
+    return a;
+}
+
+}  // namespace sim
+
+}  // namespace mac
