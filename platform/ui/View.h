@@ -148,6 +148,8 @@ class View : public std::enable_shared_from_this<View> {
     virtual void draw(GraphicsContext& context, const Rect& dirty);
     void setNeedsDisplay() { needsDisplay_ = true; }
     bool needsDisplay() const { return needsDisplay_; }
+    // Whether drawing of the view and its subviews stays inside its bounds.
+    virtual bool clipsToBounds() const { return false; }
 
     // --- Appearance: a view's own, its window's, or the application's.
     std::optional<Appearance> appearance() const { return appearance_; }

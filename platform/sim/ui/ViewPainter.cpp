@@ -56,6 +56,9 @@ void paintView(cairo_t* cr, View& view) {
     if (layer && layer->masksToBounds) {
         roundedRectPath(cr, 0, 0, w, h, layer->cornerRadius);
         cairo_clip(cr);
+    } else if (view.clipsToBounds()) {
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_clip(cr);
     }
     bool flipped = view.isFlipped();
     if (!flipped) {

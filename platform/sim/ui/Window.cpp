@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/RunLoop.h"
+#include "platform/ui/Menu.h"
 
 namespace mac {
 
@@ -360,6 +361,9 @@ bool Window::sendKeyEvent(const KeyEvent& e) {
     // above it; then key equivalents again (Return and Escape buttons).
     if (e.has(ModifierFlag::command) && root && root->performKeyEquivalent(e))
         return true;
+    if (e.has(ModifierFlag::command))
+        if (auto menu = Menu::mainMenu(); menu && menu->performKeyEquivalent(e))
+            return true;
     for (View* v = firstResponder_; v; v = v->superview())
         if (v->keyDown(e))
             return true;
