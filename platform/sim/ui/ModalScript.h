@@ -25,9 +25,6 @@ class ModalScript {
     // suppression check box and typing into the first text field when asked.
     static void pressButton(const std::string& title, bool tickSuppression = false,
                             std::optional<std::string> typeText = std::nullopt);
-    // For open and save panels: choose these paths (confirm), or cancel with none.
-    static void choosePaths(std::vector<std::string> paths);
-    static void cancelPanel();
 
     using MenuAnswer = std::function<MenuItem*(Menu&)>;
     // Chooses from the next menu that opens: the item the answer returns, or nothing.
