@@ -127,6 +127,9 @@ void CairoContext::upright(const Rect& rect, F body) {
         cairo_translate(cr_, rect.x(), rect.maxY());
         cairo_scale(cr_, 1, -1);
     }
+    // Groups pushed inside cover only this rectangle.
+    cairo_rectangle(cr_, 0, 0, rect.width(), rect.height());
+    cairo_clip(cr_);
     body(Rect{0, 0, rect.width(), rect.height()});
     cairo_restore(cr_);
 }
@@ -151,8 +154,11 @@ void CairoContext::drawImage(const Image& image, const Rect& rect, double alpha,
     std::optional<RGBA> tintValue;
     if (image.isTemplate())
         tintValue = tint.value_or(Color::label()).resolved(appearance_);
+    // Drawn straight in when nothing is applied over it; else through a group.
+    bool grouped = tintValue || alpha < 1;
     upright(rect, [&](Rect local) {
-        cairo_push_group(cr_);
+        if (grouped)
+            cairo_push_group(cr_);
         if (const Bitmap* pixels = image.pixels()) {
             cairo_surface_t* s = cairo_image_surface_create_for_data(
                 reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels->data())), CAIRO_FORMAT_ARGB32,
@@ -207,6 +213,8 @@ void CairoContext::drawImage(const Image& image, const Rect& rect, double alpha,
             drawSymbol(cr_, image.symbolName(), local,
                        tintValue.value_or(Color::label().resolved(appearance_)));
         }
+        if (!grouped)
+            return;
         cairo_pattern_t* group = cairo_pop_group(cr_);
         if (tintValue) {
             setSource(cr_, *tintValue, alpha);

@@ -1,5 +1,8 @@
 #include "platform/ui/Font.h"
 
+#include <map>
+#include <tuple>
+
 #include "platform/sim/ui/TextEngine.h"
 
 namespace mac {
@@ -57,39 +60,47 @@ Font Font::withWeight(FontWeight weight) const {
 
 namespace {
 
-PangoFontMetrics* metricsOf(const Font& font) {
+struct Metrics {
+    double ascent = 0;
+    double descent = 0;
+    double height = 0;
+};
+
+// Metrics by font, measured once: layout asks for them often.
+Metrics metricsOf(const Font& font) {
+    static std::map<std::tuple<std::string, double, int, double, bool>, Metrics> cache;
+    auto key = std::make_tuple(font.family(), font.pointSize(), int(font.weight()),
+                               font.weightAxis().value_or(-1), FontAccess::monospaced(font));
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
     PangoContext* context = sim::TextEngine::newContext();
     PangoFontDescription* d = sim::TextEngine::describe(font);
     PangoFontMetrics* m = pango_context_get_metrics(context, d, nullptr);
+    Metrics out;
+    out.ascent = double(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
+    out.descent = double(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+    int h = pango_font_metrics_get_height(m);
+    out.height = h > 0 ? double(h) / PANGO_SCALE : out.ascent + out.descent;
+    pango_font_metrics_unref(m);
     pango_font_description_free(d);
     g_object_unref(context);
-    return m;
+    cache.emplace(key, out);
+    return out;
 }
 
 }  // namespace
 
 double Font::ascender() const {
-    PangoFontMetrics* m = metricsOf(*this);
-    double v = double(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
-    pango_font_metrics_unref(m);
-    return v;
+    return metricsOf(*this).ascent;
 }
 
 double Font::descender() const {
-    PangoFontMetrics* m = metricsOf(*this);
-    double v = double(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
-    pango_font_metrics_unref(m);
-    return v;
+    return metricsOf(*this).descent;
 }
 
 double Font::lineHeight() const {
-    PangoFontMetrics* m = metricsOf(*this);
-    int h = pango_font_metrics_get_height(m);
-    double v =
-        h > 0 ? double(h) / PANGO_SCALE
-              : double(pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
-    pango_font_metrics_unref(m);
-    return v;
+    return metricsOf(*this).height;
 }
 
 }  // namespace mac

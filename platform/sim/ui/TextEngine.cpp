@@ -79,12 +79,20 @@ PangoFontMap* TextEngine::fontMap() {
 }
 
 PangoContext* TextEngine::newContext(cairo_t* cr) {
-    PangoContext* context = pango_font_map_create_context(fontMap());
-    pango_cairo_context_set_font_options(context, fontOptions());
-    pango_context_set_round_glyph_positions(context, FALSE);
+    // One context for measuring and one for drawing, reused: making a context per call costs
+    // more than laying the text out.
+    static PangoContext* measuring = nullptr;
+    static PangoContext* drawing = nullptr;
+    PangoContext*& context = cr ? drawing : measuring;
+    if (!context) {
+        context = pango_font_map_create_context(fontMap());
+        pango_cairo_context_set_font_options(context, fontOptions());
+        pango_context_set_round_glyph_positions(context, FALSE);
+    }
     if (cr)
         pango_cairo_update_context(cr, context);
-    return context;
+    // The caller drops its reference when done, as with a fresh context.
+    return PANGO_CONTEXT(g_object_ref(context));
 }
 
 PangoFontDescription* TextEngine::describe(const Font& font) {
