@@ -89,6 +89,9 @@ class TextField : public Control {
     double horizontalInset() const { return bezeled_ ? 4 : 2; }
     double verticalInset() const { return bezeled_ ? 3 : 0; }
     virtual void textDidChange();
+    // Where the text goes, and the field's frame and background under it.
+    virtual Rect textRect() const;
+    virtual void drawBezel(GraphicsContext& context);
 
   private:
     AttributedString text_;

@@ -26,6 +26,11 @@ class ModalScript {
     static void pressButton(const std::string& title, bool tickSuppression = false,
                             std::optional<std::string> typeText = std::nullopt);
 
+    // For open and save panels: choose these paths and confirm (a save panel takes one path:
+    // its folder and name), or cancel.
+    static void choosePaths(std::vector<std::string> paths);
+    static void cancelPanel();
+
     using MenuAnswer = std::function<MenuItem*(Menu&)>;
     // Chooses from the next menu that opens: the item the answer returns, or nothing.
     static void answerMenu(MenuAnswer answer);

@@ -129,7 +129,11 @@ double TextField::heightForWidth(double width) const {
     return std::ceil(l.size.height) + 2 * verticalInset();
 }
 
-void TextField::draw(GraphicsContext& context, const Rect& dirty) {
+Rect TextField::textRect() const {
+    return bounds().insetBy(horizontalInset(), verticalInset());
+}
+
+void TextField::drawBezel(GraphicsContext& context) {
     Rect b = bounds();
     if (bezeled_) {
         context.setFillColor(drawsBackground_ ? backgroundColor_ : Color::clear());
@@ -142,7 +146,11 @@ void TextField::draw(GraphicsContext& context, const Rect& dirty) {
         context.setFillColor(backgroundColor_);
         context.fillRect(b);
     }
-    Rect textRect = b.insetBy(horizontalInset(), verticalInset());
+}
+
+void TextField::draw(GraphicsContext& context, const Rect& dirty) {
+    drawBezel(context);
+    Rect textRect = this->textRect();
     AttributedString s = attributedStringValue();
     TextDrawOptions options;
     options.lineBreakMode = wraps_ ? LineBreakMode::byWordWrapping : lineBreakMode_;
