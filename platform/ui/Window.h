@@ -67,8 +67,9 @@ struct WindowDelegate {
 };
 
 // A window or panel of this application. Its frame is in screen coordinates (origin at the
-// bottom left of the primary screen, y upwards) and includes the title bar. Windows are kept
-// alive by the application's window list while they are on screen. Main thread only.
+// bottom left of the primary screen, y upwards) and includes the title bar. The application's
+// window list keeps a window alive while it is on screen; off screen its owner keeps it.
+// Main thread only.
 class Window : public std::enable_shared_from_this<Window> {
   public:
     static constexpr double titleBarHeight = 28;
@@ -240,7 +241,8 @@ class Window : public std::enable_shared_from_this<Window> {
 // and the system beep. Main thread only.
 class AppWindows {
   public:
-    // Visible and hidden windows, front to back; windows that were never shown are not listed.
+    // Windows front to back: those on screen and those ordered out that their owners still
+    // hold; windows never shown are not listed.
     static std::vector<std::shared_ptr<Window>> all();
     static Window* keyWindow();
     static Window* mainWindow();

@@ -10,7 +10,10 @@ namespace mac {
 namespace {
 
 struct WindowState {
-    std::vector<std::shared_ptr<Window>> order;  // front to back
+    // Front to back. Windows on screen are held here; windows ordered out stay listed while
+    // their owner keeps them.
+    std::vector<std::weak_ptr<Window>> order;
+    std::vector<std::shared_ptr<Window>> onScreen;
     std::weak_ptr<Window> key;
     std::weak_ptr<Window> main;
     std::vector<Window*> modalStack;
@@ -30,7 +33,12 @@ WindowState& state() {
 }  // namespace
 
 std::vector<std::shared_ptr<Window>> AppWindows::all() {
-    return state().order;
+    std::vector<std::shared_ptr<Window>> out;
+    std::erase_if(state().order, [](auto& w) { return w.expired(); });
+    for (auto& w : state().order)
+        if (auto strong = w.lock())
+            out.push_back(strong);
+    return out;
 }
 
 Window* AppWindows::keyWindow() {
@@ -50,30 +58,35 @@ Window* AppWindows::modalWindow() {
 void AppWindows::noteOrderedFront(Window& w) {
     auto& order = state().order;
     auto self = w.shared_from_this();
-    std::erase_if(order, [&](auto& x) { return x.get() == &w; });
+    std::erase_if(order, [&](auto& x) { return x.expired() || x.lock().get() == &w; });
     // Higher levels stay in front of lower ones.
-    auto pos = std::find_if(order.begin(), order.end(), [&](auto& x) { return x->level() <= w.level(); });
+    auto pos =
+        std::find_if(order.begin(), order.end(), [&](auto& x) { return x.lock()->level() <= w.level(); });
     order.insert(pos, self);
+    if (std::find(state().onScreen.begin(), state().onScreen.end(), self) == state().onScreen.end())
+        state().onScreen.push_back(self);
     if (state().observer)
         state().observer(w, true);
 }
 
 void AppWindows::noteOrderedOut(Window& w) {
+    // Keep the window alive until this call is done; after it, its owner decides.
+    auto self = w.shared_from_this();
+    std::erase_if(state().onScreen, [&](auto& x) { return x.get() == &w; });
     if (state().key.lock().get() == &w) {
         state().key.reset();
         w.resignKey();
         // The next visible window that can become key takes over, as on the platform.
-        for (auto& other : state().order)
-            if (other.get() != &w && other->isVisible() && other->canBecomeKeyWindow()) {
+        for (auto& weak : state().order) {
+            auto other = weak.lock();
+            if (other && other.get() != &w && other->isVisible() && other->canBecomeKeyWindow()) {
                 noteKey(other.get());
                 break;
             }
+        }
     }
     if (state().main.lock().get() == &w)
         state().main.reset();
-    if (!w.isMiniaturized() && w.isReleasedWhenClosed() == false) {
-        // Kept in the list: it can be shown again.
-    }
     if (state().observer)
         state().observer(w, false);
 }
