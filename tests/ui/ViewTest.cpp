@@ -110,6 +110,8 @@ TEST(ViewTest, TrackingAreasReportEnteringAndLeaving) {
 
 TEST(ViewTest, DynamicColoursFollowTheWindowAndTheApplication) {
     RunLoop::resetMain(std::make_unique<VirtualClock>());
+    AppearanceCenter::setApplication(std::nullopt);
+    AppearanceCenter::setSystem(Appearance::aqua);
     Color palette = Color::lightDark({0.925, 0.925, 0.935, 1}, {0.145, 0.145, 0.155, 1});
     auto window = std::make_shared<Window>(Rect{0, 0, 40, 40}, StyleMask::borderless);
     auto swatch = make<View>(Rect{0, 0, 40, 40});
@@ -123,7 +125,6 @@ TEST(ViewTest, DynamicColoursFollowTheWindowAndTheApplication) {
     int windowNotices = 0;
     window->delegate().didChangeEffectiveAppearance = [&] { ++windowNotices; };
 
-    AppearanceCenter::setSystem(Appearance::aqua);
     expectColour(renderWindow(*window, 1).pixel(20, 20), palette.resolved(Appearance::aqua));
     AppearanceCenter::setApplication(Appearance::darkAqua);
     expectColour(renderWindow(*window, 1).pixel(20, 20), palette.resolved(Appearance::darkAqua));
