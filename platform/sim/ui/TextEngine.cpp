@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -70,20 +71,40 @@ void addRunAttributes(PangoAttrList* list, const AttributedString& text, Appeara
 
 }  // namespace
 
+namespace {
+
+PangoFontMap* sharedMap = nullptr;
+PangoContext* measuringContext = nullptr;
+PangoContext* drawingContext = nullptr;
+
+// At exit the fonts and their caches are given back, so that leak checks see only real leaks.
+void releaseFonts() {
+    for (PangoContext** c : {&measuringContext, &drawingContext})
+        if (*c) {
+            g_object_unref(*c);
+            *c = nullptr;
+        }
+    if (sharedMap) {
+        g_object_unref(sharedMap);
+        sharedMap = nullptr;
+    }
+}
+
+}  // namespace
+
 PangoFontMap* TextEngine::fontMap() {
-    static PangoFontMap* map = [] {
+    if (!sharedMap) {
         FcInit();
-        return pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    }();
-    return map;
+        sharedMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        std::atexit(releaseFonts);
+    }
+    return sharedMap;
 }
 
 PangoContext* TextEngine::newContext(cairo_t* cr) {
     // One context for measuring and one for drawing, reused: making a context per call costs
     // more than laying the text out.
-    static PangoContext* measuring = nullptr;
-    static PangoContext* drawing = nullptr;
-    PangoContext*& context = cr ? drawing : measuring;
+    PangoContext*& context = cr ? drawingContext : measuringContext;
     if (!context) {
         context = pango_font_map_create_context(fontMap());
         pango_cairo_context_set_font_options(context, fontOptions());
@@ -223,3 +244,10 @@ bool TextEngine::hasFamily(const std::string& family) {
 }
 
 }  // namespace mac::sim
+
+// Fontconfig keeps its configuration and pattern caches for the life of the process and gives
+// them back only in FcFini, which must not run while any font may still be in use. The leak
+// checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
