@@ -171,6 +171,12 @@ class View : public std::enable_shared_from_this<View> {
     virtual Size fittingSize() const;
     // The height the view needs at a given width (wrapping text grows as the width shrinks).
     virtual double heightForWidth(double width) const;
+    // Tells the layout above that the intrinsic size changed.
+    void invalidateIntrinsicContentSize() {
+        if (superview_)
+            superview_->setNeedsLayout();
+        needsLayout_ = true;
+    }
     void setFixedWidth(std::optional<double> w) { fixedWidth_ = w; }
     void setFixedHeight(std::optional<double> h) { fixedHeight_ = h; }
     std::optional<double> fixedWidth() const { return fixedWidth_; }

@@ -229,7 +229,10 @@ bool TextField::performStandardAction(StandardAction action) {
 }
 
 void TextField::mouseDown(const MouseEvent& e) {
-    // The window made it the first responder before the click arrived.
+    // An editable or selectable field became first responder as the click arrived; a plain
+    // label lets the click through to the view under it.
+    if (!editable_ && !selectable_)
+        View::mouseDown(e);
 }
 
 void TextField::resetCursorRects() {
