@@ -129,7 +129,6 @@ class View : public std::enable_shared_from_this<View> {
     void bringSubviewToFront(View& view);
     Window* window() const;
     bool isDescendantOf(const View& other) const;
-    std::shared_ptr<View> sharedFromThis() { return shared_from_this(); }
 
     // --- Display.
     bool isHidden() const { return hidden_; }

@@ -69,7 +69,7 @@ struct WindowDelegate {
 // A window or panel of this application. Its frame is in screen coordinates (origin at the
 // bottom left of the primary screen, y upwards) and includes the title bar. The application's
 // window list keeps a window alive while it is on screen; off screen its owner keeps it.
-// Main thread only.
+// Windows are made with std::make_shared. Main thread only.
 class Window : public std::enable_shared_from_this<Window> {
   public:
     static constexpr double titleBarHeight = 28;

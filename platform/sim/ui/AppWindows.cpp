@@ -57,7 +57,10 @@ Window* AppWindows::modalWindow() {
 
 void AppWindows::noteOrderedFront(Window& w) {
     auto& order = state().order;
-    auto self = w.shared_from_this();
+    auto self = w.weak_from_this().lock();
+    // Only windows made as shared objects can be listed.
+    if (!self)
+        return;
     std::erase_if(order, [&](auto& x) { return x.expired() || x.lock().get() == &w; });
     // Higher levels stay in front of lower ones.
     auto pos =
@@ -71,7 +74,7 @@ void AppWindows::noteOrderedFront(Window& w) {
 
 void AppWindows::noteOrderedOut(Window& w) {
     // Keep the window alive until this call is done; after it, its owner decides.
-    auto self = w.shared_from_this();
+    auto self = w.weak_from_this().lock();
     std::erase_if(state().onScreen, [&](auto& x) { return x.get() == &w; });
     if (state().key.lock().get() == &w) {
         state().key.reset();
@@ -107,7 +110,7 @@ void AppWindows::noteMain(Window* w) {
 }
 
 int AppWindows::runModal(Window& window) {
-    auto keep = window.shared_from_this();
+    auto keep = window.weak_from_this().lock();
     state().modalStack.push_back(&window);
     state().modalResponses.push_back(std::nullopt);
     size_t depth = state().modalStack.size();

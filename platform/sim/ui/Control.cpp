@@ -13,7 +13,7 @@ void Control::sendAction() {
         return;
     // A copy: the action may replace itself or drop the control.
     auto action = action_;
-    auto keep = sharedFromThis();
+    auto keep = weak_from_this().lock();
     action(*this);
 }
 

@@ -118,7 +118,7 @@ bool Menu::popUp(const MenuItem*, Point, View*) {
     auto chosen = std::make_shared<bool>(false);
     chosen_ = chosen;
     if (auto answer = sim::ModalScript::takeMenuAnswer()) {
-        auto keep = shared_from_this();
+        auto keep = weak_from_this().lock();
         if (MenuItem* item = (*answer)(*this))
             choose(*item);
         else
@@ -130,7 +130,7 @@ bool Menu::popUp(const MenuItem*, Point, View*) {
 bool Menu::choose(MenuItem& item) {
     if (!open_)
         return false;
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     auto chosen = chosen_;
     close();
     // The action runs after the menu has closed, as on the platform.

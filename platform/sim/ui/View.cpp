@@ -80,7 +80,7 @@ void View::removeFromSuperview() {
         return;
     View* parent = superview_;
     Window* w = window();
-    auto self = shared_from_this();  // keep alive until the end of this call
+    auto self = weak_from_this().lock();  // keep alive until the end of this call
     if (w)
         w->viewWillLeave(*this);
     auto& list = parent->subviews_;

@@ -179,7 +179,7 @@ void Window::orderOut() {
 }
 
 void Window::close() {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     if (delegate_.willClose)
         delegate_.willClose();
     miniaturized_ = false;
