@@ -1,0 +1,76 @@
+// How cheap the gate is that the event tap asks for nearly every event: `isOn` for a fix, with a
+// front application known and an exclusion list stored. Counts heap allocations and file opens.
+#include <dlfcn.h>
+#include <fcntl.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include <benchmark/benchmark.h>
+
+#include "main/core/ExcludedApps.h"
+#include "main/core/FixSwitches.h"
+#include "main/core/Pause.h"
+#include "platform/Preferences.h"
+#include "platform/RunLoop.h"
+#include "platform/sim/PreferenceStore.h"
+#include "platform/sim/SimHome.h"
+#include "platform/sim/SimWorkspace.h"
+
+namespace {
+std::atomic<long> allocations{0};
+std::atomic<long> opens{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+// Counts every file this process opens while the benchmark runs.
+extern "C" int open(const char* path, int flags, ...) {
+    ++opens;
+    mode_t mode = 0;
+    if (flags & O_CREAT) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    using Open = int (*)(const char*, int, ...);
+    static Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+    return real(path, flags, mode);
+}
+
+static void BM_isOn(benchmark::State& state) {
+    static mac::sim::TemporaryHome home;
+    mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>());
+    mac::sim::setPreferencesFolder(home.home().preferences());
+    auto fix = static_cast<cv::Fix::Value>(state.range(0));
+    cv::ExcludedApps::shared().setBundles({"com.example.a", "com.example.b", "com.example.game"});
+    mac::sim::SimWorkspace::activate({4242, "com.example.editor", "Editor"});
+    mac::Preferences::standard().set("pausedUntil", mac::mainLoop().now() - 10);
+    mac::Preferences::standard().set("homeEnd", true);
+    benchmark::DoNotOptimize(cv::isOn(fix));  // the domains are loaded once, before measuring
+
+    long allocationsBefore = allocations, opensBefore = opens;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cv::isOn(fix));
+    state.counters["allocs/call"] =
+        benchmark::Counter(double(allocations - allocationsBefore), benchmark::Counter::kAvgIterations);
+    state.counters["fileOpens"] = double(opens - opensBefore);
+}
+BENCHMARK(BM_isOn)->Arg(cv::Fix::homeEnd)->Arg(cv::Fix::altTab)->Arg(cv::Fix::ctrlAsCommand);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace cv {
+
+// The user's choice of light, dark or automatic appearance for Corvalen's windows, stored as
+// its raw value under "appearance".
+class AppAppearance {
+  public:
+    enum Value : uint8_t { automatic, light, dark };
+    static constexpr std::array<Value, 3> allCases = {automatic, light, dark};
+    static constexpr std::string_view key = "appearance";
+
+    constexpr AppAppearance(Value v) : value_(v) {}
+    constexpr operator Value() const { return value_; }
+
+    // "auto", "light" or "dark".
+    std::string_view rawValue() const;
+    std::string_view title() const;
+    static std::optional<AppAppearance> fromRawValue(std::string_view raw);
+
+    // The stored choice; missing or unknown reads as automatic.
+    static AppAppearance current();
+    // Stores the choice and applies it.
+    static void setCurrent(AppAppearance appearance);
+    // Gives the application the chosen appearance; automatic follows the system.
+    static void apply();
+    // What was applied last: nothing for automatic.
+    static std::optional<AppAppearance> applied();
+
+  private:
+    Value value_;
+};
+
+}  // namespace cv

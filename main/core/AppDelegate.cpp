@@ -1,0 +1,170 @@
+#include "main/core/AppDelegate.h"
+
+#include <algorithm>
+
+#include "main/core/AppAppearance.h"
+#include "main/core/ClipboardHistory.h"
+#include "main/core/EventTaps.h"
+#include "main/core/ExcludedApps.h"
+#include "main/core/Pause.h"
+#include "main/core/SettingsCarryOver.h"
+#include "main/core/Usage.h"
+#include "main/finder/DesktopArrange.h"
+#include "main/finder/NewItem.h"
+#include "main/onboarding/CrashReports.h"
+#include "main/onboarding/MoveToApplications.h"
+#include "main/onboarding/ReviewPrompt.h"
+#include "main/onboarding/ReviewSender.h"
+#include "main/onboarding/Uninstaller.h"
+#include "main/onboarding/UpdateBadge.h"
+#include "main/onboarding/Updater.h"
+#include "main/onboarding/WelcomeController.h"
+#include "main/onboarding/WhatsNewController.h"
+#include "main/selftest/Hooks.h"
+#include "main/settings/SettingsController.h"
+#include "main/switcher/WindowPreviews.h"
+#include "main/switcher/WindowSwitcher.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/LaunchArguments.h"
+#include "platform/Preferences.h"
+
+namespace cv {
+
+std::unique_ptr<AppDelegate> delegate;
+
+const std::vector<std::string_view>& hooksGroupA() {
+    static const std::vector<std::string_view> names = {"selftest", "selftestpart", "updatedpreview"};
+    return names;
+}
+
+const std::vector<std::string_view>& hooksGroupB() {
+    static const std::vector<std::string_view> names = {
+        "status",          "relaunch",      "welcomesnapshot", "appearancecheck", "reviewsnapshot",
+        "reviewsendcheck", "newssendcheck", "reviewnote",      "settingssnapshot"};
+    return names;
+}
+
+const std::vector<std::string_view>& hooksGroupC() {
+    static const std::vector<std::string_view> names = {
+        "keepontop",       "keepontopcheck", "keepontopscroll", "taskmanagersnapshot", "uiexplore",
+        "taskmanagersize", "tmpicture",      "selftestesc",     "featurecheck",        "previewcheck",
+        "windowlist",      "alttabcheck",    "whatsnewsnapshot"};
+    return names;
+}
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() {
+    *alive_ = false;
+    for (auto* timer : {&retryTimer, &pauseEndTimer_, &permissionCheckTimer_})
+        if (*timer)
+            (*timer)->invalidate();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    const auto& arguments = mac::launchArguments();
+    if (std::find(arguments.begin(), arguments.end(), "--uninstall") != arguments.end())
+        Uninstaller::runSilently();
+
+    SettingsCarryOver::run();
+    AppAppearance::apply();
+    // The minimal Edit menu for text fields comes with the application's menus.
+    if (MoveToApplications::offerIfNeeded())
+        return;
+    CrashReports::start();
+    statusItem.setUpIcon();
+
+    auto& local = mac::NotificationCenter::defaultCenter();
+    std::weak_ptr<bool> alive = alive_;
+    observers_.push_back(local.addObserver(std::string(UpdateBadge::changed), [this, alive](const auto&) {
+        if (alive.lock())
+            statusItem.showUpdateBadge(UpdateBadge::version());
+        SettingsController::shared().refreshIfShowing(SettingsController::Section::update);
+    }));
+    observers_.push_back(local.addObserver(std::string(Pause::changedNotice), [this, alive](const auto&) {
+        if (alive.lock())
+            statusItem.dimmed = Pause::isPaused();
+        DesktopArrange::shared().refresh();
+    }));
+    DesktopArrange::shared().refresh();
+    ReviewPrompt::setAnchor(&statusItem);
+    ReviewPrompt::start();
+    ReviewSender::startRetrying();
+    statusItem.dimmed = Pause::isPaused();
+    if (auto end = Pause::until()) {
+        double wait = (*end - mac::mainLoop().now()) + 1.0;
+        pauseEndTimer_ = mac::mainLoop().scheduleTimer(wait, false, [](mac::Timer&) { Pause::changed(); });
+    }
+    ExcludedApps::shared();
+    menuAttached = true;
+
+    registerHooks(hooksGroupA());
+    SettingsCarryOver::enableStartAtLoginFirstTime();
+    registerHooks(hooksGroupB());
+
+    WelcomeController::shared().onPermissionGranted = [this, alive] {
+        if (alive.lock())
+            permissionGranted();
+    };
+    WelcomeController::shared().showIfNeeded();
+    WhatsNewController::checkAfterUpdate(mac::Preferences::standard().contains("lastRunVersion"));
+    Updater::controller();
+    Updater::checkOnLaunch();
+    WindowSwitcher::shared().start();
+    ClipboardHistory::shared().start();
+    NewItem::shared().start();
+    permissionCheckTimer_ = mac::mainLoop().scheduleTimer(6.0, false, [](mac::Timer&) {
+        if (mac::isProcessTrustedForAccessibility() && WelcomeController::hasFinished())
+            WindowPreviews::checkPermission();
+    });
+    registerHooks(hooksGroupC());
+
+    if (!startTap()) {
+        retryTimer = mac::mainLoop().scheduleTimer(2.0, true, [alive](mac::Timer& timer) {
+            if (!alive.lock())
+                return;
+            if (startTap())
+                timer.invalidate();
+        });
+    }
+}
+
+void AppDelegate::permissionGranted() {
+    if (eventTap)
+        return;
+    if (startTap() && retryTimer)
+        retryTimer->invalidate();
+}
+
+bool AppDelegate::applicationShouldHandleReopen() {
+    SettingsController::shared().showForReopen();
+    return false;
+}
+
+void AppDelegate::applicationWillTerminate() {
+    Usage::shared().save();
+}
+
+std::vector<MenuEntry> AppDelegate::menuNeedsUpdate() {
+    return StatusMenu::build(StatusMenuState::current());
+}
+
+void AppDelegate::perform(const MenuEntry& entry) {
+    if (entry.action == MenuAction::terminate) {
+        terminateRequested = true;
+        return;
+    }
+    StatusMenu::perform(entry.action, entry.representedObject);
+}
+
+void AppDelegate::registerHooks(const std::vector<std::string_view>& names) {
+    auto& center = mac::DistributedNotificationCenter::defaultCenter();
+    for (std::string_view name : names) {
+        std::string hook(name);
+        observers_.push_back(center.addObserver(std::string(Hooks::prefix) + hook,
+                                                [hook](const auto& n) { Hooks::handle(hook, n); }));
+    }
+}
+
+}  // namespace cv

@@ -1,0 +1,41 @@
+#include "main/onboarding/WelcomeController.h"
+
+#include "platform/AccessibilityTrust.h"
+#include "platform/Preferences.h"
+
+namespace cv {
+
+WelcomeController& WelcomeController::shared() {
+    static WelcomeController instance;
+    return instance;
+}
+
+bool WelcomeController::hasFinished() {
+    return mac::Preferences::standard().boolean("welcomeFinished").value_or(false);
+}
+
+void WelcomeController::showIfNeeded() {
+    bool trusted = mac::isProcessTrustedForAccessibility();
+    if (!trusted)
+        show(hasFinished() ? Page::permission : Page::welcome);
+    else if (!hasFinished())
+        show(Page::done);
+}
+
+void WelcomeController::show(Page page) {
+    page_ = page;
+    if (page == Page::permission && !pollTimer_)
+        pollTimer_ = mac::mainLoop().scheduleTimer(1.0, true, [this](mac::Timer&) { poll(); });
+}
+
+void WelcomeController::poll() {
+    if (!mac::isProcessTrustedForAccessibility())
+        return;
+    pollTimer_->invalidate();
+    pollTimer_.reset();
+    page_ = Page::done;
+    if (onPermissionGranted)
+        onPermissionGranted();
+}
+
+}  // namespace cv

@@ -1,0 +1,12 @@
+#include "main/placement/DragSnap.h"
+
+#include "platform/Preferences.h"
+
+namespace cv::DragSnap {
+
+bool macOSTilingOn() {
+    auto prefs = mac::Preferences::domain(mac::Preferences::windowManagerDomain);
+    return prefs.boolean("EnableTilingByEdgeDrag").value_or(true);
+}
+
+}  // namespace cv::DragSnap

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+namespace cv {
+
+// Keeping windows on top. This holds only what the core uses of it until the feature itself is
+// built: its limits, its scroll marker and the calls the menu and the switches make.
+class KeepOnTop {
+  public:
+    // The most windows pinned at once.
+    static constexpr int maxPinned = 3;
+    // Written into the source user-data field of scroll events forwarded to a pinned window.
+    static constexpr int64_t passedScrollMark = 0x43564B4F54534352;  // "CVKOTSCR"
+
+    static KeepOnTop& shared();
+
+    void unpinAll();
+    void toggleFrontWindow();
+    bool frontIsPinned() const { return false; }
+    // Whether there is a front window that could be pinned.
+    static bool hasFrontWindow() { return false; }
+
+    // How often each call came, for the calls that have no effect yet.
+    int unpinAllCalls = 0;
+    int toggleCalls = 0;
+
+  private:
+    KeepOnTop() = default;
+};
+
+}  // namespace cv

@@ -1,0 +1,7 @@
+#include "main/selftest/InputLock.h"
+
+namespace cv {
+
+bool selfTestStopped = false;
+
+}  // namespace cv

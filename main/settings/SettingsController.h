@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "main/core/Fix.h"
+
+namespace cv {
+
+// The settings window. This holds what the core uses of it until the window itself is built:
+// its pages with their fixes, and the calls that open it.
+class SettingsController {
+  public:
+    // The settings pages in sidebar order; the raw value is the page title.
+    class Section {
+      public:
+        enum Value : uint8_t { general, finder, typing, windows, shortcuts, myUsage, update, help, feedback };
+        static constexpr size_t count = 9;
+        static const std::array<Value, count> allCases;
+
+        constexpr Section(Value v) : value_(v) {}
+        constexpr operator Value() const { return value_; }
+
+        std::string_view rawValue() const;
+        // The page's fixes in order, its groups flattened; empty for pages without fixes.
+        const std::vector<Fix>& fixes() const;
+
+      private:
+        Value value_;
+    };
+
+    static SettingsController& shared();
+
+    // Opens the window on `section`, or on the page last shown when none is given.
+    void show(std::optional<Section> section = std::nullopt);
+    void showForReopen();
+    void refreshIfShowing(Section section);
+
+    bool isShowing() const { return showing_; }
+    Section selected() const { return selected_; }
+    int refreshCalls = 0;
+
+  private:
+    SettingsController() = default;
+    bool showing_ = false;
+    Section selected_ = Section::general;
+};
+
+inline constexpr std::array<SettingsController::Section::Value, SettingsController::Section::count>
+    SettingsController::Section::allCases = {general, finder, typing, windows, shortcuts,
+                                             myUsage, update, help,   feedback};
+
+}  // namespace cv

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace mac {
+
+// Replaces the file at `path` with `bytes` so that a reader sees either the old or the new file,
+// never a part of one, also when the writer dies midway: the bytes go to a temporary file in the
+// same folder, which is flushed to the disk and then renamed over `path`. The folder must exist.
+// Answers false when anything fails; the old file is then untouched.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace mac

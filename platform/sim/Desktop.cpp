@@ -1,0 +1,230 @@
+#include "platform/sim/Desktop.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/RunLoop.h"
+#include "platform/sim/DesktopRenderer.h"
+
+namespace mac::sim {
+
+namespace {
+
+std::unique_ptr<Desktop>& current() {
+    static std::unique_ptr<Desktop> desktop;
+    return desktop;
+}
+
+}  // namespace
+
+Desktop& Desktop::shared() {
+    auto& d = current();
+    if (!d) {
+        d = std::make_unique<Desktop>();
+        d->addScreen({0, 0, 1440, 900}, 2);
+    }
+    return *d;
+}
+
+Desktop& Desktop::reset() {
+    auto& d = current();
+    d.reset();
+    d = std::make_unique<Desktop>();
+    return *d;
+}
+
+Desktop::Desktop() : windowServer_(*this), hid_(*this) {
+    auto host = std::make_unique<HostApp>();
+    host_ = host.get();
+    addApp(std::move(host), static_cast<int32_t>(getpid()));
+}
+
+Desktop::~Desktop() = default;
+
+uint32_t Desktop::addScreen(Rect frame, double scale) {
+    SimScreen s{nextDisplay_++, frame, scale};
+    screens_.push_back(s);
+    windowServer_.addSpace(s.displayID);
+    addSystemWindows(s);
+    screensChanged();
+    return s.displayID;
+}
+
+void Desktop::removeScreen(uint32_t displayID) {
+    auto it = std::find_if(screens_.begin(), screens_.end(),
+                           [&](const SimScreen& s) { return s.displayID == displayID; });
+    if (it == screens_.end())
+        return;
+    for (uint32_t n : systemWindows_[displayID])
+        windowServer_.close(n);
+    systemWindows_.erase(displayID);
+    screens_.erase(it);
+    windowServer_.removeSpacesOf(displayID);
+    screensChanged();
+}
+
+const SimScreen* Desktop::screen(uint32_t displayID) const {
+    for (const SimScreen& s : screens_)
+        if (s.displayID == displayID)
+            return &s;
+    return nullptr;
+}
+
+Rect Desktop::visibleFrame(const SimScreen& screen) const {
+    Rect r = screen.frame;
+    r.origin.y += menuBarHeight;
+    r.size.height -= menuBarHeight;
+    if (!screens_.empty() && screens_.front().displayID == screen.displayID)
+        r.size.height -= dockHeight;
+    return r;
+}
+
+std::vector<ScreenInfo> Desktop::screenInfos() const {
+    std::vector<ScreenInfo> out;
+    double primaryHeight = screens_.empty() ? 0 : screens_.front().frame.height();
+    auto flip = [&](const Rect& r) {
+        return Rect{r.minX(), primaryHeight - r.maxY(), r.width(), r.height()};
+    };
+    for (const SimScreen& s : screens_)
+        out.push_back({s.displayID, flip(s.frame), flip(visibleFrame(s)), s.scale});
+    return out;
+}
+
+uint64_t Desktop::addScreenChangeHandler(std::function<void()> handler) {
+    screenHandlers_[nextHandler_] = std::move(handler);
+    return nextHandler_++;
+}
+
+void Desktop::removeScreenChangeHandler(uint64_t token) {
+    screenHandlers_.erase(token);
+}
+
+void Desktop::screensChanged() {
+    for (auto& [token, handler] : screenHandlers_) {
+        auto h = handler;
+        RunLoop::main().async(std::move(h));
+    }
+}
+
+void Desktop::addSystemWindows(const SimScreen& screen) {
+    auto& list = systemWindows_[screen.displayID];
+    WindowSpec wallpaper;
+    wallpaper.frame = screen.frame;
+    wallpaper.layer = WindowLayer::desktop;
+    wallpaper.titled = false;
+    wallpaper.desktopElement = true;
+    wallpaper.allSpaces = true;
+    wallpaper.title = "Wallpaper";
+    wallpaper.painter = DesktopRenderer::wallpaperPainter(static_cast<int>(screen.displayID));
+    list.push_back(windowServer_.open(dockPid, "Dock", wallpaper));
+
+    WindowSpec menuBar;
+    menuBar.frame = {screen.frame.minX(), screen.frame.minY(), screen.frame.width(), menuBarHeight};
+    menuBar.layer = WindowLayer::mainMenu;
+    menuBar.titled = false;
+    menuBar.allSpaces = true;
+    menuBar.title = "Menubar";
+    menuBar.painter = DesktopRenderer::menuBarPainter(*this);
+    list.push_back(windowServer_.open(windowServerPid, "Window Server", menuBar));
+
+    if (screens_.size() == 1) {
+        WindowSpec dock;
+        double width = std::min(640.0, screen.frame.width() - 40);
+        dock.frame = {screen.frame.midX() - width / 2, screen.frame.maxY() - dockHeight, width, dockHeight};
+        dock.layer = WindowLayer::dock;
+        dock.titled = false;
+        dock.allSpaces = true;
+        dock.title = "Dock";
+        dock.painter = DesktopRenderer::dockPainter(*this);
+        list.push_back(windowServer_.open(dockPid, "Dock", dock));
+    }
+}
+
+SimApp& Desktop::addApp(std::unique_ptr<SimApp> app, int32_t pid) {
+    if (pid == 0) {
+        while (nextPid_ == getpid() || this->app(nextPid_))
+            ++nextPid_;
+        pid = nextPid_++;
+    }
+    app->pid_ = pid;
+    app->desktop_ = this;
+    SimApp& ref = *app;
+    apps_.push_back(std::move(app));
+    if (ref.activationPolicy() == ActivationPolicy::regular)
+        activate(pid);
+    return ref;
+}
+
+void Desktop::removeApp(int32_t pid) {
+    SimApp* a = app(pid);
+    if (!a || a == host_)
+        return;
+    for (uint32_t n : windowServer_.windowsOf(pid))
+        windowServer_.close(n);
+    std::erase(activationOrder_, pid);
+    if (keyFocusOverride_ == pid)
+        keyFocusOverride_.reset();
+    std::erase_if(apps_, [&](const auto& p) { return p->pid() == pid; });
+    if (frontmost_ == pid) {
+        frontmost_ = 0;
+        for (int32_t next : activationOrder_)
+            if (SimApp* n = app(next); n && !n->isHidden()) {
+                activate(next);
+                break;
+            }
+    }
+}
+
+SimApp* Desktop::app(int32_t pid) const {
+    for (const auto& a : apps_)
+        if (a->pid() == pid)
+            return a.get();
+    return nullptr;
+}
+
+void Desktop::activate(int32_t pid) {
+    SimApp* a = app(pid);
+    if (!a || a->activationPolicy() == ActivationPolicy::prohibited)
+        return;
+    a->hidden_ = false;
+    frontmost_ = pid;
+    std::erase(activationOrder_, pid);
+    activationOrder_.insert(activationOrder_.begin(), pid);
+    uint32_t key = a->keyWindow();
+    const SimWindow* w = windowServer_.window(key);
+    if (!w || w->minimised) {
+        a->keyWindow_ = 0;
+        for (uint32_t n : a->windows())
+            if (const SimWindow* c = windowServer_.window(n); c && windowServer_.isOnScreen(*c)) {
+                a->keyWindow_ = n;
+                break;
+            }
+        key = a->keyWindow_;
+        w = windowServer_.window(key);
+    }
+    if (w) {
+        // A window on another Space brings its Space forward, as activating an application does.
+        if (!windowServer_.isOnScreen(*w))
+            windowServer_.switchToSpace(w->space);
+        windowServer_.raise(key);
+    }
+}
+
+void Desktop::setHidden(int32_t pid, bool hidden) {
+    SimApp* a = app(pid);
+    if (!a || a->hidden_ == hidden)
+        return;
+    a->hidden_ = hidden;
+    if (hidden && frontmost_ == pid) {
+        frontmost_ = 0;
+        for (int32_t next : activationOrder_)
+            if (SimApp* n = app(next);
+                n && !n->isHidden() && n->activationPolicy() == ActivationPolicy::regular) {
+                activate(next);
+                break;
+            }
+    }
+}
+
+}  // namespace mac::sim

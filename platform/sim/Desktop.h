@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Cursor.h"
+#include "platform/Geometry.h"
+#include "platform/Screens.h"
+#include "platform/sim/HidSystem.h"
+#include "platform/sim/SimApp.h"
+#include "platform/sim/WindowServer.h"
+
+namespace mac::sim {
+
+// A simulated display. The frame is in window-server coordinates (top left of the primary
+// screen, y down); the primary screen's frame starts at (0, 0).
+struct SimScreen {
+    uint32_t displayID = 0;
+    Rect frame;
+    double scale = 2;
+};
+
+// Permissions the user grants in System Settings.
+struct Permissions {
+    bool accessibilityTrusted = false;
+    bool screenRecording = false;
+    // Set once the application asked for Screen Recording.
+    bool screenRecordingRequested = false;
+};
+
+// The simulated Mac's desktop: screens, running applications, the window server, the HID event
+// stream and the permissions. One per process; tests make a fresh one.
+class Desktop {
+  public:
+    static constexpr double menuBarHeight = 24;
+    static constexpr double dockHeight = 70;
+    // Processes of the system that own the menu bar and the Dock windows.
+    static constexpr int32_t windowServerPid = 88;
+    static constexpr int32_t dockPid = 89;
+
+    // The current desktop, made on first use with one 1440 × 900 screen.
+    static Desktop& shared();
+    // Replaces the current desktop with an empty one (no screens, no applications but this one).
+    static Desktop& reset();
+
+    Desktop();
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    WindowServer& windowServer() { return windowServer_; }
+    HidSystem& hid() { return hid_; }
+    Permissions& permissions() { return permissions_; }
+
+    // Screens. `frame` is in window-server coordinates; the first screen is the primary one and
+    // must start at (0, 0).
+    uint32_t addScreen(Rect frame, double scale = 2);
+    void removeScreen(uint32_t displayID);
+    const std::vector<SimScreen>& screens() const { return screens_; }
+    const SimScreen* screen(uint32_t displayID) const;
+    // The screen without the menu bar and (on the primary screen) the Dock, window-server
+    // coordinates.
+    Rect visibleFrame(const SimScreen& screen) const;
+    std::vector<ScreenInfo> screenInfos() const;
+    uint64_t addScreenChangeHandler(std::function<void()> handler);
+    void removeScreenChangeHandler(uint64_t token);
+
+    // Applications. `launch` makes an application of type T, registers and activates it.
+    template <class T, class... Args>
+    T& launch(Args&&... args) {
+        auto app = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *app;
+        addApp(std::move(app));
+        return ref;
+    }
+    // Registers an application; a pid of 0 allocates one. It becomes frontmost when regular.
+    SimApp& addApp(std::unique_ptr<SimApp> app, int32_t pid = 0);
+    // Ends an application: its windows close and it leaves the list.
+    void removeApp(int32_t pid);
+    SimApp* app(int32_t pid) const;
+    const std::vector<std::unique_ptr<SimApp>>& apps() const { return apps_; }
+    HostApp& hostApp() { return *host_; }
+
+    // Makes an application frontmost and raises its key window.
+    void activate(int32_t pid);
+    int32_t frontmostPid() const { return frontmost_; }
+    // Applications, most recently activated first.
+    const std::vector<int32_t>& activationOrder() const { return activationOrder_; }
+    void setHidden(int32_t pid, bool hidden);
+    // System UI (such as a search field) can hold the key focus while another application stays
+    // frontmost. Nothing clears it.
+    void setKeyFocusOverride(std::optional<int32_t> pid) { keyFocusOverride_ = pid; }
+    int32_t keyFocusPid() const { return keyFocusOverride_ ? *keyFocusOverride_ : frontmost_; }
+
+    // The cursor and the window-server connection's private calls.
+    CursorShape cursorShape = CursorShape::arrow;
+    bool connectionCallsPresent = true;
+    bool setsCursorInBackground = false;
+
+    // The output volume, 0 to 1.
+    double volume = 0.5;
+    bool muted = false;
+
+  private:
+    void addSystemWindows(const SimScreen& screen);
+    void screensChanged();
+
+    std::vector<SimScreen> screens_;
+    std::map<uint32_t, std::vector<uint32_t>> systemWindows_;  // per display
+    std::map<uint64_t, std::function<void()>> screenHandlers_;
+    uint64_t nextHandler_ = 1;
+    uint32_t nextDisplay_ = 1;
+    std::vector<std::unique_ptr<SimApp>> apps_;
+    HostApp* host_ = nullptr;
+    int32_t nextPid_ = 501;
+    int32_t frontmost_ = 0;
+    std::vector<int32_t> activationOrder_;
+    std::optional<int32_t> keyFocusOverride_;
+    Permissions permissions_;
+    WindowServer windowServer_;
+    HidSystem hid_;
+};
+
+}  // namespace mac::sim

@@ -1,0 +1,282 @@
+#include "platform/sim/DesktopRenderer.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
+#include <cstdlib>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "platform/sim/Desktop.h"
+
+namespace mac::sim::DesktopRenderer {
+
+namespace {
+
+constexpr double kCornerRadius = 10;
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    r = std::min({r, w / 2, h / 2});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void setHex(cairo_t* cr, uint32_t rgb, double alpha = 1) {
+    cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0,
+                          alpha);
+}
+
+enum class Align { left, centre };
+
+// Fonts are loaded once per process; their caches are given back at exit so that leak checks
+// see only leaks of our own.
+void releaseFontsAtExit() {
+    static bool registered = [] {
+        std::atexit([] {
+            pango_cairo_font_map_set_default(nullptr);
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
+// Draws one line of text with its vertical middle at `midY`, clipped to `width` with an ellipsis.
+void drawText(cairo_t* cr, const std::string& text, double x, double midY, double width, Align align,
+              bool bold, double size, uint32_t rgb) {
+    releaseFontsAtExit();
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans");
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    pango_layout_set_width(layout, static_cast<int>(std::max(0.0, width) * PANGO_SCALE));
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_alignment(layout, align == Align::centre ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    setHex(cr, rgb);
+    cairo_move_to(cr, x, midY - h / 2.0);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+}
+
+uint32_t colourFor(const std::string& key) {
+    static constexpr uint32_t palette[] = {0x3B82F6, 0x10B981, 0xF59E0B, 0xEF4444,
+                                           0x8B5CF6, 0x14B8A6, 0xEC4899};
+    return palette[std::hash<std::string>{}(key) % std::size(palette)];
+}
+
+}  // namespace
+
+void drawWindow(cairo_t* cr, const SimWindow& window) {
+    double w = window.frame.width(), h = window.frame.height();
+    bool titleBar = window.spec.titled && !window.fullScreen;
+    cairo_save(cr);
+    if (titleBar) {
+        roundedRect(cr, 0, 0, w, h, kCornerRadius);
+        cairo_clip(cr);
+    } else {
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_clip(cr);
+    }
+    double top = titleBar ? WindowServer::titleBarHeight : 0;
+    if (window.spec.titled || !window.spec.painter) {
+        setHex(cr, 0xFFFFFF);
+        cairo_paint(cr);
+    }
+    if (window.spec.painter) {
+        cairo_save(cr);
+        cairo_translate(cr, 0, top);
+        cairo_rectangle(cr, 0, 0, w, h - top);
+        cairo_clip(cr);
+        window.spec.painter(cr, w, h - top);
+        cairo_restore(cr);
+    }
+    if (titleBar) {
+        setHex(cr, 0xECECEC);
+        cairo_rectangle(cr, 0, 0, w, top);
+        cairo_fill(cr);
+        setHex(cr, 0xD0D0D0);
+        cairo_rectangle(cr, 0, top - 1, w, 1);
+        cairo_fill(cr);
+        const uint32_t lights[] = {0xFF5F57, 0xFEBC2E, 0x28C840};
+        for (int i = 0; i < 3; ++i) {
+            setHex(cr, lights[i]);
+            cairo_arc(cr, 14 + 20 * i, 14, 6, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+        drawText(cr, window.spec.title, 72, top / 2, w - 144, Align::centre, false, 13, 0x4D4D4D);
+        cairo_restore(cr);
+        // A hairline frame around the whole window.
+        roundedRect(cr, 0.5, 0.5, w - 1, h - 1, kCornerRadius);
+        setHex(cr, 0x000000, 0.25);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        return;
+    }
+    cairo_restore(cr);
+}
+
+Image imageFrom(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    Image img;
+    img.width = cairo_image_surface_get_width(surface);
+    img.height = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    img.pixels.resize(static_cast<size_t>(img.width) * img.height * 4);
+    for (int y = 0; y < img.height; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < img.width; ++x) {
+            uint32_t argb = row[x];
+            uint8_t* p = &img.pixels[(static_cast<size_t>(y) * img.width + x) * 4];
+            p[0] = (argb >> 16) & 0xFF;
+            p[1] = (argb >> 8) & 0xFF;
+            p[2] = argb & 0xFF;
+            p[3] = (argb >> 24) & 0xFF;
+        }
+    }
+    return img;
+}
+
+Image renderWindow(const SimWindow& window, int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (!window.minimised) {
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, width / std::max(1.0, window.frame.width()),
+                    height / std::max(1.0, window.frame.height()));
+        drawWindow(cr, window);
+        cairo_destroy(cr);
+    }
+    Image img = imageFrom(surface);
+    cairo_surface_destroy(surface);
+    return img;
+}
+
+cairo_surface_t* renderDesktop(Desktop& desktop, double scale) {
+    Rect box;
+    for (const SimScreen& s : desktop.screens()) {
+        if (box.isEmpty()) {
+            box = s.frame;
+            continue;
+        }
+        double x0 = std::min(box.minX(), s.frame.minX()), y0 = std::min(box.minY(), s.frame.minY());
+        double x1 = std::max(box.maxX(), s.frame.maxX()), y1 = std::max(box.maxY(), s.frame.maxY());
+        box = {x0, y0, x1 - x0, y1 - y0};
+    }
+    int pw = std::max(1, static_cast<int>(std::ceil(box.width() * scale)));
+    int ph = std::max(1, static_cast<int>(std::ceil(box.height() * scale)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    cairo_t* cr = cairo_create(surface);
+    setHex(cr, 0x202020);
+    cairo_paint(cr);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -box.minX(), -box.minY());
+    // Only what lies on a screen shows.
+    for (const SimScreen& s : desktop.screens())
+        cairo_rectangle(cr, s.frame.minX(), s.frame.minY(), s.frame.width(), s.frame.height());
+    cairo_clip(cr);
+    auto& ws = desktop.windowServer();
+    auto order = ws.ordered();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const SimWindow& w = **it;
+        if (!ws.isOnScreen(w) || w.spec.alpha <= 0)
+            continue;
+        cairo_save(cr);
+        cairo_translate(cr, w.frame.minX(), w.frame.minY());
+        if (w.spec.titled && !w.fullScreen) {
+            // A soft shadow under the window.
+            for (int i = 1; i <= 6; ++i) {
+                roundedRect(cr, -i, -i + 3, w.frame.width() + 2 * i, w.frame.height() + 2 * i,
+                            kCornerRadius + i);
+                setHex(cr, 0x000000, 0.03);
+                cairo_fill(cr);
+            }
+        }
+        cairo_push_group(cr);
+        drawWindow(cr, w);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, w.spec.alpha);
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    return surface;
+}
+
+bool writePng(Desktop& desktop, const std::string& path, double scale) {
+    cairo_surface_t* surface = renderDesktop(desktop, scale);
+    bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+ContentPainter wallpaperPainter(int seed) {
+    return [seed](cairo_t* cr, double w, double h) {
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w * 0.3, h);
+        double shift = (seed % 3) * 0.08;
+        cairo_pattern_add_color_stop_rgb(g, 0, 0.16 + shift, 0.32, 0.62 - shift);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.45, 0.22 + shift, 0.55);
+        cairo_set_source(cr, g);
+        cairo_paint(cr);
+        cairo_pattern_destroy(g);
+    };
+}
+
+ContentPainter menuBarPainter(Desktop& desktop) {
+    return [&desktop](cairo_t* cr, double w, double h) {
+        setHex(cr, 0xF6F6F6, 0.92);
+        cairo_paint(cr);
+        // The system menu's mark, then the frontmost application's name.
+        setHex(cr, 0x1F1F1F);
+        cairo_arc(cr, 20, h / 2, 6, 0, 2 * M_PI);
+        cairo_fill(cr);
+        const SimApp* front = desktop.app(desktop.frontmostPid());
+        if (front)
+            drawText(cr, front->name(), 38, h / 2, w / 3, Align::left, true, 13, 0x1F1F1F);
+    };
+}
+
+ContentPainter dockPainter(Desktop& desktop) {
+    return [&desktop](cairo_t* cr, double w, double h) {
+        std::vector<const SimApp*> icons;
+        for (const auto& app : desktop.apps())
+            if (app->activationPolicy() == ActivationPolicy::regular)
+                icons.push_back(app.get());
+        constexpr double icon = 48, gap = 10;
+        double width = std::min(w, icons.size() * (icon + gap) + gap + 10);
+        width = std::max(width, 120.0);
+        double x0 = (w - width) / 2;
+        roundedRect(cr, x0, 4, width, h - 8, 18);
+        setHex(cr, 0xFFFFFF, 0.35);
+        cairo_fill_preserve(cr);
+        setHex(cr, 0xFFFFFF, 0.55);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        double x = x0 + (width - (icons.size() * (icon + gap) - gap)) / 2;
+        for (const SimApp* app : icons) {
+            roundedRect(cr, x, 10, icon, icon, 11);
+            setHex(cr, colourFor(app->bundleIdentifier()));
+            cairo_fill(cr);
+            std::string letter = app->name().empty() ? "?" : app->name().substr(0, 1);
+            drawText(cr, letter, x, 10 + icon / 2, icon, Align::centre, true, 24, 0xFFFFFF);
+            setHex(cr, 0x1F1F1F, 0.7);
+            cairo_arc(cr, x + icon / 2, h - 6, 2, 0, 2 * M_PI);
+            cairo_fill(cr);
+            x += icon + gap;
+        }
+    };
+}
+
+}  // namespace mac::sim::DesktopRenderer

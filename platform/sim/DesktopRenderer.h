@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+
+#include "platform/Image.h"
+#include "platform/sim/WindowServer.h"
+
+namespace mac::sim {
+
+class Desktop;
+
+// Draws the simulated desktop the way a person would see it: desktop pictures, windows with
+// title bars and buttons, the Dock and the menu bar.
+namespace DesktopRenderer {
+
+// One window at (0, 0) in its own points: frame, title bar, buttons and content.
+void drawWindow(cairo_t* cr, const SimWindow& window);
+// One window on its own, scaled to `width` × `height` pixels; a minimised window is blank.
+Image renderWindow(const SimWindow& window, int width, int height);
+// Every screen, at `scale` pixels per point, in the bounding box of the screens.
+cairo_surface_t* renderDesktop(Desktop& desktop, double scale = 1);
+// The same as a PNG file; false when it cannot be written.
+bool writePng(Desktop& desktop, const std::string& path, double scale = 1);
+Image imageFrom(cairo_surface_t* surface);
+
+// Painters of the system's own windows.
+ContentPainter wallpaperPainter(int seed);
+ContentPainter menuBarPainter(Desktop& desktop);
+ContentPainter dockPainter(Desktop& desktop);
+
+}  // namespace DesktopRenderer
+
+}  // namespace mac::sim

@@ -1,0 +1,43 @@
+#include "platform/FileLocations.h"
+
+#include "platform/sim/SimHome.h"
+
+namespace mac {
+
+namespace fs = std::filesystem;
+
+fs::path FileLocations::home() {
+    return sim::currentHome().root();
+}
+fs::path FileLocations::desktop() {
+    return sim::currentHome().desktop();
+}
+fs::path FileLocations::documents() {
+    return sim::currentHome().documents();
+}
+fs::path FileLocations::downloads() {
+    return sim::currentHome().downloads();
+}
+fs::path FileLocations::applications() {
+    return sim::currentHome().applications();
+}
+fs::path FileLocations::library() {
+    return sim::currentHome().library();
+}
+fs::path FileLocations::logs() {
+    return sim::currentHome().logs();
+}
+fs::path FileLocations::preferences() {
+    return sim::currentHome().preferences();
+}
+fs::path FileLocations::applicationSupport() {
+    return sim::currentHome().applicationSupport();
+}
+fs::path FileLocations::caches() {
+    return sim::currentHome().caches();
+}
+fs::path FileLocations::launchAgents() {
+    return sim::currentHome().launchAgents();
+}
+
+}  // namespace mac

@@ -1,0 +1,373 @@
+#include "platform/sim/HidSystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "platform/RunLoop.h"
+#include "platform/sim/Desktop.h"
+#include "platform/sim/KeyLayout.h"
+
+namespace mac::sim {
+
+namespace {
+
+constexpr int16_t kAuxControlButtons = 8;
+constexpr int kSoundUp = 0;
+constexpr int kSoundDown = 1;
+constexpr int kMute = 7;
+
+bool isMouse(EventType t) {
+    switch (t) {
+        case EventType::leftMouseDown:
+        case EventType::leftMouseUp:
+        case EventType::rightMouseDown:
+        case EventType::rightMouseUp:
+        case EventType::mouseMoved:
+        case EventType::leftMouseDragged:
+        case EventType::rightMouseDragged:
+        case EventType::otherMouseDown:
+        case EventType::otherMouseUp:
+        case EventType::otherMouseDragged:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+HidSystem::HidSystem(Desktop& desktop) : desktop_(desktop), alive_(std::make_shared<bool>(true)) {}
+
+HidSystem::~HidSystem() = default;
+
+uint64_t HidSystem::addTap(TapPlacement placement, TapKind kind, EventMask mask,
+                           EventTap::Callback callback) {
+    // Numbers are unique in the process, so a tap handle never names a tap of a later desktop.
+    static uint64_t nextTap = 1;
+    uint64_t id = nextTap++;
+    taps_.push_back(
+        {id, placement, kind, mask, std::make_shared<EventTap::Callback>(std::move(callback)), true});
+    return id;
+}
+
+void HidSystem::removeTap(uint64_t id) {
+    std::erase_if(taps_, [&](const Tap& t) { return t.id == id; });
+}
+
+bool HidSystem::tapExists(uint64_t id) const {
+    return findTap(id) != nullptr;
+}
+
+void HidSystem::setTapEnabled(uint64_t id, bool enabled) {
+    if (Tap* t = findTap(id))
+        t->enabled = enabled;
+}
+
+bool HidSystem::tapEnabled(uint64_t id) const {
+    const Tap* t = findTap(id);
+    return t && t->enabled;
+}
+
+HidSystem::Tap* HidSystem::findTap(uint64_t id) {
+    for (Tap& t : taps_)
+        if (t.id == id)
+            return &t;
+    return nullptr;
+}
+
+const HidSystem::Tap* HidSystem::findTap(uint64_t id) const {
+    for (const Tap& t : taps_)
+        if (t.id == id)
+            return &t;
+    return nullptr;
+}
+
+void HidSystem::disableTapsForUserInput() {
+    std::vector<uint64_t> ids;
+    for (Tap& t : taps_)
+        if (t.enabled) {
+            t.enabled = false;
+            ids.push_back(t.id);
+        }
+    for (uint64_t id : ids)
+        notifyDisabled(id, EventType::tapDisabledByUserInput);
+}
+
+void HidSystem::notifyDisabled(uint64_t id, EventType why) {
+    const Tap* t = findTap(id);
+    if (!t)
+        return;
+    auto callback = t->callback;
+    Event notice;
+    notice.setType(why);
+    notice.setTimestamp(RunLoop::main().now());
+    (*callback)(why, notice);
+}
+
+void HidSystem::addSystemKeyHandler(std::function<bool(const Event&)> handler) {
+    systemKeyHandlers_.push_back(std::move(handler));
+}
+
+void HidSystem::inject(Event event) {
+    event.setTimestamp(RunLoop::main().now());
+    EventType t = event.type();
+    if (t == EventType::flagsChanged) {
+        uint64_t flag = KeyLayout::modifierFlag(event.keyCode());
+        modifiers_ ^= flag;
+        event.setFlags(modifiers_);
+    } else if (t == EventType::keyDown || t == EventType::keyUp) {
+        event.setFlags(modifiers_ | KeyLayout::deviceFlags(event.keyCode()));
+        event.setText(KeyLayout::text(event.keyCode(), modifiers_ & EventFlag::shift));
+    } else if (isMouse(t) || t == EventType::scrollWheel) {
+        event.setFlags(modifiers_);
+    }
+    post(event);
+}
+
+void HidSystem::post(const Event& event) {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back(event);
+    schedule();
+}
+
+void HidSystem::schedule() {
+    if (scheduled_)
+        return;
+    scheduled_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    RunLoop::main().async([alive, this] {
+        if (alive.lock())
+            processPending();
+    });
+}
+
+bool HidSystem::hasPending() const {
+    std::lock_guard lock(queueMutex_);
+    return !queue_.empty();
+}
+
+void HidSystem::processPending() {
+    if (processing_)
+        return;
+    processing_ = true;
+    for (;;) {
+        Event next;
+        {
+            std::lock_guard lock(queueMutex_);
+            if (queue_.empty()) {
+                scheduled_ = false;
+                break;
+            }
+            next = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        run(std::move(next));
+    }
+    processing_ = false;
+}
+
+void HidSystem::run(Event event) {
+    if (event.type() == EventType::systemDefined) {
+        systemDefined(event);
+        return;
+    }
+    if (isMouse(event.type()))
+        pointer_ = event.location();
+    if (!runTaps(TapPlacement::headInsert, event, false))
+        return;
+    deliver(event);
+    ++delivered_;
+    runTaps(TapPlacement::tailAppend, event, true);
+}
+
+bool HidSystem::runTaps(TapPlacement placement, Event& event, bool deliveredAlready) {
+    // Head taps run newest first, tail taps oldest first. The list is copied because callbacks
+    // may add or remove taps.
+    std::vector<uint64_t> ids;
+    for (const Tap& t : taps_)
+        if (t.placement == placement)
+            ids.push_back(t.id);
+    if (placement == TapPlacement::headInsert)
+        std::reverse(ids.begin(), ids.end());
+    EventMask bit = eventMaskBit(event.type());
+    for (uint64_t id : ids) {
+        const Tap* t = findTap(id);
+        if (!t || !t->enabled || !(t->mask & bit))
+            continue;
+        auto callback = t->callback;
+        TapKind kind = t->kind;
+        auto wallStart = std::chrono::steady_clock::now();
+        Date loopStart = RunLoop::main().now();
+        std::optional<Event> answer = (*callback)(event.type(), event);
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        double elapsed = std::max(wall, RunLoop::main().now() - loopStart);
+        if (elapsed > tapTimeout_) {
+            // The system stops waiting: the event goes on as it came and the tap is switched off.
+            if (Tap* late = findTap(id)) {
+                late->enabled = false;
+                notifyDisabled(id, EventType::tapDisabledByTimeout);
+            }
+            continue;
+        }
+        if (kind == TapKind::listenOnly || deliveredAlready)
+            continue;
+        if (!answer)
+            return false;
+        event = std::move(*answer);
+    }
+    return true;
+}
+
+void HidSystem::deliver(const Event& event) {
+    switch (event.type()) {
+        case EventType::keyDown:
+            for (auto& handler : systemKeyHandlers_)
+                if (handler(event)) {
+                    systemKeysDown_.push_back(event.keyCode());
+                    return;
+                }
+            break;
+        case EventType::keyUp:
+            if (auto it = std::find(systemKeysDown_.begin(), systemKeysDown_.end(), event.keyCode());
+                it != systemKeysDown_.end()) {
+                systemKeysDown_.erase(it);
+                return;
+            }
+            break;
+        case EventType::flagsChanged:
+            break;
+        case EventType::scrollWheel: {
+            auto& ws = desktop_.windowServer();
+            uint32_t n = ws.windowAt(event.location());
+            const SimWindow* w = ws.window(n);
+            if (SimApp* app = w ? desktop_.app(w->ownerPid) : nullptr)
+                app->scrollEvent(
+                    n, {event.location().x - w->frame.minX(), event.location().y - w->frame.minY()}, event);
+            return;
+        }
+        default:
+            if (isMouse(event.type()))
+                deliverMouse(event);
+            return;
+    }
+    if (SimApp* app = desktop_.app(desktop_.keyFocusPid()))
+        app->keyEvent(event);
+}
+
+void HidSystem::deliverMouse(const Event& event) {
+    auto& ws = desktop_.windowServer();
+    Point p = event.location();
+    auto local = [&](const SimWindow& w) { return Point{p.x - w.frame.minX(), p.y - w.frame.minY()}; };
+    auto buttonAt = [](Point l) {
+        if (std::abs(l.y - 14) > 7)
+            return Press::none;
+        for (auto [x, which] : {std::pair{14.0, Press::closeButton}, std::pair{34.0, Press::minimiseButton},
+                                std::pair{54.0, Press::greenButton}})
+            if (std::abs(l.x - x) <= 7)
+                return which;
+        return Press::none;
+    };
+
+    switch (event.type()) {
+        case EventType::mouseMoved:
+            return;
+        case EventType::leftMouseDown: {
+            press_ = Press::none;
+            pressWindow_ = ws.windowAt(p);
+            SimWindow* w = ws.window(pressWindow_);
+            SimApp* app = w ? desktop_.app(w->ownerPid) : nullptr;
+            if (!w)
+                return;
+            // A click on an application's window activates the application and raises the window.
+            if (app && w->spec.layer == WindowLayer::normal &&
+                app->activationPolicy() != ActivationPolicy::prohibited) {
+                app->setKeyWindow(w->number);
+                desktop_.activate(app->pid());
+                ws.raise(w->number);
+            }
+            Point l = local(*w);
+            if (w->spec.titled && !w->fullScreen && l.y < WindowServer::titleBarHeight) {
+                press_ = buttonAt(l);
+                if (press_ == Press::none) {
+                    press_ = Press::titleDrag;
+                    pressStart_ = p;
+                    windowStart_ = w->frame.origin;
+                }
+                return;
+            }
+            press_ = Press::content;
+            if (app)
+                app->mouseEvent(w->number, l, event);
+            return;
+        }
+        case EventType::leftMouseDragged: {
+            SimWindow* w = ws.window(pressWindow_);
+            if (!w)
+                return;
+            if (press_ == Press::titleDrag) {
+                Point origin{windowStart_.x + p.x - pressStart_.x, windowStart_.y + p.y - pressStart_.y};
+                // The title bar never goes under the menu bar of the screen the pointer is on.
+                for (const SimScreen& s : desktop_.screens())
+                    if (s.frame.contains(p))
+                        origin.y = std::max(origin.y, s.frame.minY() + Desktop::menuBarHeight);
+                ws.setFrame(w->number, {origin, w->frame.size});
+            } else if (press_ == Press::content) {
+                if (SimApp* app = desktop_.app(w->ownerPid))
+                    app->mouseEvent(w->number, local(*w), event);
+            }
+            return;
+        }
+        case EventType::leftMouseUp: {
+            Press which = press_;
+            press_ = Press::none;
+            SimWindow* w = ws.window(pressWindow_);
+            SimApp* app = w ? desktop_.app(w->ownerPid) : nullptr;
+            if (!w || !app)
+                return;
+            if (which == Press::content) {
+                app->mouseEvent(w->number, local(*w), event);
+            } else if (which != Press::titleDrag && which != Press::none && buttonAt(local(*w)) == which) {
+                uint32_t n = w->number;
+                if (which == Press::closeButton)
+                    app->closeButton(n);
+                else if (which == Press::minimiseButton)
+                    app->minimiseButton(n);
+                else
+                    app->greenButton(n, event.flags() & EventFlag::option);
+            }
+            return;
+        }
+        default: {
+            uint32_t n = ws.windowAt(p);
+            const SimWindow* w = ws.window(n);
+            if (SimApp* app = w ? desktop_.app(w->ownerPid) : nullptr)
+                app->mouseEvent(n, local(*w), event);
+            return;
+        }
+    }
+}
+
+void HidSystem::systemDefined(const Event& event) {
+    if (event.subtype() != kAuxControlButtons)
+        return;
+    int key = static_cast<int>((event.data1() >> 16) & 0xFF);
+    int state = static_cast<int>((event.data1() >> 8) & 0xFF);
+    if (state != 0xA)
+        return;
+    if (key == kMute) {
+        desktop_.muted = !desktop_.muted;
+        return;
+    }
+    if (key != kSoundUp && key != kSoundDown)
+        return;
+    // Shift+Option makes quarter steps of the sixteen volume steps.
+    bool fine =
+        (event.flags() & (EventFlag::shift | EventFlag::option)) == (EventFlag::shift | EventFlag::option);
+    double step = fine ? 1.0 / 64 : 1.0 / 16;
+    double v = std::round(desktop_.volume / step) * step + (key == kSoundUp ? step : -step);
+    desktop_.volume = std::clamp(v, 0.0, 1.0);
+    desktop_.muted = false;
+}
+
+}  // namespace mac::sim

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/EventTap.h"
+#include "platform/Events.h"
+
+namespace mac::sim {
+
+class Desktop;
+
+// The session's event stream. Every event, whether from the hardware or posted, enters at the
+// head and goes through, in order: the taps inserted at the head (newest first), delivery to
+// applications (keys to the key focus, mouse to the window under the pointer, title-bar drags
+// and buttons handled by the window server), then the taps appended at the tail. System-defined
+// events (the volume keys) go to the system and no tap sees them.
+class HidSystem {
+  public:
+    explicit HidSystem(Desktop& desktop);
+    ~HidSystem();
+
+    // Taps.
+    uint64_t addTap(TapPlacement placement, TapKind kind, EventMask mask, EventTap::Callback callback);
+    void removeTap(uint64_t id);
+    bool tapExists(uint64_t id) const;
+    void setTapEnabled(uint64_t id, bool enabled);
+    bool tapEnabled(uint64_t id) const;
+    // How long a filtering tap's callback may take before the system disables the tap, measured
+    // both on the wall clock and on the main run loop's clock.
+    void setTapTimeout(TimeInterval seconds) { tapTimeout_ = seconds; }
+    // Secure input: disables every enabled tap and tells each one.
+    void disableTapsForUserInput();
+
+    // Hardware input from the fixture: stamped with the clock's time; modifier keys update the
+    // HID modifier state.
+    void inject(Event event);
+    // An event posted at the HID event tap. Any thread.
+    void post(const Event& event);
+    // Runs every queued event through the stream. Main thread.
+    void processPending();
+    bool hasPending() const;
+
+    uint64_t modifierFlags() const { return modifiers_; }
+    Point pointer() const { return pointer_; }
+    void setPointer(Point p) { pointer_ = p; }
+
+    // Handlers that take keys before the key focus (system shortcuts). A handler answering true
+    // consumes the key-down; its key-up is then consumed too.
+    void addSystemKeyHandler(std::function<bool(const Event&)> handler);
+
+    // Events that reached delivery, for tests and benchmarks.
+    uint64_t deliveredCount() const { return delivered_; }
+
+  private:
+    struct Tap {
+        uint64_t id;
+        TapPlacement placement;
+        TapKind kind;
+        EventMask mask;
+        std::shared_ptr<EventTap::Callback> callback;
+        bool enabled = true;
+    };
+    struct Pending {
+        Event event;
+    };
+
+    void schedule();
+    void run(Event event);
+    // Runs the taps of one placement; answers false when the event was dropped.
+    bool runTaps(TapPlacement placement, Event& event, bool deliveredAlready);
+    void notifyDisabled(uint64_t id, EventType why);
+    void deliver(const Event& event);
+    void deliverMouse(const Event& event);
+    void systemDefined(const Event& event);
+    Tap* findTap(uint64_t id);
+    const Tap* findTap(uint64_t id) const;
+
+    Desktop& desktop_;
+    std::vector<Tap> taps_;
+    TimeInterval tapTimeout_ = 1.0;
+    mutable std::mutex queueMutex_;
+    std::deque<Event> queue_;
+    bool scheduled_ = false;
+    bool processing_ = false;
+    std::shared_ptr<bool> alive_;
+    uint64_t modifiers_ = 0;
+    Point pointer_;
+    uint64_t delivered_ = 0;
+    std::vector<std::function<bool(const Event&)>> systemKeyHandlers_;
+    std::vector<uint16_t> systemKeysDown_;
+
+    // Mouse tracking between a press and its release.
+    uint32_t pressWindow_ = 0;
+    enum class Press { none, content, titleDrag, closeButton, minimiseButton, greenButton };
+    Press press_ = Press::none;
+    Point pressStart_;
+    Point windowStart_;
+};
+
+}  // namespace mac::sim

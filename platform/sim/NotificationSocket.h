@@ -1,0 +1,85 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/sim/NotificationDatagram.h"
+
+namespace mac::sim {
+
+// The folder of the simulated session through which distributed notifications travel. The boot
+// code sets it from the simulated home; until then it is "$CORVALEN_HOME/.session/notifications",
+// or empty (no distributed notifications) when CORVALEN_HOME is not set either. Set it before the
+// first observer is added: a process binds its socket once.
+void setNotificationFolder(std::string path);
+std::string notificationFolder();
+
+// An open handle on the notification folder, checked to be a real directory (not a link) owned
+// by this user with mode 0700. Everything inside is reached through the handle, so the folder
+// that was checked is the folder used.
+class NotificationFolder {
+  public:
+    // Opens the folder, creating it (and its parents) first when `create` is set. Gives nothing,
+    // after one log line, when it cannot be made or fails the check; a missing folder without
+    // `create` gives nothing silently.
+    static std::optional<NotificationFolder> open(const std::string& path, bool create);
+
+    NotificationFolder(NotificationFolder&& other) noexcept;
+    NotificationFolder& operator=(NotificationFolder&& other) noexcept;
+    NotificationFolder(const NotificationFolder&) = delete;
+    NotificationFolder& operator=(const NotificationFolder&) = delete;
+    ~NotificationFolder();
+
+    // Sends one datagram to every process socket in the folder without waiting. Sockets left by
+    // processes that have ended are removed. Answers the number of sockets reached.
+    int sendToAll(std::span<const std::byte> bytes) const;
+
+    // A path for `name` inside the folder that stays short whatever the folder's own path.
+    std::string pathOf(const std::string& name) const;
+    int fd() const { return fd_; }
+
+  private:
+    explicit NotificationFolder(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// This process's receiving socket in the notification folder, named after its process id. It
+// asks the kernel for each sender's credentials and accepts datagrams from this user only.
+class NotificationSocket {
+  public:
+    static std::optional<NotificationSocket> bind(NotificationFolder folder);
+
+    NotificationSocket(NotificationSocket&& other) noexcept;
+    NotificationSocket& operator=(NotificationSocket&& other) noexcept;
+    NotificationSocket(const NotificationSocket&) = delete;
+    NotificationSocket& operator=(const NotificationSocket&) = delete;
+    // Closes the socket and removes its file.
+    ~NotificationSocket();
+
+    int fd() const { return fd_; }
+
+    enum class Status : uint8_t { received, dropped, empty };
+    struct Received {
+        Status status = Status::empty;
+        NotificationDatagram notification;
+    };
+    // Reads one waiting datagram without blocking. A datagram from another user, one that is
+    // too long, truncated or malformed is `dropped` with one log line; `empty` means none waits.
+    Received receive();
+
+  private:
+    NotificationSocket(NotificationFolder folder, int fd, std::string name, ino_t inode);
+    void close();
+
+    std::optional<NotificationFolder> folder_;
+    int fd_ = -1;
+    std::string name_;
+    ino_t inode_ = 0;
+    std::vector<std::byte> buffer_;
+};
+
+}  // namespace mac::sim

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Events.h"
+#include "platform/Geometry.h"
+
+namespace mac::sim {
+
+class Desktop;
+struct WindowSpec;
+
+// How an application shows itself: in the Dock and the menu bar, as an accessory with no Dock
+// icon, or not at all.
+enum class ActivationPolicy { regular, accessory, prohibited };
+
+// A simulated application: a process with a bundle identifier, a name and windows in the window
+// server. The desktop delivers input to it through the virtual handlers; subclasses model the
+// behaviour of particular applications.
+class SimApp {
+  public:
+    SimApp(std::string bundleIdentifier, std::string name,
+           ActivationPolicy policy = ActivationPolicy::regular);
+    virtual ~SimApp() = default;
+    SimApp(const SimApp&) = delete;
+    SimApp& operator=(const SimApp&) = delete;
+
+    int32_t pid() const { return pid_; }
+    const std::string& bundleIdentifier() const { return bundleIdentifier_; }
+    const std::string& name() const { return name_; }
+    ActivationPolicy activationPolicy() const { return policy_; }
+    void setActivationPolicy(ActivationPolicy p) { policy_ = p; }
+    bool isHidden() const { return hidden_; }
+    Desktop& desktop() const { return *desktop_; }
+
+    // Opens a window owned by this application and makes it the key window.
+    uint32_t openWindow(const WindowSpec& spec);
+    // This application's windows, front to back, minimised and other-Space ones included.
+    std::vector<uint32_t> windows() const;
+    // The window that receives keys while the application is active; 0 for none.
+    uint32_t keyWindow() const { return keyWindow_; }
+    void setKeyWindow(uint32_t number) { keyWindow_ = number; }
+
+    // Input delivered by the desktop. Key events (down, up, flags changed) come while the
+    // application has the key focus; mouse and scroll events with the window under the pointer
+    // and the point in that window (top-left origin, y down, title bar included).
+    virtual void keyEvent(const Event& event) {}
+    virtual void mouseEvent(uint32_t window, Point local, const Event& event) {}
+    virtual void scrollEvent(uint32_t window, Point local, const Event& event) {}
+
+    // The title-bar buttons. By default close closes, minimise minimises and the green button
+    // enters or leaves full screen (zooms with Option held, or for a window that cannot be full
+    // screen).
+    virtual void closeButton(uint32_t window);
+    virtual void minimiseButton(uint32_t window);
+    virtual void greenButton(uint32_t window, bool optionHeld);
+
+    // Called after one of its windows closed, whatever closed it.
+    virtual void windowClosed(uint32_t window);
+
+  private:
+    friend class Desktop;
+    std::string bundleIdentifier_;
+    std::string name_;
+    ActivationPolicy policy_;
+    int32_t pid_ = 0;
+    bool hidden_ = false;
+    uint32_t keyWindow_ = 0;
+    Desktop* desktop_ = nullptr;
+};
+
+// An application that only has windows; it records what it receives.
+class GenericApp : public SimApp {
+  public:
+    using SimApp::SimApp;
+
+    void keyEvent(const Event& event) override { keys.push_back(event); }
+    void mouseEvent(uint32_t window, Point local, const Event& event) override { mouse.push_back(event); }
+    void scrollEvent(uint32_t window, Point local, const Event& event) override { scrolls.push_back(event); }
+
+    std::vector<Event> keys;
+    std::vector<Event> mouse;
+    std::vector<Event> scrolls;
+};
+
+// This process as the simulated system sees it. Its windows' input goes to the handlers that
+// the process's own user interface installs.
+class HostApp : public SimApp {
+  public:
+    HostApp();
+
+    std::function<void(const Event&)> onKey;
+    std::function<void(uint32_t, Point, const Event&)> onMouse;
+    std::function<void(uint32_t, Point, const Event&)> onScroll;
+
+    void keyEvent(const Event& event) override {
+        if (onKey)
+            onKey(event);
+    }
+    void mouseEvent(uint32_t window, Point local, const Event& event) override {
+        if (onMouse)
+            onMouse(window, local, event);
+    }
+    void scrollEvent(uint32_t window, Point local, const Event& event) override {
+        if (onScroll)
+            onScroll(window, local, event);
+    }
+};
+
+}  // namespace mac::sim

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
+#include "platform/WindowList.h"
+
+namespace mac::sim {
+
+class Desktop;
+
+// Draws a window's content into its content area, `width` × `height` points, origin top left.
+using ContentPainter = std::function<void(cairo_t* cr, double width, double height)>;
+
+// What a new window is made of. Frames are in window-server coordinates.
+struct WindowSpec {
+    std::string title;
+    Rect frame{100, 100, 600, 400};
+    int32_t layer = WindowLayer::normal;
+    Size minSize{0, 0};
+    Size maxSize{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    // A standard window has a title bar with the close, minimise and green buttons.
+    bool titled = true;
+    bool canFullScreen = true;
+    // The desktop picture and desktop icons.
+    bool desktopElement = false;
+    // Shown on every Space (the menu bar, the Dock, panels that join all Spaces).
+    bool allSpaces = false;
+    double alpha = 1;
+    ContentPainter painter;
+};
+
+// A window as the window server holds it.
+struct SimWindow {
+    uint32_t number = 0;
+    int32_t ownerPid = 0;
+    std::string ownerName;
+    WindowSpec spec;
+    Rect frame;
+    bool minimised = false;
+    bool fullScreen = false;
+    int space = 0;  // 0: every Space
+    // Where the window goes back to when it leaves full screen or is zoomed back.
+    Rect restoreFrame;
+    int restoreSpace = 0;
+    bool zoomed = false;
+    // Moves on whenever the content changes, so that captures know when to send a frame.
+    uint64_t contentVersion = 0;
+};
+
+struct Space {
+    int id = 0;
+    uint32_t displayID = 0;
+    uint32_t fullScreenWindow = 0;  // 0 for a desktop Space
+};
+
+// The window server: numbered windows in front-to-back order, Spaces and the window list.
+class WindowServer {
+  public:
+    static constexpr double titleBarHeight = 28;
+
+    explicit WindowServer(Desktop& desktop);
+
+    uint32_t open(int32_t ownerPid, const std::string& ownerName, const WindowSpec& spec);
+    void close(uint32_t number);
+    SimWindow* window(uint32_t number);
+    const SimWindow* window(uint32_t number) const;
+    // Every window, front to back (higher layers first, then the stacking order).
+    std::vector<const SimWindow*> ordered() const;
+    // A pid's windows, front to back.
+    std::vector<uint32_t> windowsOf(int32_t pid) const;
+
+    bool isOnScreen(const SimWindow& w) const;
+    // Brings a window to the front of its layer.
+    void raise(uint32_t number);
+    // Sets the frame; the size is held within the window's minimum and maximum. Answers the frame
+    // the window took.
+    Rect setFrame(uint32_t number, Rect frame);
+    void setMinimised(uint32_t number, bool minimised);
+    void setContentPainter(uint32_t number, ContentPainter painter);
+    void contentChanged(uint32_t number);
+    void setTitle(uint32_t number, const std::string& title);
+
+    // Spaces. Each screen starts with one desktop Space; full-screen windows get their own.
+    int addSpace(uint32_t displayID);
+    void removeSpacesOf(uint32_t displayID);
+    const std::vector<Space>& spaces() const { return spaces_; }
+    int currentSpace(uint32_t displayID) const;
+    void switchToSpace(int space);
+    void moveToSpace(uint32_t number, int space);
+    void setFullScreen(uint32_t number, bool fullScreen);
+    // Toggles between the window's frame and its screen's visible frame, within its maximum.
+    void zoom(uint32_t number);
+
+    // The screen that holds most of a rectangle, or the primary screen.
+    uint32_t displayFor(const Rect& r) const;
+    // The frontmost on-screen window containing a point.
+    uint32_t windowAt(Point p) const;
+
+    std::vector<WindowInfo> list(uint32_t options, uint32_t relativeTo) const;
+
+  private:
+    Desktop& desktop_;
+    std::map<uint32_t, SimWindow> windows_;
+    std::vector<uint32_t> stack_;  // front to back, all layers
+    std::vector<Space> spaces_;
+    std::map<uint32_t, int> currentSpaces_;  // per display
+    uint32_t nextNumber_ = 1;
+    int nextSpace_ = 1;
+};
+
+}  // namespace mac::sim

@@ -1,0 +1,184 @@
+#include <set>
+
+#include "main/core/ClipboardHistory.h"
+#include "main/core/ExcludedApps.h"
+#include "main/core/Fix.h"
+#include "main/core/FixSwitches.h"
+#include "main/core/Pause.h"
+#include "main/core/Shortcuts.h"
+#include "main/finder/DesktopArrange.h"
+#include "main/placement/KeepOnTop.h"
+#include "platform/Preferences.h"
+#include "platform/sim/SimWorkspace.h"
+#include "tests/core/CoreFixture.h"
+
+namespace cv {
+namespace {
+
+using test::CoreFixture;
+
+TEST(FixRegistry, RawValuesAreCaseNamesInOrderAndMatchExactly) {
+    const char* expected[] = {"homeEnd",        "finderCutPaste",  "finderKeys",       "snapping",
+                              "minimiseAll",    "closeQuits",      "windowsShortcuts", "ctrlAsCommand",
+                              "startKey",       "altTab",          "dragSnap",         "clipboardHistory",
+                              "foldersFirst",   "dockPreviews",    "mouseScroll",      "wheelVolume",
+                              "greenFills",     "sectionDelete",   "snapAssist",       "keepOnTop",
+                              "desktopTopLeft", "explorerWindows", "newItem",          "plainPaste",
+                              "dockNewWindow",  "taskManager",     "grabMove"};
+    ASSERT_EQ(Fix::allCases.size(), std::size(expected));
+    std::set<std::string_view> names;
+    for (size_t i = 0; i < Fix::count; ++i) {
+        Fix fix = Fix::allCases[i];
+        EXPECT_EQ(fix.rawValue(), expected[i]);
+        EXPECT_EQ(Fix::fromRawValue(expected[i]), fix);
+        EXPECT_FALSE(fix.detail().empty()) << expected[i];
+        names.insert(fix.name());
+    }
+    EXPECT_EQ(names.size(), Fix::count) << "display names are distinct";
+    EXPECT_EQ(Fix::fromRawValue("HomeEnd"), std::nullopt);
+    EXPECT_EQ(Fix::fromRawValue("homeend"), std::nullopt);
+    EXPECT_EQ(Fix::fromRawValue(""), std::nullopt);
+}
+
+class FixSwitchTest : public CoreFixture {};
+
+TEST_F(FixSwitchTest, NothingStoredReadsTheInitialState) {
+    const std::set<Fix::Value> offByDefault = {
+        Fix::ctrlAsCommand, Fix::startKey,  Fix::clipboardHistory, Fix::foldersFirst,
+        Fix::sectionDelete, Fix::keepOnTop, Fix::desktopTopLeft,   Fix::explorerWindows};
+    for (Fix fix : Fix::allCases) {
+        EXPECT_EQ(fix.defaultOn(), !offByDefault.contains(fix)) << fix.rawValue();
+        if (fix != Fix::explorerWindows && fix != Fix::foldersFirst)
+            EXPECT_EQ(isSwitchedOn(fix), fix.defaultOn()) << fix.rawValue();
+    }
+}
+
+TEST_F(FixSwitchTest, AStoredValueOfAnotherTypeReadsAsTheDefault) {
+    struct Row {
+        Fix fix;
+        mac::PrefValue stored;
+        bool expected;
+    } rows[] = {
+        {Fix::homeEnd, "no", true},
+        {Fix::homeEnd, int64_t{0}, true},
+        {Fix::ctrlAsCommand, int64_t{1}, false},
+        {Fix::ctrlAsCommand, "YES", false},
+        {Fix::ctrlAsCommand, true, true},
+        {Fix::homeEnd, false, false},
+    };
+    auto prefs = mac::Preferences::standard();
+    for (const auto& row : rows) {
+        prefs.set(row.fix.rawValue(), row.stored);
+        EXPECT_EQ(isSwitchedOn(row.fix), row.expected) << row.fix.rawValue();
+    }
+}
+
+TEST_F(FixSwitchTest, SetOnStoresTheSwitchAndTellsTheSubsystem) {
+    auto prefs = mac::Preferences::standard();
+    setOn(Fix::homeEnd, false);
+    EXPECT_EQ(prefs.boolean("homeEnd"), false);
+    setOn(Fix::homeEnd, false);
+    EXPECT_EQ(prefs.boolean("homeEnd"), false);
+
+    auto& pins = KeepOnTop::shared();
+    setOn(Fix::keepOnTop, true);
+    EXPECT_EQ(pins.unpinAllCalls, 0);
+    setOn(Fix::keepOnTop, false);
+    EXPECT_EQ(pins.unpinAllCalls, 1);
+
+    // Clipboard history hears about every setting, also one that changes nothing.
+    auto& history = ClipboardHistory::shared();
+    setOn(Fix::clipboardHistory, true);
+    setOn(Fix::clipboardHistory, true);
+    EXPECT_EQ(history.settingChangedCalls, 2);
+    EXPECT_TRUE(history.watching());
+
+    auto& desktop = DesktopArrange::shared();
+    setOn(Fix::desktopTopLeft, true);
+    EXPECT_EQ(desktop.switchedOnCalls, 1);
+    EXPECT_TRUE(desktop.running());
+    setOn(Fix::desktopTopLeft, false);
+    EXPECT_FALSE(desktop.running());
+}
+
+TEST_F(FixSwitchTest, FinderPreferenceFixesStoreNoKeyAndFollowFinder) {
+    auto prefs = mac::Preferences::standard();
+    auto finder = mac::Preferences::domain(mac::Preferences::finderDomain);
+    auto global = mac::Preferences::global();
+    finder.set("ShowPathbar", false);
+    global.set("AppleShowAllExtensions", false);
+
+    setOn(Fix::explorerWindows, true);
+    setOn(Fix::foldersFirst, true);
+    EXPECT_TRUE(isSwitchedOn(Fix::explorerWindows));
+    EXPECT_TRUE(isSwitchedOn(Fix::foldersFirst));
+    EXPECT_EQ(finder.text("FXPreferredViewStyle"), "Nlsv");
+    EXPECT_EQ(finder.boolean("_FXSortFoldersFirstOnDesktop"), true);
+    EXPECT_FALSE(prefs.contains("explorerWindows"));
+    EXPECT_FALSE(prefs.contains("foldersFirst"));
+
+    // A change made outside Corvalen shows at once.
+    finder.set("ShowStatusBar", false);
+    finder.set("_FXSortFoldersFirst", "yes");
+    EXPECT_FALSE(isSwitchedOn(Fix::explorerWindows));
+    EXPECT_FALSE(isSwitchedOn(Fix::foldersFirst));
+
+    // Switching off puts the user's own values back, and removes those that were missing.
+    finder.set("ShowStatusBar", true);
+    setOn(Fix::explorerWindows, false);
+    EXPECT_EQ(finder.boolean("ShowPathbar"), false);
+    EXPECT_EQ(global.boolean("AppleShowAllExtensions"), false);
+    EXPECT_FALSE(finder.contains("ShowStatusBar"));
+    EXPECT_FALSE(finder.contains("FXPreferredViewStyle"));
+    EXPECT_FALSE(prefs.contains("explorerWindowsSaved"));
+    EXPECT_FALSE(prefs.contains("explorerWindows"));
+}
+
+TEST_F(FixSwitchTest, IsOnAlsoAsksPauseAndExclusion) {
+    setOn(Fix::homeEnd, true);
+    EXPECT_TRUE(isOn(Fix::homeEnd));
+
+    Pause::pause(60);
+    EXPECT_TRUE(isSwitchedOn(Fix::homeEnd));
+    EXPECT_FALSE(isOn(Fix::homeEnd));
+    Pause::resume();
+    EXPECT_TRUE(isOn(Fix::homeEnd));
+
+    auto& excluded = ExcludedApps::shared();
+    mac::sim::SimWorkspace::activate({4242, "com.example.game", "Game"});
+    excluded.add("com.example.game");
+    EXPECT_TRUE(isSwitchedOn(Fix::homeEnd));
+    EXPECT_FALSE(isOn(Fix::homeEnd));
+    mac::sim::SimWorkspace::activate({4243, "com.example.editor", "Editor"});
+    EXPECT_TRUE(isOn(Fix::homeEnd));
+
+    setOn(Fix::homeEnd, false);
+    EXPECT_FALSE(isOn(Fix::homeEnd));
+}
+
+TEST_F(FixSwitchTest, DescriptionsFollowTheCurrentShortcuts) {
+    Fix snapping = Fix::snapping;
+    EXPECT_TRUE(snapping.detail().starts_with("⌃⌥← and ⌃⌥→ snap a window"));
+    Shortcuts::set(ShortcutAction::snapLeft, Shortcut(38, Flag::control | Flag::command));
+    EXPECT_TRUE(snapping.detail().starts_with("⌃⌘J and ⌃⌥→ snap")) << snapping.detail();
+    Shortcuts::set(ShortcutAction::snapLeft, std::nullopt);
+    EXPECT_TRUE(snapping.detail().starts_with("(no shortcut) and ⌃⌥→")) << snapping.detail();
+
+    Fix newItem = Fix::newItem;
+    EXPECT_NE(newItem.detail().find(", or press ⌃⌥N anywhere in Finder"), std::string::npos);
+    Shortcuts::set(ShortcutAction::newItem, std::nullopt);
+    EXPECT_TRUE(
+        newItem.detail().starts_with("Right-click an empty part of a Finder window or the desktop and "
+                                     "choose New, to make a Text Document"));
+
+    Fix dragSnap = Fix::dragSnap;
+    auto tiling = mac::Preferences::domain(mac::Preferences::windowManagerDomain);
+    EXPECT_NE(dragSnap.detail().find("macOS's own edge tiling is on"), std::string::npos);
+    tiling.set("EnableTilingByEdgeDrag", false);
+    EXPECT_EQ(dragSnap.detail().find("macOS's own edge tiling is on"), std::string::npos);
+
+    EXPECT_NE(Fix(Fix::keepOnTop).detail().find("Up to 3 windows."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cv

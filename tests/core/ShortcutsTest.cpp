@@ -1,0 +1,154 @@
+#include "main/core/EventFlags.h"
+#include "main/core/Key.h"
+#include "main/core/Shortcuts.h"
+#include "platform/Preferences.h"
+#include "tests/core/CoreFixture.h"
+
+namespace cv {
+namespace {
+
+using test::CoreFixture;
+constexpr uint64_t ctrlOpt = Flag::control | Flag::option;
+
+TEST(ShortcutModel, DisplayAndKeyNames) {
+    struct Row {
+        int64_t code;
+        uint64_t flags;
+        const char* display;
+    } rows[] = {
+        {Key::s, Flag::shift | ctrlOpt, "⌃⌥⇧S"},
+        {122, 0, "F1"},
+        {Key::left, ctrlOpt | arrowFlags, "⌃⌥←"},
+        {Key::e, Flag::command | 0x10000, "⌘E"},
+        {Key::escape, Flag::control | Flag::shift, "⌃⇧Esc"},
+        {Key::period, ctrlOpt, "⌃⌥."},
+        {Key::digits[4], Flag::command, "⌘5"},
+        {Key::section, 0, "§"},
+        {52, Flag::command, "⌘Key 52"},
+        {70000, 0, "Key 70000"},
+        {-1, 0, "Key -1"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Shortcut(row.code, row.flags).display(), row.display) << row.code;
+}
+
+TEST(ShortcutModel, StoredFormRoundTripsAndRejectsOtherShapes) {
+    Shortcut s(Key::v, Flag::shift | ctrlOpt | arrowFlags);
+    EXPECT_EQ(s.mods, Flag::shift | ctrlOpt);
+    EXPECT_EQ(Shortcut::fromStored(s.stored()), s);
+
+    using D = mac::PrefValue::Dictionary;
+    const mac::PrefValue rejected[] = {
+        D{{"code", int64_t{1}}},
+        D{{"code", int64_t{1}}, {"mods", "x"}},
+        D{{"code", 1.0}, {"mods", int64_t{0}}},
+        mac::PrefValue("none"),
+        mac::PrefValue(int64_t{1}),
+    };
+    for (const auto& v : rejected)
+        EXPECT_EQ(Shortcut::fromStored(v), std::nullopt);
+    // Stored modifiers are masked like any other.
+    auto masked = Shortcut::fromStored(D{{"code", int64_t{1}}, {"mods", int64_t(0x10000 | Flag::command)}});
+    ASSERT_TRUE(masked);
+    EXPECT_EQ(masked->mods, Flag::command);
+}
+
+TEST(ShortcutModel, ActionsTable) {
+    ASSERT_EQ(ShortcutAction::allCases.size(), 17u);
+    for (ShortcutAction a : ShortcutAction::allCases)
+        EXPECT_EQ(ShortcutAction::fromRawValue(a.rawValue()), a);
+    EXPECT_EQ(ShortcutAction::fromRawValue("SnapLeft"), std::nullopt);
+    auto snapping = ShortcutAction::under(Fix::snapping);
+    ASSERT_EQ(snapping.size(), 6u);
+    EXPECT_EQ(snapping.front(), ShortcutAction::snapLeft);
+    EXPECT_EQ(snapping.back(), ShortcutAction::otherScreenRight);
+    EXPECT_TRUE(ShortcutAction::under(Fix::homeEnd).empty());
+    EXPECT_EQ(ShortcutAction(ShortcutAction::taskManager).defaultShortcut().display(), "⌃⇧Esc");
+    EXPECT_EQ(ShortcutAction(ShortcutAction::openFinder).defaultShortcut().display(), "⌘E");
+}
+
+class ShortcutsTest : public CoreFixture {
+  protected:
+    mac::Preferences prefs = mac::Preferences::standard();
+};
+
+TEST_F(ShortcutsTest, LookupFindsDefaultsWhateverExtraFlagsTheKeyCarries) {
+    EXPECT_EQ(Shortcuts::action(Key::left, ctrlOpt), ShortcutAction::snapLeft);
+    EXPECT_EQ(Shortcuts::action(Key::left, ctrlOpt | arrowFlags | 0x10000), ShortcutAction::snapLeft);
+    EXPECT_EQ(Shortcuts::action(Key::left, ctrlOpt | Flag::shift), ShortcutAction::otherScreenLeft);
+    EXPECT_EQ(Shortcuts::action(Key::left, Flag::control), std::nullopt);
+}
+
+TEST_F(ShortcutsTest, StorageRules) {
+    using A = ShortcutAction;
+    // Setting the default removes the key rather than storing it.
+    Shortcuts::set(A::snapLeft, Shortcut(Key::left, ctrlOpt));
+    EXPECT_FALSE(prefs.contains("shortcut.snapLeft"));
+    EXPECT_TRUE(Shortcuts::isDefault(A::snapLeft));
+
+    Shortcuts::set(A::emoji, std::nullopt);
+    EXPECT_EQ(prefs.text("shortcut.emoji"), "none");
+    EXPECT_EQ(Shortcuts::text(A::emoji), "(no shortcut)");
+    EXPECT_FALSE(Shortcuts::isDefault(A::emoji));
+    EXPECT_TRUE(Shortcuts::anyChanged());
+    EXPECT_EQ(Shortcuts::action(Key::period, ctrlOpt), std::nullopt);
+
+    // Unreadable stored values read as the default.
+    struct Row {
+        mac::PrefValue stored;
+    } rows[] = {{mac::PrefValue::Dictionary{{"code", int64_t{1}}}}, {"None"}, {int64_t{5}}};
+    for (const auto& row : rows) {
+        prefs.set("shortcut.snip", row.stored);
+        EXPECT_EQ(Shortcuts::current(A::snip), Shortcut(Key::s, ctrlOpt | Flag::shift));
+    }
+
+    // The very next lookup after a change sees it.
+    EXPECT_EQ(Shortcuts::action(Key::t, ctrlOpt), A::keepOnTop);
+    Shortcuts::set(A::keepOnTop, Shortcut(Key::p, ctrlOpt));
+    EXPECT_EQ(Shortcuts::action(Key::t, ctrlOpt), std::nullopt);
+    EXPECT_EQ(Shortcuts::action(Key::p, ctrlOpt), A::keepOnTop);
+
+    Shortcuts::resetAll();
+    EXPECT_FALSE(Shortcuts::anyChanged());
+    EXPECT_EQ(Shortcuts::action(Key::t, ctrlOpt), A::keepOnTop);
+}
+
+TEST_F(ShortcutsTest, SharedShortcutLookupTakesTheLaterOwnerTheEarlier) {
+    using A = ShortcutAction;
+    Shortcut clash(Key::t, ctrlOpt);  // keepOnTop's default
+    Shortcuts::set(A::plainPaste, clash);
+    EXPECT_EQ(Shortcuts::action(Key::t, ctrlOpt), A::plainPaste);
+    EXPECT_EQ(Shortcuts::owner(clash, std::nullopt), A::keepOnTop);
+    EXPECT_EQ(Shortcuts::owner(clash, A::keepOnTop), A::plainPaste);
+    Shortcuts::set(A::keepOnTop, std::nullopt);
+    EXPECT_EQ(Shortcuts::owner(clash, A::plainPaste), std::nullopt);
+}
+
+TEST_F(ShortcutsTest, WithDefaultsPutsStoredValuesBackAsTheyWere) {
+    using A = ShortcutAction;
+    Shortcuts::set(A::emoji, std::nullopt);
+    Shortcuts::set(A::snip, Shortcut(Key::x, ctrlOpt));
+    prefs.set("shortcut.lockScreen", "odd");
+    bool ran = false;
+    Shortcuts::withDefaults([&] {
+        ran = true;
+        EXPECT_FALSE(Shortcuts::anyChanged());
+        EXPECT_EQ(Shortcuts::action(Key::period, ctrlOpt), A::emoji);
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(prefs.text("shortcut.emoji"), "none");
+    EXPECT_EQ(Shortcuts::current(A::snip), Shortcut(Key::x, ctrlOpt));
+    EXPECT_EQ(prefs.text("shortcut.lockScreen"), "odd");
+    EXPECT_FALSE(prefs.contains("shortcut.snapLeft"));
+    EXPECT_EQ(Shortcuts::action(Key::period, ctrlOpt), std::nullopt);
+}
+
+TEST(SystemShortcuts, TableNamesTheSystemsShortcuts) {
+    const auto& table = Shortcuts::macOSShortcuts();
+    EXPECT_EQ(table.size(), 24u);
+    EXPECT_EQ(table.at(Shortcut(Key::space, Flag::control | Flag::command)), "emoji");
+    EXPECT_EQ(table.at(Shortcut(Key::left, Flag::control | arrowFlags)), "moving between Spaces");
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,161 @@
+#include "platform/sim/NotificationSocket.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace fs = std::filesystem;
+using mac::sim::NotificationDatagram;
+using mac::sim::NotificationFolder;
+using mac::sim::NotificationSocket;
+using Status = NotificationSocket::Status;
+
+namespace {
+
+class NotificationSocketTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "notify-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(pattern.data()));
+        root = pattern;
+        folder = (root / "session" / "notifications").string();
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Sends raw bytes to the socket at `path`, as any local process could.
+    static void sendRaw(const std::string& path, const std::vector<std::byte>& bytes) {
+        int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address),
+                                sizeof address);
+        EXPECT_EQ(sent, ssize_t(bytes.size())) << std::strerror(errno);
+        ::close(fd);
+    }
+
+    static std::vector<std::byte> good(const std::string& name, std::optional<std::string> object = {}) {
+        return NotificationDatagram{name, std::move(object)}.encode().value();
+    }
+
+    std::string ownSocketName() const { return std::to_string(::getpid()) + ".sock"; }
+
+    fs::path root;
+    std::string folder;
+};
+
+TEST_F(NotificationSocketTest, UsesOnlyAPrivateFolderOfThisUser) {
+    struct Row {
+        const char* what;
+        std::function<void(const std::string&)> prepare;
+        bool create;
+        bool usable;
+    };
+    const Row rows[] = {
+        {"made when missing", [](auto&) {}, true, true},
+        {"missing and not to be made", [](auto&) {}, false, false},
+        {"readable by others",
+         [](auto& path) {
+             fs::create_directories(path);
+             ::chmod(path.c_str(), 0755);
+         },
+         true, false},
+        {"a link to a private folder",
+         [](auto& path) {
+             fs::create_directories(path + "-real");
+             ::chmod((path + "-real").c_str(), 0700);
+             fs::create_directory_symlink(path + "-real", path);
+         },
+         true, false},
+        {"a plain file",
+         [](auto& path) { fs::create_directories(fs::path(path).parent_path()), std::ofstream(path); }, true,
+         false},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        std::string path = (root / std::to_string(index++) / "notifications").string();
+        row.prepare(path);
+        auto opened = NotificationFolder::open(path, row.create);
+        EXPECT_EQ(opened.has_value(), row.usable) << row.what;
+        if (opened) {
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << row.what;
+        }
+    }
+    if (::geteuid() == 0) {
+        std::string path = (root / "foreign").string();
+        fs::create_directories(path);
+        ::chmod(path.c_str(), 0700);
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(NotificationFolder::open(path, true)) << "owned by another user";
+    }
+}
+
+TEST_F(NotificationSocketTest, ReachesEveryLiveSocketAndClearsStaleOnes) {
+    auto listening = NotificationSocket::bind(NotificationFolder::open(folder, true).value());
+    ASSERT_TRUE(listening);
+    // A socket left by an ended process: bound, then closed without removing its file.
+    std::string stale = folder + "/4000000000.sock";
+    {
+        int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, stale.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    std::ofstream(folder + "/notes.sock.txt") << "not a socket";
+
+    auto poster = NotificationFolder::open(folder, false).value();
+    EXPECT_EQ(poster.sendToAll(good("com.corvalen.mac.newitem", "text|/tmp")), 1);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(folder + "/notes.sock.txt"));
+
+    auto got = listening->receive();
+    ASSERT_EQ(got.status, Status::received);
+    EXPECT_EQ(got.notification.name, "com.corvalen.mac.newitem");
+    EXPECT_EQ(got.notification.object, "text|/tmp");
+    EXPECT_EQ(listening->receive().status, Status::empty);
+
+    listening.reset();
+    EXPECT_FALSE(fs::exists(folder + "/" + ownSocketName())) << "the socket file goes with the socket";
+    EXPECT_EQ(poster.sendToAll(good("lost")), 0) << "nobody listens";
+}
+
+TEST_F(NotificationSocketTest, DropsBadDatagramsAndKeepsReading) {
+    auto listening = NotificationSocket::bind(NotificationFolder::open(folder, true).value());
+    ASSERT_TRUE(listening);
+    std::string path = folder + "/" + ownSocketName();
+
+    std::vector<std::byte> oversized = good("big", std::string(60000, 'x'));
+    oversized.resize(NotificationDatagram::maxSize + 100, std::byte{'x'});
+    std::vector<std::byte> badUtf8 = good("name", "ok");
+    badUtf8.back() = std::byte{0xFF};
+    const std::vector<std::byte> bad[] = {
+        oversized,
+        badUtf8,
+        {std::byte{'C'}, std::byte{'V'}},
+        {},
+    };
+    for (const auto& bytes : bad)
+        sendRaw(path, bytes);
+    sendRaw(path, good("after"));
+
+    for (size_t i = 0; i < std::size(bad); ++i)
+        EXPECT_EQ(listening->receive().status, Status::dropped) << "datagram " << i;
+    auto got = listening->receive();
+    ASSERT_EQ(got.status, Status::received);
+    EXPECT_EQ(got.notification.name, "after");
+    EXPECT_FALSE(got.notification.object);
+}
+
+}  // namespace
