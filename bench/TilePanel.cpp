@@ -27,12 +27,12 @@ std::shared_ptr<Window> makePanel() {
     auto effect = make<VisualEffectView>(Rect{0, 0, width, height});
     effect->setMaterial(Material::hudWindow);
     double r = 48;
-    Image mask = Image::drawn({2 * r + 1, 2 * r + 1}, [r](GraphicsContext& g, Rect rect) {
+    Picture mask = Picture::drawn({2 * r + 1, 2 * r + 1}, [r](GraphicsContext& g, Rect rect) {
         g.setFillColor(Color::black());
         g.fillRoundedRect(rect, r);
     });
-    effect->setMaskImage(mask.resizable({r, r, r, r}, Image::ResizingMode::tile));
-    Image icon = *Image::symbol("folder.fill");
+    effect->setMaskImage(mask.resizable({r, r, r, r}, Picture::ResizingMode::tile));
+    Picture icon = *Picture::symbol("folder.fill");
     icon.setSize({64, 64});
     for (int i = 0; i < columns * rows; ++i) {
         auto tile =

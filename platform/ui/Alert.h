@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ui/Button.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/Picture.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -31,7 +31,7 @@ class Alert {
     std::string messageText;
     std::string informativeText;
     AlertStyle alertStyle = AlertStyle::warning;
-    std::optional<Image> icon;
+    std::optional<Picture> icon;
     bool showsSuppressionButton = false;
     std::shared_ptr<View> accessoryView;
 

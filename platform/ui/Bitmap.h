@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Image.h"
 #include "platform/ui/Color.h"
 
 namespace mac {
@@ -24,6 +25,10 @@ class Bitmap {
 
     // One pixel, not premultiplied; clear outside the bitmap.
     RGBA pixel(int x, int y) const;
+
+    // The same pixels as the platform's byte-ordered picture, and back.
+    Image toImage() const;
+    static Bitmap fromImage(const Image& image);
 
     // PNG in and out; false or empty on any error.
     bool writePNG(const std::string& path) const;

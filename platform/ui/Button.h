@@ -6,7 +6,7 @@
 
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Control.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/Picture.h"
 
 namespace mac {
 
@@ -64,14 +64,14 @@ class Button : public Control {
     static std::shared_ptr<Button> push(const std::string& title, Action action = nullptr);
     static std::shared_ptr<Button> checkBox(const std::string& title, Action action = nullptr);
     static std::shared_ptr<Button> radio(const std::string& title, Action action = nullptr);
-    static std::shared_ptr<Button> withImage(const Image& image, Action action = nullptr);
+    static std::shared_ptr<Button> withImage(const Picture& image, Action action = nullptr);
 
     const std::string& title() const { return title_; }
     void setTitle(std::string t);
     const std::optional<AttributedString>& attributedTitle() const { return attributedTitle_; }
     void setAttributedTitle(std::optional<AttributedString> t);
-    const Image& image() const { return image_; }
-    void setImage(Image image);
+    const Picture& image() const { return image_; }
+    void setImage(Picture image);
     ImagePosition imagePosition() const { return imagePosition_; }
     void setImagePosition(ImagePosition p) { imagePosition_ = p; }
     BezelStyle bezelStyle() const { return bezelStyle_; }
@@ -116,7 +116,7 @@ class Button : public Control {
   private:
     std::string title_;
     std::optional<AttributedString> attributedTitle_;
-    Image image_;
+    Picture image_;
     ImagePosition imagePosition_ = ImagePosition::noImage;
     BezelStyle bezelStyle_ = BezelStyle::push;
     ButtonType buttonType_ = ButtonType::momentaryPushIn;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Cursor.h"
 #include "platform/ui/Geometry.h"
 
 namespace mac {
@@ -72,8 +73,5 @@ struct KeyEvent {
 
     bool has(uint64_t flag) const { return (modifierFlags & flag) != 0; }
 };
-
-// Pointer shapes for cursor rectangles.
-enum class Cursor { arrow, pointingHand, iBeam, resizeLeftRight, resizeUpDown, openHand, closedHand };
 
 }  // namespace mac

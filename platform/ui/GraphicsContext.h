@@ -6,8 +6,8 @@
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Path.h"
+#include "platform/ui/Picture.h"
 
 namespace mac {
 
@@ -51,7 +51,7 @@ class GraphicsContext {
                           const TextDrawOptions& options = {}) = 0;
     // Draws `image` into `rect`, stretched (respecting its cap insets); a template image is drawn
     // in `tint`, or in the label colour when none is given.
-    virtual void drawImage(const Image& image, const Rect& rect, double alpha = 1,
+    virtual void drawImage(const Picture& image, const Rect& rect, double alpha = 1,
                            std::optional<Color> tint = std::nullopt) = 0;
 
     void fillRect(const Rect& r) { fillPath(Path::rect(r)); }

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/ui/Image.h"
+#include "platform/ui/Picture.h"
 #include "platform/ui/View.h"
 
 namespace mac {
@@ -20,10 +20,10 @@ enum class ImageScaling {
 class ImageView : public View {
   public:
     explicit ImageView(Rect frame = {});
-    static std::shared_ptr<ImageView> make(const Image& image);
+    static std::shared_ptr<ImageView> make(const Picture& image);
 
-    const Image& image() const { return image_; }
-    void setImage(Image image);
+    const Picture& image() const { return image_; }
+    void setImage(Picture image);
     ImageScaling imageScaling() const { return scaling_; }
     void setImageScaling(ImageScaling s) { scaling_ = s; }
     std::optional<Color> contentTintColor() const { return tint_; }
@@ -39,7 +39,7 @@ class ImageView : public View {
     std::string className() const override { return "ImageView"; }
 
   private:
-    Image image_;
+    Picture image_;
     ImageScaling scaling_ = ImageScaling::proportionallyDown;
     std::optional<Color> tint_;
 };

@@ -9,7 +9,7 @@
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Event.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/Picture.h"
 
 namespace mac {
 
@@ -46,8 +46,8 @@ class MenuItem {
     bool isSeparatorItem() const { return separator_; }
     const std::shared_ptr<Menu>& submenu() const { return submenu_; }
     void setSubmenu(std::shared_ptr<Menu> m);
-    const Image& image() const { return image_; }
-    void setImage(Image i) { image_ = std::move(i); }
+    const Picture& image() const { return image_; }
+    void setImage(Picture i) { image_ = std::move(i); }
     const std::string& representedObject() const { return represented_; }
     void setRepresentedObject(std::string r) { represented_ = std::move(r); }
     int indentationLevel() const { return indentation_; }
@@ -74,7 +74,7 @@ class MenuItem {
     bool hidden_ = false;
     bool separator_ = false;
     std::shared_ptr<Menu> submenu_;
-    Image image_;
+    Picture image_;
     std::string represented_;
     int indentation_ = 0;
     int tag_ = 0;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/ui/Control.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/Picture.h"
 
 namespace mac {
 
@@ -23,7 +23,7 @@ class SegmentedControl : public Control {
     void setSegmentCount(int n);
     std::string label(int segment) const;
     void setLabel(const std::string& label, int segment);
-    void setImage(const Image& image, int segment);
+    void setImage(const Picture& image, int segment);
     int selectedSegment() const { return selected_; }
     void setSelectedSegment(int segment);
     bool isSelected(int segment) const;
@@ -44,7 +44,7 @@ class SegmentedControl : public Control {
   private:
     struct Segment {
         std::string label;
-        Image image;
+        Picture image;
         bool selected = false;
     };
     std::vector<double> segmentWidths() const;

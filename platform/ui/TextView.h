@@ -44,7 +44,7 @@ class TextView : public Control {
     bool keyDown(const KeyEvent& e) override;
     bool performStandardAction(StandardAction action) override;
     void mouseDown(const MouseEvent& e) override {}
-    void resetCursorRects() override { addCursorRect(bounds(), Cursor::iBeam); }
+    void resetCursorRects() override { addCursorRect(bounds(), CursorShape::iBeam); }
     std::string accessibilityRole() const override { return Role::textArea; }
     std::string accessibilityValue() const override { return editor_.text(); }
     std::string className() const override { return "TextView"; }

@@ -221,11 +221,11 @@ class View : public std::enable_shared_from_this<View> {
     std::vector<TrackingArea>& trackingAreas() { return trackingAreas_; }
     virtual void updateTrackingAreas() {}
     virtual void resetCursorRects() {}
-    void addCursorRect(const Rect& r, Cursor c) { cursorRects_.push_back({r, c}); }
+    void addCursorRect(const Rect& r, CursorShape c) { cursorRects_.push_back({r, c}); }
     void discardCursorRects() { cursorRects_.clear(); }
     struct CursorRect {
         Rect rect;
-        Cursor cursor;
+        CursorShape cursor;
     };
     const std::vector<CursorRect>& cursorRects() const { return cursorRects_; }
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/ui/Image.h"
+#include "platform/ui/Picture.h"
 #include "platform/ui/View.h"
 
 namespace mac {
@@ -39,8 +39,8 @@ class VisualEffectView : public View {
     void setBlendingMode(BlendingMode b) { blending_ = b; }
     VisualEffectState state() const { return state_; }
     void setState(VisualEffectState s) { state_ = s; }
-    const std::optional<Image>& maskImage() const { return mask_; }
-    void setMaskImage(std::optional<Image> m) { mask_ = std::move(m); }
+    const std::optional<Picture>& maskImage() const { return mask_; }
+    void setMaskImage(std::optional<Picture> m) { mask_ = std::move(m); }
     // The material's colour in an appearance.
     RGBA materialColour(Appearance a) const;
 
@@ -51,7 +51,7 @@ class VisualEffectView : public View {
     Material material_ = Material::windowBackground;
     BlendingMode blending_ = BlendingMode::behindWindow;
     VisualEffectState state_ = VisualEffectState::followsWindowActiveState;
-    std::optional<Image> mask_;
+    std::optional<Picture> mask_;
 };
 
 }  // namespace mac

@@ -180,7 +180,7 @@ class Window : public std::enable_shared_from_this<Window> {
     bool sendKeyEvent(const KeyEvent& e);
     bool sendMouseEvent(const MouseEvent& e);
     // The pointer's shape over a window point, from the views' cursor rectangles.
-    Cursor cursorAt(Point p);
+    CursorShape cursorAt(Point p);
     std::string toolTipAt(Point p);
     // Lays out what needs it.
     void layoutIfNeeded();

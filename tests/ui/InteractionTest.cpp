@@ -128,7 +128,7 @@ TEST_F(InteractionTest, AbortEndsAModalRunFromATimer) {
 
 TEST_F(InteractionTest, StatusItemMenuIsRebuiltOnEveryOpening) {
     auto item = StatusBar::statusItem();
-    item->button()->setImage(*Image::symbol("keyboard.badge.ellipsis", "Corvalen"));
+    item->button()->setImage(*Picture::symbol("keyboard.badge.ellipsis", "Corvalen"));
     auto menu = std::make_shared<Menu>();
     item->setMenu(menu);
     int openings = 0;

@@ -120,14 +120,15 @@ TEST_F(SampleWindowTest, LaysOutAndPaintsInLightAndDark) {
         // The window background between the label and the row.
         expectNear(pixelAt(picture, w, {10, 200}), c.background);
         // The switch is on: its track shows the accent colour left of the knob.
-        expectNear(pixelAt(picture, w, {toggleInWindow.x() + 8, toggleInWindow.midY()}),
+        expectNear(pixelAt(picture, w, {toggleInWindow.minX() + 8, toggleInWindow.midY()}),
                    Color::controlAccent().resolved(c.appearance));
         // The scroll view paints the control background.
         Rect scrollInWindow = sample.scroll->convertTo(sample.scroll->bounds(), nullptr);
-        expectNear(pixelAt(picture, w, {scrollInWindow.maxX() - 4, scrollInWindow.y() + 4}),
+        expectNear(pixelAt(picture, w, {scrollInWindow.maxX() - 4, scrollInWindow.minY() + 4}),
                    Color::controlBackground().resolved(c.appearance));
         // Rows past the end of the scroll view are clipped away.
-        expectNear(pixelAt(picture, w, {scrollInWindow.x() + 10, scrollInWindow.y() - 6}), c.background);
+        expectNear(pixelAt(picture, w, {scrollInWindow.minX() + 10, scrollInWindow.minY() - 6}),
+                   c.background);
         EXPECT_TRUE(writeWindowPNG(w, (out / c.file).string()));
     }
 }
@@ -136,9 +137,9 @@ TEST_F(SampleWindowTest, ScrollViewShowsTheTopOfAFlippedDocumentAndScrolls) {
     SampleWindow sample;
     ScrollView& s = *sample.scroll;
     EXPECT_EQ(s.scrollPosition(), (Point{0, 0}));
-    EXPECT_EQ(s.documentVisibleRect().y(), 0);
+    EXPECT_EQ(s.documentVisibleRect().minY(), 0);
     s.scrollTo({0, 50});
-    EXPECT_EQ(s.documentVisibleRect().y(), 50);
+    EXPECT_EQ(s.documentVisibleRect().minY(), 50);
     // Scrolling stops at the end of the document.
     s.scrollTo({0, 100000});
     EXPECT_EQ(s.documentVisibleRect().maxY(), s.documentView()->frame().height());

@@ -5,6 +5,7 @@
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/GridView.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/SegmentedControl.h"
@@ -91,7 +92,7 @@ TEST(ViewTest, TrackingAreasReportEnteringAndLeaving) {
         std::vector<std::string>* log;
         void mouseEntered(const MouseEvent&) override { log->push_back("entered"); }
         void mouseExited(const MouseEvent&) override { log->push_back("exited"); }
-        void resetCursorRects() override { addCursorRect(bounds(), Cursor::pointingHand); }
+        void resetCursorRects() override { addCursorRect(bounds(), CursorShape::pointingHand); }
     };
     auto t = make<Tile>();
     t->log = &events;
@@ -103,8 +104,8 @@ TEST(ViewTest, TrackingAreasReportEnteringAndLeaving) {
     for (Point p : {Point{10, 10}, Point{60, 60}, Point{70, 70}, Point{190, 190}})
         window->sendMouseEvent({MouseEventType::moved, p});
     EXPECT_EQ(events, (std::vector<std::string>{"entered", "exited"}));
-    EXPECT_EQ(window->cursorAt({60, 60}), Cursor::pointingHand);
-    EXPECT_EQ(window->cursorAt({10, 10}), Cursor::arrow);
+    EXPECT_EQ(window->cursorAt({60, 60}), CursorShape::pointingHand);
+    EXPECT_EQ(window->cursorAt({10, 10}), CursorShape::arrow);
     EXPECT_EQ(window->toolTipAt({60, 60}), "Close this window");
 }
 
@@ -158,8 +159,8 @@ TEST(ViewTest, StacksCollapseHiddenViewsAndGridsAlignColumns) {
     auto grid = GridView::make({{TextField::label("CPU"), TextField::label("12 %")},
                                 {TextField::label("Memory used"), TextField::label("3.1 GB")}});
     grid->layoutSubtreeIfNeeded();
-    EXPECT_EQ(grid->cell(0, 1)->frame().x(), grid->cell(1, 1)->frame().x());
-    EXPECT_GE(grid->cell(0, 1)->frame().x(), grid->cell(1, 0)->frame().maxX());
+    EXPECT_EQ(grid->cell(0, 1)->frame().minX(), grid->cell(1, 1)->frame().minX());
+    EXPECT_GE(grid->cell(0, 1)->frame().minX(), grid->cell(1, 0)->frame().maxX());
 }
 
 TEST(ViewTest, AccessibilityFindsAndPressesControls) {
@@ -210,6 +211,22 @@ TEST(ViewTest, AccessibilityFindsAndPressesControls) {
     window->sendMouseEvent({MouseEventType::leftDragged, {s.maxX() + 40, s.midY()}});
     window->sendMouseEvent({MouseEventType::leftUp, {s.maxX() + 40, s.midY()}});
     EXPECT_EQ(volume, 1);
+}
+
+TEST(ViewTest, CapturedPicturesDrawInImageViews) {
+    // A 2 x 1 capture: red, then half-transparent blue (premultiplied).
+    Image capture;
+    capture.width = 2;
+    capture.height = 1;
+    capture.pixels = {255, 0, 0, 255, 0, 0, 128, 128};
+    Bitmap round = Bitmap::fromImage(capture);
+    EXPECT_EQ(round.toImage().pixels, capture.pixels);
+    EXPECT_TRUE(Bitmap::fromImage(Image{4, 4, {}}).empty());
+
+    auto view = ImageView::make(Picture(capture, Size{20, 10}));
+    view->setImageScaling(ImageScaling::axesIndependently);
+    Bitmap b = renderView(*view, {20, 10}, 1);
+    expectColour(b.pixel(3, 5), {1, 0, 0, 1});
 }
 
 }  // namespace

@@ -14,13 +14,13 @@ namespace {
 constexpr double alertWidth = 260;
 
 // The application icon stand-in, drawn: a rounded square in the accent colour.
-Image defaultIcon(AlertStyle style) {
-    return Image::drawn({64, 64}, [style](GraphicsContext& g, Rect r) {
+Picture defaultIcon(AlertStyle style) {
+    return Picture::drawn({64, 64}, [style](GraphicsContext& g, Rect r) {
         g.setFillColor(Color::systemBlue());
-        g.fillRoundedRect(r.insetBy(4, 4), 14);
+        g.fillRoundedRect(insetRect(r, 4, 4), 14);
         if (style == AlertStyle::critical) {
             g.setFillColor(Color::systemYellow());
-            g.fillRoundedRect({r.maxX() - 30, r.y(), 30, 30}, 6);
+            g.fillRoundedRect({r.maxX() - 30, r.minY(), 30, 30}, 6);
         }
     });
 }

@@ -32,7 +32,7 @@ std::shared_ptr<Button> Button::radio(const std::string& title, Action action) {
     return b;
 }
 
-std::shared_ptr<Button> Button::withImage(const Image& image, Action action) {
+std::shared_ptr<Button> Button::withImage(const Picture& image, Action action) {
     auto b = push("", std::move(action));
     b->setImage(image);
     b->imagePosition_ = ImagePosition::imageOnly;
@@ -53,7 +53,7 @@ void Button::setAttributedTitle(std::optional<AttributedString> t) {
     setNeedsDisplay();
 }
 
-void Button::setImage(Image image) {
+void Button::setImage(Picture image) {
     image_ = std::move(image);
     if (imagePosition_ == ImagePosition::noImage && !image_.empty())
         imagePosition_ = title_.empty() ? ImagePosition::imageOnly : ImagePosition::imageLeft;
@@ -152,15 +152,15 @@ void Button::draw(GraphicsContext& context, const Rect& dirty) {
             context.setLineWidth(2);
             context.setLineCap(LineCap::round);
             if (buttonType_ == ButtonType::radio) {
-                context.fillOval(boxRect.insetBy(box * 0.32, box * 0.32));
+                context.fillOval(insetRect(boxRect, box * 0.32, box * 0.32));
             } else if (state_ == ControlState::mixed) {
-                context.strokeLine({boxRect.x() + 3.5, boxRect.midY()},
+                context.strokeLine({boxRect.minX() + 3.5, boxRect.midY()},
                                    {boxRect.maxX() - 3.5, boxRect.midY()});
             } else {
                 Path tick;
                 double top = context.isFlipped() ? -1 : 1;
-                tick.moveTo({boxRect.x() + 3.5, boxRect.midY()});
-                tick.lineTo({boxRect.x() + 6, boxRect.midY() - top * 3});
+                tick.moveTo({boxRect.minX() + 3.5, boxRect.midY()});
+                tick.lineTo({boxRect.minX() + 6, boxRect.midY() - top * 3});
                 tick.lineTo({boxRect.maxX() - 3, boxRect.midY() + top * 3.5});
                 context.strokePath(tick);
             }
@@ -173,7 +173,7 @@ void Button::draw(GraphicsContext& context, const Rect& dirty) {
 
     bool accent = isDefaultButton() || (showsState() && state_ == ControlState::on);
     if (bordered_) {
-        Rect bezel = b.insetBy(0.5, 1);
+        Rect bezel = insetRect(b, 0.5, 1);
         double radius = bezelStyle_ == BezelStyle::circular ? bezel.height() / 2
                         : bezelStyle_ == BezelStyle::inlineBadge || bezelStyle_ == BezelStyle::recessed
                             ? bezel.height() / 2

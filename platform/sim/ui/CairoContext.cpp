@@ -122,9 +122,9 @@ template <class F>
 void CairoContext::upright(const Rect& rect, F body) {
     cairo_save(cr_);
     if (flipped_) {
-        cairo_translate(cr_, rect.x(), rect.y());
+        cairo_translate(cr_, rect.minX(), rect.minY());
     } else {
-        cairo_translate(cr_, rect.x(), rect.maxY());
+        cairo_translate(cr_, rect.minX(), rect.maxY());
         cairo_scale(cr_, 1, -1);
     }
     // Groups pushed inside cover only this rectangle.
@@ -147,7 +147,8 @@ void CairoContext::drawText(const AttributedString& text, const Rect& rect, cons
     });
 }
 
-void CairoContext::drawImage(const Image& image, const Rect& rect, double alpha, std::optional<Color> tint) {
+void CairoContext::drawImage(const Picture& image, const Rect& rect, double alpha,
+                             std::optional<Color> tint) {
     if (image.empty() || rect.isEmpty())
         return;
     alpha *= state_.alpha;
@@ -172,6 +173,7 @@ void CairoContext::drawImage(const Image& image, const Rect& rect, double alpha,
                 cairo_scale(cr_, local.width() / pixels->width(), local.height() / pixels->height());
                 cairo_set_source_surface(cr_, s, 0, 0);
                 cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+                cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
                 cairo_paint(cr_);
                 cairo_restore(cr_);
             } else {
@@ -197,7 +199,7 @@ void CairoContext::drawImage(const Image& image, const Rect& rect, double alpha,
                     }
             }
             cairo_surface_destroy(s);
-        } else if (const Image::DrawHandler* handler = image.handler()) {
+        } else if (const Picture::DrawHandler* handler = image.handler()) {
             // Drawn at the destination size, with the image's own orientation.
             EdgeInsets caps = image.capInsets();
             CairoContext inner(cr_, image.handlerFlipped(), appearance_);

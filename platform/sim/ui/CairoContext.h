@@ -33,7 +33,7 @@ class CairoContext final : public GraphicsContext {
     void fillPath(const Path& path) override;
     void strokePath(const Path& path) override;
     void drawText(const AttributedString& text, const Rect& rect, const TextDrawOptions& options) override;
-    void drawImage(const Image& image, const Rect& rect, double alpha, std::optional<Color> tint) override;
+    void drawImage(const Picture& image, const Rect& rect, double alpha, std::optional<Color> tint) override;
 
     static void addPath(cairo_t* cr, const Path& path);
     static void setSource(cairo_t* cr, RGBA c, double alpha = 1);

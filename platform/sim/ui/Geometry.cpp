@@ -15,9 +15,9 @@ std::string shortNumber(double v) {
 
 }  // namespace
 
-std::string Rect::description() const {
-    return "{{" + shortNumber(origin.x) + ", " + shortNumber(origin.y) + "}, {" + shortNumber(size.width) +
-           ", " + shortNumber(size.height) + "}}";
+std::string rectText(const Rect& r) {
+    return "{{" + shortNumber(r.origin.x) + ", " + shortNumber(r.origin.y) + "}, {" +
+           shortNumber(r.size.width) + ", " + shortNumber(r.size.height) + "}}";
 }
 
 }  // namespace mac

@@ -8,14 +8,14 @@ namespace mac {
 
 ImageView::ImageView(Rect frame) : View(frame) {}
 
-std::shared_ptr<ImageView> ImageView::make(const Image& image) {
+std::shared_ptr<ImageView> ImageView::make(const Picture& image) {
     auto v = std::make_shared<ImageView>();
     v->setImage(image);
     v->setFrameSize(image.size());
     return v;
 }
 
-void ImageView::setImage(Image image) {
+void ImageView::setImage(Picture image) {
     image_ = std::move(image);
     setNeedsDisplay();
 }
@@ -39,7 +39,7 @@ Rect ImageView::imageRect() const {
             break;
     }
     double w = s.width * scale, h = s.height * scale;
-    return {b.x() + (b.width() - w) / 2, b.y() + (b.height() - h) / 2, w, h};
+    return {b.minX() + (b.width() - w) / 2, b.minY() + (b.height() - h) / 2, w, h};
 }
 
 Size ImageView::intrinsicContentSize() const {

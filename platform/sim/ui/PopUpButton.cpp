@@ -99,7 +99,7 @@ Size PopUpButton::intrinsicContentSize() const {
 }
 
 void PopUpButton::draw(GraphicsContext& context, const Rect& dirty) {
-    Rect b = bounds().insetBy(0.5, 1);
+    Rect b = insetRect(bounds(), 0.5, 1);
     if (!isEnabled())
         context.setAlpha(0.5);
     context.setFillColor(Color::lightDark({1, 1, 1, 1}, {0.4, 0.4, 0.4, 1}));
@@ -108,7 +108,7 @@ void PopUpButton::draw(GraphicsContext& context, const Rect& dirty) {
     context.setLineWidth(1);
     context.strokeRoundedRect(b, 5);
     // The arrows box at the right end.
-    Rect arrows{b.maxX() - 17, b.y() + 2, 15, b.height() - 4};
+    Rect arrows{b.maxX() - 17, b.minY() + 2, 15, b.height() - 4};
     context.setFillColor(Color::controlAccent());
     context.fillRoundedRect(arrows, 4);
     context.setStrokeColor(Color::whiteColor());

@@ -16,7 +16,8 @@ void Popover::show(const Rect& rect, View& view, RectEdge edge) {
     // The anchor in screen coordinates.
     Rect inWindow = view.convertTo(rect, nullptr);
     Rect content = host->contentRectForFrame(host->frame());
-    Rect anchor{content.x() + inWindow.x(), content.y() + inWindow.y(), inWindow.width(), inWindow.height()};
+    Rect anchor{content.minX() + inWindow.minX(), content.minY() + inWindow.minY(), inWindow.width(),
+                inWindow.height()};
     const double arrow = 10;
     double x = anchor.midX() - contentSize.width / 2;
     double y = edge == RectEdge::maxY ? anchor.maxY() + arrow : anchor.minY() - arrow - contentSize.height;

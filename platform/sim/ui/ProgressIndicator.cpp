@@ -21,7 +21,7 @@ void ProgressIndicator::draw(GraphicsContext& context, const Rect& dirty) {
     context.fillRoundedRect(bar, 3);
     double t = indeterminate_ ? 0.3 : (max_ > min_ ? (value_ - min_) / (max_ - min_) : 0);
     context.setFillColor(Color::controlAccent());
-    context.fillRoundedRect({0, bar.y(), bar.width() * t, 6}, 3);
+    context.fillRoundedRect({0, bar.minY(), bar.width() * t, 6}, 3);
 }
 
 std::string ProgressIndicator::accessibilityValue() const {

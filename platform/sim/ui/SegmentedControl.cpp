@@ -36,7 +36,7 @@ void SegmentedControl::setLabel(const std::string& label, int segment) {
         segments_[size_t(segment)].label = label;
 }
 
-void SegmentedControl::setImage(const Image& image, int segment) {
+void SegmentedControl::setImage(const Picture& image, int segment) {
     if (segment >= 0 && segment < segmentCount())
         segments_[size_t(segment)].image = image;
 }
@@ -106,14 +106,14 @@ Size SegmentedControl::intrinsicContentSize() const {
 }
 
 void SegmentedControl::draw(GraphicsContext& context, const Rect& dirty) {
-    Rect b = bounds().insetBy(0.5, 1);
+    Rect b = insetRect(bounds(), 0.5, 1);
     context.setFillColor(Color::lightDark({0, 0, 0, 0.06}, {1, 1, 1, 0.1}));
     context.fillRoundedRect(b, 6);
     double x = 1;
     double lineHeight = std::ceil(font().lineHeight());
     auto widths = segmentWidths();
     for (size_t i = 0; i < segments_.size(); ++i) {
-        Rect seg{x, b.y() + 1, widths[i], b.height() - 2};
+        Rect seg{x, b.minY() + 1, widths[i], b.height() - 2};
         if (segments_[i].selected) {
             context.setFillColor(Color::lightDark({1, 1, 1, 1}, {0.45, 0.45, 0.45, 1}));
             context.fillRoundedRect(seg, 5);
@@ -126,7 +126,7 @@ void SegmentedControl::draw(GraphicsContext& context, const Rect& dirty) {
             ParagraphStyle centred;
             centred.alignment = TextAlignment::center;
             context.drawText(AttributedString(segments_[i].label, {font(), Color::label(), centred}),
-                             {seg.x(), (bounds().height() - lineHeight) / 2, seg.width(), lineHeight},
+                             {seg.minX(), (bounds().height() - lineHeight) / 2, seg.width(), lineHeight},
                              {LineBreakMode::byTruncatingTail, 1, false});
         }
         x += widths[i];

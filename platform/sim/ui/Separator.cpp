@@ -16,9 +16,9 @@ void Separator::draw(GraphicsContext& context, const Rect& dirty) {
     Rect b = bounds();
     context.setFillColor(Color::separator());
     if (b.height() > b.width())
-        context.fillRect({b.midX() - 0.5, b.y(), 1, b.height()});
+        context.fillRect({b.midX() - 0.5, b.minY(), 1, b.height()});
     else
-        context.fillRect({b.x(), b.midY() - 0.5, b.width(), 1});
+        context.fillRect({b.minX(), b.midY() - 0.5, b.width(), 1});
 }
 
 }  // namespace mac

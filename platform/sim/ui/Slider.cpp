@@ -46,7 +46,7 @@ void Slider::draw(GraphicsContext& context, const Rect& dirty) {
     context.setFillColor(Color::lightDark({0, 0, 0, 0.12}, {1, 1, 1, 0.15}));
     context.fillRoundedRect(track, 2);
     context.setFillColor(Color::controlAccent());
-    context.fillRoundedRect({left, track.y(), x - left, 4}, 2);
+    context.fillRoundedRect({left, track.minY(), x - left, 4}, 2);
     context.setFillColor(Color::lightDark({1, 1, 1, 1}, {0.85, 0.85, 0.85, 1}));
     Rect k{x - knob / 2, b.midY() - knob / 2, knob, knob};
     context.fillOval(k);

@@ -185,7 +185,7 @@ void StackView::layout() {
     // Offsets from the top left; turned into the view's own coordinates at the end.
     auto place = [&](View* v, double x, double yFromTop, double w, double h) {
         double y = isFlipped() ? yFromTop : b.height() - yFromTop - h;
-        v->setFrame({b.x() + x, b.y() + y, w, h});
+        v->setFrame({b.minX() + x, b.minY() + y, w, h});
     };
     if (orientation_ == LayoutAxis::vertical) {
         std::vector<double> heights;

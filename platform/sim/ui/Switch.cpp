@@ -40,7 +40,7 @@ void Switch::draw(GraphicsContext& context, const Rect& dirty) {
     Size s = intrinsicContentSize();
     Rect b = bounds();
     Rect track{(b.width() - s.width) / 2, (b.height() - s.height) / 2, s.width, s.height};
-    track = track.insetBy(1, 1);
+    track = insetRect(track, 1, 1);
     double r = track.height() / 2;
     if (!isEnabled())
         context.setAlpha(0.5);
@@ -50,8 +50,8 @@ void Switch::draw(GraphicsContext& context, const Rect& dirty) {
     context.setLineWidth(1);
     context.strokeRoundedRect(track, r);
     double knob = track.height() - 2;
-    double x = on_ ? track.maxX() - 1 - knob : track.x() + 1;
-    Rect knobRect{x, track.y() + 1, knob, knob};
+    double x = on_ ? track.maxX() - 1 - knob : track.minX() + 1;
+    Rect knobRect{x, track.minY() + 1, knob, knob};
     context.setFillColor(Color::lightDark({1, 1, 1, 1}, {0.87, 0.87, 0.87, 1}));
     context.fillOval(knobRect);
     context.setStrokeColor(Color(0, 0, 0, 0.15));

@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/ui/Image.h"
+#include "platform/ui/Picture.h"
 
 namespace mac::sim {
 
@@ -317,7 +317,7 @@ void drawSymbol(cairo_t* cr, const std::string& name, const Rect& rect, RGBA col
         return;
     double side = std::min(rect.width(), rect.height());
     cairo_save(cr);
-    cairo_translate(cr, rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2);
+    cairo_translate(cr, rect.minX() + (rect.width() - side) / 2, rect.minY() + (rect.height() - side) / 2);
     cairo_scale(cr, side, side);
     cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
     cairo_new_path(cr);
@@ -329,7 +329,7 @@ void drawSymbol(cairo_t* cr, const std::string& name, const Rect& rect, RGBA col
 
 namespace mac {
 
-bool Image::hasSymbol(const std::string& name) {
+bool Picture::hasSymbol(const std::string& name) {
     return sim::symbols().count(name) > 0;
 }
 

@@ -111,7 +111,7 @@ void TableView::draw(GraphicsContext& context, const Rect& dirty) {
         Rect rr = rectOfRow(r);
         if (std::find(selected_.begin(), selected_.end(), r) != selected_.end()) {
             context.setFillColor(Color::selectedContent());
-            context.fillRoundedRect(rr.insetBy(4, 0), 5);
+            context.fillRoundedRect(insetRect(rr, 4, 0), 5);
         } else if (alternating_ && r % 2) {
             context.setFillColor(Color::lightDark({0, 0, 0, 0.03}, {1, 1, 1, 0.04}));
             context.fillRect(rr);

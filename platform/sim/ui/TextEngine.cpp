@@ -207,13 +207,13 @@ void TextEngine::draw(cairo_t* cr, const AttributedString& text, const Rect& rec
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
     double h = double(logical.height) / PANGO_SCALE;
-    double y = rect.y();
+    double y = rect.minY();
     if (options.verticallyCentred)
         y += (rect.height() - h) / 2;
     cairo_save(cr);
-    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
     cairo_clip(cr);
-    cairo_move_to(cr, rect.x() + leftMargin, y);
+    cairo_move_to(cr, rect.minX() + leftMargin, y);
     pango_cairo_show_layout(cr, l);
     cairo_restore(cr);
     g_object_unref(l);

@@ -130,18 +130,18 @@ double TextField::heightForWidth(double width) const {
 }
 
 Rect TextField::textRect() const {
-    return bounds().insetBy(horizontalInset(), verticalInset());
+    return insetRect(bounds(), horizontalInset(), verticalInset());
 }
 
 void TextField::drawBezel(GraphicsContext& context) {
     Rect b = bounds();
     if (bezeled_) {
         context.setFillColor(drawsBackground_ ? backgroundColor_ : Color::clear());
-        context.fillRoundedRect(b.insetBy(0.5, 0.5), 3);
+        context.fillRoundedRect(insetRect(b, 0.5, 0.5), 3);
         context.setStrokeColor(editing_ ? Color::controlAccent()
                                         : Color::lightDark({0, 0, 0, 0.2}, {1, 1, 1, 0.2}));
         context.setLineWidth(editing_ ? 2 : 1);
-        context.strokeRoundedRect(b.insetBy(0.5, 0.5), 3);
+        context.strokeRoundedRect(insetRect(b, 0.5, 0.5), 3);
     } else if (drawsBackground_) {
         context.setFillColor(backgroundColor_);
         context.fillRect(b);
@@ -167,7 +167,7 @@ void TextField::draw(GraphicsContext& context, const Rect& dirty) {
             double x1 =
                 AttributedString(editor_.text().substr(0, editor_.selection().end()), {font()}).size().width;
             context.setFillColor(Color::controlAccent().withAlpha(0.3));
-            context.fillRect({textRect.x() + x0, textRect.y(), x1 - x0, textRect.height()});
+            context.fillRect({textRect.minX() + x0, textRect.minY(), x1 - x0, textRect.height()});
         }
         context.drawText(s, textRect, options);
     }
@@ -237,7 +237,7 @@ void TextField::mouseDown(const MouseEvent& e) {
 
 void TextField::resetCursorRects() {
     if (editable_ || selectable_)
-        addCursorRect(bounds(), Cursor::iBeam);
+        addCursorRect(bounds(), CursorShape::iBeam);
 }
 
 bool TextField::isAccessibilityElement() const {

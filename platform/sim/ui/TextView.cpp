@@ -49,10 +49,10 @@ void TextView::draw(GraphicsContext& context, const Rect& dirty) {
         context.setFillColor(background_);
         context.fillRect(b);
     }
-    Rect text{b.x() + inset_.width + 5, b.y() + inset_.height, b.width() - 2 * inset_.width - 10,
+    Rect text{b.minX() + inset_.width + 5, b.minY() + inset_.height, b.width() - 2 * inset_.width - 10,
               b.height() - 2 * inset_.height};
     if (!context.isFlipped())
-        text.origin.y = b.y() + inset_.height;
+        text.origin.y = b.minY() + inset_.height;
     context.drawText(AttributedString(editor_.text(), {font(), textColor_}), text);
 }
 

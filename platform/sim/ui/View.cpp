@@ -50,8 +50,8 @@ void View::resizeSubviews(Size old) {
         bool lowEdge = isFlipped() ? (m & Autoresizing::maxYMargin) : (m & Autoresizing::minYMargin);
         bool highEdge = isFlipped() ? (m & Autoresizing::minYMargin) : (m & Autoresizing::maxYMargin);
         share(dh, lowEdge, m & Autoresizing::heightSizable, highEdge, dy, dhSelf);
-        s->setFrame(
-            {f.x() + dx, f.y() + dy, std::max(0.0, f.width() + dwSelf), std::max(0.0, f.height() + dhSelf)});
+        s->setFrame({f.minX() + dx, f.minY() + dy, std::max(0.0, f.width() + dwSelf),
+                     std::max(0.0, f.height() + dhSelf)});
     }
 }
 
@@ -202,7 +202,7 @@ double View::heightForWidth(double) const {
 
 Point View::convertFromSuperview(Point p) const {
     bool superFlipped = superview_ ? superview_->isFlipped() : false;
-    double ox = p.x - frame_.x(), oy = p.y - frame_.y();
+    double ox = p.x - frame_.minX(), oy = p.y - frame_.minY();
     if (superFlipped != isFlipped())
         oy = frame_.height() - oy;
     return {ox + boundsOrigin_.x, oy + boundsOrigin_.y};
@@ -213,7 +213,7 @@ Point View::convertToSuperview(Point p) const {
     double ox = p.x - boundsOrigin_.x, oy = p.y - boundsOrigin_.y;
     if (superFlipped != isFlipped())
         oy = frame_.height() - oy;
-    return {ox + frame_.x(), oy + frame_.y()};
+    return {ox + frame_.minX(), oy + frame_.minY()};
 }
 
 Point View::convertFrom(Point p, const View* other) const {

@@ -66,7 +66,7 @@ void paintView(cairo_t* cr, View& view) {
         cairo_scale(cr, 1, -1);
     }
     Rect bounds = view.bounds();
-    cairo_translate(cr, -bounds.x(), -bounds.y());
+    cairo_translate(cr, -bounds.minX(), -bounds.minY());
     {
         CairoContext context(cr, flipped, appearance);
         context.saveState();
@@ -95,9 +95,9 @@ void paintView(cairo_t* cr, View& view) {
         const Rect& f = child->frame();
         cairo_save(cr);
         if (flipped) {
-            cairo_translate(cr, f.x(), f.y());
+            cairo_translate(cr, f.minX(), f.minY());
         } else {
-            cairo_translate(cr, f.x(), f.maxY());
+            cairo_translate(cr, f.minX(), f.maxY());
             cairo_scale(cr, 1, -1);
         }
         paintView(cr, *child);

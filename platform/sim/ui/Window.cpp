@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -49,13 +50,13 @@ void Window::setStyleMask(uint64_t mask) {
 
 Rect Window::contentRectForFrame(const Rect& frame) const {
     if (hasStyle(StyleMask::titled) && !hasStyle(StyleMask::fullSizeContentView))
-        return {frame.x(), frame.y(), frame.width(), std::max(0.0, frame.height() - titleBarHeight)};
+        return {frame.minX(), frame.minY(), frame.width(), std::max(0.0, frame.height() - titleBarHeight)};
     return frame;
 }
 
 Rect Window::frameRectForContent(const Rect& content) const {
     if (hasStyle(StyleMask::titled) && !hasStyle(StyleMask::fullSizeContentView))
-        return {content.x(), content.y(), content.width(), content.height() + titleBarHeight};
+        return {content.minX(), content.minY(), content.width(), content.height() + titleBarHeight};
     return content;
 }
 
@@ -64,7 +65,7 @@ void Window::setFrame(const Rect& frame, bool display) {
     frame_ = frame;
     for (auto& c : children_) {
         Rect cf = c->frame();
-        c->setFrameOrigin({cf.x() + frame.x() - old.x(), cf.y() + frame.y() - old.y()});
+        c->setFrameOrigin({cf.minX() + frame.minX() - old.minX(), cf.minY() + frame.minY() - old.minY()});
     }
     updateContentFrame();
     saveFrame();
@@ -98,8 +99,8 @@ void Window::updateContentFrame() {
 
 void Window::center() {
     Rect v = AppWindows::mainScreenVisibleFrame();
-    double x = v.x() + (v.width() - frame_.width()) / 2;
-    double y = v.y() + (v.height() - frame_.height()) * 2 / 3;
+    double x = v.minX() + (v.width() - frame_.width()) / 2;
+    double y = v.minY() + (v.height() - frame_.height()) * 2 / 3;
     setFrameOrigin({std::floor(x), std::floor(y)});
 }
 
@@ -377,7 +378,7 @@ View* Window::mouseTarget(Point p) {
     if (!contentView_)
         return nullptr;
     Rect content = contentRectForFrame({0, 0, frame_.width(), frame_.height()});
-    Point inContent{p.x - content.x(), p.y - content.y()};
+    Point inContent{p.x - content.minX(), p.y - content.minY()};
     // The content view's frame origin is its window position, so hit test in window terms.
     return contentView_->hitTest(inContent);
 }
@@ -459,7 +460,7 @@ bool Window::sendMouseEvent(const MouseEvent& e) {
     }
 }
 
-Cursor Window::cursorAt(Point p) {
+CursorShape Window::cursorAt(Point p) {
     View* target = mouseTarget(p);
     for (View* v = target; v; v = v->superview()) {
         v->discardCursorRects();
@@ -469,7 +470,7 @@ Cursor Window::cursorAt(Point p) {
             if (cr.rect.contains(local))
                 return cr.cursor;
     }
-    return Cursor::arrow;
+    return CursorShape::arrow;
 }
 
 std::string Window::toolTipAt(Point p) {

@@ -14,20 +14,23 @@ class GraphicsContext;
 
 // A picture with a size in points: pixels, or a drawing handler run at the size it is drawn at,
 // or one of the platform's symbol images. Copies share the picture.
-class Image {
+class Picture {
   public:
     using DrawHandler = std::function<void(GraphicsContext&, Rect)>;
     enum class ResizingMode { tile, stretch };
 
-    Image() = default;  // no picture
-    explicit Image(Bitmap pixels, std::optional<Size> points = std::nullopt);
+    Picture() = default;  // no picture
+    explicit Picture(Bitmap pixels, std::optional<Size> points = std::nullopt);
+    // A window capture or other byte-ordered picture.
+    explicit Picture(const Image& image, std::optional<Size> points = std::nullopt)
+        : Picture(Bitmap::fromImage(image), points) {}
     // A picture drawn by `handler` into a rectangle of the drawn size (origin at the bottom left,
     // y upwards, unless flipped).
-    static Image drawn(Size size, DrawHandler handler, bool flipped = false);
-    static std::optional<Image> fromFile(const std::string& path);
+    static Picture drawn(Size size, DrawHandler handler, bool flipped = false);
+    static std::optional<Picture> fromFile(const std::string& path);
     // A symbol image of the platform's own set; empty for names it does not know.
-    static std::optional<Image> symbol(const std::string& name,
-                                       const std::string& accessibilityDescription = "");
+    static std::optional<Picture> symbol(const std::string& name,
+                                         const std::string& accessibilityDescription = "");
     static bool hasSymbol(const std::string& name);
 
     bool empty() const { return !impl_; }
@@ -41,7 +44,7 @@ class Image {
     // Stretching: the edges inside the insets keep their size.
     EdgeInsets capInsets() const;
     ResizingMode resizingMode() const;
-    Image resizable(EdgeInsets capInsets, ResizingMode mode) const;
+    Picture resizable(EdgeInsets capInsets, ResizingMode mode) const;
 
     // The first pixel representation's size; 0 for drawn and symbol images.
     int pixelWidth() const;

@@ -1,8 +1,8 @@
-#include "platform/ui/Image.h"
+#include "platform/ui/Picture.h"
 
 namespace mac {
 
-struct Image::Impl {
+struct Picture::Impl {
     std::optional<Bitmap> bitmap;
     DrawHandler handler;
     bool flipped = false;
@@ -14,13 +14,13 @@ struct Image::Impl {
     ResizingMode mode = ResizingMode::stretch;
 };
 
-Image::Image(Bitmap pixels, std::optional<Size> points) : impl_(std::make_shared<Impl>()) {
+Picture::Picture(Bitmap pixels, std::optional<Size> points) : impl_(std::make_shared<Impl>()) {
     impl_->size = points.value_or(Size{double(pixels.width()), double(pixels.height())});
     impl_->bitmap = std::move(pixels);
 }
 
-Image Image::drawn(Size size, DrawHandler handler, bool flipped) {
-    Image i;
+Picture Picture::drawn(Size size, DrawHandler handler, bool flipped) {
+    Picture i;
     i.impl_ = std::make_shared<Impl>();
     i.impl_->size = size;
     i.impl_->handler = std::move(handler);
@@ -28,67 +28,67 @@ Image Image::drawn(Size size, DrawHandler handler, bool flipped) {
     return i;
 }
 
-std::optional<Image> Image::fromFile(const std::string& path) {
+std::optional<Picture> Picture::fromFile(const std::string& path) {
     auto bitmap = Bitmap::readPNG(path);
     if (!bitmap)
         return std::nullopt;
-    return Image(std::move(*bitmap));
+    return Picture(std::move(*bitmap));
 }
 
-void Image::detach() {
+void Picture::detach() {
     if (impl_ && impl_.use_count() > 1)
         impl_ = std::make_shared<Impl>(*impl_);
 }
 
-Size Image::size() const {
+Size Picture::size() const {
     return impl_ ? impl_->size : Size{};
 }
 
-void Image::setSize(Size s) {
+void Picture::setSize(Size s) {
     if (!impl_)
         return;
     detach();
     impl_->size = s;
 }
 
-bool Image::isTemplate() const {
+bool Picture::isTemplate() const {
     return impl_ && impl_->isTemplate;
 }
 
-void Image::setTemplate(bool t) {
+void Picture::setTemplate(bool t) {
     if (!impl_)
         return;
     detach();
     impl_->isTemplate = t;
 }
 
-const std::string& Image::symbolName() const {
+const std::string& Picture::symbolName() const {
     static const std::string none;
     return impl_ ? impl_->symbol : none;
 }
 
-const std::string& Image::accessibilityDescription() const {
+const std::string& Picture::accessibilityDescription() const {
     static const std::string none;
     return impl_ ? impl_->description : none;
 }
 
-void Image::setAccessibilityDescription(const std::string& d) {
+void Picture::setAccessibilityDescription(const std::string& d) {
     if (!impl_)
         return;
     detach();
     impl_->description = d;
 }
 
-EdgeInsets Image::capInsets() const {
+EdgeInsets Picture::capInsets() const {
     return impl_ ? impl_->capInsets : EdgeInsets{};
 }
 
-Image::ResizingMode Image::resizingMode() const {
+Picture::ResizingMode Picture::resizingMode() const {
     return impl_ ? impl_->mode : ResizingMode::stretch;
 }
 
-Image Image::resizable(EdgeInsets capInsets, ResizingMode mode) const {
-    Image copy = *this;
+Picture Picture::resizable(EdgeInsets capInsets, ResizingMode mode) const {
+    Picture copy = *this;
     if (!copy.impl_)
         return copy;
     copy.detach();
@@ -97,30 +97,30 @@ Image Image::resizable(EdgeInsets capInsets, ResizingMode mode) const {
     return copy;
 }
 
-int Image::pixelWidth() const {
+int Picture::pixelWidth() const {
     return impl_ && impl_->bitmap ? impl_->bitmap->width() : 0;
 }
 
-int Image::pixelHeight() const {
+int Picture::pixelHeight() const {
     return impl_ && impl_->bitmap ? impl_->bitmap->height() : 0;
 }
 
-const Bitmap* Image::pixels() const {
+const Bitmap* Picture::pixels() const {
     return impl_ && impl_->bitmap ? &*impl_->bitmap : nullptr;
 }
 
-const Image::DrawHandler* Image::handler() const {
+const Picture::DrawHandler* Picture::handler() const {
     return impl_ && impl_->handler ? &impl_->handler : nullptr;
 }
 
-bool Image::handlerFlipped() const {
+bool Picture::handlerFlipped() const {
     return impl_ && impl_->flipped;
 }
 
-std::optional<Image> Image::symbol(const std::string& name, const std::string& accessibilityDescription) {
+std::optional<Picture> Picture::symbol(const std::string& name, const std::string& accessibilityDescription) {
     if (!hasSymbol(name))
         return std::nullopt;
-    Image i;
+    Picture i;
     i.impl_ = std::make_shared<Impl>();
     i.impl_->symbol = name;
     i.impl_->description = accessibilityDescription;
