@@ -261,8 +261,8 @@ class AppWindows {
     static void beep();
     static int beepCount();
 
-    // Where new windows are centred: the main screen's usable area. The simulated window server
-    // sets it; until then it is a 1440 x 900 screen with a menu bar.
+    // Where new windows are centred and status items sit: the usable area of the primary screen,
+    // or the area set here (tests).
     static Rect mainScreenVisibleFrame();
     static void setMainScreenVisibleFrame(const Rect& r);
 

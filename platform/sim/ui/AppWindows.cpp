@@ -2,6 +2,7 @@
 #include <deque>
 
 #include "platform/RunLoop.h"
+#include "platform/Screens.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Window.h"
 
@@ -19,7 +20,7 @@ struct WindowState {
     std::vector<Window*> modalStack;
     std::vector<std::optional<int>> modalResponses;
     int beeps = 0;
-    Rect screen{0, 0, 1440, 875};
+    std::optional<Rect> screen;
     AppWindows::WindowObserver observer;
     std::deque<sim::ModalScript::WindowAnswer> windowAnswers;
     std::deque<sim::ModalScript::MenuAnswer> menuAnswers;
@@ -148,7 +149,12 @@ int AppWindows::beepCount() {
 }
 
 Rect AppWindows::mainScreenVisibleFrame() {
-    return state().screen;
+    if (state().screen)
+        return *state().screen;
+    auto screens = Screens::all();
+    if (!screens.empty())
+        return screens.front().visibleFrame;
+    return {0, 0, 1440, 875};
 }
 
 void AppWindows::setMainScreenVisibleFrame(const Rect& r) {
