@@ -1,0 +1,110 @@
+#include "platform/ui/Alert.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/StackView.h"
+
+namespace mac {
+
+namespace {
+
+constexpr double alertWidth = 260;
+
+// The application icon stand-in, drawn: a rounded square in the accent colour.
+Picture defaultIcon(AlertStyle style) {
+    return Picture::drawn({64, 64}, [style](GraphicsContext& g, Rect r) {
+        g.setFillColor(Color::systemBlue());
+        g.fillRoundedRect(insetRect(r, 4, 4), 14);
+        if (style == AlertStyle::critical) {
+            g.setFillColor(Color::systemYellow());
+            g.fillRoundedRect({r.maxX() - 30, r.minY(), 30, 30}, 6);
+        }
+    });
+}
+
+}  // namespace
+
+Alert::Alert() {
+    suppression_ = Button::checkBox("Do not show this message again");
+    suppression_->setFont(Font::system(11));
+}
+
+Button& Alert::addButton(const std::string& title) {
+    auto b = Button::push(title);
+    int index = int(buttons_.size());
+    if (index == 0)
+        b->setKeyEquivalent("\r");
+    else if (title == "Cancel")
+        b->setKeyEquivalent("\x1b");
+    else if (title == "Don't Save")
+        b->setKeyEquivalent("d"), b->setKeyEquivalentModifierMask(ModifierFlag::command);
+    b->setAction([index](Control&) { AppWindows::stopModal(AlertResponse::firstButton + index); });
+    buttons_.push_back(b);
+    return *b;
+}
+
+void Alert::layout() {
+    if (buttons_.empty())
+        addButton("OK");
+    auto iconView = ImageView::make(icon.value_or(defaultIcon(alertStyle)));
+    iconView->setFixedWidth(64);
+    iconView->setFixedHeight(64);
+    iconView->setImageScaling(ImageScaling::proportionallyUpOrDown);
+
+    auto message = TextField::wrappingLabel(messageText);
+    message->setFont(Font::system(13, FontWeight::bold));
+    message->setAlignment(TextAlignment::center);
+    auto column = StackView::make(LayoutAxis::vertical, {iconView, message});
+    column->setAlignment(StackAlignment::centre);
+    column->setSpacing(10);
+    column->setEdgeInsets({20, 16, 16, 16});
+    message->setPreferredMaxLayoutWidth(alertWidth - 32);
+    if (!informativeText.empty()) {
+        auto info = TextField::wrappingLabel(informativeText);
+        info->setFont(Font::system(11));
+        info->setAlignment(TextAlignment::center);
+        info->setPreferredMaxLayoutWidth(alertWidth - 32);
+        column->addArrangedSubview(info);
+    }
+    if (accessoryView)
+        column->addArrangedSubview(accessoryView);
+    if (showsSuppressionButton)
+        column->addArrangedSubview(suppression_);
+    // Buttons stack vertically in a narrow alert, the first (default) at the top.
+    for (auto& b : buttons_) {
+        b->setFixedWidth(alertWidth - 32);
+        column->addArrangedSubview(b);
+    }
+    for (auto& v : column->arrangedSubviews())
+        if (auto* t = dynamic_cast<TextField*>(v.get()))
+            t->setFixedWidth(alertWidth - 32);
+    double height = column->heightForWidth(alertWidth);
+    window_ = std::make_shared<Window>(Rect{0, 0, alertWidth, height}, StyleMask::titled, true);
+    window_->setTitleHidden(true);
+    window_->setTitlebarAppearsTransparent(true);
+    window_->setStyleMask(StyleMask::titled | StyleMask::fullSizeContentView);
+    for (auto b : {WindowButton::close, WindowButton::miniaturize, WindowButton::zoom})
+        window_->setButtonHidden(b, true);
+    window_->setLevel(WindowLevel::modalPanel);
+    window_->setContentView(column);
+    window_->setContentSize({alertWidth, height});
+    window_->center();
+    window_->layoutIfNeeded();
+}
+
+Window& Alert::window() {
+    if (!window_)
+        layout();
+    return *window_;
+}
+
+int Alert::runModal() {
+    layout();
+    // The window may be needed again after the run, to read the accessory view.
+    return AppWindows::runModal(*window_);
+}
+
+}  // namespace mac

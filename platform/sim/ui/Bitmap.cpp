@@ -1,0 +1,46 @@
+#include "platform/ui/Bitmap.h"
+
+namespace mac {
+
+Bitmap::Bitmap(int width, int height)
+    : width_(width > 0 ? width : 0),
+      height_(height > 0 ? height : 0),
+      pixels_(size_t(width_) * size_t(height_), 0) {}
+
+RGBA Bitmap::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return {0, 0, 0, 0};
+    uint32_t p = pixels_[size_t(y) * size_t(width_) + size_t(x)];
+    double a = ((p >> 24) & 0xff) / 255.0;
+    if (a == 0)
+        return {0, 0, 0, 0};
+    return {((p >> 16) & 0xff) / 255.0 / a, ((p >> 8) & 0xff) / 255.0 / a, (p & 0xff) / 255.0 / a, a};
+}
+
+Image Bitmap::toImage() const {
+    Image out;
+    out.width = width_;
+    out.height = height_;
+    out.pixels.resize(pixels_.size() * 4);
+    for (size_t i = 0; i < pixels_.size(); ++i) {
+        uint32_t p = pixels_[i];
+        out.pixels[i * 4 + 0] = uint8_t(p >> 16);
+        out.pixels[i * 4 + 1] = uint8_t(p >> 8);
+        out.pixels[i * 4 + 2] = uint8_t(p);
+        out.pixels[i * 4 + 3] = uint8_t(p >> 24);
+    }
+    return out;
+}
+
+Bitmap Bitmap::fromImage(const Image& image) {
+    if (image.isEmpty() || image.pixels.size() < size_t(image.width) * size_t(image.height) * 4)
+        return {};
+    Bitmap out(image.width, image.height);
+    for (size_t i = 0; i < out.pixels_.size(); ++i) {
+        const uint8_t* p = &image.pixels[i * 4];
+        out.pixels_[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    return out;
+}
+
+}  // namespace mac

@@ -1,0 +1,201 @@
+#include "platform/ui/Menu.h"
+
+#include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/Window.h"
+
+namespace mac {
+
+namespace {
+
+struct MenuState {
+    std::weak_ptr<Menu> open;
+    std::shared_ptr<Menu> main;
+};
+
+MenuState& menuState() {
+    static MenuState s;
+    return s;
+}
+
+}  // namespace
+
+MenuItem::MenuItem(std::string title, Action action, std::string keyEquivalent)
+    : title_(std::move(title)), action_(std::move(action)), keyEquivalent_(std::move(keyEquivalent)) {}
+
+std::shared_ptr<MenuItem> MenuItem::separator() {
+    auto item = std::make_shared<MenuItem>();
+    item->separator_ = true;
+    item->enabled_ = false;
+    return item;
+}
+
+void MenuItem::setSubmenu(std::shared_ptr<Menu> m) {
+    submenu_ = std::move(m);
+}
+
+bool MenuItem::perform() {
+    if (!enabled_ || separator_ || hidden_)
+        return false;
+    if (action_) {
+        auto action = action_;
+        action(*this);
+        return true;
+    }
+    if (standardAction_) {
+        Window* key = AppWindows::keyWindow();
+        for (View* v = key ? key->firstResponder() : nullptr; v; v = v->superview())
+            if (auto* control = dynamic_cast<Control*>(v);
+                control && control->performStandardAction(*standardAction_))
+                return true;
+        AppWindows::beep();
+        return false;
+    }
+    return false;
+}
+
+Menu::Menu(std::string title) : title_(std::move(title)) {}
+
+MenuItem& Menu::addItem(std::shared_ptr<MenuItem> item) {
+    return insertItem(std::move(item), items_.size());
+}
+
+MenuItem& Menu::addItem(std::string title, MenuItem::Action action, std::string keyEquivalent) {
+    return addItem(std::make_shared<MenuItem>(std::move(title), std::move(action), std::move(keyEquivalent)));
+}
+
+void Menu::addSeparator() {
+    addItem(MenuItem::separator());
+}
+
+MenuItem& Menu::insertItem(std::shared_ptr<MenuItem> item, size_t index) {
+    item->menu_ = this;
+    index = std::min(index, items_.size());
+    items_.insert(items_.begin() + long(index), item);
+    return *item;
+}
+
+void Menu::removeItem(size_t index) {
+    if (index < items_.size()) {
+        items_[index]->menu_ = nullptr;
+        items_.erase(items_.begin() + long(index));
+    }
+}
+
+void Menu::removeAllItems() {
+    for (auto& i : items_)
+        i->menu_ = nullptr;
+    items_.clear();
+}
+
+MenuItem* Menu::itemWithTitle(const std::string& title) const {
+    for (auto& i : items_)
+        if (i->title() == title)
+            return i.get();
+    return nullptr;
+}
+
+int Menu::indexOfItem(const MenuItem& item) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == &item)
+            return int(i);
+    return -1;
+}
+
+Menu* Menu::openMenu() {
+    auto m = menuState().open.lock();
+    return m && m->open_ ? m.get() : nullptr;
+}
+
+bool Menu::popUp(const MenuItem*, Point, View*) {
+    if (auto other = menuState().open.lock(); other && other.get() != this)
+        other->cancelTracking();
+    if (delegate_.needsUpdate)
+        delegate_.needsUpdate(*this);
+    if (delegate_.willOpen)
+        delegate_.willOpen(*this);
+    open_ = true;
+    menuState().open = weak_from_this();
+    auto chosen = std::make_shared<bool>(false);
+    chosen_ = chosen;
+    if (auto answer = sim::ModalScript::takeMenuAnswer()) {
+        auto keep = weak_from_this().lock();
+        if (MenuItem* item = (*answer)(*this))
+            choose(*item);
+        else
+            cancelTracking();
+    }
+    return *chosen;
+}
+
+bool Menu::choose(MenuItem& item) {
+    if (!open_)
+        return false;
+    auto keep = weak_from_this().lock();
+    auto chosen = chosen_;
+    close();
+    // The action runs after the menu has closed, as on the platform.
+    bool ran = item.perform();
+    if (chosen)
+        *chosen = ran;
+    return ran;
+}
+
+void Menu::cancelTracking() {
+    if (open_)
+        close();
+}
+
+void Menu::close() {
+    open_ = false;
+    if (menuState().open.lock().get() == this)
+        menuState().open.reset();
+    if (delegate_.didClose)
+        delegate_.didClose(*this);
+}
+
+bool Menu::performKeyEquivalent(const KeyEvent& e) {
+    uint64_t mods = e.modifierFlags & (ModifierFlag::shift | ModifierFlag::control | ModifierFlag::option |
+                                       ModifierFlag::command);
+    for (auto& item : std::vector<std::shared_ptr<MenuItem>>(items_)) {
+        if (item->submenu() && item->submenu()->performKeyEquivalent(e))
+            return true;
+        if (item->keyEquivalent().empty() || !item->isEnabled() || item->isHidden())
+            continue;
+        if (item->keyEquivalent() == e.charactersIgnoringModifiers &&
+            item->keyEquivalentModifierMask() == mods)
+            return item->perform();
+    }
+    return false;
+}
+
+std::shared_ptr<Menu> Menu::mainMenu() {
+    return menuState().main;
+}
+
+void Menu::setMainMenu(std::shared_ptr<Menu> menu) {
+    menuState().main = std::move(menu);
+}
+
+namespace sim {
+
+void ModalScript::chooseMenuItem(const std::string& title) {
+    answerMenu([title](Menu& menu) -> MenuItem* {
+        // Depth first through submenus, as the user would follow them.
+        std::vector<Menu*> stack{&menu};
+        while (!stack.empty()) {
+            Menu* m = stack.back();
+            stack.pop_back();
+            for (auto& item : m->items()) {
+                if (item->title() == title && !item->submenu())
+                    return item.get();
+                if (item->submenu())
+                    stack.push_back(item->submenu().get());
+            }
+        }
+        return nullptr;
+    });
+}
+
+}  // namespace sim
+
+}  // namespace mac

@@ -1,0 +1,112 @@
+#include "platform/ui/Rendering.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/sim/ui/ViewPainter.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace mac {
+
+namespace {
+
+// A cairo surface over the bitmap's own memory.
+cairo_surface_t* surfaceFor(Bitmap& b) {
+    return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b.data()),
+                                               CAIRO_FORMAT_ARGB32, b.width(), b.height(), b.width() * 4);
+}
+
+}  // namespace
+
+Bitmap renderView(View& view, Size size, double scale) {
+    int w = int(size.width * scale), h = int(size.height * scale);
+    if (w <= 0 || h <= 0)
+        return {};
+    view.setFrame({view.frame().origin, size});
+    view.layoutSubtreeIfNeeded();
+    Bitmap bitmap(w, h);
+    cairo_surface_t* surface = surfaceFor(bitmap);
+    cairo_t* cr = cairo_create(surface);
+    RGBA bg = Color::windowBackground().resolved(view.effectiveAppearance());
+    cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
+    cairo_paint(cr);
+    cairo_scale(cr, scale, scale);
+    sim::paintView(cr, view);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    return bitmap;
+}
+
+Bitmap renderWindow(Window& window, double scale) {
+    Rect f = window.frame();
+    int w = int(f.width() * scale), h = int(f.height() * scale);
+    if (w <= 0 || h <= 0)
+        return {};
+    Bitmap bitmap(w, h);
+    cairo_surface_t* surface = surfaceFor(bitmap);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    sim::paintWindow(window, cr, f.width(), f.height());
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    return bitmap;
+}
+
+bool writeViewPNG(View& view, Size size, const std::string& path, double scale) {
+    Bitmap b = renderView(view, size, scale);
+    return !b.empty() && b.writePNG(path);
+}
+
+bool writeWindowPNG(Window& window, const std::string& path, double scale) {
+    Bitmap b = renderWindow(window, scale);
+    return !b.empty() && b.writePNG(path);
+}
+
+bool Bitmap::writePNG(const std::string& path) const {
+    if (empty())
+        return false;
+    // Written beside the target and renamed, so a reader never sees half a file.
+    std::string temp = path + ".tmp";
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(data())),
+                                            CAIRO_FORMAT_ARGB32, width_, height_, width_ * 4);
+    cairo_status_t status = cairo_surface_write_to_png(s, temp.c_str());
+    cairo_surface_destroy(s);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::optional<Bitmap> Bitmap::readPNG(const std::string& path) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return std::nullopt;
+    }
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    Bitmap b(w, h);
+    cairo_surface_t* target = surfaceFor(b);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(s);
+    return b;
+}
+
+}  // namespace mac

@@ -1,0 +1,253 @@
+#include "platform/sim/ui/TextEngine.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+namespace mac::sim {
+
+namespace {
+
+// The stand-ins for the system's fonts.
+const char* const systemFamily = "DejaVu Sans";
+const char* const monospacedFamily = "DejaVu Sans Mono";
+
+cairo_font_options_t* fontOptions() {
+    static cairo_font_options_t* options = [] {
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+        return o;
+    }();
+    return options;
+}
+
+guint16 toPango(double component) {
+    return guint16(std::lround(std::clamp(component, 0.0, 1.0) * 65535));
+}
+
+// Byte offset of every run's start, for attribute ranges.
+void addRunAttributes(PangoAttrList* list, const AttributedString& text, Appearance appearance) {
+    guint start = 0;
+    for (auto& run : text.runs()) {
+        guint end = start + guint(run.text.size());
+        Font font = run.attributes.font.value_or(Font());
+        PangoFontDescription* desc = TextEngine::describe(font);
+        PangoAttribute* fa = pango_attr_font_desc_new(desc);
+        pango_font_description_free(desc);
+        fa->start_index = start;
+        fa->end_index = end;
+        pango_attr_list_insert(list, fa);
+        if (font.hasMonospacedDigits()) {
+            PangoAttribute* ff = pango_attr_font_features_new("tnum");
+            ff->start_index = start;
+            ff->end_index = end;
+            pango_attr_list_insert(list, ff);
+        }
+        RGBA c = run.attributes.color.value_or(Color::label()).resolved(appearance);
+        PangoAttribute* fg = pango_attr_foreground_new(toPango(c.r), toPango(c.g), toPango(c.b));
+        fg->start_index = start;
+        fg->end_index = end;
+        pango_attr_list_insert(list, fg);
+        PangoAttribute* alpha = pango_attr_foreground_alpha_new(toPango(c.a) ? toPango(c.a) : 1);
+        alpha->start_index = start;
+        alpha->end_index = end;
+        pango_attr_list_insert(list, alpha);
+        if (run.attributes.underline) {
+            PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+            u->start_index = start;
+            u->end_index = end;
+            pango_attr_list_insert(list, u);
+        }
+        start = end;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+PangoFontMap* sharedMap = nullptr;
+PangoContext* measuringContext = nullptr;
+PangoContext* drawingContext = nullptr;
+
+// At exit the fonts and their caches are given back, so that leak checks see only real leaks.
+void releaseFonts() {
+    for (PangoContext** c : {&measuringContext, &drawingContext})
+        if (*c) {
+            g_object_unref(*c);
+            *c = nullptr;
+        }
+    if (sharedMap) {
+        g_object_unref(sharedMap);
+        sharedMap = nullptr;
+    }
+}
+
+}  // namespace
+
+PangoFontMap* TextEngine::fontMap() {
+    if (!sharedMap) {
+        FcInit();
+        sharedMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        std::atexit(releaseFonts);
+    }
+    return sharedMap;
+}
+
+PangoContext* TextEngine::newContext(cairo_t* cr) {
+    // One context for measuring and one for drawing, reused: making a context per call costs
+    // more than laying the text out.
+    PangoContext*& context = cr ? drawingContext : measuringContext;
+    if (!context) {
+        context = pango_font_map_create_context(fontMap());
+        pango_cairo_context_set_font_options(context, fontOptions());
+        pango_context_set_round_glyph_positions(context, FALSE);
+    }
+    if (cr)
+        pango_cairo_update_context(cr, context);
+    // The caller drops its reference when done, as with a fresh context.
+    return PANGO_CONTEXT(g_object_ref(context));
+}
+
+PangoFontDescription* TextEngine::describe(const Font& font) {
+    PangoFontDescription* d = pango_font_description_new();
+    if (font.isSystemFont())
+        pango_font_description_set_family(d, FontAccess::monospaced(font) ? monospacedFamily : systemFamily);
+    else
+        pango_font_description_set_family(d, font.family().c_str());
+    pango_font_description_set_absolute_size(d, font.pointSize() * PANGO_SCALE);
+    pango_font_description_set_weight(d, PangoWeight(int(font.weight())));
+    if (auto axis = font.weightAxis()) {
+        std::string variations = "wght=" + std::to_string(int(std::lround(*axis)));
+        pango_font_description_set_variations(d, variations.c_str());
+    }
+    return d;
+}
+
+PangoLayout* TextEngine::layout(PangoContext* context, const AttributedString& text, double width,
+                                LineBreakMode mode, int maxLines, Appearance appearance) {
+    PangoLayout* layout = pango_layout_new(context);
+    std::string s = text.string();
+    pango_layout_set_text(layout, s.c_str(), int(s.size()));
+    PangoAttrList* list = pango_attr_list_new();
+    addRunAttributes(list, text, appearance);
+    pango_layout_set_attributes(layout, list);
+    pango_attr_list_unref(list);
+
+    // The first run's font decides the layout's default line height for empty text.
+    Font first = text.runs().empty() ? Font() : text.runs().front().attributes.font.value_or(Font());
+    PangoFontDescription* base = describe(first);
+    pango_layout_set_font_description(layout, base);
+    pango_font_description_free(base);
+
+    ParagraphStyle paragraph = text.paragraphStyle().value_or(ParagraphStyle{});
+    double leftMargin = std::min(paragraph.firstLineHeadIndent, paragraph.headIndent);
+    double usable = width < 0 ? -1 : std::max(0.0, width - leftMargin);
+    pango_layout_set_indent(layout,
+                            int((paragraph.firstLineHeadIndent - paragraph.headIndent) * PANGO_SCALE));
+    switch (paragraph.alignment) {
+        case TextAlignment::center:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+            break;
+        case TextAlignment::right:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+            break;
+        case TextAlignment::justified:
+            pango_layout_set_justify(layout, TRUE);
+            break;
+        default:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+    }
+    if (!paragraph.tabStops.empty()) {
+        PangoTabArray* tabs = pango_tab_array_new(int(paragraph.tabStops.size()), TRUE);
+        for (size_t i = 0; i < paragraph.tabStops.size(); ++i)
+            pango_tab_array_set_tab(tabs, int(i), PANGO_TAB_LEFT, int(std::lround(paragraph.tabStops[i])));
+        pango_layout_set_tabs(layout, tabs);
+        pango_tab_array_free(tabs);
+    }
+    if (paragraph.lineSpacing > 0)
+        pango_layout_set_spacing(layout, int(paragraph.lineSpacing * PANGO_SCALE));
+
+    bool wraps = mode == LineBreakMode::byWordWrapping || mode == LineBreakMode::byCharWrapping;
+    if (usable >= 0 && wraps) {
+        pango_layout_set_width(layout, int(usable * PANGO_SCALE));
+        pango_layout_set_wrap(layout,
+                              mode == LineBreakMode::byCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        if (maxLines > 0) {
+            pango_layout_set_height(layout, -maxLines);
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        }
+    } else if (usable >= 0 && mode != LineBreakMode::byClipping) {
+        pango_layout_set_width(layout, int(usable * PANGO_SCALE));
+        pango_layout_set_ellipsize(layout, mode == LineBreakMode::byTruncatingHead ? PANGO_ELLIPSIZE_START
+                                           : mode == LineBreakMode::byTruncatingMiddle
+                                               ? PANGO_ELLIPSIZE_MIDDLE
+                                               : PANGO_ELLIPSIZE_END);
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+    } else if (!wraps) {
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+    }
+    return layout;
+}
+
+void TextEngine::draw(cairo_t* cr, const AttributedString& text, const Rect& rect,
+                      const TextDrawOptions& options, Appearance appearance) {
+    PangoContext* context = newContext(cr);
+    PangoLayout* l =
+        layout(context, text, rect.width(), options.lineBreakMode, options.maximumLines, appearance);
+    ParagraphStyle paragraph = text.paragraphStyle().value_or(ParagraphStyle{});
+    double leftMargin = std::min(paragraph.firstLineHeadIndent, paragraph.headIndent);
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    double h = double(logical.height) / PANGO_SCALE;
+    double y = rect.minY();
+    if (options.verticallyCentred)
+        y += (rect.height() - h) / 2;
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
+    cairo_clip(cr);
+    cairo_move_to(cr, rect.minX() + leftMargin, y);
+    pango_cairo_show_layout(cr, l);
+    cairo_restore(cr);
+    g_object_unref(l);
+    g_object_unref(context);
+}
+
+bool TextEngine::registerFile(const std::string& path) {
+    fontMap();
+    static std::set<std::string> registered;
+    if (registered.count(path))
+        return true;
+    if (!FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str())))
+        return false;
+    registered.insert(path);
+    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap()));
+    return true;
+}
+
+bool TextEngine::hasFamily(const std::string& family) {
+    PangoFontFamily** families = nullptr;
+    int count = 0;
+    pango_font_map_list_families(fontMap(), &families, &count);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i)
+        found = family == pango_font_family_get_name(families[i]);
+    g_free(families);
+    return found;
+}
+
+}  // namespace mac::sim
+
+// Fontconfig keeps its configuration and pattern caches for the life of the process and gives
+// them back only in FcFini, which must not run while any font may still be in use. The leak
+// checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

@@ -1,0 +1,262 @@
+#include "platform/ui/TextField.h"
+
+#include <cmath>
+
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Window.h"
+
+namespace mac {
+
+TextField::TextField(Rect frame) : Control(frame) {
+    setFont(Font::system(Font::systemFontSize()));
+}
+
+std::shared_ptr<TextField> TextField::label(const std::string& text) {
+    auto t = make<TextField>();
+    t->setStringValue(text);
+    t->setFrameSize(t->intrinsicContentSize());
+    return t;
+}
+
+std::shared_ptr<TextField> TextField::wrappingLabel(const std::string& text) {
+    auto t = make<TextField>();
+    t->wraps_ = true;
+    t->maximumLines_ = 0;
+    t->lineBreakMode_ = LineBreakMode::byWordWrapping;
+    t->selectable_ = true;
+    t->setStringValue(text);
+    t->setFrameSize(t->intrinsicContentSize());
+    return t;
+}
+
+std::shared_ptr<TextField> TextField::field(const std::string& text) {
+    auto t = make<TextField>();
+    t->editable_ = true;
+    t->selectable_ = true;
+    t->bezeled_ = true;
+    t->drawsBackground_ = true;
+    t->lineBreakMode_ = LineBreakMode::byClipping;
+    t->setStringValue(text);
+    t->setFrameSize({96, t->intrinsicContentSize().height});
+    return t;
+}
+
+std::string TextField::stringValue() const {
+    return editing_ ? editor_.text() : text_.string();
+}
+
+void TextField::setStringValue(const std::string& s) {
+    text_ = AttributedString(s);
+    editor_.setText(s);
+    setNeedsDisplay();
+    if (superview())
+        superview()->setNeedsLayout();
+}
+
+AttributedString TextField::attributedStringValue() const {
+    AttributedString s = editing_ ? AttributedString(editor_.text()) : text_;
+    if (!s.paragraphStyle() && !s.empty()) {
+        ParagraphStyle p;
+        p.alignment = alignment_;
+        AttributedString styled;
+        for (auto run : s.runs()) {
+            run.attributes.paragraph = p;
+            styled.append(run.text, run.attributes);
+        }
+        s = styled;
+    }
+    return s.withDefaults(font(), textColor_);
+}
+
+void TextField::setAttributedStringValue(const AttributedString& s) {
+    text_ = s;
+    editor_.setText(s.string());
+    setNeedsDisplay();
+    if (superview())
+        superview()->setNeedsLayout();
+}
+
+void TextField::setLineBreakMode(LineBreakMode m) {
+    lineBreakMode_ = m;
+    if (m == LineBreakMode::byWordWrapping || m == LineBreakMode::byCharWrapping) {
+        // The platform wraps a cell whose line-break mode wraps.
+        wraps_ = true;
+    } else if (wraps_ && maximumLines_ != 0) {
+        wraps_ = false;
+    }
+}
+
+bool TextField::isTruncated() const {
+    AttributedString s = attributedStringValue();
+    if (s.empty())
+        return false;
+    double width = bounds().width() - 2 * horizontalInset();
+    if (wraps_) {
+        auto l = s.layout(width,
+                          lineBreakMode_ == LineBreakMode::byCharWrapping ? LineBreakMode::byCharWrapping
+                                                                          : LineBreakMode::byWordWrapping,
+                          maximumLines_);
+        return l.truncated || l.size.height > bounds().height() - 2 * verticalInset() + 1;
+    }
+    return s.layout(width, lineBreakMode_).truncated;
+}
+
+Size TextField::intrinsicContentSize() const {
+    AttributedString s = attributedStringValue();
+    double lineHeight = std::ceil(font().lineHeight());
+    double minHeight = bezeled_ ? std::max(22.0, lineHeight + 2 * verticalInset()) : lineHeight;
+    if (s.empty())
+        return {bezeled_ ? 96.0 : 2 * horizontalInset(), minHeight};
+    if (wraps_) {
+        double width = preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_
+                                                    : std::ceil(s.size().width) + 2 * horizontalInset();
+        return {width, heightForWidth(width)};
+    }
+    Size one = s.size();
+    return {std::ceil(one.width) + 2 * horizontalInset(),
+            std::max(minHeight, std::ceil(one.height) + 2 * verticalInset())};
+}
+
+double TextField::heightForWidth(double width) const {
+    if (fixedHeight())
+        return *fixedHeight();
+    if (!wraps_)
+        return intrinsicContentSize().height;
+    AttributedString s = attributedStringValue();
+    if (s.empty())
+        return std::ceil(font().lineHeight()) + 2 * verticalInset();
+    auto l = s.layout(width - 2 * horizontalInset(), LineBreakMode::byWordWrapping, maximumLines_);
+    return std::ceil(l.size.height) + 2 * verticalInset();
+}
+
+Rect TextField::textRect() const {
+    return insetRect(bounds(), horizontalInset(), verticalInset());
+}
+
+void TextField::drawBezel(GraphicsContext& context) {
+    Rect b = bounds();
+    if (bezeled_) {
+        context.setFillColor(drawsBackground_ ? backgroundColor_ : Color::clear());
+        context.fillRoundedRect(insetRect(b, 0.5, 0.5), 3);
+        context.setStrokeColor(editing_ ? Color::controlAccent()
+                                        : Color::lightDark({0, 0, 0, 0.2}, {1, 1, 1, 0.2}));
+        context.setLineWidth(editing_ ? 2 : 1);
+        context.strokeRoundedRect(insetRect(b, 0.5, 0.5), 3);
+    } else if (drawsBackground_) {
+        context.setFillColor(backgroundColor_);
+        context.fillRect(b);
+    }
+}
+
+void TextField::draw(GraphicsContext& context, const Rect& dirty) {
+    drawBezel(context);
+    Rect textRect = this->textRect();
+    AttributedString s = attributedStringValue();
+    TextDrawOptions options;
+    options.lineBreakMode = wraps_ ? LineBreakMode::byWordWrapping : lineBreakMode_;
+    options.maximumLines = wraps_ ? maximumLines_ : 1;
+    options.verticallyCentred = bezeled_;
+    if (s.empty() && !placeholder_.empty()) {
+        AttributedString p(placeholder_, {font(), Color::placeholderText()});
+        context.drawText(p, textRect, options);
+    } else {
+        if (editing_ && editor_.selection().length > 0) {
+            double x0 = AttributedString(editor_.text().substr(0, editor_.selection().location), {font()})
+                            .size()
+                            .width;
+            double x1 =
+                AttributedString(editor_.text().substr(0, editor_.selection().end()), {font()}).size().width;
+            context.setFillColor(Color::controlAccent().withAlpha(0.3));
+            context.fillRect({textRect.minX() + x0, textRect.minY(), x1 - x0, textRect.height()});
+        }
+        context.drawText(s, textRect, options);
+    }
+}
+
+bool TextField::becomeFirstResponder() {
+    if (editable_) {
+        editor_.setText(text_.string());
+        editor_.setSelection({0, editor_.text().size()});
+        editing_ = true;
+        setNeedsDisplay();
+    }
+    return true;
+}
+
+bool TextField::resignFirstResponder() {
+    if (editing_) {
+        text_ = AttributedString(editor_.text());
+        editing_ = false;
+        setNeedsDisplay();
+    }
+    return true;
+}
+
+void TextField::textDidChange() {
+    setNeedsDisplay();
+    if (onTextChange_)
+        onTextChange_(*this);
+}
+
+bool TextField::keyDown(const KeyEvent& e) {
+    if (!editing_)
+        return false;
+    if (e.keyCode == KeyCode::returnKey) {
+        text_ = AttributedString(editor_.text());
+        sendAction();
+        return true;
+    }
+    if (e.keyCode == KeyCode::tab || e.keyCode == KeyCode::escape)
+        return false;
+    bool changed = false;
+    if (!editor_.handleKey(e, changed))
+        return false;
+    if (changed)
+        textDidChange();
+    else
+        setNeedsDisplay();
+    return true;
+}
+
+bool TextField::performStandardAction(StandardAction action) {
+    if (!editing_)
+        return false;
+    bool changed = false;
+    bool taken = editor_.perform(action, changed);
+    if (changed)
+        textDidChange();
+    return taken;
+}
+
+void TextField::mouseDown(const MouseEvent& e) {
+    // An editable or selectable field became first responder as the click arrived; a plain
+    // label lets the click through to the view under it.
+    if (!editable_ && !selectable_)
+        View::mouseDown(e);
+}
+
+void TextField::resetCursorRects() {
+    if (editable_ || selectable_)
+        addCursorRect(bounds(), CursorShape::iBeam);
+}
+
+bool TextField::isAccessibilityElement() const {
+    return true;
+}
+
+std::string TextField::accessibilityRole() const {
+    return editable_ ? Role::textField : Role::staticText;
+}
+
+std::string TextField::accessibilityLabel() const {
+    std::string own = View::accessibilityLabel();
+    if (!own.empty())
+        return own;
+    return editable_ ? placeholder_ : "";
+}
+
+std::string TextField::accessibilityValue() const {
+    return stringValue();
+}
+
+}  // namespace mac

@@ -1,0 +1,186 @@
+#include "platform/sim/ui/ViewPainter.h"
+
+#include <cmath>
+
+#include "platform/sim/ui/CairoContext.h"
+#include "platform/sim/ui/TextEngine.h"
+
+namespace mac::sim {
+
+namespace {
+
+void roundedRectPath(cairo_t* cr, double x, double y, double w, double h, double r) {
+    CairoContext::addPath(cr, Path::roundedRect({x, y, w, h}, r, r));
+}
+
+void setSource(cairo_t* cr, RGBA c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
+
+}  // namespace
+
+void paintView(cairo_t* cr, View& view) {
+    if (view.isHidden() || view.alphaValue() <= 0)
+        return;
+    double w = view.frame().width(), h = view.frame().height();
+    Appearance appearance = view.effectiveAppearance();
+    const Layer* layer = view.layer();
+    DrawingAppearance scope(appearance);
+
+    cairo_save(cr);
+    bool grouped = view.alphaValue() < 1;
+    if (grouped)
+        cairo_push_group(cr);
+    if (layer && !layer->transform.isIdentity()) {
+        const AffineTransform& t = layer->transform;
+        cairo_translate(cr, w / 2, h / 2);
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, view.isFlipped() ? t.ty : -t.ty);
+        cairo_transform(cr, &m);
+        cairo_translate(cr, -w / 2, -h / 2);
+    }
+    if (layer && layer->shadowOpacity > 0 && layer->shadowColor) {
+        RGBA s = *layer->shadowColor;
+        s.a *= layer->shadowOpacity * 0.5;
+        setSource(cr, s);
+        roundedRectPath(cr, 0, 2, w, h, layer->cornerRadius);
+        cairo_fill(cr);
+    }
+    if (layer && layer->backgroundColor) {
+        setSource(cr, *layer->backgroundColor);
+        roundedRectPath(cr, 0, 0, w, h, layer->cornerRadius);
+        cairo_fill(cr);
+    }
+
+    cairo_save(cr);
+    if (layer && layer->masksToBounds) {
+        roundedRectPath(cr, 0, 0, w, h, layer->cornerRadius);
+        cairo_clip(cr);
+    } else if (view.clipsToBounds()) {
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_clip(cr);
+    }
+    bool flipped = view.isFlipped();
+    if (!flipped) {
+        cairo_translate(cr, 0, h);
+        cairo_scale(cr, 1, -1);
+    }
+    Rect bounds = view.bounds();
+    cairo_translate(cr, -bounds.minX(), -bounds.minY());
+    {
+        CairoContext context(cr, flipped, appearance);
+        context.saveState();
+        view.draw(context, bounds);
+        context.restoreState();
+    }
+    if (layer)
+        for (auto& shape : layer->sublayers) {
+            if (!shape || shape->hidden)
+                continue;
+            CairoContext::addPath(cr, shape->path);
+            if (shape->fillColor) {
+                setSource(cr, *shape->fillColor);
+                cairo_fill_preserve(cr);
+            }
+            if (shape->strokeColor) {
+                setSource(cr, *shape->strokeColor);
+                cairo_set_line_width(cr, shape->lineWidth);
+                cairo_set_dash(cr, shape->lineDashPattern.data(), int(shape->lineDashPattern.size()), 0);
+                cairo_stroke_preserve(cr);
+                cairo_set_dash(cr, nullptr, 0, 0);
+            }
+            cairo_new_path(cr);
+        }
+    for (auto& child : view.subviews()) {
+        const Rect& f = child->frame();
+        cairo_save(cr);
+        if (flipped) {
+            cairo_translate(cr, f.minX(), f.minY());
+        } else {
+            cairo_translate(cr, f.minX(), f.maxY());
+            cairo_scale(cr, 1, -1);
+        }
+        paintView(cr, *child);
+        cairo_restore(cr);
+    }
+    cairo_restore(cr);
+
+    if (layer && layer->borderWidth > 0 && layer->borderColor) {
+        setSource(cr, *layer->borderColor);
+        double inset = layer->borderWidth / 2;
+        roundedRectPath(cr, inset, inset, w - 2 * inset, h - 2 * inset,
+                        std::max(0.0, layer->cornerRadius - inset));
+        cairo_set_line_width(cr, layer->borderWidth);
+        cairo_stroke(cr);
+    }
+    if (grouped) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, view.alphaValue());
+    }
+    cairo_restore(cr);
+}
+
+void paintWindow(Window& window, cairo_t* cr, double width, double height) {
+    window.layoutIfNeeded();
+    Appearance appearance = window.effectiveAppearance();
+    DrawingAppearance scope(appearance);
+    bool titled = window.hasStyle(StyleMask::titled);
+    double radius = titled ? 10 : 0;
+
+    cairo_save(cr);
+    if (radius > 0) {
+        roundedRectPath(cr, 0, 0, width, height, radius);
+        cairo_clip(cr);
+    }
+    RGBA background = window.backgroundColor().resolved(appearance);
+    if (window.isOpaque() && background.a < 1)
+        background.a = 1;
+    if (background.a > 0) {
+        setSource(cr, background);
+        cairo_paint(cr);
+    }
+    Rect content = window.contentRectForFrame({0, 0, width, height});
+    if (View* contentView = window.contentView()) {
+        cairo_save(cr);
+        cairo_translate(cr, 0, height - content.height());
+        paintView(cr, *contentView);
+        cairo_restore(cr);
+    }
+    if (titled) {
+        if (!window.titlebarAppearsTransparent()) {
+            RGBA bar =
+                appearance == Appearance::darkAqua ? RGBA{0.22, 0.22, 0.22, 1} : RGBA{0.91, 0.91, 0.91, 1};
+            setSource(cr, bar);
+            cairo_rectangle(cr, 0, 0, width, Window::titleBarHeight);
+            cairo_fill(cr);
+            setSource(cr, Color::separator().resolved(appearance));
+            cairo_rectangle(cr, 0, Window::titleBarHeight - 1, width, 1);
+            cairo_fill(cr);
+        }
+        if (!window.titleHidden() && !window.title().empty()) {
+            AttributedString title(window.title(), {Font::system(13, FontWeight::semibold), Color::label(),
+                                                    ParagraphStyle{TextAlignment::center}});
+            TextEngine::draw(cr, title, {70, 6, std::max(0.0, width - 140), 18},
+                             {LineBreakMode::byTruncatingTail, 1, false}, appearance);
+        }
+        // The close, minimise and zoom buttons.
+        const RGBA colours[3] = {{1, 0.373, 0.341, 1}, {0.996, 0.737, 0.18, 1}, {0.157, 0.784, 0.251, 1}};
+        const WindowButton buttons[3] = {WindowButton::close, WindowButton::miniaturize, WindowButton::zoom};
+        for (int i = 0; i < 3; ++i) {
+            if (window.isButtonHidden(buttons[i]))
+                continue;
+            setSource(cr, colours[i]);
+            cairo_arc(cr, 14 + 20 * i, 14, 6, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+    }
+    cairo_restore(cr);
+    if (radius > 0) {
+        roundedRectPath(cr, 0.5, 0.5, width - 1, height - 1, radius);
+        setSource(cr, appearance == Appearance::darkAqua ? RGBA{1, 1, 1, 0.15} : RGBA{0, 0, 0, 0.15});
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+}
+
+}  // namespace mac::sim

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Cursor.h"
+#include "platform/ui/Geometry.h"
+
+namespace mac {
+
+// Modifier flags of events, with the platform's bit values.
+namespace ModifierFlag {
+inline constexpr uint64_t capsLock = 1ull << 16;
+inline constexpr uint64_t shift = 1ull << 17;
+inline constexpr uint64_t control = 1ull << 18;
+inline constexpr uint64_t option = 1ull << 19;
+inline constexpr uint64_t command = 1ull << 20;
+inline constexpr uint64_t deviceIndependentMask = 0xffff0000ull;
+}  // namespace ModifierFlag
+
+// The virtual key codes that the toolkit itself reacts to.
+namespace KeyCode {
+inline constexpr uint16_t a = 0;
+inline constexpr uint16_t z = 6;
+inline constexpr uint16_t x = 7;
+inline constexpr uint16_t c = 8;
+inline constexpr uint16_t v = 9;
+inline constexpr uint16_t returnKey = 36;
+inline constexpr uint16_t tab = 48;
+inline constexpr uint16_t deleteBackward = 51;
+inline constexpr uint16_t escape = 53;
+inline constexpr uint16_t home = 115;
+inline constexpr uint16_t pageUp = 116;
+inline constexpr uint16_t deleteForward = 117;
+inline constexpr uint16_t end = 119;
+inline constexpr uint16_t pageDown = 121;
+inline constexpr uint16_t leftArrow = 123;
+inline constexpr uint16_t rightArrow = 124;
+inline constexpr uint16_t downArrow = 125;
+inline constexpr uint16_t upArrow = 126;
+}  // namespace KeyCode
+
+enum class MouseEventType {
+    leftDown,
+    leftUp,
+    leftDragged,
+    rightDown,
+    rightUp,
+    otherDown,
+    otherUp,
+    moved,
+    scrollWheel
+};
+
+// A mouse event as a window receives it: the location in the window's coordinates (origin at the
+// bottom left of the window's frame, y upwards).
+struct MouseEvent {
+    MouseEventType type = MouseEventType::leftDown;
+    Point locationInWindow;
+    int clickCount = 1;
+    uint64_t modifierFlags = 0;
+    double scrollingDeltaX = 0;
+    double scrollingDeltaY = 0;
+};
+
+struct KeyEvent {
+    bool isDown = true;
+    uint16_t keyCode = 0;
+    std::string characters;                   // as typed, UTF-8
+    std::string charactersIgnoringModifiers;  // as the key reads without modifiers
+    uint64_t modifierFlags = 0;
+    bool isRepeat = false;
+
+    bool has(uint64_t flag) const { return (modifierFlags & flag) != 0; }
+};
+
+}  // namespace mac

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Control.h"
+#include "platform/ui/TextEditing.h"
+
+namespace mac {
+
+// A multi-line text view with the Mac's editing keys. Subclasses may draw over it (a
+// placeholder), take over paste, and hear of every change.
+class TextView : public Control {
+  public:
+    explicit TextView(Rect frame = {});
+
+    std::string string() const { return editor_.text(); }
+    void setString(const std::string& s);
+    const Color& textColor() const { return textColor_; }
+    void setTextColor(Color c) { textColor_ = std::move(c); }
+    Size textContainerInset() const { return inset_; }
+    void setTextContainerInset(Size s) { inset_ = s; }
+    bool isEditable() const { return editable_; }
+    void setEditable(bool e) { editable_ = e; }
+    bool drawsBackground() const { return drawsBackground_; }
+    void setDrawsBackground(bool d) { drawsBackground_ = d; }
+    const Color& backgroundColor() const { return background_; }
+    void setBackgroundColor(Color c) { background_ = std::move(c); }
+    TextEditing& editor() { return editor_; }
+    // Called after every change the user makes.
+    void setOnTextChange(std::function<void(TextView&)> f) { onChange_ = std::move(f); }
+
+    // Inserts the clipboard's text at the selection.
+    virtual void paste();
+    // Runs after every change of the text by the user.
+    virtual void didChangeText();
+    // Types text at the selection, as the keyboard does.
+    void insertText(const std::string& s);
+
+    double heightForWidth(double width) const override;
+    void draw(GraphicsContext& context, const Rect& dirty) override;
+    bool acceptsFirstResponder() const override { return true; }
+    bool keyDown(const KeyEvent& e) override;
+    bool performStandardAction(StandardAction action) override;
+    void mouseDown(const MouseEvent& e) override {}
+    void resetCursorRects() override { addCursorRect(bounds(), CursorShape::iBeam); }
+    std::string accessibilityRole() const override { return Role::textArea; }
+    std::string accessibilityValue() const override { return editor_.text(); }
+    std::string className() const override { return "TextView"; }
+
+  private:
+    TextEditing editor_{true};
+    Color textColor_ = Color::text();
+    Size inset_{0, 0};
+    bool editable_ = true;
+    bool drawsBackground_ = true;
+    Color background_ = Color::textBackground();
+    std::function<void(TextView&)> onChange_;
+};
+
+}  // namespace mac

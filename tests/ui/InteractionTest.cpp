@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "platform/RunLoop.h"
+#include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/StackView.h"
+#include "platform/ui/StatusItem.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/Window.h"
+
+namespace mac {
+namespace {
+
+class InteractionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RunLoop::resetMain(std::make_unique<VirtualClock>());
+        window = std::make_shared<Window>(Rect{200, 200, 300, 200}, StyleMask::titled | StyleMask::closable);
+        root = make<View>();
+        window->setContentView(root);
+        window->makeKeyAndOrderFront();
+    }
+
+    // Clicks the middle of a view, or a point beside it for the release.
+    void click(View& v, Point releaseOffset = {0, 0}) {
+        Rect r = v.convertTo(v.bounds(), nullptr);
+        Point p{r.midX(), r.midY()};
+        window->sendMouseEvent({MouseEventType::leftDown, p});
+        window->sendMouseEvent({MouseEventType::leftUp, {p.x + releaseOffset.x, p.y + releaseOffset.y}});
+    }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<View> root;
+};
+
+TEST_F(InteractionTest, ButtonRunsItsCallbackOnClickPressAndKey) {
+    int runs = 0;
+    auto button = Button::push("Save", [&](Control&) { ++runs; });
+    button->setFrameOrigin({20, 20});
+    root->addSubview(button);
+
+    click(*button);
+    EXPECT_EQ(runs, 1);
+    // Released outside: no click.
+    click(*button, {0, 100});
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(button->accessibilityPerformPress());
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(button->accessibilityRole(), Role::button);
+    EXPECT_EQ(button->accessibilityLabel(), "Save");
+
+    // Return reaches the default button; a disabled one does nothing.
+    button->setKeyEquivalent("\r");
+    EXPECT_TRUE(window->sendKeyEvent({true, KeyCode::returnKey, "\r", "\r"}));
+    EXPECT_EQ(runs, 3);
+    button->setEnabled(false);
+    click(*button);
+    EXPECT_FALSE(button->accessibilityPerformPress());
+    EXPECT_FALSE(window->sendKeyEvent({true, KeyCode::returnKey, "\r", "\r"}));
+    EXPECT_EQ(runs, 3);
+}
+
+TEST_F(InteractionTest, CheckBoxAndSwitchFlipTheirStateBeforeTheAction) {
+    std::vector<bool> seen;
+    auto box = Button::checkBox("Show all descriptions",
+                                [&](Control& c) { seen.push_back(static_cast<Button&>(c).state() == 1); });
+    auto toggle = Switch::make([&](Control& c) { seen.push_back(static_cast<Switch&>(c).isOn()); });
+    auto stack = StackView::make(LayoutAxis::vertical, {box, toggle});
+    stack->setFrame({10, 10, 250, 80});
+    root->addSubview(stack);
+    window->layoutIfNeeded();
+
+    click(*box);
+    click(*toggle);
+    EXPECT_TRUE(toggle->accessibilityPerformPress());
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(box->accessibilityValue(), "1");
+    EXPECT_EQ(toggle->accessibilityValue(), "0");
+}
+
+TEST_F(InteractionTest, ScriptedAlertAnswersWithTheChosenButton) {
+    struct Case {
+        const char* press;
+        bool suppress;
+        int response;
+    };
+    for (Case c : {Case{"Send", false, AlertResponse::firstButton},
+                   Case{"Don't Send", true, AlertResponse::secondButton},
+                   Case{"Later", false, AlertResponse::thirdButton}}) {
+        Alert alert;
+        alert.messageText = "Send the crash report?";
+        alert.informativeText = "It helps to find what went wrong.";
+        alert.showsSuppressionButton = true;
+        alert.addButton("Send");
+        alert.addButton("Don't Send");
+        alert.addButton("Later");
+        sim::ModalScript::pressButton(c.press, c.suppress);
+        EXPECT_EQ(alert.runModal(), c.response) << c.press;
+        EXPECT_EQ(alert.suppressionButton().state() == ControlState::on, c.suppress);
+        EXPECT_EQ(AppWindows::modalWindow(), nullptr);
+        EXPECT_FALSE(alert.window().isVisible());
+    }
+}
+
+TEST_F(InteractionTest, AlertAccessoryFieldTakesTypedText) {
+    Alert alert;
+    alert.messageText = "Your e-mail address";
+    auto field = TextField::field();
+    field->setFixedWidth(200);
+    alert.accessoryView = field;
+    alert.addButton("Sign Up");
+    alert.addButton("Cancel");
+    sim::ModalScript::pressButton("Sign Up", false, "someone@example.com");
+    EXPECT_EQ(alert.runModal(), AlertResponse::firstButton);
+    EXPECT_EQ(field->stringValue(), "someone@example.com");
+}
+
+TEST_F(InteractionTest, AbortEndsAModalRunFromATimer) {
+    Alert alert;
+    alert.messageText = "Nobody answers this";
+    alert.addButton("OK");
+    // What a watchdog does: abort the modal run from a timer that fires in the modal mode.
+    auto timer = RunLoop::main().scheduleTimer(
+        0.5, false, [](Timer&) { AppWindows::abortModal(); }, RunLoopMode::common);
+    EXPECT_EQ(alert.runModal(), AppWindows::abortResponse);
+}
+
+TEST_F(InteractionTest, StatusItemMenuIsRebuiltOnEveryOpening) {
+    auto item = StatusBar::statusItem();
+    item->button()->setImage(*Picture::symbol("keyboard.badge.ellipsis", "Corvalen"));
+    auto menu = std::make_shared<Menu>();
+    item->setMenu(menu);
+    int openings = 0;
+    std::string chosen;
+    menu->delegate().needsUpdate = [&](Menu& m) {
+        ++openings;
+        m.removeAllItems();
+        m.addItem("Opened " + std::to_string(openings) + " times");
+        m.addSeparator();
+        m.addItem(
+            "Quit Corvalen", [&](MenuItem& i) { chosen = i.title(); }, "q");
+    };
+
+    // A click on the button in the menu bar opens the menu; nobody chooses, so it stays open.
+    Window& bar = item->window();
+    Rect inBar = item->button()->convertTo(item->button()->bounds(), nullptr);
+    bar.sendMouseEvent({MouseEventType::leftDown, {inBar.midX(), inBar.midY()}});
+    EXPECT_EQ(openings, 1);
+    ASSERT_EQ(Menu::openMenu(), menu.get());
+    EXPECT_EQ(menu->item(0)->title(), "Opened 1 times");
+    menu->cancelTracking();
+    EXPECT_EQ(Menu::openMenu(), nullptr);
+
+    // The second opening rebuilds it again; the scripted user chooses Quit.
+    sim::ModalScript::chooseMenuItem("Quit Corvalen");
+    EXPECT_TRUE(item->button()->accessibilityPerformPress());
+    EXPECT_EQ(openings, 2);
+    EXPECT_EQ(menu->item(0)->title(), "Opened 2 times");
+    EXPECT_EQ(menu->numberOfItems(), 3u);
+    EXPECT_EQ(chosen, "Quit Corvalen");
+    EXPECT_EQ(Menu::openMenu(), nullptr);
+}
+
+}  // namespace
+}  // namespace mac
