@@ -9,6 +9,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/sim/NotificationSocket.h"
+#include "platform/sim/PreferenceStore.h"
 
 namespace mac::sim {
 
@@ -123,6 +124,7 @@ bool bootHome(const fs::path& root, std::optional<fs::path> resources) {
     if (::setenv("CORVALEN_HOME", home->root().c_str(), 1) != 0)
         return false;
     setNotificationFolder((home->session() / "notifications").string());
+    setPreferencesFolder(home->preferences());
     fs::path bundle = home->appBundle();
     bootedHome() = std::move(home);
     setMainBundlePath(bundle);

@@ -1,0 +1,113 @@
+// The cost of reading a preference from a cached domain (the event tap asks for fix switches on
+// every key press) and of writing one. Allocations made inside the timed loop are counted by
+// replacing the global operator new and reported per iteration.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "platform/Preferences.h"
+#include "platform/sim/PreferenceStore.h"
+
+namespace {
+std::atomic<int64_t> allocations{0};
+}
+
+// The replacements pair malloc with free; the compiler cannot see that and warns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+using namespace mac;
+
+namespace {
+
+// A preferences folder of its own, with the application's domain holding as many keys as the
+// fixes and options give it.
+struct BenchHome {
+    std::filesystem::path home;
+    BenchHome() {
+        char pattern[] = "/tmp/corvalen-bench-prefs-XXXXXX";
+        home = ::mkdtemp(pattern);
+        sim::setPreferencesFolder(home / "Library" / "Preferences", false);
+        PrefValue::Dictionary values;
+        for (int i = 0; i < 60; ++i)
+            values.emplace("option" + std::to_string(i), PrefValue(i));
+        for (const char* fix :
+             {"altTab", "homeEnd", "ctrlAsCommand", "windowsShortcuts", "startKey", "snapping", "dragSnap",
+              "keepOnTop", "clipboardHistory", "plainPaste", "mouseScroll"})
+            values.emplace(fix, PrefValue(true));
+        Preferences::setPersistentDomain(Preferences::appDomain, values);
+    }
+    ~BenchHome() {
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+    }
+};
+
+void reportAllocations(benchmark::State& state, int64_t before) {
+    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(allocations.load() - before) /
+                                                       static_cast<double>(state.iterations()));
+}
+
+}  // namespace
+
+static void BM_ReadCachedBoolean(benchmark::State& state) {
+    BenchHome bench;
+    Preferences prefs = Preferences::standard();
+    benchmark::DoNotOptimize(prefs.boolean("altTab"));  // loads the domain
+    int64_t before = allocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(prefs.boolean("keepOnTop"));
+    reportAllocations(state, before);
+}
+BENCHMARK(BM_ReadCachedBoolean);
+
+static void BM_ReadCachedBooleanThroughStandard(benchmark::State& state) {
+    BenchHome bench;
+    benchmark::DoNotOptimize(Preferences::standard().boolean("altTab"));
+    int64_t before = allocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Preferences::standard().boolean("clipboardHistory"));
+    reportAllocations(state, before);
+}
+BENCHMARK(BM_ReadCachedBooleanThroughStandard);
+
+static void BM_ReadMissingBoolean(benchmark::State& state) {
+    BenchHome bench;
+    Preferences prefs = Preferences::standard();
+    benchmark::DoNotOptimize(prefs.boolean("altTab"));
+    int64_t before = allocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(prefs.boolean("sectionDelete"));
+    reportAllocations(state, before);
+}
+BENCHMARK(BM_ReadMissingBoolean);
+
+static void BM_WriteBoolean(benchmark::State& state) {
+    BenchHome bench;
+    Preferences prefs = Preferences::standard();
+    bool on = false;
+    for (auto _ : state) {
+        on = !on;
+        benchmark::DoNotOptimize(prefs.set("altTab", PrefValue(on)));
+    }
+}
+BENCHMARK(BM_WriteBoolean)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

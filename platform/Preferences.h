@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/PrefValue.h"
+
+namespace mac {
+
+struct PreferenceDomain;
+
+// One preferences domain of the current user: the application's own, the global domain, another
+// program's ("com.apple.finder", "com.apple.dock", ...) or a named scratch suite. A handle is
+// cheap to copy and stays valid for the life of the process.
+//
+// Reads come from a copy of the domain held in memory, which is read again when another process
+// changes the domain; a read never touches the disk once the domain is loaded, so reading a
+// Boolean is cheap enough for an event tap. Writes go to the disk at once, atomically. All of it
+// may be called from any thread.
+class Preferences {
+  public:
+    static constexpr std::string_view appDomain = "com.corvalen.mac";
+    static constexpr std::string_view formerAppDomain = "com.tobrellanik.corvalen";
+    static constexpr std::string_view globalDomain = "NSGlobalDomain";
+    static constexpr std::string_view finderDomain = "com.apple.finder";
+    static constexpr std::string_view dockDomain = "com.apple.dock";
+    static constexpr std::string_view windowManagerDomain = "com.apple.WindowManager";
+
+    // The application's standard domain.
+    static Preferences standard();
+    // The global domain, whose settings every application sees.
+    static Preferences global();
+    // Any domain by name. A name that cannot name a domain (empty, with a slash, starting with a
+    // dot) gives a handle that reads as empty and refuses every write.
+    static Preferences domain(std::string_view name);
+    // A named suite, a domain of its own for scratch or shared settings. Nothing for a name that
+    // cannot be a suite: not a domain name, the application's own domain or the global domain.
+    static std::optional<Preferences> suite(std::string_view name);
+
+    const std::string& name() const;
+    bool isValid() const;
+
+    std::optional<PrefValue> value(std::string_view key) const;
+    // Typed reads: nothing when the key is missing or holds another type. `number` reads an
+    // integer or a real.
+    std::optional<bool> boolean(std::string_view key) const;
+    std::optional<int64_t> integer(std::string_view key) const;
+    std::optional<double> number(std::string_view key) const;
+    std::optional<std::string> text(std::string_view key) const;
+    std::optional<Date> date(std::string_view key) const;
+    bool contains(std::string_view key) const;
+    // The keys held, in sorted order.
+    std::vector<std::string> keys() const;
+
+    // Stores or removes one key; false when the domain could not be written, which leaves both
+    // the file and the values held unchanged.
+    bool set(std::string_view key, PrefValue value);
+    bool remove(std::string_view key);
+    // Reads the domain again if its file changed since it was read.
+    void synchronize();
+
+    // The whole persistent domain: its keys and values, or nothing when it does not exist. A
+    // domain whose file is not a readable dictionary exists and is empty.
+    static std::optional<PrefValue::Dictionary> persistentDomain(std::string_view name);
+    // Replaces the domain's whole content.
+    static bool setPersistentDomain(std::string_view name, const PrefValue::Dictionary& values);
+    // Removes the domain and its file; true also when there was none.
+    static bool removePersistentDomain(std::string_view name);
+
+  private:
+    explicit Preferences(PreferenceDomain* d) : domain_(d) {}
+    PreferenceDomain* domain_;
+};
+
+}  // namespace mac

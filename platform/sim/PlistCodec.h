@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/PrefValue.h"
+
+namespace mac::sim {
+
+// Property-list files as the preferences store writes and reads them. Reading takes either the
+// XML or the binary form; writing makes the binary form unless asked for XML.
+enum class PlistFormat { binary, xml };
+
+// The value held by a property list, or nothing when the bytes are not one. Parts of a list that
+// have no preferences type (archiver identifiers) are left out; a list nested deeper than a
+// preferences file could sensibly hold is refused as a whole.
+std::optional<PrefValue> decodePlist(std::string_view bytes);
+
+// The bytes of a property list holding `value`, or nothing when it cannot be written (a date the
+// format cannot hold).
+std::optional<std::string> encodePlist(const PrefValue& value, PlistFormat format = PlistFormat::binary);
+
+}  // namespace mac::sim

@@ -1,0 +1,152 @@
+#include "platform/Preferences.h"
+
+#include "platform/sim/PreferenceStore.h"
+
+namespace mac {
+
+namespace {
+
+PreferenceStore& store() {
+    return PreferenceStore::shared();
+}
+
+const PrefValue* find(const PreferenceDomain& d, std::string_view key) {
+    return d.find(key);
+}
+
+}  // namespace
+
+Preferences Preferences::standard() {
+    static PreferenceDomain* d = store().domain(appDomain);
+    return Preferences(d);
+}
+
+Preferences Preferences::global() {
+    static PreferenceDomain* d = store().domain(globalDomain);
+    return Preferences(d);
+}
+
+Preferences Preferences::domain(std::string_view name) {
+    return Preferences(store().domain(name));
+}
+
+std::optional<Preferences> Preferences::suite(std::string_view name) {
+    Preferences p = domain(name);
+    if (!p.isValid() || name == appDomain || name == globalDomain)
+        return std::nullopt;
+    return p;
+}
+
+const std::string& Preferences::name() const {
+    return domain_->name;
+}
+
+bool Preferences::isValid() const {
+    return !domain_->fileName.empty();
+}
+
+std::optional<PrefValue> Preferences::value(std::string_view key) const {
+    return store().read(*domain_, [&](const PreferenceDomain& d) -> std::optional<PrefValue> {
+        if (auto v = find(d, key))
+            return *v;
+        return std::nullopt;
+    });
+}
+
+std::optional<bool> Preferences::boolean(std::string_view key) const {
+    return store().read(*domain_, [&](const PreferenceDomain& d) -> std::optional<bool> {
+        auto v = find(d, key);
+        return v ? v->asBool() : std::nullopt;
+    });
+}
+
+std::optional<int64_t> Preferences::integer(std::string_view key) const {
+    return store().read(*domain_, [&](const PreferenceDomain& d) -> std::optional<int64_t> {
+        auto v = find(d, key);
+        return v ? v->asInt() : std::nullopt;
+    });
+}
+
+std::optional<double> Preferences::number(std::string_view key) const {
+    return store().read(*domain_, [&](const PreferenceDomain& d) -> std::optional<double> {
+        auto v = find(d, key);
+        return v ? v->asNumber() : std::nullopt;
+    });
+}
+
+std::optional<std::string> Preferences::text(std::string_view key) const {
+    return store().read(*domain_, [&](const PreferenceDomain& d) -> std::optional<std::string> {
+        auto v = find(d, key);
+        if (auto t = v ? v->asText() : nullptr)
+            return *t;
+        return std::nullopt;
+    });
+}
+
+std::optional<Date> Preferences::date(std::string_view key) const {
+    return store().read(*domain_, [&](const PreferenceDomain& d) -> std::optional<Date> {
+        auto v = find(d, key);
+        return v ? v->asDate() : std::nullopt;
+    });
+}
+
+bool Preferences::contains(std::string_view key) const {
+    return store().read(*domain_, [&](const PreferenceDomain& d) { return find(d, key) != nullptr; });
+}
+
+std::vector<std::string> Preferences::keys() const {
+    return store().read(*domain_, [](const PreferenceDomain& d) {
+        std::vector<std::string> keys;
+        keys.reserve(d.values().size());
+        for (const auto& [key, value] : d.values())
+            keys.push_back(key);
+        return keys;
+    });
+}
+
+bool Preferences::set(std::string_view key, PrefValue value) {
+    return store().modify(*domain_, [&](PrefValue::Dictionary& values) {
+        auto it = values.find(key);
+        if (it != values.end()) {
+            if (it->second == value)
+                return false;
+            it->second = std::move(value);
+        } else {
+            values.emplace(std::string(key), std::move(value));
+        }
+        return true;
+    });
+}
+
+bool Preferences::remove(std::string_view key) {
+    return store().modify(*domain_, [&](PrefValue::Dictionary& values) {
+        auto it = values.find(key);
+        if (it == values.end())
+            return false;
+        values.erase(it);
+        return true;
+    });
+}
+
+void Preferences::synchronize() {
+    store().synchronize(*domain_);
+}
+
+std::optional<PrefValue::Dictionary> Preferences::persistentDomain(std::string_view name) {
+    PreferenceDomain* d = store().domain(name);
+    return store().read(*d, [](const PreferenceDomain& d) -> std::optional<PrefValue::Dictionary> {
+        if (!d.exists)
+            return std::nullopt;
+        return d.values();
+    });
+}
+
+bool Preferences::setPersistentDomain(std::string_view name, const PrefValue::Dictionary& values) {
+    return store().replace(*store().domain(name), values);
+}
+
+bool Preferences::removePersistentDomain(std::string_view name) {
+    return store().replace(*store().domain(name), std::nullopt);
+}
+
+}  // namespace mac

@@ -1,0 +1,283 @@
+#include "platform/Preferences.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/sim/PlistCodec.h"
+#include "platform/sim/SimHome.h"
+#include "tests/platform/PreferencesTestSupport.h"
+
+using namespace mac;
+
+namespace {
+
+class PreferencesTest : public test::PreferencesFixture {};
+
+std::vector<std::pair<std::string, PrefValue>> typedValues() {
+    return {
+        {"on", PrefValue(true)},
+        {"off", PrefValue(false)},
+        {"one", PrefValue(1)},
+        {"negative", PrefValue(int64_t{-7'000'000'000})},
+        {"real", PrefValue(0.25)},
+        {"text", PrefValue("Grüße")},
+        {"date", PrefValue(Date{1'798'761'600.5})},
+        {"data", PrefValue(PrefValue::Bytes{0, 9, 255})},
+        {"list", PrefValue(PrefValue::List{PrefValue("com.example.game"), PrefValue(true)})},
+        {"dictionary", PrefValue(PrefValue::Dictionary{
+                           {"2027-01-01", PrefValue(PrefValue::Dictionary{{"altTab", PrefValue(3)}})}})},
+    };
+}
+
+TEST_F(PreferencesTest, ValuesKeepTheirTypesInAnotherProcess) {
+    Preferences prefs = Preferences::domain("com.corvalen.roundtrip");
+    for (const auto& [key, value] : typedValues())
+        ASSERT_TRUE(prefs.set(key, value)) << key;
+
+    // The child forgets what this process holds and reads the file afresh.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        sim::setPreferencesFolder(folder, false);
+        Preferences again = Preferences::domain("com.corvalen.roundtrip");
+        int wrong = 0;
+        for (const auto& [key, value] : typedValues())
+            wrong += again.value(key) != value;
+        wrong += again.boolean("one").has_value() || again.integer("on").has_value();
+        ::_exit(wrong);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(PreferencesTest, BooleanReadsDoNotTakeNumbersOrTexts) {
+    Preferences prefs = Preferences::standard();
+    ASSERT_TRUE(prefs.set("numberOne", PrefValue(1)));
+    ASSERT_TRUE(prefs.set("textYes", PrefValue("YES")));
+    ASSERT_TRUE(prefs.set("flag", PrefValue(true)));
+    EXPECT_EQ(prefs.boolean("numberOne"), std::nullopt);
+    EXPECT_EQ(prefs.boolean("textYes"), std::nullopt);
+    EXPECT_EQ(prefs.boolean("missing"), std::nullopt);
+    EXPECT_EQ(prefs.boolean("flag"), true);
+    EXPECT_EQ(prefs.integer("flag"), std::nullopt);
+    EXPECT_EQ(prefs.number("numberOne"), 1.0);
+}
+
+TEST_F(PreferencesTest, ChangeByTheDefaultsToolIsSeenAfterTheRunLoopTurns) {
+    Preferences prefs = Preferences::standard();
+    ASSERT_TRUE(prefs.set("altTab", PrefValue(false)));
+    ASSERT_TRUE(prefs.set("keepOnTop", PrefValue(true)));
+
+    ASSERT_EQ(defaults({"write", "com.corvalen.mac", "altTab", "-bool", "true"}).exitCode, 0);
+    // Reads come from memory: until the watch reports the change the old value stands.
+    EXPECT_EQ(prefs.boolean("altTab"), false);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return prefs.boolean("altTab") == true; }, 5));
+    EXPECT_EQ(prefs.boolean("keepOnTop"), true);
+
+    ASSERT_EQ(defaults({"delete", "com.corvalen.mac", "keepOnTop"}).exitCode, 0);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !prefs.contains("keepOnTop"); }, 5));
+
+    ASSERT_EQ(defaults({"delete", "com.corvalen.mac"}).exitCode, 0);
+    EXPECT_TRUE(
+        RunLoop::main().runUntil([&] { return !Preferences::persistentDomain("com.corvalen.mac"); }, 5));
+    EXPECT_TRUE(prefs.keys().empty());
+}
+
+// Without a folder set, the store takes the simulated home from the environment and still
+// watches it. Runs in a fresh process, where nothing has set the folder yet.
+int useHomeFromEnvironment() {
+    char pattern[] = "/tmp/corvalen-prefs-env-XXXXXX";
+    if (!::mkdtemp(pattern))
+        return 1;
+    std::filesystem::path home = pattern;
+    ::setenv("CORVALEN_HOME", pattern, 1);
+    RunLoop::resetMain(std::make_unique<VirtualClock>());
+    Preferences prefs = Preferences::standard();
+    bool ok = prefs.set("altTab", PrefValue(false)) &&
+              std::filesystem::exists(home / "Library/Preferences/com.corvalen.mac.plist");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::string tool = std::string(CORVALEN_TOOLS_DIR) + "/defaults";
+        ::execl(tool.c_str(), tool.c_str(), "write", "com.corvalen.mac", "altTab", "-bool", "true", nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+         RunLoop::main().runUntil([&] { return prefs.boolean("altTab") == true; }, 5);
+    std::filesystem::remove_all(home);
+    return ok ? 0 : 1;
+}
+
+TEST(PreferencesHome, FolderComesFromTheHomeVariableAndIsWatched) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(useHomeFromEnvironment()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PreferencesHome, BootedHomeHoldsTheDomains) {
+    RunLoop::resetMain(std::make_unique<VirtualClock>());
+    sim::TemporaryHome home;
+    ASSERT_TRUE(Preferences::standard().set("altTab", PrefValue(true)));
+    EXPECT_TRUE(std::filesystem::exists(home.home().preferences() / "com.corvalen.mac.plist"));
+}
+
+TEST_F(PreferencesTest, WriteKeepsWhatAnotherProcessWroteMeanwhile) {
+    Preferences prefs = Preferences::domain("com.apple.finder");
+    ASSERT_TRUE(prefs.set("ShowPathbar", PrefValue(true)));
+    ASSERT_EQ(defaults({"write", "com.apple.finder", "ShowStatusBar", "-bool", "true"}).exitCode, 0);
+    // No run loop turn in between: the write itself must notice the newer file.
+    ASSERT_TRUE(prefs.set("FXPreferredViewStyle", PrefValue("Nlsv")));
+    auto onDisk = sim::decodePlist(fileBytes(sim::preferencesFile("com.apple.finder")));
+    ASSERT_TRUE(onDisk && onDisk->asDictionary());
+    EXPECT_EQ(onDisk->asDictionary()->size(), 3u);
+    EXPECT_EQ(onDisk->asDictionary()->at("ShowStatusBar"), PrefValue(true));
+}
+
+TEST_F(PreferencesTest, BrokenOrForeignFileReadsEmptyIsReportedOnceAndKeptUntilWritten) {
+    std::vector<std::pair<std::string, std::string>> rows = {
+        {"garbage", "\x01\x02 not a property list \xff"},
+        {"truncated binary", std::string("bplist00\xd1\x01\x02", 11)},
+        {"array at the top",
+         *sim::encodePlist(PrefValue(PrefValue::List{PrefValue(1)}), sim::PlistFormat::xml)},
+        {"text at the top", *sim::encodePlist(PrefValue("hello"))},
+        {"empty file", ""},
+    };
+    int n = 0;
+    for (const auto& [what, bytes] : rows) {
+        SCOPED_TRACE(what);
+        std::string name = "com.example.broken" + std::to_string(n++);
+        auto path = sim::preferencesFile(name);
+        writeBytes(path, bytes);
+        reports.clear();
+
+        Preferences prefs = Preferences::domain(name);
+        EXPECT_EQ(prefs.value("anything"), std::nullopt);
+        EXPECT_TRUE(prefs.keys().empty());
+        prefs.synchronize();
+        EXPECT_TRUE(prefs.remove("anything"));
+        EXPECT_EQ(Preferences::persistentDomain(name), PrefValue::Dictionary{});
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_EQ(fileBytes(path), bytes);
+
+        ASSERT_TRUE(prefs.set("written", PrefValue(true)));
+        auto now = sim::decodePlist(fileBytes(path));
+        ASSERT_TRUE(now && now->asDictionary());
+        EXPECT_EQ(*now->asDictionary(), (PrefValue::Dictionary{{"written", PrefValue(true)}}));
+    }
+}
+
+TEST_F(PreferencesTest, RemovingAnAbsentKeyWritesNothing) {
+    Preferences prefs = Preferences::domain("com.example.untouched");
+    EXPECT_TRUE(prefs.remove("nothing"));
+    EXPECT_FALSE(std::filesystem::exists(sim::preferencesFile("com.example.untouched")));
+}
+
+TEST_F(PreferencesTest, SuitesAreDomainsOfTheirOwnAndCanBeRemovedWhole) {
+    auto a = Preferences::suite("com.corvalen.backup-check-a");
+    auto b = Preferences::suite("com.corvalen.backup-check-b");
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(a->set("altTab", PrefValue(false)));
+    ASSERT_TRUE(a->set("usageTotals", PrefValue(PrefValue::Dictionary{{"altTab", PrefValue(5)}})));
+    EXPECT_FALSE(b->contains("altTab"));
+    EXPECT_FALSE(Preferences::standard().contains("altTab"));
+
+    auto whole = Preferences::persistentDomain("com.corvalen.backup-check-a");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->size(), 2u);
+
+    ASSERT_TRUE(Preferences::setPersistentDomain("com.corvalen.backup-check-b", *whole));
+    EXPECT_EQ(b->integer("altTab"), std::nullopt);
+    EXPECT_EQ(b->boolean("altTab"), false);
+
+    // Replacing a domain drops the keys it had.
+    ASSERT_TRUE(Preferences::setPersistentDomain("com.corvalen.backup-check-b", {{"only", PrefValue(1)}}));
+    EXPECT_EQ(b->keys(), std::vector<std::string>{"only"});
+
+    ASSERT_TRUE(Preferences::removePersistentDomain("com.corvalen.backup-check-a"));
+    EXPECT_FALSE(Preferences::persistentDomain("com.corvalen.backup-check-a"));
+    EXPECT_FALSE(std::filesystem::exists(sim::preferencesFile("com.corvalen.backup-check-a")));
+    EXPECT_TRUE(a->keys().empty());
+    EXPECT_TRUE(Preferences::removePersistentDomain("com.corvalen.backup-check-a"));
+
+    // An empty domain that exists is not a missing one.
+    ASSERT_TRUE(Preferences::setPersistentDomain("com.tobrellanik.corvalen", {}));
+    EXPECT_EQ(Preferences::persistentDomain("com.tobrellanik.corvalen"), PrefValue::Dictionary{});
+    EXPECT_EQ(Preferences::persistentDomain("com.example.never"), std::nullopt);
+}
+
+TEST_F(PreferencesTest, NamesThatCannotNameADomain) {
+    struct Row {
+        std::string name;
+        bool domain, suite;
+    };
+    std::vector<Row> rows = {
+        {"com.apple.dock", true, true},       {"com.corvalen.mac", true, false},
+        {"NSGlobalDomain", true, false},      {"", false, false},
+        {"../escape", false, false},          {"a/b", false, false},
+        {".GlobalPreferences", false, false}, {"line\nbreak", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Preferences p = Preferences::domain(row.name);
+        EXPECT_EQ(p.isValid(), row.domain);
+        EXPECT_EQ(Preferences::suite(row.name).has_value(), row.suite);
+        EXPECT_EQ(p.set("k", PrefValue(1)), row.domain);
+        EXPECT_EQ(Preferences::setPersistentDomain(row.name, {}), row.domain);
+    }
+    EXPECT_FALSE(std::filesystem::exists(home / "Library" / "escape.plist"));
+    EXPECT_EQ(sim::preferencesFile("NSGlobalDomain"), folder / ".GlobalPreferences.plist");
+    EXPECT_EQ(Preferences::persistentDomain("NSGlobalDomain"), PrefValue::Dictionary{});
+}
+
+TEST_F(PreferencesTest, WriterKilledMidWriteLeavesEveryFileOldOrNew) {
+    const std::vector<std::string> domains = {"com.corvalen.mac", "com.apple.finder", "NSGlobalDomain"};
+    for (int round = 0; round < 6; ++round) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int64_t i = 0;; ++i) {
+                // Every file holds a counter and a payload that repeats it: a torn file would not parse
+                // or would disagree with itself.
+                PrefValue::List payload(400, PrefValue(std::to_string(i)));
+                for (const auto& d : domains)
+                    Preferences::setPersistentDomain(
+                        d, {{"counter", PrefValue(i)}, {"payload", PrefValue(payload)}});
+            }
+        }
+        ASSERT_GT(pid, 0);
+        for (int wait = 0; wait < 5000; ++wait) {
+            bool all = true;
+            for (const auto& d : domains)
+                all = all && std::filesystem::exists(sim::preferencesFile(d));
+            if (all)
+                break;
+            ::usleep(1000);
+        }
+        ::usleep(static_cast<useconds_t>(500 + round * 1700));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+
+        for (const auto& d : domains) {
+            SCOPED_TRACE(d + " round " + std::to_string(round));
+            auto parsed = sim::decodePlist(fileBytes(sim::preferencesFile(d)));
+            ASSERT_TRUE(parsed && parsed->asDictionary());
+            const auto& dict = *parsed->asDictionary();
+            ASSERT_TRUE(dict.count("counter") && dict.count("payload"));
+            auto counter = dict.at("counter").asInt();
+            const auto* payload = dict.at("payload").asList();
+            ASSERT_TRUE(counter && payload);
+            ASSERT_EQ(payload->size(), 400u);
+            for (const auto& item : *payload)
+                ASSERT_EQ(item, PrefValue(std::to_string(*counter)));
+        }
+    }
+}
+
+}  // namespace
