@@ -374,6 +374,23 @@ void Finder::refresh() {
     }
 }
 
+void Finder::desktopChanged(bool arrangementChanged) {
+    if (desktopWindow_)
+        desktop().windowServer().contentChanged(desktopWindow_);
+    if (!arrangementChanged || !desktopIcons_)
+        return;
+    Preferences prefs = Preferences::domain(Preferences::finderDomain);
+    PrefValue::Dictionary view;
+    if (auto v = prefs.value("DesktopViewSettings"); v && v->asDictionary())
+        view = *v->asDictionary();
+    PrefValue::Dictionary icons;
+    if (auto it = view.find("IconViewSettings"); it != view.end() && it->second.asDictionary())
+        icons = *it->second.asDictionary();
+    icons.insert_or_assign("arrangeBy", PrefValue(preferenceName(desktopIcons_->arrangement())));
+    view.insert_or_assign("IconViewSettings", PrefValue(icons));
+    prefs.set("DesktopViewSettings", PrefValue(view));
+}
+
 // ---- Watching folders --------------------------------------------------------------------
 
 void Finder::watchFolders() {

@@ -97,6 +97,9 @@ class Finder : public SimApp {
     uint32_t desktopWindow() const { return desktopWindow_; }
     // Reads every shown folder again (also done when a watched folder changes).
     void refresh();
+    // Shows the desktop's icons again after a change from scripting; a new arrangement is also
+    // written to Finder's preferences.
+    void desktopChanged(bool arrangementChanged);
 
     // Renaming in place: the item being renamed and its field.
     bool isRenaming() const { return rename_.has_value(); }
