@@ -10,6 +10,7 @@
 #include "platform/FileLocations.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
+#include "platform/Workspace.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/KeyLayout.h"
 #include "platform/sim/SimHome.h"
@@ -222,6 +223,7 @@ void Finder::start() {
     spec.title = "";
     spec.frame = screens.empty() ? Rect{0, 0, 1440, 900} : screens.front().frame;
     spec.layer = WindowLayer::desktopIcon;
+    spec.axRole = "AXScrollArea";
     spec.titled = false;
     spec.desktopElement = true;
     spec.canFullScreen = false;
@@ -230,6 +232,60 @@ void Finder::start() {
     setKeyWindow(desktopWindow_);
     watchFolders();
     syncHost_->sync();
+}
+
+bool Finder::openDocument(const std::string& path) {
+    fs::path p = path;
+    if (auto fromURL = pathFromFileURL(path))
+        p = *fromURL;
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) {
+        openFolder(p);
+        return true;
+    }
+    if (fs::exists(p, ec)) {
+        reveal({p});
+        return true;
+    }
+    return false;
+}
+
+bool Finder::shouldTerminate() {
+    if (refusesQuit)
+        return false;
+    if (quitDelay > 0) {
+        // A slow quit: Finder goes away a while after it was asked.
+        Desktop* d = &desktop();
+        int32_t self = pid();
+        RunLoop::main().asyncAfter(quitDelay, [d, self] {
+            if (&Desktop::shared() == d)
+                d->removeApp(self);
+        });
+        return false;
+    }
+    return true;
+}
+
+std::vector<Menu> Finder::menus() {
+    std::vector<Menu> out = SimApp::menus();
+    Menu file{
+        "File",
+        {{"New Finder Window", "n", MenuItemModifier::none, true, [this] { openBrowser(homeFolder()); }},
+         {"New Folder", "n", MenuItemModifier::shift, true, [this] { newFolder(); }},
+         {"Open", "", MenuItemModifier::none, !targetSelection().empty(),
+          [this] {
+              for (const auto& p : targetSelection())
+                  open(p, browser(keyWindow()) ? keyWindow() : 0);
+          }},
+         {"Close Window", "w", MenuItemModifier::none, keyWindow() != 0 && keyWindow() != desktopWindow_,
+          [this] { desktop().windowServer().close(keyWindow()); }},
+         {"Get Info", "i", MenuItemModifier::none, true, [this] { openInfoWindows(); }},
+         {"Move to Bin", "\x7F", MenuItemModifier::none, !targetSelection().empty(),
+          [this] { moveToBin(targetSelection()); }}}};
+    Menu go{"Go", {{"Go to Folder…", "g", MenuItemModifier::shift, true, [this] { showGoTo(); }}}};
+    out.insert(out.begin() + std::min<size_t>(2, out.size()), file);
+    out.insert(out.begin() + std::min<size_t>(3, out.size()), go);
+    return out;
 }
 
 // ---- Windows -----------------------------------------------------------------------------
@@ -242,14 +298,11 @@ uint32_t Finder::openBrowser(const fs::path& folder) {
     double offset = 22.0 * (cascade_++ % 8);
     spec.frame = {180 + offset, 120 + offset, 820, 480};
     spec.minSize = {400, 240};
-    uint32_t number = 0;
-    FinderBrowser* raw = b.get();
-    spec.painter = [this, &number, raw](cairo_t*, double, double) {};
-    number = openWindow(spec);
+    spec.document = fileURL(b->folder(), true);
+    uint32_t number = openWindow(spec);
     browsers_[number] = std::move(b);
     desktop().windowServer().setContentPainter(
         number, [this, number](cairo_t* cr, double w, double h) { paintBrowser(number, cr, w, h); });
-    (void)raw;
     watchFolders();
     return number;
 }
@@ -332,6 +385,8 @@ void Finder::browserChanged(uint32_t window) {
     if (!b)
         return;
     desktop().windowServer().setTitle(window, b->title());
+    if (SimWindow* w = desktop().windowServer().window(window))
+        w->spec.document = fileURL(b->folder(), true);
     desktop().windowServer().contentChanged(window);
     watchFolders();
 }
@@ -819,6 +874,8 @@ void Finder::open(const fs::path& item, uint32_t window) {
     openedFiles.push_back(item);
     if (openFile)
         openFile(item);
+    else
+        Workspace::openFiles({item.string()});
 }
 
 void Finder::startRename(const fs::path& item) {
@@ -892,6 +949,7 @@ void Finder::askDelete(const std::vector<fs::path>& items) {
     spec.title = "";
     spec.frame = {520, 300, 420, 150};
     spec.canFullScreen = false;
+    spec.axSubrole = "AXDialog";
     confirm_ = c;
     confirm_->ownWindow = true;
     spec.painter = [this](cairo_t* cr, double w, double) {
@@ -1039,6 +1097,7 @@ void Finder::showGoTo() {
     spec.title = "Go to Folder";
     spec.frame = {520, 200, 440, 110};
     spec.canFullScreen = false;
+    spec.axSubrole = "AXDialog";
     goTo_ = g;
     goTo_->ownWindow = true;
     spec.painter = [this](cairo_t* cr, double w, double) {
@@ -1209,6 +1268,7 @@ void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
     WindowSpec spec;
     spec.title = "";
     spec.layer = WindowLayer::popUpMenu;
+    spec.axRole = "AXMenu";
     spec.titled = false;
     spec.canFullScreen = false;
     spec.frame = {at.x + 2, at.y + 2, 220, 8 + 22.0 * items.size()};
@@ -1228,7 +1288,7 @@ void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
             y += 22;
         }
     };
-    menu_ = Menu{0, std::move(items)};
+    menu_ = ContextMenu{0, std::move(items)};
     uint32_t previousKey = keyWindow();
     menu_->window = desktop().windowServer().open(pid(), name(), spec);
     setKeyWindow(previousKey);

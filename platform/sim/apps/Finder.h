@@ -143,6 +143,22 @@ class Finder : public SimApp {
     void keyEvent(const Event& event) override;
     void mouseEvent(uint32_t window, Point local, const Event& event) override;
     void windowClosed(uint32_t window) override;
+    void didFinishLaunching() override { start(); }
+    bool openDocument(const std::string& path) override;
+    bool shouldTerminate() override;
+    std::vector<Menu> menus() override;
+
+    // Accessibility: browser windows with a sidebar and a content area of items that carry their
+    // file URLs, the rename field, the Go to Folder and delete sheets, the desktop as a scroll
+    // area of icons, and the context menu.
+    std::vector<uint32_t> axChildren(uint32_t window, uint32_t element) const override;
+    AXResult<AXValue> axAttribute(uint32_t window, uint32_t element, std::string_view name) const override;
+    bool axIsSettable(uint32_t window, uint32_t element, std::string_view name) const override;
+    AXError axSetAttribute(uint32_t window, uint32_t element, std::string_view name,
+                           const AXValue& value) override;
+    AXError axPerformAction(uint32_t window, uint32_t element, std::string_view action) override;
+    uint32_t axElementAt(uint32_t window, Point local) const override;
+    uint32_t axFocusedElement() const override;
 
     // Geometry of a browser window's content, in the window's own points (title bar included).
     Rect contentArea(uint32_t window) const;
@@ -172,7 +188,7 @@ class Finder : public SimApp {
         bool ownWindow = false;
         std::vector<std::filesystem::path> items;
     };
-    struct Menu {
+    struct ContextMenu {
         uint32_t window = 0;
         std::vector<FinderMenuItem> items;
     };
@@ -215,7 +231,7 @@ class Finder : public SimApp {
     std::optional<Rename> rename_;
     std::optional<GoTo> goTo_;
     std::optional<Confirm> confirm_;
-    std::optional<Menu> menu_;
+    std::optional<ContextMenu> menu_;
     int cascade_ = 0;
     // Dragging a desktop icon.
     std::string dragIcon_;

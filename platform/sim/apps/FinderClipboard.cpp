@@ -1,41 +1,39 @@
 #include "platform/sim/apps/FinderClipboard.h"
 
-#include <mutex>
+#include "platform/Pasteboard.h"
 
 namespace mac::sim::FinderClipboard {
 
-namespace {
-struct Board {
-    std::mutex mutex;
-    std::vector<std::string> urls;
-    std::string text;
-};
-Board& board() {
-    static Board b;
-    return b;
-}
-}  // namespace
-
 void writeFiles(const std::vector<std::string>& fileURLs, const std::string& names) {
-    std::lock_guard lock(board().mutex);
-    board().urls = fileURLs;
-    board().text = names;
+    Pasteboard board = Pasteboard::general();
+    board.clearContents();
+    std::vector<PasteboardItem> items;
+    for (size_t i = 0; i < fileURLs.size(); ++i) {
+        PasteboardItem item;
+        item.setString(PasteboardType::fileURL, fileURLs[i]);
+        if (i == 0)
+            item.setString(PasteboardType::string, names);
+        items.push_back(std::move(item));
+    }
+    board.writeItems(items);
 }
 
 std::vector<std::string> readFiles() {
-    std::lock_guard lock(board().mutex);
-    return board().urls;
+    std::vector<std::string> out;
+    for (const auto& item : Pasteboard::general().items())
+        if (auto url = item.string(PasteboardType::fileURL))
+            out.push_back(*url);
+    return out;
 }
 
 void writeText(const std::string& text) {
-    std::lock_guard lock(board().mutex);
-    board().urls.clear();
-    board().text = text;
+    Pasteboard board = Pasteboard::general();
+    board.clearContents();
+    board.setString(text);
 }
 
 std::string readText() {
-    std::lock_guard lock(board().mutex);
-    return board().text;
+    return Pasteboard::general().string().value_or("");
 }
 
 }  // namespace mac::sim::FinderClipboard
