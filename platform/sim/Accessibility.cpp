@@ -398,8 +398,13 @@ class Resolver {
             return AXValue(std::string("AXApplication"));
         if (name == "AXTitle")
             return AXValue(app_->name());
-        if (name == "AXWindows")
-            return AXValue(windowsOfApp());
+        if (name == "AXWindows") {
+            std::vector<AXElement> list;
+            for (const AXElement& e : windowsOfApp())
+                if (const SimWindow* w = d_.windowServer().window(decode(e.state()->id).window); w && w->spec.axRole.empty())
+                    list.push_back(e);
+            return AXValue(list);
+        }
         if (name == "AXFocusedWindow" || name == "AXMainWindow") {
             auto k = keyWindow();
             if (!k)
@@ -438,8 +443,13 @@ class Resolver {
     AXResult<AXValue> windowAttribute(std::string_view name) const {
         const SimWindow& w = *window_;
         int32_t pid = app_->pid();
+        if (!w.spec.axRole.empty()) {
+            AXResult<AXValue> own = app_->axAttribute(w.number, 0, name);
+            if (own || own.error() != AXError::attributeUnsupported)
+                return own;
+        }
         if (name == "AXRole")
-            return AXValue(std::string("AXWindow"));
+            return AXValue(w.spec.axRole.empty() ? std::string("AXWindow") : w.spec.axRole);
         if (name == "AXSubrole") {
             if (!w.spec.axSubrole.empty())
                 return AXValue(w.spec.axSubrole);
@@ -598,6 +608,10 @@ class Resolver {
 };
 
 }  // namespace
+
+AXElement sim::SimApp::axElement(uint32_t window, uint32_t element) const {
+    return element == 0 ? windowElement(pid(), window) : make(pid(), {Kind::content, window, element});
+}
 
 AXElement AXElement::systemWide() {
     return make(0, {Kind::systemWide, 0, 0});

@@ -111,6 +111,9 @@ class SimApp {
     virtual AXError axPerformAction(uint32_t window, uint32_t element, std::string_view action) {
         return AXError::actionUnsupported;
     }
+    // A reference to one of this application's own elements (0: the window), for attributes
+    // whose values are elements.
+    AXElement axElement(uint32_t window, uint32_t element) const;
     // The element under a point of a window (top-left origin, title bar included); 0 for the
     // window itself.
     virtual uint32_t axElementAt(uint32_t window, Point local) const { return 0; }

@@ -5,12 +5,18 @@
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimApp.h"
+#include "platform/sim/apps/ActivityMonitor.h"
+#include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/SystemApps.h"
 #include "platform/sim/apps/TextEdit.h"
 
 namespace mac::sim {
 
 SimWorkspace::SimWorkspace(Desktop& desktop) : desktop_(desktop), alive_(std::make_shared<bool>(true)) {
+    install({Finder::bundleID, "Finder", "/System/Library/CoreServices/Finder.app", 0x3C8DEB,
+             [] { return std::make_unique<Finder>(); }});
+    install({ActivityMonitor::bundleID, "Activity Monitor", "/System/Applications/Utilities/Activity Monitor.app",
+             0x2E2E2E, [] { return std::make_unique<ActivityMonitor>(); }});
     install({"com.apple.TextEdit", "TextEdit", "/System/Applications/TextEdit.app", 0xE8E4D8,
              [] { return std::make_unique<TextEdit>(); }});
     install({SystemSettings::bundleID, "System Settings", "/System/Applications/System Settings.app",

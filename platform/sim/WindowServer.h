@@ -40,6 +40,10 @@ struct WindowSpec {
     // titled window, "AXUnknown" otherwise), the document it shows (a file URL), its identifier,
     // and whether it withholds its window number.
     std::string axSubrole;
+    // The role Accessibility gives the window (empty: "AXWindow"). A window with another role
+    // (the desktop's scroll area, a menu) is not among its application's windows, and its
+    // application answers its attributes first.
+    std::string axRole;
     std::string document;
     std::string identifier;
     bool hidesWindowNumber = false;

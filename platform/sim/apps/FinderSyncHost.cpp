@@ -1,0 +1,283 @@
+#include "platform/sim/apps/FinderSyncHost.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/Bundle.h"
+#include "platform/sim/SimHome.h"
+
+extern char** environ;
+
+namespace mac::sim {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct Enabled {
+    std::string identifier;
+    fs::path bundle;
+};
+
+// The extensions the registry has both registered and elected for use.
+std::vector<Enabled> enabledExtensions() {
+    std::vector<Enabled> out;
+    std::ifstream in(currentHome().system() / "pluginkit.json");
+    if (!in)
+        return out;
+    json registry = json::parse(in, nullptr, false);
+    if (!registry.is_object() || !registry["plugins"].is_array() || !registry["elections"].is_object())
+        return out;
+    for (const auto& plugin : registry["plugins"]) {
+        if (!plugin.is_object() || !plugin["identifier"].is_string() || !plugin["path"].is_string())
+            continue;
+        std::string id = plugin["identifier"];
+        const json& election = registry["elections"][id];
+        if (!election.is_string() || election.get<std::string>() != "use")
+            continue;
+        if (std::none_of(out.begin(), out.end(), [&](const Enabled& e) { return e.identifier == id; }))
+            out.push_back({id, fs::path(plugin["path"].get<std::string>())});
+    }
+    return out;
+}
+
+bool isWithin(const fs::path& target, const fs::path& folder) {
+    fs::path t = target.lexically_normal(), f = folder.lexically_normal();
+    auto ti = t.begin();
+    for (auto fi = f.begin(); fi != f.end(); ++fi, ++ti) {
+        if (fi->empty())
+            continue;
+        if (ti == t.end() || *ti != *fi)
+            return false;
+    }
+    return true;
+}
+
+std::vector<FinderMenuItem> parseItems(const json& items, const std::function<void(const json&)>& choose,
+                                       int depth) {
+    std::vector<FinderMenuItem> out;
+    if (!items.is_array() || depth > 4)
+        return out;
+    for (const auto& item : items) {
+        if (!item.is_object() || out.size() >= 64)
+            continue;
+        if (item.value("separator", false) == true) {
+            out.push_back({"", nullptr, {}, true});
+            continue;
+        }
+        if (!item["title"].is_string())
+            continue;
+        FinderMenuItem m;
+        m.title = item["title"];
+        if (item.contains("items")) {
+            m.submenu = parseItems(item["items"], choose, depth + 1);
+        } else {
+            json chosen = {{"title", m.title}, {"tag", item.value("tag", std::string())}};
+            m.action = [choose, chosen] { choose(chosen); };
+        }
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+}  // namespace
+
+FinderSyncHost::~FinderSyncHost() {
+    stopAll();
+}
+
+void FinderSyncHost::sync() {
+    // Reap extensions that ended by themselves.
+    for (auto& e : running_) {
+        int status = 0;
+        if (e.pid > 0 && ::waitpid(e.pid, &status, WNOHANG) == e.pid) {
+            e.pid = -1;
+            stop(e);
+        }
+    }
+    std::erase_if(running_, [](const Extension& e) { return e.pid <= 0; });
+    std::vector<Enabled> enabled = enabledExtensions();
+    for (auto& e : running_) {
+        bool keep = std::any_of(enabled.begin(), enabled.end(), [&](const Enabled& x) {
+            return x.identifier == e.identifier && x.bundle == e.bundle;
+        });
+        if (!keep)
+            stop(e);
+    }
+    std::erase_if(running_, [](const Extension& e) { return e.pid <= 0; });
+    for (const auto& x : enabled) {
+        bool runs = std::any_of(running_.begin(), running_.end(),
+                                [&](const Extension& e) { return e.identifier == x.identifier; });
+        if (runs)
+            continue;
+        Extension e;
+        e.identifier = x.identifier;
+        e.bundle = x.bundle;
+        if (start(e))
+            running_.push_back(std::move(e));
+    }
+}
+
+bool FinderSyncHost::start(Extension& e) {
+    auto executable = Bundle(e.bundle).executablePath();
+    std::error_code ec;
+    if (!executable || !fs::is_regular_file(*executable, ec))
+        return false;
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0)
+        return false;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::string program = executable->string();
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = -1;
+    int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return false;
+    }
+    e.pid = pid;
+    e.toChild = in[1];
+    e.fromChild = out[0];
+    return true;
+}
+
+void FinderSyncHost::stop(Extension& e) {
+    if (e.toChild >= 0)
+        ::close(e.toChild);
+    if (e.fromChild >= 0)
+        ::close(e.fromChild);
+    e.toChild = e.fromChild = -1;
+    if (e.pid > 0) {
+        ::kill(e.pid, SIGTERM);
+        int status = 0;
+        ::waitpid(e.pid, &status, 0);
+    }
+    e.pid = -1;
+}
+
+void FinderSyncHost::stopAll() {
+    for (auto& e : running_)
+        stop(e);
+    running_.clear();
+}
+
+std::vector<pid_t> FinderSyncHost::runningPids() const {
+    std::vector<pid_t> out;
+    for (const auto& e : running_)
+        if (e.pid > 0)
+            out.push_back(e.pid);
+    return out;
+}
+
+bool FinderSyncHost::send(Extension& e, const std::string& line) {
+    std::string data = line + "\n";
+    size_t done = 0;
+    // A broken pipe must not end Finder.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    while (done < data.size()) {
+        ssize_t n = ::write(e.toChild, data.data() + done, data.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    return done == data.size();
+}
+
+bool FinderSyncHost::readLine(Extension& e, std::string& line, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        if (size_t nl = e.pending.find('\n'); nl != std::string::npos) {
+            line = e.pending.substr(0, nl);
+            e.pending.erase(0, nl + 1);
+            return true;
+        }
+        if (e.pending.size() > (1 << 20))
+            return false;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{e.fromChild, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        char buffer[4096];
+        ssize_t n = ::read(e.fromChild, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        e.pending.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool FinderSyncHost::watches(Extension& e, const fs::path& target) {
+    if (!e.greeted) {
+        std::string line;
+        if (!readLine(e, line, replyTimeLimit))
+            return false;
+        json hello = json::parse(line, nullptr, false);
+        e.greeted = true;
+        if (hello.is_object() && hello["directories"].is_array())
+            for (const auto& d : hello["directories"])
+                if (d.is_string())
+                    e.directories.emplace_back(d.get<std::string>());
+    }
+    return std::any_of(e.directories.begin(), e.directories.end(),
+                       [&](const fs::path& d) { return isWithin(target, d); });
+}
+
+std::vector<FinderMenuItem> FinderSyncHost::menuItems(int kind, const fs::path& target) {
+    std::vector<FinderMenuItem> out;
+    for (auto& e : running_) {
+        if (e.pid <= 0 || !watches(e, target))
+            continue;
+        if (!send(e, json{{"op", "menu"}, {"kind", kind}, {"target", target.string()}}.dump()))
+            continue;
+        std::string line;
+        if (!readLine(e, line, replyTimeLimit))
+            continue;
+        json reply = json::parse(line, nullptr, false);
+        if (!reply.is_object())
+            continue;
+        std::string id = e.identifier;
+        std::string targetText = target.string();
+        auto choose = [this, id, targetText](const json& chosen) {
+            for (auto& x : running_)
+                if (x.identifier == id && x.pid > 0) {
+                    json message = chosen;
+                    message["op"] = "choose";
+                    message["target"] = targetText;
+                    send(x, message.dump());
+                }
+        };
+        auto items = parseItems(reply["items"], choose, 0);
+        out.insert(out.end(), items.begin(), items.end());
+    }
+    return out;
+}
+
+}  // namespace mac::sim

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/sim/apps/Finder.h"
+
+namespace mac::sim {
+
+// Runs the enabled Finder Sync extensions as child processes and asks them for menu items.
+//
+// Each extension is the executable of its bundle, started with no arguments. Host and extension
+// speak one JSON object per line, the host on the extension's standard input and the extension
+// on its standard output:
+//   extension, once started:  {"directories": ["/", ...]}     the folders it watches
+//   host:                     {"op": "menu", "kind": K, "target": "/folder"}
+//   extension, in reply:      {"items": [ITEM, ...]}   ITEM = {"title": T, "tag": S,
+//                             "items": [ITEM, ...]} or {"separator": true}
+//   host, when one is chosen: {"op": "choose", "title": T, "tag": S, "target": "/folder"}
+// Menu kinds: 0 the items' context menu, 1 a folder's background, 2 the sidebar, 3 the toolbar.
+// Every name and path travels as a JSON string, never as code.
+class FinderSyncHost {
+  public:
+    static constexpr double replyTimeLimit = 1.0;
+
+    FinderSyncHost() = default;
+    ~FinderSyncHost();
+    FinderSyncHost(const FinderSyncHost&) = delete;
+    FinderSyncHost& operator=(const FinderSyncHost&) = delete;
+
+    // Starts the extensions the registry has enabled that are not running, and stops those that
+    // are no longer enabled or registered.
+    void sync();
+    // Menu items of every running extension that watches `target`, for one menu kind.
+    std::vector<FinderMenuItem> menuItems(int kind, const std::filesystem::path& target);
+    std::vector<pid_t> runningPids() const;
+    void stopAll();
+
+  private:
+    struct Extension {
+        std::string identifier;
+        std::filesystem::path bundle;
+        pid_t pid = -1;
+        int toChild = -1;
+        int fromChild = -1;
+        std::string pending;  // bytes read past the last line
+        std::vector<std::filesystem::path> directories;
+        bool greeted = false;
+    };
+    bool start(Extension& e);
+    void stop(Extension& e);
+    bool send(Extension& e, const std::string& line);
+    bool readLine(Extension& e, std::string& line, double seconds);
+    bool watches(Extension& e, const std::filesystem::path& target);
+
+    std::vector<Extension> running_;
+};
+
+}  // namespace mac::sim

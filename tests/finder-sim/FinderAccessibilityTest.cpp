@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/Accessibility.h"
+#include "platform/sim/apps/FinderSyncHost.h"
+#include "tests/finder-sim/FinderSceneFixture.h"
+
+using namespace finder_test;
+using mac::AXElement;
+
+namespace {
+
+using Elements = std::vector<AXElement>;
+
+class FinderAX : public FinderScene {
+  protected:
+    AXElement app() { return AXElement::application(finder->pid()); }
+    size_t windowCount() { return app().get<Elements>("AXWindows").value_or(Elements{}).size(); }
+};
+
+TEST_F(FinderAX, WindowsDocumentsAndTheRenameField) {
+    write(root / "a b.txt");
+    EXPECT_EQ(windowCount(), 0u);  // the desktop is not a window
+    finder->reveal({root / "a b.txt"});
+    EXPECT_EQ(windowCount(), 1u);
+    auto window = app().get<AXElement>("AXFocusedWindow");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->get<std::string>("AXTitle"), "Work");
+    EXPECT_EQ(window->get<std::string>("AXSubrole"), "AXStandardWindow");
+    EXPECT_EQ(window->get<std::string>("AXDocument"), "file://" + root.string() + "/");
+
+    // The focused view lists the selection, whose URL is the file's.
+    auto focused = app().get<AXElement>("AXFocusedUIElement");
+    ASSERT_TRUE(focused);
+    auto selected = focused->get<Elements>("AXSelectedChildren");
+    ASSERT_TRUE(selected && selected->size() == 1);
+    EXPECT_EQ((*selected)[0].get<std::string>("AXURL"), "file://" + root.string() + "/a%20b.txt");
+
+    scene.press(Key::returnKey);
+    auto field = app().get<AXElement>("AXFocusedUIElement");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->get<std::string>("AXRole"), "AXTextField");
+    EXPECT_EQ(field->get<mac::TextRange>("AXSelectedTextRange"), (mac::TextRange{0, 3}));
+}
+
+TEST_F(FinderAX, DesktopIconsAreAScrollAreaOfTheApplication) {
+    write(home.root() / "Desktop" / "icon.txt");
+    scene.wait(0.1);
+    std::vector<std::string> urls;
+    for (const auto& child : app().get<Elements>("AXChildren").value_or(Elements{})) {
+        if (child.get<std::string>("AXRole") != "AXScrollArea")
+            continue;
+        for (const auto& group : child.get<Elements>("AXChildren").value_or(Elements{}))
+            for (const auto& icon : group.get<Elements>("AXChildren").value_or(Elements{}))
+                if (auto url = icon.get<std::string>("AXURL"))
+                    urls.push_back(*url);
+    }
+    EXPECT_EQ(urls, std::vector<std::string>{"file://" + (home.root() / "Desktop" / "icon.txt").string()});
+}
+
+TEST_F(FinderAX, DeleteAtOnceAsksInASheetAndInfoWindowsCount) {
+    write(root / "keep-me.txt");
+    finder->reveal({root / "keep-me.txt"});
+    scene.press(Key::backspace, cmd | opt);
+    auto window = app().get<AXElement>("AXFocusedWindow");
+    bool sheet = false;
+    for (const auto& child : window->get<Elements>("AXChildren").value_or(Elements{}))
+        sheet |= child.get<std::string>("AXRole") == "AXSheet";
+    EXPECT_TRUE(sheet);
+    scene.press(Key::escape);
+    EXPECT_TRUE(fs::exists(root / "keep-me.txt"));
+
+    size_t before = windowCount();
+    scene.press(Key::i, cmd | opt);
+    EXPECT_EQ(windowCount(), before + 1);
+    scene.press(Key::i, cmd | opt);
+    EXPECT_EQ(windowCount(), before);
+}
+
+TEST_F(FinderAX, MenuBarHasAFileMenuWithPlainCommandN) {
+    auto bar = app().get<AXElement>("AXMenuBar");
+    ASSERT_TRUE(bar);
+    auto menus = bar->get<Elements>("AXChildren").value_or(Elements{});
+    ASSERT_GE(menus.size(), 3u);
+    EXPECT_EQ(menus[2].get<std::string>("AXTitle"), "File");
+    auto menu = menus[2].get<Elements>("AXChildren").value_or(Elements{});
+    ASSERT_FALSE(menu.empty());
+    auto items = menu[0].get<Elements>("AXChildren").value_or(Elements{});
+    ASSERT_FALSE(items.empty());
+    std::string key = items[0].get<std::string>("AXMenuItemCmdChar").value_or("");
+    EXPECT_TRUE(key == "N" || key == "n") << key;
+    EXPECT_EQ(items[0].get<int64_t>("AXMenuItemCmdModifiers"), 0);
+    EXPECT_EQ(items[0].performAction("AXPress"), mac::AXError::success);
+    scene.settle();
+    EXPECT_EQ(finder->browserWindows().size(), 1u);
+}
+
+// A Finder Sync extension as a shell script: it watches "/", offers "New" with two entries and
+// writes every choice it is told of to the file named by its first argument.
+void installExtension(const fs::path& homeRoot, const fs::path& log) {
+    fs::path bundle = homeRoot / "Applications" / "Test.app" / "Contents" / "PlugIns" / "Pellory.appex";
+    fs::path script = homeRoot / "extension.sh";
+    std::ofstream(script)
+        << "echo '{\"directories\": [\"/\"]}'\n"
+           "while IFS= read -r line; do\n"
+           "  case \"$line\" in\n"
+           "    *'\"op\":\"menu\"'*) echo '{\"items\":[{\"title\":\"New\",\"items\":[{\"title\":"
+           "\"Text Document\",\"tag\":\"text\"},{\"separator\":true},{\"title\":\"More\",\"tag\":"
+           "\"more\"}]}]}' ;;\n"
+           "    *'\"op\":\"choose\"'*) printf '%s\\n' \"$line\" >> \"$1\" ;;\n"
+           "  esac\n"
+           "done\n";
+    ASSERT_TRUE(mac::sim::writeBundleInfo(bundle, {{"CFBundleIdentifier", "com.example.sync"},
+                                                   {"CFBundleExecutable", "Pellory"},
+                                                   {"CFBundleVersion", "1"}}));
+    ASSERT_TRUE(mac::sim::setBundleExecutable(bundle, "/bin/sh", {script.string(), log.string()}));
+    fs::create_directories(homeRoot / ".system");
+    std::ofstream(homeRoot / ".system" / "pluginkit.json")
+        << "{\"plugins\": [{\"path\": \"" << bundle.string()
+        << "\", \"identifier\": \"com.example.sync\", \"version\": \"1\"}], \"elections\": "
+           "{\"com.example.sync\": "
+           "\"use\"}}";
+}
+
+TEST_F(FinderAX, RightClickMenuCarriesExtensionItemsAndPassesTheChoiceBack) {
+    fs::path log = home.root() / "chosen.log";
+    installExtension(home.root(), log);
+    fs::path folder = root / "quote\" and\nline";
+    fs::create_directories(folder);
+    uint32_t w = finder->openFolder(folder);
+    const auto* win = scene.windows().window(w);
+    mac::Rect area = finder->contentArea(w);
+    mac::Point at{win->frame.minX() + area.minX() + 100, win->frame.minY() + area.midY()};
+    scene.click(at, 0, mac::MouseButton::right);
+    ASSERT_EQ(finder->syncHost().runningPids().size(), 1u);
+
+    // The menu is found beside the pointer through Accessibility.
+    auto hit = AXElement::systemWide().elementAtPosition({at.x + 30, at.y + 10});
+    ASSERT_TRUE(hit.ok());
+    AXElement menu = *hit;
+    for (int up = 0; up < 4 && menu.get<std::string>("AXRole") != "AXMenu"; ++up)
+        menu = menu.get<AXElement>("AXParent").value_or(AXElement());
+    ASSERT_EQ(menu.get<std::string>("AXRole"), "AXMenu");
+    AXElement newItem;
+    for (const auto& item : menu.get<Elements>("AXChildren").value_or(Elements{}))
+        if (item.get<std::string>("AXTitle") == "New")
+            newItem = item;
+    ASSERT_TRUE(newItem.isValid());
+    EXPECT_EQ(newItem.performAction("AXPress"), mac::AXError::success);
+    AXElement textDocument;
+    for (const auto& sub : newItem.get<Elements>("AXChildren").value_or(Elements{}))
+        if (sub.get<std::string>("AXRole") == "AXMenu")
+            for (const auto& item : sub.get<Elements>("AXChildren").value_or(Elements{}))
+                if (item.get<std::string>("AXTitle") == "Text Document")
+                    textDocument = item;
+    ASSERT_TRUE(textDocument.isValid());
+    EXPECT_EQ(textDocument.performAction("AXPress"), mac::AXError::success);
+    EXPECT_EQ(finder->contextMenu(), nullptr);
+
+    std::string line;
+    for (int i = 0; i < 200 && line.empty(); ++i) {
+        std::ifstream in(log);
+        std::getline(in, line);
+        if (line.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(line.find("\"tag\":\"text\""), std::string::npos) << line;
+    EXPECT_NE(line.find("quote\\\" and\\nline"), std::string::npos) << line;
+}
+
+}  // namespace
