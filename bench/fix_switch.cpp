@@ -16,9 +16,10 @@
 #include "main/core/Pause.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
+#include "platform/sim/Desktop.h"
 #include "platform/sim/PreferenceStore.h"
+#include "platform/sim/SimApp.h"
 #include "platform/sim/SimHome.h"
-#include "platform/sim/SimWorkspace.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -59,7 +60,9 @@ static void BM_isOn(benchmark::State& state) {
     mac::sim::setPreferencesFolder(home.home().preferences());
     auto fix = static_cast<cv::Fix::Value>(state.range(0));
     cv::ExcludedApps::shared().setBundles({"com.example.a", "com.example.b", "com.example.game"});
-    mac::sim::SimWorkspace::activate({4242, "com.example.editor", "Editor"});
+    auto& editor = mac::sim::Desktop::shared().launch<mac::sim::GenericApp>("com.example.editor", "Editor");
+    mac::sim::Desktop::shared().activate(editor.pid());
+    mac::mainLoop().drain();
     mac::Preferences::standard().set("pausedUntil", mac::mainLoop().now() - 10);
     mac::Preferences::standard().set("homeEnd", true);
     benchmark::DoNotOptimize(cv::isOn(fix));  // the domains are loaded once, before measuring

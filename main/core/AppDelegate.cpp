@@ -24,7 +24,7 @@
 #include "main/settings/SettingsController.h"
 #include "main/switcher/WindowPreviews.h"
 #include "main/switcher/WindowSwitcher.h"
-#include "platform/AccessibilityTrust.h"
+#include "platform/Accessibility.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/LaunchArguments.h"
 #include "platform/Preferences.h"
@@ -115,7 +115,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     ClipboardHistory::shared().start();
     NewItem::shared().start();
     permissionCheckTimer_ = mac::mainLoop().scheduleTimer(6.0, false, [](mac::Timer&) {
-        if (mac::isProcessTrustedForAccessibility() && WelcomeController::hasFinished())
+        if (mac::Accessibility::isProcessTrusted() && WelcomeController::hasFinished())
             WindowPreviews::checkPermission();
     });
     registerHooks(hooksGroupC());

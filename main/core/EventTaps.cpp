@@ -1,6 +1,6 @@
 #include "main/core/EventTaps.h"
 
-#include "platform/AccessibilityTrust.h"
+#include "platform/Accessibility.h"
 
 namespace cv {
 
@@ -24,7 +24,7 @@ mac::EventMask listenTapMask() {
 }
 
 bool startTap() {
-    if (!mac::isProcessTrustedForAccessibility())
+    if (!mac::Accessibility::isProcessTrusted())
         return false;
     auto active =
         mac::EventTap::create(mac::TapPlacement::headInsert, mac::TapKind::filter, activeTapMask(),

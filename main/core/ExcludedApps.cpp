@@ -15,14 +15,14 @@ ExcludedApps& ExcludedApps::shared() {
 }
 
 ExcludedApps::ExcludedApps() : ownPid_(static_cast<int32_t>(::getpid())) {
-    if (auto front = mac::Workspace::frontmostApplication(); front && front->pid != ownPid_)
-        frontBundle_ = front->bundleIdentifier;
+    if (auto front = mac::Workspace::frontmostApplication(); front && front->processIdentifier() != ownPid_)
+        frontBundle_ = front->bundleIdentifier();
     // The instance lives as long as the process, so the observer never outlives it.
     activationObserver_ = mac::Workspace::notificationCenter().addObserver(
-        std::string(mac::Workspace::didActivateApplicationNotification), [this](const mac::Notification& n) {
+        mac::Workspace::didActivateApplication, [this](const mac::Notification& n) {
             auto app = n.value<mac::RunningApplication>(mac::Workspace::applicationKey);
             if (app)
-                applicationActivated(app->pid, app->bundleIdentifier);
+                applicationActivated(app->processIdentifier(), app->bundleIdentifier());
             else
                 applicationActivated(-1, std::nullopt);
         });
@@ -84,7 +84,7 @@ void ExcludedApps::applicationActivated(int32_t pid, std::optional<std::string> 
 }
 
 std::string ExcludedApps::name(std::string_view bundleID) {
-    if (auto path = mac::Workspace::urlForApplication(bundleID))
+    if (auto path = mac::Workspace::urlForApplication(std::string(bundleID)))
         return nameWithoutExtension(mac::Workspace::displayName(*path));
     return std::string(bundleID);
 }

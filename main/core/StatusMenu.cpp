@@ -14,7 +14,7 @@
 #include "main/placement/KeepOnTop.h"
 #include "main/settings/SettingsController.h"
 #include "main/taskmanager/TaskManager.h"
-#include "platform/AccessibilityTrust.h"
+#include "platform/Accessibility.h"
 #include "platform/Bundle.h"
 
 namespace cv {
@@ -174,7 +174,7 @@ void perform(MenuAction action, const std::string& representedObject) {
                 setOn(*fix, !isSwitchedOn(*fix));
             break;
         case MenuAction::showWelcome:
-            WelcomeController::shared().show(mac::isProcessTrustedForAccessibility()
+            WelcomeController::shared().show(mac::Accessibility::isProcessTrusted()
                                                  ? WelcomeController::Page::welcome
                                                  : WelcomeController::Page::permission);
             break;

@@ -1,6 +1,6 @@
 #include "main/onboarding/WelcomeController.h"
 
-#include "platform/AccessibilityTrust.h"
+#include "platform/Accessibility.h"
 #include "platform/Preferences.h"
 
 namespace cv {
@@ -15,7 +15,7 @@ bool WelcomeController::hasFinished() {
 }
 
 void WelcomeController::showIfNeeded() {
-    bool trusted = mac::isProcessTrustedForAccessibility();
+    bool trusted = mac::Accessibility::isProcessTrusted();
     if (!trusted)
         show(hasFinished() ? Page::permission : Page::welcome);
     else if (!hasFinished())
@@ -29,7 +29,7 @@ void WelcomeController::show(Page page) {
 }
 
 void WelcomeController::poll() {
-    if (!mac::isProcessTrustedForAccessibility())
+    if (!mac::Accessibility::isProcessTrusted())
         return;
     pollTimer_->invalidate();
     pollTimer_.reset();

@@ -6,6 +6,8 @@
 
 #include "platform/RunLoop.h"
 #include "platform/sim/DesktopRenderer.h"
+#include "platform/sim/SimWorkspace.h"
+#include "platform/sim/SystemUI.h"
 
 namespace mac::sim {
 
@@ -35,6 +37,8 @@ Desktop& Desktop::reset() {
 }
 
 Desktop::Desktop() : windowServer_(*this), hid_(*this) {
+    workspace_ = std::make_unique<SimWorkspace>(*this);
+    systemUI_ = std::make_unique<SystemUI>(*this);
     auto host = std::make_unique<HostApp>();
     host_ = host.get();
     addApp(std::move(host), static_cast<int32_t>(getpid()));
@@ -151,8 +155,10 @@ SimApp& Desktop::addApp(std::unique_ptr<SimApp> app, int32_t pid) {
     app->desktop_ = this;
     SimApp& ref = *app;
     apps_.push_back(std::move(app));
+    workspace_->launched(ref);
     if (ref.activationPolicy() == ActivationPolicy::regular)
         activate(pid);
+    ref.didFinishLaunching();
     return ref;
 }
 
@@ -160,6 +166,7 @@ void Desktop::removeApp(int32_t pid) {
     SimApp* a = app(pid);
     if (!a || a == host_)
         return;
+    workspace_->terminating(*a);
     for (uint32_t n : windowServer_.windowsOf(pid))
         windowServer_.close(n);
     std::erase(activationOrder_, pid);
@@ -188,9 +195,12 @@ void Desktop::activate(int32_t pid) {
     if (!a || a->activationPolicy() == ActivationPolicy::prohibited)
         return;
     a->hidden_ = false;
+    bool changed = frontmost_ != pid;
     frontmost_ = pid;
     std::erase(activationOrder_, pid);
     activationOrder_.insert(activationOrder_.begin(), pid);
+    if (changed)
+        workspace_->activated(*a);
     uint32_t key = a->keyWindow();
     const SimWindow* w = windowServer_.window(key);
     if (!w || w->minimised) {

@@ -17,6 +17,9 @@
 
 namespace mac::sim {
 
+class SimWorkspace;
+class SystemUI;
+
 // A simulated display. The frame is in window-server coordinates (top left of the primary
 // screen, y down); the primary screen's frame starts at (0, 0).
 struct SimScreen {
@@ -31,6 +34,8 @@ struct Permissions {
     bool screenRecording = false;
     // Set once the application asked for Screen Recording.
     bool screenRecordingRequested = false;
+    // Set once the application asked the user for Accessibility access.
+    bool accessibilityPrompted = false;
 };
 
 // The simulated Mac's desktop: screens, running applications, the window server, the HID event
@@ -56,6 +61,10 @@ class Desktop {
     WindowServer& windowServer() { return windowServer_; }
     HidSystem& hid() { return hid_; }
     Permissions& permissions() { return permissions_; }
+    // Installed applications, launching and quitting, activation notices, URLs opened.
+    SimWorkspace& workspace() { return *workspace_; }
+    // The system's own user interface: Force Quit, Spotlight, screenshots, emoji, Mission Control.
+    SystemUI& systemUI() { return *systemUI_; }
 
     // Screens. `frame` is in window-server coordinates; the first screen is the primary one and
     // must start at (0, 0).
@@ -124,6 +133,8 @@ class Desktop {
     Permissions permissions_;
     WindowServer windowServer_;
     HidSystem hid_;
+    std::unique_ptr<SimWorkspace> workspace_;
+    std::unique_ptr<SystemUI> systemUI_;
 };
 
 }  // namespace mac::sim

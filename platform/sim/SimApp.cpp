@@ -1,6 +1,10 @@
 #include "platform/sim/SimApp.h"
 
+#include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/KeyLayout.h"
+#include "platform/sim/SimWorkspace.h"
+#include "platform/sim/SystemUI.h"
 
 namespace mac::sim {
 
@@ -47,6 +51,82 @@ void SimApp::windowClosed(uint32_t window) {
             return;
         }
     }
+}
+
+std::vector<Menu> SimApp::menus() {
+    std::vector<Menu> out;
+    out.push_back({"Apple",
+                   {{"About This Mac", "", MenuItemModifier::none, true, nullptr},
+                    {"System Settings…", "", MenuItemModifier::none, true,
+                     [this] {
+                         if (const InstalledApp* a =
+                                 desktop().workspace().installed("com.apple.systempreferences"))
+                             desktop().workspace().open(*a, {});
+                     }},
+                    {"Force Quit…", "\x1B", MenuItemModifier::option, true,
+                     [this] { desktop().systemUI().showForceQuit(); }}}});
+    out.push_back(
+        {name(),
+         {{"Hide " + name(), "h", MenuItemModifier::none, true, [this] { desktop().setHidden(pid(), true); }},
+          {"Quit " + name(), "q", MenuItemModifier::none, true, [this] {
+               if (shouldTerminate())
+                   quit();
+           }}}});
+    Menu window{"Window", {{"Minimize", "m", MenuItemModifier::none, true, [this] {
+                                if (keyWindow())
+                                    minimiseButton(keyWindow());
+                            }}}};
+    auto& ws = desktop().windowServer();
+    for (uint32_t n : windows())
+        if (const SimWindow* w = ws.window(n); w && w->spec.titled)
+            window.items.push_back({w->spec.title, "", MenuItemModifier::none, true, [this, n] {
+                                        auto& server = desktop().windowServer();
+                                        if (const SimWindow* target = server.window(n)) {
+                                            if (target->minimised)
+                                                server.setMinimised(n, false);
+                                            setKeyWindow(n);
+                                            desktop().activate(pid());
+                                            server.raise(n);
+                                        }
+                                    }});
+    out.push_back(std::move(window));
+    out.push_back({"Help", {}});
+    return out;
+}
+
+bool SimApp::performKeyEquivalent(const Event& keyDown) {
+    constexpr uint64_t kMods = EventFlag::shift | EventFlag::control | EventFlag::option | EventFlag::command;
+    std::string key = KeyLayout::text(keyDown.keyCode(), false);
+    if (key.empty())
+        return false;
+    uint64_t held = keyDown.flags() & kMods;
+    for (Menu& menu : menus())
+        for (MenuItem& item : menu.items) {
+            if (item.keyEquivalent != key || !item.enabled || !item.action)
+                continue;
+            uint64_t want = (item.modifiers & MenuItemModifier::noCommand) ? 0 : EventFlag::command;
+            if (item.modifiers & MenuItemModifier::shift)
+                want |= EventFlag::shift;
+            if (item.modifiers & MenuItemModifier::option)
+                want |= EventFlag::option;
+            if (item.modifiers & MenuItemModifier::control)
+                want |= EventFlag::control;
+            if (want == held) {
+                item.action();
+                return true;
+            }
+        }
+    return false;
+}
+
+void SimApp::quit() {
+    // The application ends after the event it is handling, as a real one leaves its run loop.
+    Desktop* d = desktop_;
+    int32_t pid = pid_;
+    RunLoop::main().async([d, pid] {
+        if (&Desktop::shared() == d)
+            d->removeApp(pid);
+    });
 }
 
 HostApp::HostApp() : SimApp("com.corvalen.mac", "Corvalen", ActivationPolicy::accessory) {}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Accessibility.h"
 #include "platform/Events.h"
 #include "platform/Geometry.h"
 
@@ -16,6 +17,21 @@ struct WindowSpec;
 // How an application shows itself: in the Dock and the menu bar, as an accessory with no Dock
 // icon, or not at all.
 enum class ActivationPolicy { regular, accessory, prohibited };
+
+// One item of an application's menu bar. The key equivalent is a single character (lower case
+// for letters); Command is implied unless the modifiers say `noCommand`.
+struct MenuItem {
+    std::string title;
+    std::string keyEquivalent;
+    int64_t modifiers = MenuItemModifier::none;
+    bool enabled = true;
+    std::function<void()> action;
+};
+
+struct Menu {
+    std::string title;
+    std::vector<MenuItem> items;
+};
 
 // A simulated application: a process with a bundle identifier, a name and windows in the window
 // server. The desktop delivers input to it through the virtual handlers; subclasses model the
@@ -60,6 +76,50 @@ class SimApp {
 
     // Called after one of its windows closed, whatever closed it.
     virtual void windowClosed(uint32_t window);
+
+    // The menu bar, built afresh whenever it is read. By default: the Apple menu (with "Force
+    // Quit…"), the application menu (with Quit), the Window menu listing the windows, Help.
+    virtual std::vector<Menu> menus();
+    // Runs the enabled menu item whose key equivalent matches a key-down; false when none does.
+    bool performKeyEquivalent(const Event& keyDown);
+
+    // Quitting. A quit request asks `shouldTerminate` first; `quit` ends the application after
+    // the current event.
+    virtual bool shouldTerminate() { return true; }
+    void quit();
+    // Called once the application is registered and activated: where it opens its first windows.
+    virtual void didFinishLaunching() {}
+    // Opens a document (a file path or URL) the workspace hands over; false when it cannot.
+    virtual bool openDocument(const std::string& path) { return false; }
+    // Arguments the application was launched with.
+    std::vector<std::string> launchArguments;
+
+    // Accessibility of the application's own content: elements inside a window, named by
+    // numbers the application chooses (0 is the window itself). Window-level attributes, the
+    // title-bar buttons and the menu bar are answered for every application.
+    virtual std::vector<uint32_t> axChildren(uint32_t window, uint32_t element) const { return {}; }
+    virtual AXResult<AXValue> axAttribute(uint32_t window, uint32_t element, std::string_view name) const {
+        return AXError::attributeUnsupported;
+    }
+    virtual bool axIsSettable(uint32_t window, uint32_t element, std::string_view name) const {
+        return false;
+    }
+    virtual AXError axSetAttribute(uint32_t window, uint32_t element, std::string_view name,
+                                   const AXValue& value) {
+        return AXError::attributeUnsupported;
+    }
+    virtual AXError axPerformAction(uint32_t window, uint32_t element, std::string_view action) {
+        return AXError::actionUnsupported;
+    }
+    // The element under a point of a window (top-left origin, title bar included); 0 for the
+    // window itself.
+    virtual uint32_t axElementAt(uint32_t window, Point local) const { return 0; }
+    // The element with the keyboard focus in the key window; 0 for the window itself.
+    virtual uint32_t axFocusedElement() const { return 0; }
+
+    // How long the application takes to answer Accessibility messages; a hung application
+    // answers only after a long delay, so callers with a shorter time-out get an error.
+    double answerDelay = 0;
 
   private:
     friend class Desktop;

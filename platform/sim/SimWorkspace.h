@@ -1,27 +1,68 @@
 #pragma once
 
-#include <filesystem>
-#include <optional>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 
 namespace mac::sim {
 
-// The simulated workspace's state: the frontmost application and the installed applications.
-namespace SimWorkspace {
+class Desktop;
+class SimApp;
 
-// Makes `app` the frontmost application and posts the activation notice.
-void activate(const RunningApplication& app);
-// Posts an activation notice without an application.
-void activateUnknown();
-// Sets the frontmost application without a notice (the state at launch).
-void setFrontmost(std::optional<RunningApplication> app);
-// Registers an installed application bundle.
-void install(const std::string& bundleIdentifier, const std::filesystem::path& bundlePath);
-// Forgets everything.
-void reset();
+// An application installed on the simulated Mac: where its bundle lies, its name, the colour of
+// its icon and how to start it.
+struct InstalledApp {
+    std::string bundleIdentifier;
+    std::string name;
+    std::string path;
+    uint32_t iconColour = 0x808080;
+    std::function<std::unique_ptr<SimApp>()> make;
+};
 
-}  // namespace SimWorkspace
+// The workspace of the simulated Mac: the installed applications, launching and quitting them,
+// the activation notices, and the record of URLs opened.
+class SimWorkspace {
+  public:
+    explicit SimWorkspace(Desktop& desktop);
+    ~SimWorkspace();
+
+    // Installs an application (replacing one with the same identifier).
+    void install(InstalledApp app);
+    void uninstall(const std::string& bundleIdentifier);
+    const InstalledApp* installed(const std::string& bundleIdentifier) const;
+    const InstalledApp* installedAt(const std::string& path) const;
+
+    NotificationCenter& notificationCenter() { return center_; }
+
+    // Launches the installed application (or finds the running one) and activates it when asked.
+    SimApp* open(const InstalledApp& app, const OpenConfiguration& configuration);
+    // Quitting: a request the application may refuse, or a forced end.
+    bool terminate(int32_t pid);
+    bool forceTerminate(int32_t pid);
+
+    // Every URL opened through the workspace, in order.
+    std::vector<std::string> openedURLs;
+
+    // Told by the desktop.
+    void launched(const SimApp& app);
+    void activated(const SimApp& app);
+    void terminating(const SimApp& app);
+
+    RunningApplication describe(const SimApp& app) const;
+
+  private:
+    void post(const char* name, const RunningApplication& app);
+
+    Desktop& desktop_;
+    std::map<std::string, InstalledApp> installed_;
+    NotificationCenter center_;
+    std::shared_ptr<bool> alive_;
+};
 
 }  // namespace mac::sim

@@ -36,6 +36,13 @@ struct WindowSpec {
     bool allSpaces = false;
     double alpha = 1;
     ContentPainter painter;
+    // What Accessibility tells of the window: its subrole (empty: "AXStandardWindow" for a
+    // titled window, "AXUnknown" otherwise), the document it shows (a file URL), its identifier,
+    // and whether it withholds its window number.
+    std::string axSubrole;
+    std::string document;
+    std::string identifier;
+    bool hidesWindowNumber = false;
 };
 
 // A window as the window server holds it.

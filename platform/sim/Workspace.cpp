@@ -1,73 +1,245 @@
-#include <map>
-#include <mutex>
+#include "platform/Workspace.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/sim/Desktop.h"
 #include "platform/sim/SimWorkspace.h"
 
 namespace mac {
 
+using sim::Desktop;
+using sim::SimApp;
+
 namespace {
 
-struct State {
-    std::optional<RunningApplication> front;
-    std::map<std::string, std::filesystem::path, std::less<>> installed;
-};
+SimApp* live(int32_t pid) {
+    return Desktop::shared().app(pid);
+}
 
-State& state() {
-    static State s;
+std::optional<std::string> schemeOf(const std::string& url) {
+    size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return std::nullopt;
+    for (size_t i = 0; i < colon; ++i) {
+        char c = url[i];
+        bool ok =
+            std::isalpha(static_cast<unsigned char>(c)) ||
+            (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'));
+        if (!ok)
+            return std::nullopt;
+    }
+    std::string s = url.substr(0, colon);
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+std::string percentDecoded(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// The application that opens a file by default: text documents go to TextEdit.
+const sim::InstalledApp* defaultAppFor(const std::string& path) {
+    (void)path;
+    return Desktop::shared().workspace().installed("com.apple.TextEdit");
 }
 
 }  // namespace
 
-NotificationCenter& Workspace::notificationCenter() {
-    static NotificationCenter center;
-    return center;
+RunningApplication RunningApplication::current() {
+    Desktop& d = Desktop::shared();
+    return d.workspace().describe(d.hostApp());
 }
 
-std::optional<RunningApplication> Workspace::frontmostApplication() {
-    return state().front;
+std::optional<RunningApplication> RunningApplication::withPid(int32_t pid) {
+    if (SimApp* a = live(pid))
+        return Desktop::shared().workspace().describe(*a);
+    return std::nullopt;
 }
 
-std::optional<std::filesystem::path> Workspace::urlForApplication(std::string_view bundleIdentifier) {
-    auto& installed = state().installed;
-    auto it = installed.find(bundleIdentifier);
-    if (it == installed.end())
-        return std::nullopt;
-    return it->second;
+std::vector<RunningApplication> RunningApplication::withBundleIdentifier(
+    const std::string& bundleIdentifier) {
+    std::vector<RunningApplication> out;
+    for (const RunningApplication& a : Workspace::runningApplications())
+        if (a.bundleIdentifier() == bundleIdentifier)
+            out.push_back(a);
+    return out;
 }
 
-std::string Workspace::displayName(const std::filesystem::path& path) {
-    auto name = path.filename();
+ApplicationActivationPolicy RunningApplication::activationPolicy() const {
+    SimApp* a = live(pid_);
+    if (!a)
+        return ApplicationActivationPolicy::prohibited;
+    switch (a->activationPolicy()) {
+        case sim::ActivationPolicy::regular:
+            return ApplicationActivationPolicy::regular;
+        case sim::ActivationPolicy::accessory:
+            return ApplicationActivationPolicy::accessory;
+        case sim::ActivationPolicy::prohibited:
+            break;
+    }
+    return ApplicationActivationPolicy::prohibited;
+}
+
+bool RunningApplication::isHidden() const {
+    SimApp* a = live(pid_);
+    return a && a->isHidden();
+}
+
+bool RunningApplication::isActive() const {
+    return live(pid_) && Desktop::shared().frontmostPid() == pid_;
+}
+
+bool RunningApplication::isTerminated() const {
+    return live(pid_) == nullptr;
+}
+
+bool RunningApplication::activate() const {
+    SimApp* a = live(pid_);
+    if (!a || a->activationPolicy() == sim::ActivationPolicy::prohibited)
+        return false;
+    Desktop::shared().activate(pid_);
+    return true;
+}
+
+bool RunningApplication::hide() const {
+    if (!live(pid_))
+        return false;
+    Desktop::shared().setHidden(pid_, true);
+    return true;
+}
+
+bool RunningApplication::unhide() const {
+    if (!live(pid_))
+        return false;
+    Desktop::shared().setHidden(pid_, false);
+    return true;
+}
+
+bool RunningApplication::terminate() const {
+    return Desktop::shared().workspace().terminate(pid_);
+}
+
+bool RunningApplication::forceTerminate() const {
+    return Desktop::shared().workspace().forceTerminate(pid_);
+}
+
+namespace Workspace {
+
+NotificationCenter& notificationCenter() {
+    return Desktop::shared().workspace().notificationCenter();
+}
+
+std::vector<RunningApplication> runningApplications() {
+    Desktop& d = Desktop::shared();
+    std::vector<RunningApplication> out;
+    for (const auto& a : d.apps())
+        out.push_back(d.workspace().describe(*a));
+    return out;
+}
+
+std::optional<RunningApplication> frontmostApplication() {
+    return RunningApplication::withPid(Desktop::shared().frontmostPid());
+}
+
+std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) {
+    if (const sim::InstalledApp* a = Desktop::shared().workspace().installed(bundleIdentifier))
+        return a->path;
+    return std::nullopt;
+}
+
+std::optional<std::string> applicationName(const std::string& bundlePath) {
+    if (const sim::InstalledApp* a = Desktop::shared().workspace().installedAt(bundlePath))
+        return a->name;
+    return std::nullopt;
+}
+
+std::string displayName(const std::string& path) {
+    std::filesystem::path p(path);
+    auto name = p.filename();
     if (name.empty())
-        name = path.parent_path().filename();
+        name = p.parent_path().filename();
     return name.string();
 }
 
-namespace sim::SimWorkspace {
-
-void activate(const RunningApplication& app) {
-    state().front = app;
-    Notification n{std::string(Workspace::didActivateApplicationNotification), nullptr, {}};
-    n.userInfo.emplace(std::string(Workspace::applicationKey), app);
-    Workspace::notificationCenter().post(std::move(n));
+std::optional<Image> icon(const std::string& bundlePath) {
+    const sim::InstalledApp* a = Desktop::shared().workspace().installedAt(bundlePath);
+    if (!a)
+        return std::nullopt;
+    // A plain square in the application's colour stands in for its artwork.
+    Image img;
+    img.width = img.height = 32;
+    img.pixels.resize(32 * 32 * 4);
+    for (size_t i = 0; i < img.pixels.size(); i += 4) {
+        img.pixels[i] = static_cast<uint8_t>(a->iconColour >> 16);
+        img.pixels[i + 1] = static_cast<uint8_t>(a->iconColour >> 8);
+        img.pixels[i + 2] = static_cast<uint8_t>(a->iconColour);
+        img.pixels[i + 3] = 255;
+    }
+    return img;
 }
 
-void activateUnknown() {
-    Workspace::notificationCenter().post(std::string(Workspace::didActivateApplicationNotification));
+bool openApplication(const std::string& bundlePath, const OpenConfiguration& configuration) {
+    Desktop& d = Desktop::shared();
+    const sim::InstalledApp* a = d.workspace().installedAt(bundlePath);
+    return a && d.workspace().open(*a, configuration);
 }
 
-void setFrontmost(std::optional<RunningApplication> app) {
-    state().front = std::move(app);
+bool openFiles(const std::vector<std::string>& paths, const std::string& bundlePath,
+               const OpenConfiguration& configuration) {
+    Desktop& d = Desktop::shared();
+    if (paths.empty())
+        return false;
+    bool all = true;
+    for (const std::string& path : paths) {
+        const sim::InstalledApp* a =
+            bundlePath.empty() ? defaultAppFor(path) : d.workspace().installedAt(bundlePath);
+        SimApp* app = a ? d.workspace().open(*a, configuration) : nullptr;
+        all = app && app->openDocument(path) && all;
+    }
+    return all;
 }
 
-void install(const std::string& bundleIdentifier, const std::filesystem::path& bundlePath) {
-    state().installed[bundleIdentifier] = bundlePath;
+bool openURL(const std::string& url) {
+    auto scheme = schemeOf(url);
+    if (!scheme)
+        return false;
+    Desktop& d = Desktop::shared();
+    d.workspace().openedURLs.push_back(url);
+    if (*scheme == "file") {
+        std::string rest = url.substr(5);
+        if (rest.rfind("//", 0) == 0) {
+            size_t slash = rest.find('/', 2);
+            if (slash == std::string::npos)
+                return false;
+            rest = rest.substr(slash);
+        }
+        std::string path = percentDecoded(rest);
+        if (const sim::InstalledApp* a = d.workspace().installedAt(path))
+            return d.workspace().open(*a, {}) != nullptr;
+        return openFiles({path});
+    }
+    if (*scheme == "x-apple.systempreferences") {
+        const sim::InstalledApp* a = d.workspace().installed("com.apple.systempreferences");
+        SimApp* app = a ? d.workspace().open(*a, {}) : nullptr;
+        return app && app->openDocument(url);
+    }
+    // Other URLs go to the browser; the simulated Mac only records them.
+    return *scheme == "http" || *scheme == "https" || *scheme == "mailto";
 }
 
-void reset() {
-    state() = State{};
-}
-
-}  // namespace sim::SimWorkspace
+}  // namespace Workspace
 
 }  // namespace mac

@@ -11,7 +11,7 @@
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimLoginItem.h"
-#include "platform/sim/SimWorkspace.h"
+#include "tests/support/SimApps.h"
 
 namespace cv::test {
 
@@ -25,7 +25,6 @@ class AppScene : public ::testing::Test {
         scene->addScreen(1440, 900);
         home.emplace();
         mac::sim::setPreferencesFolder(home->home().preferences());
-        mac::sim::SimWorkspace::reset();
         mac::sim::SimLoginItem::reset();
     }
 

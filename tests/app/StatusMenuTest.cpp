@@ -3,8 +3,8 @@
 #include "main/core/StatusMenu.h"
 #include "main/onboarding/UpdateBadge.h"
 #include "platform/Preferences.h"
-#include "platform/sim/SimWorkspace.h"
 #include "tests/app/AppScene.h"
+#include "tests/support/SimApps.h"
 
 namespace cv {
 namespace {
@@ -144,8 +144,8 @@ TEST_F(StatusMenuScene, ChoosingAFixFlipsItsStoredSwitchEvenWhilePaused) {
 
 TEST_F(StatusMenuScene, ExcludingTheFrontApplication) {
     auto& app = launch();
-    mac::sim::SimWorkspace::install("com.example.ed", home->home().applications() / "Ed.app");
-    mac::sim::SimWorkspace::activate({900, "com.example.ed", "Ed"});
+    test::installApp("com.example.ed", home->home().applications() / "Ed.app");
+    test::activateApp("com.example.ed", "Ed");
     app.perform(*find(app.menuNeedsUpdate(), "Switch Off Corvalen in Ed"));
     EXPECT_FALSE(isOn(Fix::altTab));
     app.perform(*find(app.menuNeedsUpdate(), "Switch Corvalen Back On in Ed"));

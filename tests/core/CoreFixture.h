@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/RunLoop.h"
+#include "platform/sim/Desktop.h"
 #include "platform/sim/PreferenceStore.h"
 #include "platform/sim/SimHome.h"
-#include "platform/sim/SimWorkspace.h"
+#include "tests/support/SimApps.h"
 
 namespace cv::test {
 
@@ -19,7 +20,7 @@ class CoreFixture : public ::testing::Test {
         home.emplace();
         mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>());
         mac::sim::setPreferencesFolder(home->home().preferences());
-        mac::sim::SimWorkspace::reset();
+        mac::sim::Desktop::reset();
     }
 
     mac::RunLoop& loop() { return mac::mainLoop(); }

@@ -9,7 +9,6 @@
 #include "main/finder/DesktopArrange.h"
 #include "main/placement/KeepOnTop.h"
 #include "platform/Preferences.h"
-#include "platform/sim/SimWorkspace.h"
 #include "tests/core/CoreFixture.h"
 
 namespace cv {
@@ -145,11 +144,11 @@ TEST_F(FixSwitchTest, IsOnAlsoAsksPauseAndExclusion) {
     EXPECT_TRUE(isOn(Fix::homeEnd));
 
     auto& excluded = ExcludedApps::shared();
-    mac::sim::SimWorkspace::activate({4242, "com.example.game", "Game"});
+    test::activateApp("com.example.game", "Game");
     excluded.add("com.example.game");
     EXPECT_TRUE(isSwitchedOn(Fix::homeEnd));
     EXPECT_FALSE(isOn(Fix::homeEnd));
-    mac::sim::SimWorkspace::activate({4243, "com.example.editor", "Editor"});
+    test::activateApp("com.example.editor", "Editor");
     EXPECT_TRUE(isOn(Fix::homeEnd));
 
     setOn(Fix::homeEnd, false);

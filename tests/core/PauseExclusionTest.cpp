@@ -6,7 +6,6 @@
 #include "main/core/Pause.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
-#include "platform/sim/SimWorkspace.h"
 #include "tests/core/CoreFixture.h"
 
 namespace cv {
@@ -111,23 +110,23 @@ TEST_F(ExcludedAppsTest, ListStaysSortedWithoutDuplicates) {
 }
 
 TEST_F(ExcludedAppsTest, FrontFollowsOtherApplicationsOnly) {
-    mac::sim::SimWorkspace::setFrontmost(mac::RunningApplication{77, "com.example.first", "First"});
+    test::activateApp("com.example.first", "First");
     auto& apps = ExcludedApps::shared();
     EXPECT_EQ(apps.frontBundle(), "com.example.first");
     apps.add("com.example.first");
     EXPECT_TRUE(apps.frontIsExcluded());
 
     // This application's own windows coming forward change nothing.
-    mac::sim::SimWorkspace::activate({static_cast<int32_t>(::getpid()), "com.corvalen.mac", "Corvalen"});
+    test::activateSelf();
     EXPECT_EQ(apps.frontBundle(), "com.example.first");
     EXPECT_TRUE(apps.frontIsExcluded());
 
-    mac::sim::SimWorkspace::activate({78, std::nullopt, "No identifier"});
+    test::activateApp("", "No identifier");
     EXPECT_EQ(apps.frontBundle(), std::nullopt);
     EXPECT_FALSE(apps.frontIsExcluded());
-    mac::sim::SimWorkspace::activate({79, "com.example.second", "Second"});
+    test::activateApp("com.example.second", "Second");
     EXPECT_EQ(apps.frontBundle(), "com.example.second");
-    mac::sim::SimWorkspace::activateUnknown();
+    mac::Workspace::notificationCenter().post(mac::Workspace::didActivateApplication);
     EXPECT_EQ(apps.frontBundle(), std::nullopt);
 }
 
@@ -144,7 +143,7 @@ TEST_F(ExcludedAppsTest, NamesDropOnlyATrailingDotApp) {
         EXPECT_EQ(ExcludedApps::nameWithoutExtension(row.displayName), row.shown);
 
     std::filesystem::path bundle = home->home().applications() / "My.app Builder.app";
-    mac::sim::SimWorkspace::install("com.example.builder", bundle);
+    test::installApp("com.example.builder", bundle);
     EXPECT_EQ(ExcludedApps::name("com.example.builder"), "My.app Builder");
     EXPECT_EQ(ExcludedApps::name("com.example.missing"), "com.example.missing");
 }

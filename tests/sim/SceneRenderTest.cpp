@@ -5,6 +5,10 @@
 
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/Scene.h"
+#include "platform/sim/apps/TextEdit.h"
+
+#include <array>
+#include <cstdio>
 
 using namespace mac;
 using mac::sim::Scene;
@@ -68,6 +72,57 @@ TEST(SceneRender, TwoScreensWithThreeWindowsShowAsAPersonSeesThem) {
     }
     // The Dock sits at the bottom of the primary screen only and shows the app's icon.
     EXPECT_NE(img.pixel(720, 870), img.pixel(100, 870));
+}
+
+}  // namespace
+
+namespace {
+
+// The same scene with real TextEdit documents: windows titled by file name, their text drawn.
+TEST(SceneRender, TextEditDocumentsOnTwoScreens) {
+    Scene scene;
+    scene.addScreen(1440, 900, 1);
+    scene.addScreen(1280, 800, Scene::Side::right, 1);
+    auto folder = std::filesystem::path(testing::TempDir()) / "render-docs";
+    std::filesystem::create_directories(folder);
+    auto& textEdit = scene.launch<sim::TextEdit>();
+    struct Doc {
+        const char* name;
+        Rect frame;
+    };
+    std::vector<uint32_t> windows;
+    for (const Doc& d : {Doc{"Report.txt", {120, 120, 640, 480}}, Doc{"Letter.txt", {480, 300, 600, 420}},
+                         Doc{"Notes.txt", {1640, 160, 700, 500}}}) {
+        auto path = folder / d.name;
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("The quick brown fox jumps over the lazy dog.\n", f);
+        std::fclose(f);
+        ASSERT_TRUE(textEdit.openDocument(path.string()));
+        uint32_t w = textEdit.keyWindow();
+        scene.desktop().windowServer().setFrame(w, d.frame);
+        windows.push_back(w);
+    }
+    scene.settle();
+    for (size_t i = 0; i < windows.size(); ++i)
+        EXPECT_EQ(scene.desktop().windowServer().window(windows[i])->spec.title,
+                  (std::array{"Report.txt", "Letter.txt", "Notes.txt"})[i]);
+
+    std::string path = (std::filesystem::path(testing::TempDir()) / "textedit-two-screens.png").string();
+    ASSERT_TRUE(scene.writePng(path));
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    Image img = sim::DesktopRenderer::imageFrom(png);
+    cairo_surface_destroy(png);
+    // Each document shows dark text on a light page near its top-left corner.
+    for (auto [x0, y0] : {std::pair{130, 150}, std::pair{490, 330}, std::pair{1650, 190}}) {
+        int dark = 0;
+        for (int y = y0; y < y0 + 30; ++y)
+            for (int x = x0; x < x0 + 300; ++x)
+                if (img.pixel(x, y).g < 100)
+                    ++dark;
+        EXPECT_GT(dark, 20) << x0 << "," << y0;
+    }
 }
 
 }  // namespace

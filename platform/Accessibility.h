@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/Geometry.h"
+
+namespace mac {
+
+// Results of Accessibility calls, with the system's numbers so that they can be logged as it
+// logs them.
+enum class AXError : int32_t {
+    success = 0,
+    failure = -25200,
+    illegalArgument = -25201,
+    invalidUIElement = -25202,
+    cannotComplete = -25204,  // also what a call that ran out of its messaging time-out gives
+    attributeUnsupported = -25205,
+    actionUnsupported = -25206,
+    notImplemented = -25208,
+    apiDisabled = -25211,  // the process is not trusted for Accessibility
+    noValue = -25212,
+};
+
+// A range of text in UTF-16 code units, as text elements count.
+struct TextRange {
+    int64_t location = 0;
+    int64_t length = 0;
+    bool operator==(const TextRange&) const = default;
+};
+
+class AXElement;
+
+// A value of an attribute. Positions are in window-server coordinates (top left of the primary
+// screen, y down).
+using AXValue = std::variant<bool, int64_t, double, std::string, Point, Size, Rect, TextRange, AXElement,
+                             std::vector<AXElement>>;
+
+// Either a value or the error that kept the call from giving one.
+template <class T>
+class AXResult {
+  public:
+    AXResult(T value) : value_(std::move(value)) {}
+    AXResult(AXError error) : error_(error == AXError::success ? AXError::failure : error) {}
+
+    bool ok() const { return value_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    AXError error() const { return error_; }
+    const T& value() const { return *value_; }
+    const T& operator*() const { return *value_; }
+    const T* operator->() const { return &*value_; }
+
+  private:
+    std::optional<T> value_;
+    AXError error_ = AXError::success;
+};
+
+// A reference to one user-interface element of an application (or the system-wide element),
+// as Accessibility hands them out. Copies refer to the same element and share its messaging
+// time-out; a default-made element refers to nothing and every call on it fails.
+class AXElement {
+  public:
+    AXElement() = default;
+
+    // The element that answers for the whole system: the focused application and element, and
+    // the element under a point.
+    static AXElement systemWide();
+    // The element of the application with this process identifier.
+    static AXElement application(int32_t pid);
+
+    bool isValid() const { return state_ != nullptr; }
+
+    // Reads one attribute ("AXWindows", "AXPosition", ...). Fails with `attributeUnsupported`,
+    // `noValue`, `cannotComplete` (the application did not answer within the time-out),
+    // `invalidUIElement` (the element is gone) or `apiDisabled` (no Accessibility trust).
+    AXResult<AXValue> attribute(std::string_view name) const;
+    // The attribute as a T; any error, or a value of another type, gives nothing.
+    template <class T>
+    std::optional<T> get(std::string_view name) const {
+        AXResult<AXValue> r = attribute(name);
+        if (!r)
+            return std::nullopt;
+        if (const T* v = std::get_if<T>(&r.value()))
+            return *v;
+        return std::nullopt;
+    }
+    AXResult<std::vector<std::string>> attributeNames() const;
+    AXResult<bool> isAttributeSettable(std::string_view name) const;
+    AXError setAttribute(std::string_view name, const AXValue& value) const;
+    AXError performAction(std::string_view action) const;
+
+    // The deepest element at a point (window-server coordinates). On the system-wide element it
+    // searches every application's windows, frontmost first.
+    AXResult<AXElement> elementAtPosition(Point point) const;
+
+    // The process that owns the element; 0 for the system-wide element.
+    AXResult<int32_t> pid() const;
+
+    // How long calls on this element wait for the application to answer; 0 restores the system
+    // default. On the system-wide element it sets the default for every element.
+    AXError setMessagingTimeout(double seconds) const;
+
+    // The window server's number of a window element; fails for other elements and for windows
+    // whose number the application does not tell.
+    AXResult<uint32_t> windowNumber() const;
+
+    // Two references to the same element are equal and hash alike.
+    bool operator==(const AXElement& other) const;
+    size_t hash() const;
+
+    // For the implementation: the owning process and the element's identity in it.
+    struct State;
+    explicit AXElement(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    const std::shared_ptr<State>& state() const { return state_; }
+
+  private:
+    std::shared_ptr<State> state_;
+};
+
+// Accessibility trust of this process.
+namespace Accessibility {
+// Whether the user has granted this process Accessibility access. With `prompt` the system asks
+// the user (once) when the access is missing.
+bool isProcessTrusted(bool prompt = false);
+// The system's messaging time-out in seconds, used by elements that set none.
+constexpr double defaultMessagingTimeout = 6.0;
+}  // namespace Accessibility
+
+// Modifier bits of a menu item's command key ("AXMenuItemCmdModifiers"): Command is implied
+// unless `noCommand` is set.
+namespace MenuItemModifier {
+constexpr int64_t none = 0;
+constexpr int64_t shift = 1;
+constexpr int64_t option = 2;
+constexpr int64_t control = 4;
+constexpr int64_t noCommand = 8;
+}  // namespace MenuItemModifier
+
+}  // namespace mac
+
+template <>
+struct std::hash<mac::AXElement> {
+    size_t operator()(const mac::AXElement& e) const { return e.hash(); }
+};

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace mac {
-
-// Whether the user has granted this process the Accessibility permission, without prompting.
-bool isProcessTrustedForAccessibility();
-
-}  // namespace mac

@@ -1,0 +1,551 @@
+#include "platform/sim/apps/TextEdit.h"
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/FileLocations.h"
+#include "platform/sim/Desktop.h"
+
+namespace mac::sim {
+
+namespace {
+
+constexpr uint64_t kMods = EventFlag::shift | EventFlag::control | EventFlag::option | EventFlag::command;
+constexpr uint16_t kEscape = 53, kReturn = 36, kEnter = 76, kBackspace = 51, kA = 0, kG = 5;
+constexpr Size kDocumentSize{600, 450};
+constexpr Size kSheetSize{480, 260};
+constexpr Size kGoToSize{440, 120};
+
+std::string fileURL(const std::string& path) {
+    std::string out = "file://";
+    for (char c : path) {
+        if (c == ' ')
+            out += "%20";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string pathFrom(const std::string& pathOrURL) {
+    if (pathOrURL.rfind("file://", 0) != 0)
+        return pathOrURL;
+    std::string rest = pathOrURL.substr(7), out;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size()) {
+            out += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += rest[i];
+        }
+    }
+    return out;
+}
+
+std::string expandTilde(const std::string& p) {
+    if (p == "~" || p.rfind("~/", 0) == 0)
+        return FileLocations::home().string() + p.substr(1);
+    return p;
+}
+
+void popCodePoint(std::string& s) {
+    while (!s.empty()) {
+        unsigned char c = static_cast<unsigned char>(s.back());
+        s.pop_back();
+        if ((c & 0xC0) != 0x80)
+            break;
+    }
+}
+
+// Edits a one-line field: Command+A selects it all, typing replaces a selection, Backspace
+// deletes. Answers whether the key was a field key.
+bool editField(std::string& field, bool& selected, const Event& e, uint64_t mods) {
+    if (e.keyCode() == kA && mods == EventFlag::command) {
+        selected = true;
+        return true;
+    }
+    if (e.keyCode() == kBackspace && mods == 0) {
+        if (selected)
+            field.clear();
+        else
+            popCodePoint(field);
+        selected = false;
+        return true;
+    }
+    const std::string& t = e.text();
+    if ((mods & (EventFlag::command | EventFlag::control)) || t.empty() ||
+        static_cast<unsigned char>(t[0]) < 0x20 || t == "\x7F")
+        return false;
+    if (selected)
+        field.clear();
+    selected = false;
+    field += t;
+    return true;
+}
+
+}  // namespace
+
+TextEdit::TextEdit() : SimApp(bundleID, "TextEdit") {}
+
+uint32_t TextEdit::openWindowFor(const std::string& title, const std::string& path, std::string_view text) {
+    Desktop& d = desktop();
+    Rect area = d.screens().empty() ? Rect{0, 0, 1440, 900} : d.visibleFrame(d.screens().front());
+    double offset = 22.0 * (cascade_++ % 8);
+    WindowSpec spec;
+    spec.title = title;
+    spec.frame = {area.minX() + 120 + offset, area.minY() + 40 + offset, kDocumentSize.width,
+                  kDocumentSize.height};
+    spec.minSize = minimumSize;
+    spec.document = path.empty() ? std::string() : fileURL(path);
+    uint32_t n = openWindow(spec);
+    Document& doc = documents_[n];
+    doc.path = path;
+    doc.view = TextView(text);
+    d.windowServer().setContentPainter(n, [this, n](cairo_t* cr, double w, double h) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        TextView* v = view(n);
+        if (!v)
+            return;
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 13);
+        std::istringstream lines(v->utf8());
+        std::string line;
+        double y = TextView::inset + 12 - v->scrollY();
+        while (std::getline(lines, line)) {
+            if (y > 0 && y < h + TextView::lineHeight) {
+                cairo_move_to(cr, TextView::inset, y);
+                cairo_show_text(cr, line.c_str());
+            }
+            y += TextView::lineHeight;
+        }
+    });
+    if (d.frontmostPid() == pid())
+        d.activate(pid());
+    return n;
+}
+
+bool TextEdit::openDocument(const std::string& pathOrURL) {
+    std::string path = pathFrom(pathOrURL);
+    for (auto& [n, doc] : documents_)
+        if (doc.path == path) {
+            setKeyWindow(n);
+            desktop().windowServer().raise(n);
+            return true;
+        }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream content;
+    content << in.rdbuf();
+    openWindowFor(std::filesystem::path(path).filename().string(), path, content.str());
+    return true;
+}
+
+uint32_t TextEdit::newDocument() {
+    ++untitled_;
+    return openWindowFor(untitled_ == 1 ? "Untitled" : "Untitled " + std::to_string(untitled_), "", "");
+}
+
+TextView* TextEdit::view(uint32_t window) {
+    auto it = documents_.find(window);
+    if (it == documents_.end())
+        return nullptr;
+    syncView(window, it->second.view);
+    return &it->second.view;
+}
+
+std::string TextEdit::path(uint32_t window) const {
+    auto it = documents_.find(window);
+    return it == documents_.end() ? std::string() : it->second.path;
+}
+
+void TextEdit::syncView(uint32_t window, TextView& view) const {
+    if (const SimWindow* w = desktop().windowServer().window(window))
+        view.setVisibleHeight(std::max(0.0, w->frame.height() - WindowServer::titleBarHeight));
+}
+
+TextEdit::Document* TextEdit::keyDocument() {
+    auto it = documents_.find(keyWindow());
+    if (it == documents_.end())
+        return nullptr;
+    syncView(it->first, it->second.view);
+    return &it->second;
+}
+
+void TextEdit::showOpenPanel() {
+    if (panel_)
+        return;
+    Desktop& d = desktop();
+    Rect area = d.screens().empty() ? Rect{0, 0, 1440, 900} : d.visibleFrame(d.screens().front());
+    WindowSpec spec;
+    spec.title = "Open";
+    spec.frame = {area.midX() - 350, area.minY() + 80, 700, 440};
+    spec.canFullScreen = false;
+    spec.axSubrole = "AXDialog";
+    spec.identifier = "open-panel";
+    FilePanel p;
+    p.kind = FilePanel::Kind::open;
+    p.directory = FileLocations::documents().string();
+    panel_ = p;
+    panel_->window = openWindow(spec);
+    d.activate(pid());
+}
+
+void TextEdit::showSavePanel(uint32_t documentWindow) {
+    if (panel_ || !documents_.count(documentWindow))
+        return;
+    FilePanel p;
+    p.kind = FilePanel::Kind::save;
+    p.window = documentWindow;
+    p.directory = FileLocations::documents().string();
+    p.name = desktop().windowServer().window(documentWindow)->spec.title + ".txt";
+    p.nameSelected = true;
+    panel_ = p;
+    setKeyWindow(documentWindow);
+}
+
+void TextEdit::finishPanel(bool accept) {
+    if (!panel_)
+        return;
+    FilePanel p = *panel_;
+    panel_.reset();
+    auto& ws = desktop().windowServer();
+    if (p.kind == FilePanel::Kind::open) {
+        ws.close(p.window);
+        return;
+    }
+    auto it = documents_.find(p.window);
+    if (!accept || it == documents_.end() || p.name.empty())
+        return;
+    std::string target = (std::filesystem::path(expandTilde(p.directory)) / p.name).string();
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return;
+    out << it->second.view.utf8();
+    it->second.path = target;
+    ws.setTitle(p.window, p.name);
+    if (SimWindow* w = ws.window(p.window))
+        w->spec.document = fileURL(target);
+}
+
+std::vector<Menu> TextEdit::menus() {
+    std::vector<Menu> base = SimApp::menus();
+    auto withDoc = [this](void (TextView::*f)()) {
+        return [this, f] {
+            if (Document* doc = keyDocument())
+                (doc->view.*f)();
+        };
+    };
+    Menu file{"File",
+              {{"New", "n", MenuItemModifier::none, true, [this] { newDocument(); }},
+               {"Open…", "o", MenuItemModifier::none, true, [this] { showOpenPanel(); }},
+               {"Close", "w", MenuItemModifier::none, keyWindow() != 0,
+                [this] {
+                    if (keyWindow())
+                        desktop().windowServer().close(keyWindow());
+                }},
+               {"Save…", "s", MenuItemModifier::none, keyDocument() != nullptr, [this] {
+                    Document* doc = keyDocument();
+                    if (!doc)
+                        return;
+                    if (doc->path.empty()) {
+                        showSavePanel(keyWindow());
+                    } else {
+                        std::ofstream out(doc->path, std::ios::binary | std::ios::trunc);
+                        out << doc->view.utf8();
+                    }
+                }}}};
+    Menu edit{"Edit",
+              {{"Undo", "z", MenuItemModifier::none, true, withDoc(&TextView::undo)},
+               {"Redo", "z", MenuItemModifier::shift, true, withDoc(&TextView::redo)},
+               {"Cut", "x", MenuItemModifier::none, true, withDoc(&TextView::cut)},
+               {"Copy", "c", MenuItemModifier::none, true,
+                [this] {
+                    if (Document* doc = keyDocument())
+                        doc->view.copy();
+                }},
+               {"Paste", "v", MenuItemModifier::none, true, withDoc(&TextView::paste)},
+               {"Select All", "a", MenuItemModifier::none, true, withDoc(&TextView::selectAll)}}};
+    const SimWindow* key = desktop().windowServer().window(keyWindow());
+    bool full = key && key->fullScreen;
+    Menu view{"View",
+              {{full ? "Exit Full Screen" : "Enter Full Screen", "f", MenuItemModifier::control,
+                key != nullptr, [this] {
+                    if (const SimWindow* w = desktop().windowServer().window(keyWindow()))
+                        desktop().windowServer().setFullScreen(w->number, !w->fullScreen);
+                }}}};
+    Menu format{"Format", {}};
+    base.insert(base.begin() + 2, {file, edit, format, view});
+    return base;
+}
+
+bool TextEdit::panelKey(const Event& e, uint64_t mods) {
+    FilePanel& p = *panel_;
+    if (p.goToShowing) {
+        if (e.keyCode() == kEscape && mods == 0) {
+            p.goToShowing = false;
+        } else if ((e.keyCode() == kReturn || e.keyCode() == kEnter) && mods == 0) {
+            std::string target = expandTilde(p.goToField);
+            std::error_code ec;
+            if (std::filesystem::is_directory(target, ec))
+                p.directory = target;
+            p.goToShowing = false;
+        } else if (!editField(p.goToField, p.goToSelected, e, mods)) {
+            return !(mods & EventFlag::command);
+        }
+        return true;
+    }
+    if (e.keyCode() == kG && mods == (EventFlag::command | EventFlag::shift)) {
+        p.goToShowing = true;
+        p.goToField = p.directory;
+        p.goToSelected = true;
+        return true;
+    }
+    if (p.kind == FilePanel::Kind::open && mods == 0 && (e.text() == "/" || e.text() == "~")) {
+        p.goToShowing = true;
+        p.goToField = e.text();
+        p.goToSelected = false;
+        return true;
+    }
+    if (e.keyCode() == kEscape && mods == 0) {
+        finishPanel(false);
+        return true;
+    }
+    if ((e.keyCode() == kReturn || e.keyCode() == kEnter) && mods == 0) {
+        finishPanel(true);
+        return true;
+    }
+    if (p.kind == FilePanel::Kind::save && editField(p.name, p.nameSelected, e, mods))
+        return true;
+    return !(mods & EventFlag::command);
+}
+
+void TextEdit::keyEvent(const Event& event) {
+    if (event.type() != EventType::keyDown)
+        return;
+    uint64_t mods = event.flags() & kMods;
+    if (panel_ && keyWindow() == panel_->window && panelKey(event, mods))
+        return;
+    if (performKeyEquivalent(event))
+        return;
+    if (Document* doc = keyDocument()) {
+        doc->view.keyDown(event.keyCode(), mods, event.text());
+        desktop().windowServer().contentChanged(keyWindow());
+    }
+}
+
+void TextEdit::scrollEvent(uint32_t window, Point local, const Event& event) {
+    TextView* v = view(window);
+    if (!v)
+        return;
+    double points = event.doubleValue(EventField::scrollPointDeltaAxis1);
+    if (points == 0)
+        points = event.integerValue(EventField::scrollDeltaAxis1) * TextView::lineHeight;
+    v->setScrollY(v->scrollY() - points);
+    desktop().windowServer().contentChanged(window);
+}
+
+void TextEdit::windowClosed(uint32_t window) {
+    documents_.erase(window);
+    if (panel_ && panel_->window == window)
+        panel_.reset();
+    SimApp::windowClosed(window);
+}
+
+Rect TextEdit::panelFrame(uint32_t window, uint32_t element) const {
+    const SimWindow* w = desktop().windowServer().window(window);
+    if (!w)
+        return {};
+    Rect f = w->frame;
+    double top = f.minY() + WindowServer::titleBarHeight;
+    if (element == savePanel)
+        return {f.midX() - kSheetSize.width / 2, top, kSheetSize.width, kSheetSize.height};
+    if (element == goToSheet || element == pathField) {
+        Rect sheet{f.midX() - kGoToSize.width / 2, top, kGoToSize.width, kGoToSize.height};
+        if (element == pathField)
+            return {sheet.minX() + 20, sheet.minY() + 40, sheet.width() - 40, 24};
+        return sheet;
+    }
+    if (element == saveNameField)
+        return {f.midX() - 150, top + 20, 300, 24};
+    if (element == scrollArea || element == textArea)
+        return {f.minX(), top, f.width(), f.height() - WindowServer::titleBarHeight};
+    if (element == scrollBar)
+        return {f.maxX() - 15, top, 15, f.height() - WindowServer::titleBarHeight};
+    return {};
+}
+
+std::vector<uint32_t> TextEdit::axChildren(uint32_t window, uint32_t element) const {
+    bool isDoc = documents_.count(window) > 0;
+    bool panelHere = panel_ && panel_->window == window;
+    std::vector<uint32_t> out;
+    switch (element) {
+        case 0:
+            if (isDoc)
+                out.push_back(scrollArea);
+            if (panelHere && panel_->kind == FilePanel::Kind::save)
+                out.push_back(savePanel);
+            if (panelHere && panel_->kind == FilePanel::Kind::open && panel_->goToShowing)
+                out.push_back(goToSheet);
+            break;
+        case scrollArea:
+            out = {textArea, scrollBar};
+            break;
+        case savePanel:
+            out.push_back(saveNameField);
+            if (panel_ && panel_->goToShowing)
+                out.push_back(goToSheet);
+            break;
+        case goToSheet:
+            out.push_back(pathField);
+            break;
+        default:
+            break;
+    }
+    return out;
+}
+
+AXResult<AXValue> TextEdit::axAttribute(uint32_t window, uint32_t element, std::string_view name) const {
+    auto doc = documents_.find(window);
+    bool panelHere = panel_ && panel_->window == window;
+    bool exists =
+        (element <= scrollBar && doc != documents_.end()) ||
+        (panelHere &&
+         (((element == savePanel || element == saveNameField) && panel_->kind == FilePanel::Kind::save) ||
+          ((element == goToSheet || element == pathField) && panel_->goToShowing)));
+    if (!exists)
+        return AXError::invalidUIElement;
+    if (name == "AXPosition")
+        return AXValue(panelFrame(window, element).origin);
+    if (name == "AXSize")
+        return AXValue(panelFrame(window, element).size);
+    if (element == scrollArea) {
+        if (name == "AXRole")
+            return AXValue(std::string("AXScrollArea"));
+        return AXError::attributeUnsupported;
+    }
+    if (element == textArea || element == scrollBar) {
+        TextView v = doc->second.view;
+        syncView(window, v);
+        if (element == scrollBar) {
+            if (name == "AXRole")
+                return AXValue(std::string("AXScrollBar"));
+            if (name == "AXOrientation")
+                return AXValue(std::string("AXVerticalOrientation"));
+            if (name == "AXValue")
+                return AXValue(v.scrollFraction());
+            return AXError::attributeUnsupported;
+        }
+        if (name == "AXRole")
+            return AXValue(std::string("AXTextArea"));
+        if (name == "AXValue")
+            return AXValue(v.utf8());
+        if (name == "AXSelectedTextRange")
+            return AXValue(v.selection());
+        if (name == "AXSelectedText")
+            return AXValue(v.selectedUtf8());
+        if (name == "AXNumberOfCharacters")
+            return AXValue(static_cast<int64_t>(v.text().size()));
+        if (name == "AXInsertionPointLineNumber")
+            return AXValue(v.caretLine());
+        if (name == "AXFocused")
+            return AXValue(keyWindow() == window && !panelHere);
+        return AXError::attributeUnsupported;
+    }
+    if (element == savePanel || element == goToSheet) {
+        if (name == "AXRole")
+            return AXValue(std::string("AXSheet"));
+        if (name == "AXIdentifier" && element == savePanel)
+            return AXValue(std::string("save-panel"));
+        return AXError::attributeUnsupported;
+    }
+    if (name == "AXRole")
+        return AXValue(std::string("AXTextField"));
+    if (name == "AXValue")
+        return AXValue(element == pathField ? panel_->goToField : panel_->name);
+    if (name == "AXIdentifier")
+        return AXValue(std::string(element == pathField ? "PathTextField" : "saveAsNameTextField"));
+    if (name == "AXFocused")
+        return AXValue(axFocusedElement() == element);
+    return AXError::attributeUnsupported;
+}
+
+bool TextEdit::axIsSettable(uint32_t window, uint32_t element, std::string_view name) const {
+    switch (element) {
+        case textArea:
+            return name == "AXValue" || name == "AXSelectedTextRange" || name == "AXSelectedText";
+        case scrollBar:
+            return name == "AXValue";
+        case pathField:
+        case saveNameField:
+            return name == "AXValue" || name == "AXFocused";
+        default:
+            return false;
+    }
+}
+
+AXError TextEdit::axSetAttribute(uint32_t window, uint32_t element, std::string_view name,
+                                 const AXValue& value) {
+    if (!axIsSettable(window, element, name))
+        return AXError::attributeUnsupported;
+    if (element == pathField || element == saveNameField) {
+        if (!panel_ || panel_->window != window)
+            return AXError::invalidUIElement;
+        if (name == "AXFocused")
+            return std::holds_alternative<bool>(value) ? AXError::success : AXError::illegalArgument;
+        const std::string* s = std::get_if<std::string>(&value);
+        if (!s)
+            return AXError::illegalArgument;
+        (element == pathField ? panel_->goToField : panel_->name) = *s;
+        return AXError::success;
+    }
+    TextView* v = view(window);
+    if (!v)
+        return AXError::invalidUIElement;
+    if (element == scrollBar) {
+        const double* f = std::get_if<double>(&value);
+        if (!f)
+            return AXError::illegalArgument;
+        v->setScrollFraction(*f);
+    } else if (name == "AXSelectedTextRange") {
+        const TextRange* r = std::get_if<TextRange>(&value);
+        if (!r)
+            return AXError::illegalArgument;
+        v->setSelection(*r);
+    } else {
+        const std::string* s = std::get_if<std::string>(&value);
+        if (!s)
+            return AXError::illegalArgument;
+        if (name == "AXValue")
+            v->setText(*s);
+        else
+            v->insert(toUtf16(*s));
+    }
+    desktop().windowServer().contentChanged(window);
+    return AXError::success;
+}
+
+uint32_t TextEdit::axElementAt(uint32_t window, Point local) const {
+    if (!documents_.count(window))
+        return 0;
+    const SimWindow* w = desktop().windowServer().window(window);
+    if (w && local.x >= w->frame.width() - 15)
+        return scrollBar;
+    return textArea;
+}
+
+uint32_t TextEdit::axFocusedElement() const {
+    if (panel_ && panel_->window == keyWindow()) {
+        if (panel_->goToShowing)
+            return pathField;
+        return panel_->kind == FilePanel::Kind::save ? saveNameField : 0;
+    }
+    return documents_.count(keyWindow()) ? textArea : 0;
+}
+
+}  // namespace mac::sim

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/sim/SimApp.h"
+#include "platform/sim/apps/TextView.h"
+
+namespace mac::sim {
+
+// TextEdit: plain-text documents, each in a window titled by its file name with a text view in
+// a scroll area. Closing a window never asks to save, and closing the last window leaves the
+// application running. Open and save panels (the save panel as a sheet on the document window)
+// take a folder path through their Go to Folder sheet (Shift+Command+G, or "/" in the open
+// panel).
+class TextEdit : public SimApp {
+  public:
+    static constexpr const char* bundleID = "com.apple.TextEdit";
+    static constexpr Size minimumSize{300, 200};
+
+    // Accessibility element numbers inside a document window and the panels.
+    enum Element : uint32_t {
+        scrollArea = 1,
+        textArea = 2,
+        scrollBar = 3,
+        savePanel = 10,
+        saveNameField = 11,
+        goToSheet = 12,
+        pathField = 13,
+    };
+
+    struct FilePanel {
+        enum class Kind { open, save } kind = Kind::open;
+        // The open panel's own window, or the document window the save sheet sits on.
+        uint32_t window = 0;
+        std::string directory;
+        std::string name;
+        bool nameSelected = false;
+        bool goToShowing = false;
+        std::string goToField;
+        bool goToSelected = false;
+    };
+
+    TextEdit();
+
+    // Opens a file (a path or a file URL) in a new window, or brings its window forward.
+    bool openDocument(const std::string& path) override;
+    uint32_t newDocument();
+
+    // The text view of a document window; nothing for other windows.
+    TextView* view(uint32_t window);
+    // The file a document window shows; empty for an untitled one.
+    std::string path(uint32_t window) const;
+    const std::optional<FilePanel>& panel() const { return panel_; }
+    void showOpenPanel();
+    void showSavePanel(uint32_t documentWindow);
+
+    std::vector<Menu> menus() override;
+    void keyEvent(const Event& event) override;
+    void scrollEvent(uint32_t window, Point local, const Event& event) override;
+    void windowClosed(uint32_t window) override;
+
+    std::vector<uint32_t> axChildren(uint32_t window, uint32_t element) const override;
+    AXResult<AXValue> axAttribute(uint32_t window, uint32_t element, std::string_view name) const override;
+    bool axIsSettable(uint32_t window, uint32_t element, std::string_view name) const override;
+    AXError axSetAttribute(uint32_t window, uint32_t element, std::string_view name,
+                           const AXValue& value) override;
+    uint32_t axElementAt(uint32_t window, Point local) const override;
+    uint32_t axFocusedElement() const override;
+
+  private:
+    struct Document {
+        std::string path;
+        TextView view;
+    };
+
+    Document* keyDocument();
+    void syncView(uint32_t window, TextView& view) const;
+    uint32_t openWindowFor(const std::string& title, const std::string& path, std::string_view text);
+    bool panelKey(const Event& event, uint64_t mods);
+    void finishPanel(bool accept);
+    Rect panelFrame(uint32_t window, uint32_t element) const;
+
+    std::map<uint32_t, Document> documents_;
+    std::optional<FilePanel> panel_;
+    int untitled_ = 0;
+    int cascade_ = 0;
+};
+
+}  // namespace mac::sim

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Accessibility.h"
+#include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
+#include "platform/sim/Scene.h"
+#include "platform/sim/apps/TextEdit.h"
+
+using namespace mac;
+using mac::sim::Scene;
+using mac::sim::TextEdit;
+
+namespace {
+
+constexpr uint64_t shift = EventFlag::shift, option = EventFlag::option, command = EventFlag::command;
+constexpr uint16_t kLeft = 123, kRight = 124, kDown = 125, kUp = 126, kHome = 115, kEnd = 119;
+
+class TextEditTest : public ::testing::Test {
+  protected:
+    TextEditTest() {
+        scene.addScreen(1440, 900);
+        folder = std::filesystem::temp_directory_path() / ("textedit-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "home-end.txt") << "first line\nsecond line";
+        EXPECT_TRUE(Workspace::openFiles({(folder / "home-end.txt").string()}));
+        auto running = RunningApplication::withBundleIdentifier(TextEdit::bundleID);
+        app = static_cast<TextEdit*>(scene.desktop().app(running.at(0).processIdentifier()));
+        element = AXElement::application(app->pid());
+        text = element.get<AXElement>("AXFocusedUIElement").value_or(AXElement());
+    }
+    ~TextEditTest() override { std::filesystem::remove_all(folder); }
+
+    std::optional<TextRange> range() const { return text.get<TextRange>("AXSelectedTextRange"); }
+    std::string value() const { return text.get<std::string>("AXValue").value_or("?"); }
+    void caret(int64_t at) {
+        ASSERT_EQ(text.setAttribute("AXSelectedTextRange", TextRange{at, 0}), AXError::success);
+    }
+
+    Scene scene;
+    std::filesystem::path folder;
+    TextEdit* app = nullptr;
+    AXElement element;
+    AXElement text;
+};
+
+TEST_F(TextEditTest, TheDocumentOpensInAWindowTitledByItsFileWithTheTextFocused) {
+    EXPECT_EQ(element.get<AXElement>("AXFocusedWindow")->get<std::string>("AXTitle"), "home-end.txt");
+    EXPECT_EQ(text.get<std::string>("AXRole"), "AXTextArea");
+    EXPECT_EQ(value(), "first line\nsecond line");
+    EXPECT_EQ(Workspace::frontmostApplication()->bundleIdentifier(), TextEdit::bundleID);
+}
+
+TEST_F(TextEditTest, MacTextKeysMoveTheCaretButHomeAndEndOnlyScroll) {
+    struct Case {
+        const char* name;
+        uint16_t key;
+        uint64_t mods;
+        TextRange after;
+    };
+    // The caret starts at 15, inside "second".
+    const Case cases[] = {
+        {"Command+Left goes to the line start", kLeft, command, {11, 0}},
+        {"Command+Right goes to the line end", kRight, command, {22, 0}},
+        {"Command+Up goes to the document start", kUp, command, {0, 0}},
+        {"Command+Down goes to the document end", kDown, command, {22, 0}},
+        {"Option+Left goes to the word start", kLeft, option, {11, 0}},
+        {"Option+Right goes to the word end", kRight, option, {17, 0}},
+        {"Shift+Command+Left selects to the line start", kLeft, shift | command, {11, 4}},
+        {"Shift+Option+Right selects to the word end", kRight, shift | option, {15, 2}},
+        {"Up keeps the column", kUp, 0, {4, 0}},
+        {"plain Home does not move the caret", kHome, 0, {15, 0}},
+        {"plain End does not move the caret", kEnd, 0, {15, 0}},
+        {"Shift+End does not select", kEnd, shift, {15, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        caret(15);
+        scene.press(c.key, c.mods);
+        EXPECT_EQ(range(), c.after);
+    }
+}
+
+TEST_F(TextEditTest, EndScrollsALongDocumentAndTheScrollBarCanBeSet) {
+    std::string longText;
+    for (int i = 0; i < 200; ++i)
+        longText += "line " + std::to_string(i) + "\n";
+    ASSERT_EQ(text.setAttribute("AXValue", longText), AXError::success);
+    caret(0);
+    auto area = element.get<AXElement>("AXFocusedWindow")->get<std::vector<AXElement>>("AXChildren").value();
+    AXElement bar = area.back().get<AXElement>("AXVerticalScrollBar").value_or(AXElement());
+    EXPECT_EQ(bar.get<double>("AXValue"), 0.0);
+
+    scene.press(kEnd);
+    EXPECT_EQ(bar.get<double>("AXValue"), 1.0);
+    EXPECT_EQ(range(), (TextRange{0, 0}));
+    scene.press(kHome);
+    EXPECT_EQ(bar.get<double>("AXValue"), 0.0);
+    EXPECT_EQ(bar.setAttribute("AXValue", 0.5), AXError::success);
+    EXPECT_EQ(bar.get<double>("AXValue"), 0.5);
+}
+
+TEST_F(TextEditTest, EditingKeysCutCopyPasteDeleteAndUndo) {
+    caret(0);
+    scene.press(117);  // forward Delete
+    EXPECT_EQ(value(), "irst line\nsecond line");
+    scene.press(6, command);  // Command+Z
+    EXPECT_EQ(value(), "first line\nsecond line");
+
+    scene.press(0, command);  // Command+A
+    EXPECT_EQ(range(), (TextRange{0, 22}));
+    scene.press(8, command);  // Command+C
+    EXPECT_EQ(Pasteboard::general().string(), "first line\nsecond line");
+    scene.press(7, command);  // Command+X
+    EXPECT_EQ(value(), "");
+    scene.type("ab");
+    scene.press(9, command);  // Command+V
+    EXPECT_EQ(value(), "abfirst line\nsecond line");
+    scene.press(6, command);
+    scene.press(6, command);
+    EXPECT_EQ(value(), "") << "typing is undone as one step";
+}
+
+TEST_F(TextEditTest, WindowsKeepAMinimumSizeGoFullScreenAndClosingTheLastLeavesTheAppRunning) {
+    AXElement window = element.get<AXElement>("AXFocusedWindow").value();
+    window.setAttribute("AXSize", Size{50, 50});
+    EXPECT_EQ(window.get<Size>("AXSize"), TextEdit::minimumSize);
+
+    window.get<AXElement>("AXFullScreenButton")->performAction("AXPress");
+    EXPECT_EQ(window.get<bool>("AXFullScreen"), true);
+    scene.press(3, EventFlag::control | command);  // the View menu's Control+Command+F
+    EXPECT_EQ(window.get<bool>("AXFullScreen"), false);
+
+    scene.press(45, command);  // File > New
+    EXPECT_EQ(element.get<AXElement>("AXFocusedWindow")->get<std::string>("AXTitle"), "Untitled");
+    scene.press(13, command);  // Command+W closes without asking
+    window.get<AXElement>("AXCloseButton")->performAction("AXPress");
+    scene.settle();
+    EXPECT_TRUE(element.get<std::vector<AXElement>>("AXWindows")->empty());
+    EXPECT_FALSE(RunningApplication::withBundleIdentifier(TextEdit::bundleID).empty());
+
+    scene.press(12, command);  // Command+Q
+    scene.settle();
+    EXPECT_TRUE(RunningApplication::withBundleIdentifier(TextEdit::bundleID).empty());
+}
+
+TEST_F(TextEditTest, TheSavePanelIsASheetWhoseGoToFolderTakesAPath) {
+    scene.press(45, command);  // New
+    scene.type("hello");
+    scene.press(1, command);  // Command+S
+    AXElement window = element.get<AXElement>("AXFocusedWindow").value();
+    auto children = window.get<std::vector<AXElement>>("AXChildren").value();
+    ASSERT_FALSE(children.empty());
+    EXPECT_EQ(children.back().get<std::string>("AXIdentifier"), "save-panel");
+    EXPECT_EQ(children.back().get<std::string>("AXRole"), "AXSheet");
+
+    scene.press(5, shift | command);  // Go to Folder
+    AXElement field = element.get<AXElement>("AXFocusedUIElement").value();
+    EXPECT_EQ(field.get<std::string>("AXIdentifier"), "PathTextField");
+    scene.press(0, command);
+    scene.type(folder.string());
+    scene.press(36);  // Return takes the sheet to the folder
+    scene.press(0, command);
+    scene.type("greeting.txt");
+    scene.press(36);  // Return saves
+
+    std::ifstream in(folder / "greeting.txt");
+    std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(saved, "hello");
+    EXPECT_EQ(window.get<std::string>("AXTitle"), "greeting.txt");
+}
+
+}  // namespace
