@@ -21,10 +21,14 @@ class CtrlAsCommand : public KeyFix {
   public:
     // The keys that become Command shortcuts.
     static constexpr std::array<int64_t, 12> ctrlToCommand = {0, 1, 3, 6, 7, 8, 9, 13, 17, 31, 35, 45};
-    static constexpr std::array<std::string_view, 8> ctrlExcluded = {
-        "com.apple.Terminal", "com.googlecode.iterm2",         "dev.warp.Warp-Stable", "com.microsoft.rdc.macos",
-        "com.parallels.desktop.console", "com.vmware.fusion", "com.utmapp.UTM",
-        "com.citrix.receiver.icaviewer.mac"};
+    static constexpr std::array<std::string_view, 8> ctrlExcluded = {"com.apple.Terminal",
+                                                                     "com.googlecode.iterm2",
+                                                                     "dev.warp.Warp-Stable",
+                                                                     "com.microsoft.rdc.macos",
+                                                                     "com.parallels.desktop.console",
+                                                                     "com.vmware.fusion",
+                                                                     "com.utmapp.UTM",
+                                                                     "com.citrix.receiver.icaviewer.mac"};
 
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
 };
@@ -34,7 +38,7 @@ class CtrlAsCommand : public KeyFix {
 class HomeEnd : public KeyFix {
   public:
     static constexpr std::array<std::string_view, 6> homeEndExcluded = {
-        "com.apple.Terminal", "com.googlecode.iterm2", "dev.warp.Warp-Stable",
+        "com.apple.Terminal",   "com.googlecode.iterm2", "dev.warp.Warp-Stable",
         "com.microsoft.VSCode", "com.microsoft.Excel",   "com.microsoft.Word"};
 
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;

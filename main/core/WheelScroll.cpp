@@ -40,7 +40,8 @@ bool WheelVolume::handle(const mac::Event& event, mac::Date now, InputEnvironmen
     using namespace Flag;
     const uint64_t mods = heldModifiers(event.flags());
     const bool anywhere = mods == (control | option) || mods == (shift | control | option);
-    const bool overBar = !anywhere && (mods == 0 || mods == (shift | option)) && env.isOverMenuBar(event.location());
+    const bool overBar =
+        !anywhere && (mods == 0 || mods == (shift | option)) && env.isOverMenuBar(event.location());
     if (!anywhere && !overBar)
         return true;
 
@@ -68,7 +69,8 @@ void WheelVolume::pressVolumeKey(bool up, bool fine) {
     const int64_t key = up ? 0 : 1;
     const uint64_t extra = fine ? (Flag::shift | Flag::option) : 0;
     for (int64_t state : {0xA00, 0xB00}) {
-        auto event = mac::Event::systemDefined(8, key * 65536 + state, -1, static_cast<uint64_t>(state) | extra);
+        auto event =
+            mac::Event::systemDefined(8, key * 65536 + state, -1, static_cast<uint64_t>(state) | extra);
         mac::postEvent(event);
     }
 }

@@ -12,8 +12,8 @@ KeyDecision WindowsShortcuts::decide(const KeyPress& key, KeyContext& context, I
     const uint64_t mods = key.mods();
     const bool printScreen = key.code == Key::f13 && mods == 0;
     const bool altF4 = key.code == Key::f4 && mods == Flag::option;
-    const bool forceQuit =
-        (key.code == Key::forwardDelete || key.code == Key::backspace) && mods == (Flag::control | Flag::option);
+    const bool forceQuit = (key.code == Key::forwardDelete || key.code == Key::backspace) &&
+                           mods == (Flag::control | Flag::option);
     if (!(printScreen || altF4 || forceQuit) || !env.isOn(Fix::windowsShortcuts))
         return KeyDecision::next();
     env.used(Fix::windowsShortcuts);
