@@ -2,17 +2,12 @@
 
 #include <cstdint>
 
+#include "platform/Events.h"
+
 namespace cv {
 
 // Bits of an event's flag word that the fixes test and set.
-namespace Flag {
-constexpr uint64_t shift = 0x20000;
-constexpr uint64_t control = 0x40000;
-constexpr uint64_t option = 0x80000;
-constexpr uint64_t command = 0x100000;
-constexpr uint64_t numericPad = 0x200000;
-constexpr uint64_t secondaryFn = 0x800000;
-}  // namespace Flag
+namespace Flag = mac::EventFlag;
 
 // Shift, Control, Option and Command. Every test of which modifiers are held masks the flags
 // with this first and compares for equality, so Caps Lock, fn and device bits never matter.
