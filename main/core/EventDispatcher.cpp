@@ -180,6 +180,7 @@ bool EventDispatcher::keyRoad(T type, mac::Event& event, mac::Date now) {
         return true;
 
     startKey_.clear();
+    const uint64_t arrivedFlags = event.flags();
     KeyPress key{code, event.flags(), event.integerValue(mac::EventField::keyboardAutorepeat) != 0};
     KeyContext context(env_);
     KeyDecision decision;
@@ -195,38 +196,44 @@ bool EventDispatcher::keyRoad(T type, mac::Event& event, mac::Date now) {
         ClipboardHistory::shared().handleKey(key.code, key.flags) ||
         WindowSwitcher::shared().handleKey(key.code, key.flags)) {
         KeyDecision taken = KeyDecision::swallow({});
-        return finish(code, event, taken);
+        return finish(code, arrivedFlags, event, taken);
     }
     for (KeyFix* fix : {static_cast<KeyFix*>(&windowsShortcuts_), static_cast<KeyFix*>(&shortcuts_),
                         static_cast<KeyFix*>(&panelAddressBar_)}) {
         if (KeyDecision d = fix->decide(key, context, env_); d.taken())
-            return finish(code, event, d);
+            return finish(code, arrivedFlags, event, d);
     }
     if (KeyDecision d = ctrlAsCommand_.decide(key, context, env_); d.taken()) {
         // Control as Command made a Command key: in Finder, cut and paste of files sees it too,
         // so Control+X then Control+V moves files.
         KeyPress asCommand{d.code, d.flags, key.autorepeat};
         if (KeyDecision files = finderKeys_.cutPaste(asCommand, context, env_); files.taken())
-            return finish(code, event, files);
-        return finish(code, event, d);
+            return finish(code, arrivedFlags, event, files);
+        return finish(code, arrivedFlags, event, d);
     }
     for (KeyFix* fix : {static_cast<KeyFix*>(&dockDigits_), static_cast<KeyFix*>(&homeEnd_)}) {
         if (KeyDecision d = fix->decide(key, context, env_); d.taken())
-            return finish(code, event, d);
+            return finish(code, arrivedFlags, event, d);
     }
     if (env_.selfTestRunning())
         trace(key, context);
     if (KeyDecision d = finderKeys_.decide(key, context, env_); d.taken())
-        return finish(code, event, d);
-    return finish(code, event, decision);
+        return finish(code, arrivedFlags, event, d);
+    return finish(code, arrivedFlags, event, decision);
 }
 
-bool EventDispatcher::finish(int64_t arrivedCode, mac::Event& event, KeyDecision& decision) {
+bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
+                             KeyDecision& decision) {
     const bool repeat = event.integerValue(mac::EventField::keyboardAutorepeat) != 0;
     const std::optional<PendingUp> earlier = pendingUp_.find(arrivedCode);
     // A repeat belongs to the press still held: when the road now decides otherwise (a modifier
     // came or went, a switch changed), the repeat keeps the press's outcome, so the key the
-    // application saw go down is the one that comes up.
+    // application saw go down is the one that comes up. A press that went through untouched keeps
+    // its repeats untouched too.
+    if (repeat && !earlier) {
+        remap(event, arrivedCode, arrivedFlags);
+        return true;
+    }
     if (repeat && earlier) {
         const bool same = decision.kind == KeyDecision::Kind::swallow
                               ? earlier->kind == PendingUp::Kind::swallow

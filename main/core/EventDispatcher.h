@@ -50,7 +50,7 @@ class EventDispatcher {
     bool leftPress(const mac::Event& event);
     bool scroll(mac::Event& event, mac::Date now);
     // Ends the key road for a key-down with a step's decision.
-    bool finish(int64_t arrivedCode, mac::Event& event, KeyDecision& decision);
+    bool finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event, KeyDecision& decision);
     void trace(const KeyPress& key, KeyContext& context);
 
     InputEnvironment& env_;
