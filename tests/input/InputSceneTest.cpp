@@ -115,15 +115,16 @@ TEST_F(InputSceneTest, ClosingTheLastWindowQuitsOnlyWithoutWindowsOnOtherSpaces)
     (void)window;
 
     auto& writer = scene->launch("com.example.writer", "Writer");
-    const uint32_t front = scene->openWindow(writer, "One", {200, 200, 400, 300});
     const uint32_t elsewhere = scene->openWindow(writer, "Two", {300, 300, 400, 300});
+    const uint32_t front = scene->openWindow(writer, "One", {500, 150, 400, 300});
     auto& ws = scene->windows();
     const int otherSpace = ws.addSpace(scene->desktop().screens().front().displayID);
     ws.moveToSpace(elsewhere, otherSpace);
     scene->desktop().activate(writer.pid());
     scene->settle();
-    scene->click({214, 214});
+    scene->click({514, 164});
     scene->wait(1);
+    EXPECT_FALSE(scene->windows().window(front));
     EXPECT_TRUE(mac::RunningApplication::withPid(writer.pid()).has_value());
     (void)front;
 }
@@ -184,9 +185,16 @@ TEST_F(InputSceneTest, AnApplicationThatDoesNotAnswerDoesNotHoldTheTapUp) {
     scene->openWindow(hung, "Busy", {100, 100, 400, 300});
     scene->desktop().activate(hung.pid());
     scene->settle();
+    std::vector<uint16_t> passed;
+    auto tail = mac::EventTap::create(mac::TapPlacement::tailAppend, mac::TapKind::listenOnly,
+                                      mac::eventMaskBit(mac::EventType::keyDown),
+                                      [&](mac::EventType, const mac::Event& e) -> std::optional<mac::Event> {
+                                          passed.push_back(e.keyCode());
+                                          return e;
+                                      });
     scene->press(Key::home);
-    scene->press(Key::returnKey);
-    EXPECT_TRUE(eventTap->isEnabled());
+    // Home still became the move to the line start: the dispatcher answered in time.
+    EXPECT_EQ(passed, (std::vector<uint16_t>{Key::left}));
 }
 
 }  // namespace
