@@ -1,5 +1,8 @@
 #include "main/core/EventTaps.h"
 
+#include "main/core/EventDispatcher.h"
+#include "platform/RunLoop.h"
+
 #include "platform/Accessibility.h"
 
 namespace cv {
@@ -23,25 +26,48 @@ mac::EventMask listenTapMask() {
            mac::eventMaskBit(T::leftMouseUp);
 }
 
+namespace {
+
+bool disabledNotice(mac::EventType type) {
+    return type == mac::EventType::tapDisabledByTimeout || type == mac::EventType::tapDisabledByUserInput;
+}
+
+// The active tap's callback: the dispatcher decides at once; a tap the system switched off is
+// switched on again.
+std::optional<mac::Event> activeCallback(mac::EventType type, const mac::Event& event) {
+    if (disabledNotice(type)) {
+        if (eventTap)
+            eventTap->setEnabled(true);
+        return event;
+    }
+    mac::Event copy = event;
+    if (!EventDispatcher::shared().handle(type, copy, mac::mainLoop().now()))
+        return std::nullopt;
+    return copy;
+}
+
+std::optional<mac::Event> listenCallback(mac::EventType type, const mac::Event& event) {
+    if (disabledNotice(type)) {
+        if (mouseTap)
+            mouseTap->setEnabled(true);
+        return event;
+    }
+    EventDispatcher::shared().mouseWatched(type, event);
+    return event;
+}
+
+}  // namespace
+
 bool startTap() {
     if (!mac::Accessibility::isProcessTrusted())
         return false;
-    auto active =
-        mac::EventTap::create(mac::TapPlacement::headInsert, mac::TapKind::filter, activeTapMask(),
-                              [](mac::EventType type, const mac::Event& event) -> std::optional<mac::Event> {
-                                  if (type == mac::EventType::tapDisabledByTimeout ||
-                                      type == mac::EventType::tapDisabledByUserInput) {
-                                      if (eventTap)
-                                          eventTap->setEnabled(true);
-                                      return event;
-                                  }
-                                  return event;
-                              });
+    auto active = mac::EventTap::create(mac::TapPlacement::headInsert, mac::TapKind::filter, activeTapMask(),
+                                        activeCallback);
     if (!active)
         return false;
     eventTap = std::move(active);
     mouseTap = mac::EventTap::create(mac::TapPlacement::tailAppend, mac::TapKind::listenOnly, listenTapMask(),
-                                     [](mac::EventType, const mac::Event& event) { return event; });
+                                     listenCallback);
     return true;
 }
 

@@ -16,9 +16,9 @@ extern std::shared_ptr<mac::EventTap> mouseTap;
 mac::EventMask activeTapMask();
 mac::EventMask listenTapMask();
 
-// Installs both taps; false when Accessibility is not granted or the active tap cannot be made.
-// Until the dispatcher is built, the active tap passes every event as it came, except that it
-// turns itself on again when the system disabled it.
+// Installs both taps on the main run loop: the active tap hands every event to the dispatcher,
+// the listen-only tap its pointer movement. False when Accessibility is not granted or the active
+// tap cannot be made. Each tap turns itself on again when the system disabled it.
 bool startTap();
 
 }  // namespace cv

@@ -3,7 +3,16 @@
 #include <array>
 #include <vector>
 
+#include "main/core/ClipboardHistory.h"
+#include "main/core/CloseQuits.h"
 #include "main/core/Key.h"
+#include "main/core/PlainPaste.h"
+#include "main/core/PostedEvents.h"
+#include "main/core/WindowsShortcuts.h"
+#include "main/finder/NewItem.h"
+#include "main/placement/KeepOnTop.h"
+#include "main/placement/SnapMove.h"
+#include "main/taskmanager/TaskManager.h"
 #include "platform/Preferences.h"
 
 namespace cv::Shortcuts {
@@ -147,6 +156,47 @@ void withDefaults(const std::function<void()>& body) {
         if (saved[a.index()])
             prefs().set(key(a), *saved[a.index()]);
     clearLookup();
+}
+
+void perform(ShortcutAction action) {
+    using namespace Flag;
+    switch (action) {
+        case ShortcutAction::snapLeft:
+            return snap(Key::left);
+        case ShortcutAction::snapRight:
+            return snap(Key::right);
+        case ShortcutAction::snapUp:
+            return snap(Key::up);
+        case ShortcutAction::snapDown:
+            return snap(Key::down);
+        case ShortcutAction::otherScreenLeft:
+            return moveToNextScreen(false);
+        case ShortcutAction::otherScreenRight:
+            return moveToNextScreen(true);
+        case ShortcutAction::minimiseAll:
+            return cv::minimiseAll();
+        case ShortcutAction::keepOnTop:
+            return KeepOnTop::shared().toggleFrontWindow();
+        case ShortcutAction::clipboardHistory:
+            return ClipboardHistory::shared().open();
+        case ShortcutAction::openFinder:
+            return openFinderWindow();
+        case ShortcutAction::lockScreen:
+            return postKeystroke(Key::q, control | command);
+        case ShortcutAction::taskView:
+            openApp("com.apple.exposelauncher");
+            return;
+        case ShortcutAction::emoji:
+            return postKeystroke(Key::space, control | command);
+        case ShortcutAction::snip:
+            return postKeystroke(Key::four, shift | control | command);
+        case ShortcutAction::taskManager:
+            return TaskManager::openFromShortcut();
+        case ShortcutAction::newItem:
+            return NewItem::shared().showMenuForFinder();
+        case ShortcutAction::plainPaste:
+            return PlainPaste::paste();
+    }
 }
 
 }  // namespace cv::Shortcuts

@@ -9,4 +9,8 @@ bool macOSTilingOn() {
     return prefs.boolean("EnableTilingByEdgeDrag").value_or(true);
 }
 
+void mouseDown(mac::Point) {}
+void dragged(mac::Point) {}
+void mouseUp(mac::Point) {}
+
 }  // namespace cv::DragSnap

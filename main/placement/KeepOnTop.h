@@ -20,6 +20,10 @@ class KeepOnTop {
     bool frontIsPinned() const { return false; }
     // Whether there is a front window that could be pinned.
     static bool hasFrontWindow() { return false; }
+    // How many windows are pinned.
+    int pins() const { return 0; }
+    // Keeps pinned copies in step while the pointer drags.
+    void followDrag() {}
 
     // How often each call came, for the calls that have no effect yet.
     int unpinAllCalls = 0;

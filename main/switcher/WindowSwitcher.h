@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace cv {
 
 // The Alt-Tab window switcher. This holds what start-up calls until the switcher is built.
@@ -8,6 +10,10 @@ class WindowSwitcher {
     static WindowSwitcher& shared();
     void start() { started_ = true; }
     bool started() const { return started_; }
+    // Modifier changes and key-downs from the event tap. Until the switcher is built it takes no
+    // key.
+    void modifiersChanged(uint64_t) {}
+    bool handleKey(int64_t, uint64_t) { return false; }
 
   private:
     WindowSwitcher() = default;

@@ -40,13 +40,13 @@ TEST_F(PostedKeysTest, PostedKeysPassBothEndsOfTheStreamWithTheirMarker) {
         mac::EventTap::create(mac::TapPlacement::tailAppend, mac::TapKind::listenOnly, keys, record(tail));
 
     uint64_t cmdShift = Flag::command | Flag::shift;
-    postKeystroke(Key::e, Flag::command);
+    postKeystroke(Key::b, Flag::command);
     postOwnKeystroke(Key::v, cmdShift);
     scene->settle();
 
     std::vector<Seen> expected = {
-        {T::keyDown, Key::e, Flag::command, selfMadeMark},
-        {T::keyUp, Key::e, Flag::command, selfMadeMark},
+        {T::keyDown, Key::b, Flag::command, selfMadeMark},
+        {T::keyUp, Key::b, Flag::command, selfMadeMark},
         {T::keyDown, Key::v, cmdShift, ownKeystrokeMark},
         {T::keyUp, Key::v, cmdShift, ownKeystrokeMark},
     };

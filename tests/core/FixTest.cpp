@@ -90,7 +90,7 @@ TEST_F(FixSwitchTest, SetOnStoresTheSwitchAndTellsTheSubsystem) {
     setOn(Fix::clipboardHistory, true);
     setOn(Fix::clipboardHistory, true);
     EXPECT_EQ(history.settingChangedCalls, 2);
-    EXPECT_TRUE(history.watching());
+    EXPECT_TRUE(history.isRecording());
 
     auto& desktop = DesktopArrange::shared();
     setOn(Fix::desktopTopLeft, true);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace cv {
+
+// What to do with a key's next key-up: drop it, or write a key code and flags into it.
+struct PendingUp {
+    enum class Kind : uint8_t { swallow, replace };
+    Kind kind = Kind::swallow;
+    int64_t code = 0;
+    uint64_t flags = 0;
+
+    static PendingUp swallow() { return {}; }
+    static PendingUp replace(int64_t code, uint64_t flags) { return {Kind::replace, code, flags}; }
+    bool operator==(const PendingUp&) const = default;
+};
+
+// The key-up table of the key road, keyed by the code a key-down arrived with (before any
+// rewrite): at most one entry per physical key. Codes of real keyboards are looked up in a fixed
+// array, so the common path never allocates.
+class PendingKeyUps {
+  public:
+    void set(int64_t code, PendingUp entry);
+    std::optional<PendingUp> find(int64_t code) const;
+    // Removes and gives the entry.
+    std::optional<PendingUp> take(int64_t code);
+    void clear(int64_t code);
+    size_t size() const;
+
+  private:
+    static constexpr int64_t direct = 128;
+    std::array<std::optional<PendingUp>, direct> small_{};
+    std::map<int64_t, PendingUp> large_;
+};
+
+}  // namespace cv

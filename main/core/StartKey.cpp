@@ -1,0 +1,27 @@
+#include "main/core/StartKey.h"
+
+#include "main/core/EventFlags.h"
+#include "main/core/Key.h"
+#include "main/core/PostedEvents.h"
+
+namespace cv {
+
+void StartKey::trackCommandTap(int64_t code, uint64_t flags, mac::Date now, InputEnvironment& env) {
+    if ((code != Key::leftCommand && code != Key::rightCommand) || !env.isOn(Fix::startKey)) {
+        clear();
+        return;
+    }
+    const uint64_t held = flags & (modifierMask | Flag::secondaryFn);
+    if (held == Flag::command) {
+        commandTapStart_ = now;
+        return;
+    }
+    const bool tapped = held == 0 && commandTapStart_ && now - *commandTapStart_ < tapLimit;
+    clear();
+    if (tapped) {
+        env.queue([] { postKeystroke(Key::space, Flag::command); });
+        env.used(Fix::startKey);
+    }
+}
+
+}  // namespace cv

@@ -1,0 +1,10 @@
+#include "main/finder/FinderAddressBar.h"
+
+namespace cv {
+
+FinderAddressBar& FinderAddressBar::shared() {
+    static FinderAddressBar instance;
+    return instance;
+}
+
+}  // namespace cv

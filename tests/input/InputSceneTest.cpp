@@ -1,0 +1,201 @@
+// The input fixes on a simulated Mac: the user presses keys, clicks and scrolls through the event
+// stream, and the result is read back from the applications.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "main/core/ClipboardHistory.h"
+#include "main/core/EventFlags.h"
+#include "main/core/FixSwitches.h"
+#include "main/core/Key.h"
+#include "platform/Accessibility.h"
+#include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
+#include "platform/sim/SystemUI.h"
+#include "platform/sim/apps/SystemApps.h"
+#include "platform/sim/apps/TestApps.h"
+#include "platform/sim/apps/TextEdit.h"
+#include "tests/app/AppScene.h"
+
+namespace cv {
+namespace {
+
+using mac::TextRange;
+constexpr uint64_t S = Flag::shift, C = Flag::control, O = Flag::option;
+
+class InputSceneTest : public test::AppScene {
+  protected:
+    void SetUp() override {
+        AppScene::SetUp();
+        launch();
+        ASSERT_NE(eventTap, nullptr);
+    }
+
+    // Opens a TextEdit document holding `contents` and gives its focused text element.
+    mac::AXElement openDocument(const std::string& contents) {
+        const auto file = home->home().root() / "Documents" / "note.txt";
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << contents;
+        EXPECT_TRUE(mac::Workspace::openFiles({file.string()}));
+        scene->settle();
+        auto running = mac::RunningApplication::withBundleIdentifier(mac::sim::TextEdit::bundleID);
+        textEditPid = running.at(0).processIdentifier();
+        return mac::AXElement::application(textEditPid).get<mac::AXElement>("AXFocusedUIElement").value();
+    }
+    static void caret(const mac::AXElement& text, int64_t at) {
+        ASSERT_EQ(text.setAttribute("AXSelectedTextRange", TextRange{at, 0}), mac::AXError::success);
+    }
+    static std::optional<TextRange> selection(const mac::AXElement& text) {
+        return text.get<TextRange>("AXSelectedTextRange");
+    }
+    static std::string value(const mac::AXElement& text) {
+        return text.get<std::string>("AXValue").value_or("");
+    }
+    bool textEditRuns() {
+        return !mac::RunningApplication::withBundleIdentifier(mac::sim::TextEdit::bundleID).empty();
+    }
+
+    int32_t textEditPid = 0;
+};
+
+TEST_F(InputSceneTest, HomeEndAndControlHomeMoveAndSelectInTextEdit) {
+    auto text = openDocument("first line\nsecond line");
+    caret(text, 3);
+    scene->press(Key::home);
+    EXPECT_EQ(selection(text), (TextRange{0, 0}));
+    caret(text, 3);
+    scene->press(Key::end, S);
+    EXPECT_EQ(selection(text), (TextRange{3, 7}));
+    caret(text, 14);
+    scene->press(Key::home, C);
+    EXPECT_EQ(selection(text), (TextRange{0, 0}));
+}
+
+TEST_F(InputSceneTest, ControlCCopiesInTextEditAndIsLeftAloneInTheTerminal) {
+    setOn(Fix::ctrlAsCommand, true);
+    auto text = openDocument("copy me");
+    ASSERT_EQ(text.setAttribute("AXSelectedTextRange", TextRange{0, 4}), mac::AXError::success);
+    scene->press(Key::c, C);
+    EXPECT_EQ(mac::Pasteboard::general().string(), "copy");
+
+    auto& terminal = scene->launch("com.apple.Terminal", "Terminal");
+    scene->openWindow(terminal, "bash", {100, 100, 500, 300});
+    scene->press(Key::c, C);
+    std::vector<std::pair<uint16_t, uint64_t>> keys;
+    for (const auto& e : terminal.keys)
+        if (e.type() != mac::EventType::flagsChanged)
+            keys.emplace_back(e.keyCode(), heldModifiers(e.flags()));
+    EXPECT_EQ(keys, (std::vector<std::pair<uint16_t, uint64_t>>{{Key::c, C}, {Key::c, C}}));
+}
+
+TEST_F(InputSceneTest, OptionF4QuitsTextEdit) {
+    openDocument("bye");
+    scene->press(Key::f4, O);
+    scene->wait(0.2);
+    EXPECT_FALSE(textEditRuns());
+}
+
+TEST_F(InputSceneTest, ControlOptionDeleteOpensForceQuit) {
+    openDocument("stuck");
+    scene->press(Key::backspace, C | O);
+    scene->wait(0.5);
+    auto* panel = dynamic_cast<mac::sim::SystemPanel*>(
+        scene->desktop().systemUI().process(mac::sim::SystemUI::forceQuitOwner));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isShowing());
+}
+
+TEST_F(InputSceneTest, ClosingTheLastWindowQuitsOnlyWithoutWindowsOnOtherSpaces) {
+    auto& viewer = scene->launch("com.example.viewer", "Viewer");
+    const uint32_t window = scene->openWindow(viewer, "Picture", {200, 200, 400, 300});
+    const int32_t pid = viewer.pid();
+    scene->click({214, 214});
+    scene->wait(1);
+    EXPECT_FALSE(mac::RunningApplication::withPid(pid).has_value());
+    (void)window;
+
+    auto& writer = scene->launch("com.example.writer", "Writer");
+    const uint32_t elsewhere = scene->openWindow(writer, "Two", {300, 300, 400, 300});
+    const uint32_t front = scene->openWindow(writer, "One", {500, 150, 400, 300});
+    auto& ws = scene->windows();
+    const int otherSpace = ws.addSpace(scene->desktop().screens().front().displayID);
+    ws.moveToSpace(elsewhere, otherSpace);
+    scene->desktop().activate(writer.pid());
+    scene->settle();
+    scene->click({514, 164});
+    scene->wait(1);
+    EXPECT_FALSE(scene->windows().window(front));
+    EXPECT_TRUE(mac::RunningApplication::withPid(writer.pid()).has_value());
+    (void)front;
+}
+
+TEST_F(InputSceneTest, AWheelNotchOverTheMenuBarChangesTheVolumeOneStep) {
+    const double before = scene->desktop().volume;
+    scene->scrollLines({700, 10}, 1);
+    scene->wait(0.1);
+    EXPECT_NEAR(scene->desktop().volume - before, 1.0 / 16, 1e-9);
+    scene->scrollLines({700, 500}, 1);
+    scene->wait(0.1);
+    EXPECT_NEAR(scene->desktop().volume - before, 1.0 / 16, 1e-9);
+}
+
+TEST_F(InputSceneTest, ClipboardHistoryRecordsThreeCopiesAndPastesTheSecond) {
+    setOn(Fix::clipboardHistory, true);
+    auto text = openDocument("");
+    auto board = mac::Pasteboard::general();
+    for (const char* copy : {"alpha", "beta", "gamma"}) {
+        board.clearContents();
+        board.setString(copy);
+        scene->wait(0.6);
+    }
+    EXPECT_EQ(ClipboardHistory::shared().items(), (std::deque<std::string>{"gamma", "beta", "alpha"}));
+    scene->press(Key::v, C | O);
+    EXPECT_TRUE(ClipboardHistory::shared().isOpen());
+    scene->press(Key::down);
+    scene->press(Key::returnKey);
+    scene->wait(0.2);
+    EXPECT_FALSE(ClipboardHistory::shared().isOpen());
+    EXPECT_EQ(value(text), "beta");
+    EXPECT_EQ(ClipboardHistory::shared().items().front(), "beta");
+}
+
+TEST_F(InputSceneTest, PlainPastePastesTextAndRestoresEveryRichType) {
+    auto text = openDocument("");
+    auto board = mac::Pasteboard::general();
+    board.clearContents();
+    mac::PasteboardItem rich;
+    rich.setString(mac::PasteboardType::rtf, "{\\rtf1 bold}");
+    rich.setString(mac::PasteboardType::html, "<b>bold</b>");
+    rich.setString(mac::PasteboardType::string, "bold");
+    board.writeItems({rich});
+    auto before = board.items();
+
+    // Two plain pastes in a row still give the rich copy back.
+    scene->press(Key::v, C | O | S);
+    scene->press(Key::v, C | O | S);
+    scene->wait(1);
+    EXPECT_EQ(value(text), "boldbold");
+    auto after = board.items();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].entries(), before[0].entries());
+}
+
+TEST_F(InputSceneTest, AnApplicationThatDoesNotAnswerDoesNotHoldTheTapUp) {
+    auto& hung = scene->launch<mac::sim::HungApp>("com.example.hung", "Hung");
+    scene->openWindow(hung, "Busy", {100, 100, 400, 300});
+    scene->desktop().activate(hung.pid());
+    scene->settle();
+    std::vector<uint16_t> passed;
+    auto tail = mac::EventTap::create(mac::TapPlacement::tailAppend, mac::TapKind::listenOnly,
+                                      mac::eventMaskBit(mac::EventType::keyDown),
+                                      [&](mac::EventType, const mac::Event& e) -> std::optional<mac::Event> {
+                                          passed.push_back(e.keyCode());
+                                          return e;
+                                      });
+    scene->press(Key::home);
+    // Home still became the move to the line start: the dispatcher answered in time.
+    EXPECT_EQ(passed, (std::vector<uint16_t>{Key::left}));
+}
+
+}  // namespace
+}  // namespace cv
