@@ -79,9 +79,28 @@ Rect Desktop::visibleFrame(const SimScreen& screen) const {
     Rect r = screen.frame;
     r.origin.y += menuBarHeight;
     r.size.height -= menuBarHeight;
-    if (!screens_.empty() && screens_.front().displayID == screen.displayID)
-        r.size.height -= dockHeight;
+    if (!screens_.empty() && screens_.front().displayID == screen.displayID) {
+        switch (dockSide_) {
+            case DockSide::bottom:
+                r.size.height -= dockHeight;
+                break;
+            case DockSide::left:
+                r.origin.x += dockHeight;
+                r.size.width -= dockHeight;
+                break;
+            case DockSide::right:
+                r.size.width -= dockHeight;
+                break;
+        }
+    }
     return r;
+}
+
+void Desktop::setDockSide(DockSide side) {
+    if (side == dockSide_)
+        return;
+    dockSide_ = side;
+    screensChanged();
 }
 
 std::vector<ScreenInfo> Desktop::screenInfos() const {

@@ -44,6 +44,10 @@ class Desktop {
   public:
     static constexpr double menuBarHeight = 24;
     static constexpr double dockHeight = 70;
+    // The side of the primary screen the Dock sits on; the usable area leaves it out.
+    enum class DockSide { bottom, left, right };
+    DockSide dockSide() const { return dockSide_; }
+    void setDockSide(DockSide side);
     // Processes of the system that own the menu bar and the Dock windows.
     static constexpr int32_t windowServerPid = 88;
     static constexpr int32_t dockPid = 89;
@@ -119,6 +123,7 @@ class Desktop {
     void addSystemWindows(const SimScreen& screen);
     void screensChanged();
 
+    DockSide dockSide_ = DockSide::bottom;
     std::vector<SimScreen> screens_;
     std::map<uint32_t, std::vector<uint32_t>> systemWindows_;  // per display
     std::map<uint64_t, std::function<void()>> screenHandlers_;

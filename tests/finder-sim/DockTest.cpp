@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/Screens.h"
+
 #include "platform/Accessibility.h"
 #include "platform/DockTile.h"
 #include "platform/Preferences.h"
@@ -110,6 +112,11 @@ TEST_F(DockScene, OrientationIsReadWhenTheDockRestarts) {
     auto list = dock.items();
     EXPECT_EQ(list[0].frame.minX(), list[1].frame.minX());
     EXPECT_LT(list[0].frame.minY(), list[1].frame.minY());
+
+    // The usable area of the screen now leaves out the left edge instead of the bottom.
+    auto screen = mac::Screens::all().front();
+    EXPECT_EQ(screen.visibleFrame.minX(), mac::sim::Desktop::dockHeight);
+    EXPECT_EQ(screen.visibleFrame.minY(), 0);
 }
 
 TEST_F(DockScene, MinimisedWindowsGetTilesWhoseContentAnAppCanReplace) {

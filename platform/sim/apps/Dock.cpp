@@ -34,6 +34,9 @@ void Dock::restart() {
     prefs.synchronize();
     std::string side = prefs.text("orientation").value_or("bottom");
     orientation_ = side == "left" || side == "right" ? side : "bottom";
+    desktop().setDockSide(orientation_ == "left"    ? Desktop::DockSide::left
+                          : orientation_ == "right" ? Desktop::DockSide::right
+                                                    : Desktop::DockSide::bottom);
     auto& ws = desktop().windowServer();
     window_ = 0;
     for (uint32_t n : ws.windowsOf(pid()))
