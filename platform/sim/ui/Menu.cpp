@@ -10,6 +10,7 @@ namespace {
 struct MenuState {
     std::weak_ptr<Menu> open;
     std::shared_ptr<Menu> main;
+    Menu::OpenObserver observer;
 };
 
 MenuState& menuState() {
@@ -106,7 +107,7 @@ Menu* Menu::openMenu() {
     return m && m->open_ ? m.get() : nullptr;
 }
 
-bool Menu::popUp(const MenuItem*, Point, View*) {
+bool Menu::popUp(const MenuItem*, Point location, View* view) {
     if (auto other = menuState().open.lock(); other && other.get() != this)
         other->cancelTracking();
     if (delegate_.needsUpdate)
@@ -117,6 +118,8 @@ bool Menu::popUp(const MenuItem*, Point, View*) {
     menuState().open = weak_from_this();
     auto chosen = std::make_shared<bool>(false);
     chosen_ = chosen;
+    if (menuState().observer)
+        menuState().observer(*this, true, view, location);
     if (auto answer = sim::ModalScript::takeMenuAnswer()) {
         auto keep = weak_from_this().lock();
         if (MenuItem* item = (*answer)(*this))
@@ -149,6 +152,8 @@ void Menu::close() {
     open_ = false;
     if (menuState().open.lock().get() == this)
         menuState().open.reset();
+    if (menuState().observer)
+        menuState().observer(*this, false, nullptr, {});
     if (delegate_.didClose)
         delegate_.didClose(*this);
 }
@@ -174,6 +179,10 @@ std::shared_ptr<Menu> Menu::mainMenu() {
 
 void Menu::setMainMenu(std::shared_ptr<Menu> menu) {
     menuState().main = std::move(menu);
+}
+
+void Menu::setOpenObserver(OpenObserver observer) {
+    menuState().observer = std::move(observer);
 }
 
 namespace sim {

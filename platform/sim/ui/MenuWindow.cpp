@@ -1,0 +1,170 @@
+#include "platform/sim/ui/MenuWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/GraphicsContext.h"
+
+namespace mac::sim {
+
+namespace {
+
+constexpr double kInset = 5;
+constexpr double kTextLeft = 22;
+
+// The text shown for an item's key equivalent, such as "⌘Q".
+std::string keyText(const MenuItem& item) {
+    if (item.keyEquivalent().empty())
+        return {};
+    std::string out;
+    uint64_t m = item.keyEquivalentModifierMask();
+    if (m & ModifierFlag::control)
+        out += "⌃";
+    if (m & ModifierFlag::option)
+        out += "⌥";
+    if (m & ModifierFlag::shift)
+        out += "⇧";
+    if (m & ModifierFlag::command)
+        out += "⌘";
+    std::string key = item.keyEquivalent();
+    if (key.size() == 1)
+        key[0] = char(std::toupper(static_cast<unsigned char>(key[0])));
+    return out + key;
+}
+
+// One row of an open menu.
+class MenuItemView : public View {
+  public:
+    MenuItemView(std::shared_ptr<MenuItem> item, Rect frame) : View(frame), item_(std::move(item)) {
+        setFlipped(true);
+        setAccessibilityElement(!item_->isSeparatorItem());
+        setAccessibilityRole("AXMenuItem");
+        setToolTip(item_->toolTip());
+    }
+
+    std::string accessibilityLabel() const override { return item_->title(); }
+    std::string accessibilityValue() const override { return item_->state() ? "1" : "0"; }
+    bool isAccessibilityEnabled() const override { return item_->isEnabled(); }
+    std::string className() const override { return "MenuItemView"; }
+
+    void draw(GraphicsContext& context, const Rect&) override {
+        Rect b = bounds();
+        if (item_->isSeparatorItem()) {
+            context.setFillColor(Color::separator());
+            context.fillRect({kInset + 5, std::floor(b.height() / 2), b.width() - 2 * kInset - 10, 1});
+            return;
+        }
+        if (highlighted_ && item_->isEnabled()) {
+            context.setFillColor(Color::controlAccent());
+            context.fillRoundedRect({kInset, 0, b.width() - 2 * kInset, b.height()}, 4);
+        }
+        Color color = !item_->isEnabled() ? Color::tertiaryLabel()
+                      : highlighted_      ? Color::whiteColor()
+                                          : Color::label();
+        TextAttributes attributes{Font::system(Font::systemFontSize()), color, std::nullopt, false};
+        TextDrawOptions options;
+        options.lineBreakMode = LineBreakMode::byTruncatingTail;
+        options.maximumLines = 1;
+        options.verticallyCentred = true;
+        if (item_->state() != 0)
+            context.drawText(AttributedString(item_->state() > 0 ? "✓" : "–", attributes),
+                             {kInset + 4, 0, 14, b.height()}, options);
+        double indent = 10.0 * item_->indentationLevel();
+        std::string keys = keyText(*item_);
+        double keyWidth = keys.empty() ? 0 : AttributedString(keys, attributes).size().width + 8;
+        context.drawText(AttributedString(item_->title(), attributes),
+                         {kTextLeft + indent, 0, b.width() - kTextLeft - indent - keyWidth - 12, b.height()},
+                         options);
+        if (!keys.empty())
+            context.drawText(AttributedString(keys, attributes),
+                             {b.width() - keyWidth - 12, 0, keyWidth, b.height()}, options);
+        if (item_->submenu())
+            context.drawText(AttributedString("›", attributes), {b.width() - 20, 0, 10, b.height()}, options);
+    }
+
+    void mouseDown(const MouseEvent&) override { setHighlighted(true); }
+    void mouseUp(const MouseEvent& e) override {
+        setHighlighted(false);
+        Point p = convertFrom(e.locationInWindow, nullptr);
+        if (bounds().contains(p))
+            accessibilityPerformPress();
+    }
+    bool accessibilityPerformPress() override {
+        mac::Menu* menu = item_->menu();
+        if (!menu || !item_->isEnabled() || item_->isSeparatorItem() || item_->submenu())
+            return false;
+        // Choosing closes the menu; the press counts whether or not the action ran.
+        menu->choose(*item_);
+        return true;
+    }
+
+  private:
+    void setHighlighted(bool h) {
+        highlighted_ = h;
+        setNeedsDisplay();
+    }
+
+    std::shared_ptr<MenuItem> item_;
+    bool highlighted_ = false;
+};
+
+}  // namespace
+
+MenuWindow::MenuWindow(mac::Menu& menu, Point topLeft, const Rect& bounds) : menu_(menu.weak_from_this()) {
+    TextAttributes attributes{Font::system(Font::systemFontSize()), std::nullopt, std::nullopt, false};
+    double width = 180, height = 2 * kInset;
+    for (auto& item : menu.items()) {
+        if (item->isHidden())
+            continue;
+        if (item->isSeparatorItem()) {
+            height += separatorHeight;
+            continue;
+        }
+        double w = AttributedString(item->title(), attributes).size().width + kTextLeft + 24 +
+                   10.0 * item->indentationLevel();
+        if (std::string k = keyText(*item); !k.empty())
+            w += AttributedString(k, attributes).size().width + 20;
+        width = std::max(width, std::ceil(w));
+        height += rowHeight;
+    }
+    auto content = std::make_shared<View>(Rect{0, 0, width, height});
+    content->setFlipped(true);
+    content->setWantsLayer(true);
+    content->layer()->backgroundColor = Color::windowBackground().resolved(AppearanceCenter::effective());
+    content->layer()->cornerRadius = 6;
+    content->layer()->masksToBounds = true;
+    double y = kInset;
+    for (auto& item : menu.items()) {
+        if (item->isHidden())
+            continue;
+        double h = item->isSeparatorItem() ? separatorHeight : rowHeight;
+        content->addSubview(std::make_shared<MenuItemView>(item, Rect{0, y, width, h}));
+        y += h;
+    }
+    // Kept on the screen: a menu that would run off the bottom or the right edge moves back.
+    Rect frame{topLeft.x, topLeft.y - height, width, height};
+    if (bounds.width() > 0) {
+        frame.origin.x = std::max(bounds.minX(), std::min(frame.minX(), bounds.maxX() - width));
+        frame.origin.y = std::max(bounds.minY(), frame.minY());
+    }
+    window_ = std::make_shared<Window>(frame, StyleMask::borderless | StyleMask::nonactivatingPanel, true);
+    window_->setLevel(WindowLevel::popUpMenu);
+    window_->setBackgroundColor(Color::clear());
+    window_->setOpaque(false);
+    window_->setCanBecomeKey(false);
+    window_->setContentView(content);
+    window_->setTitle(menu.title());
+    window_->orderFrontRegardless();
+}
+
+MenuWindow::~MenuWindow() {
+    close();
+}
+
+void MenuWindow::close() {
+    if (window_)
+        window_->orderOut();
+}
+
+}  // namespace mac::sim
