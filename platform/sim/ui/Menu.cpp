@@ -1,5 +1,8 @@
 #include "platform/ui/Menu.h"
 
+#include <cctype>
+
+#include "platform/sim/ui/MenuWindow.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Window.h"
 
@@ -10,6 +13,8 @@ namespace {
 struct MenuState {
     std::weak_ptr<Menu> open;
     std::shared_ptr<Menu> main;
+    // The open menu's window on screen.
+    std::shared_ptr<Window> window;
 };
 
 MenuState& menuState() {
@@ -106,7 +111,7 @@ Menu* Menu::openMenu() {
     return m && m->open_ ? m.get() : nullptr;
 }
 
-bool Menu::popUp(const MenuItem*, Point, View*) {
+bool Menu::popUp(const MenuItem*, Point location, View* view) {
     if (auto other = menuState().open.lock(); other && other.get() != this)
         other->cancelTracking();
     if (delegate_.needsUpdate)
@@ -115,6 +120,11 @@ bool Menu::popUp(const MenuItem*, Point, View*) {
         delegate_.willOpen(*this);
     open_ = true;
     menuState().open = weak_from_this();
+    // The menu hangs from the given point: a point of the view's window, or of the screen.
+    Point topLeft = location;
+    if (Window* w = view ? view->window() : nullptr)
+        topLeft = {w->frame().minX() + location.x, w->frame().minY() + location.y};
+    menuState().window = sim::MenuWindow::show(*this, topLeft);
     auto chosen = std::make_shared<bool>(false);
     chosen_ = chosen;
     if (auto answer = sim::ModalScript::takeMenuAnswer()) {
@@ -147,8 +157,11 @@ void Menu::cancelTracking() {
 
 void Menu::close() {
     open_ = false;
-    if (menuState().open.lock().get() == this)
+    if (menuState().open.lock().get() == this) {
         menuState().open.reset();
+        if (auto window = std::move(menuState().window))
+            window->orderOut();
+    }
     if (delegate_.didClose)
         delegate_.didClose(*this);
 }
@@ -161,8 +174,18 @@ bool Menu::performKeyEquivalent(const KeyEvent& e) {
             return true;
         if (item->keyEquivalent().empty() || !item->isEnabled() || item->isHidden())
             continue;
-        if (item->keyEquivalent() == e.charactersIgnoringModifiers &&
-            item->keyEquivalentModifierMask() == mods)
+        // A capital letter as key equivalent stands for that key with Shift.
+        const std::string& key = item->keyEquivalent();
+        uint64_t mask = item->keyEquivalentModifierMask();
+        std::string lower = key;
+        if (key.size() == 1 && std::isupper(static_cast<unsigned char>(key[0]))) {
+            mask |= ModifierFlag::shift;
+            lower[0] = char(std::tolower(static_cast<unsigned char>(key[0])));
+        }
+        std::string pressed = e.charactersIgnoringModifiers;
+        for (char& c : pressed)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (pressed == lower && mask == mods)
             return item->perform();
     }
     return false;
