@@ -4,7 +4,6 @@
 
 #include "main/core/EventTaps.h"
 #include "main/core/Pause.h"
-#include "main/core/Usage.h"
 #include "main/finder/NewItem.h"
 #include "main/onboarding/WelcomeController.h"
 #include "main/selftest/Hooks.h"
