@@ -1,8 +1,11 @@
+#include <filesystem>
+
 #include "main/core/FixSwitches.h"
 #include "main/core/Pause.h"
 #include "main/core/StatusMenu.h"
 #include "main/core/Usage.h"
 #include "main/onboarding/UpdateBadge.h"
+#include "platform/Bundle.h"
 #include "platform/Preferences.h"
 #include "platform/ui/Button.h"
 #include "tests/app/AppScene.h"
@@ -110,6 +113,19 @@ TEST(StatusMenuModel, FixesSubmenuFollowsTheSettingsPages) {
 }
 
 class StatusMenuScene : public test::AppScene {};
+
+TEST_F(StatusMenuScene, WithoutItsImageResourceTheIconIsASystemSymbol) {
+    auto icon = mac::Bundle::main().pathForResource("MenuBarIcon", "png");
+    ASSERT_TRUE(icon);
+    std::filesystem::remove(*icon);
+    auto& app = launch();
+    const mac::Picture& image = app.statusItem.button()->image();
+    EXPECT_EQ(image.symbolName(), "keyboard.badge.ellipsis");
+    EXPECT_EQ(image.accessibilityDescription(), "Corvalen");
+    EXPECT_TRUE(image.isTemplate());
+    EXPECT_EQ(image.size().width, 18);
+    EXPECT_EQ(image.size().height, 18);
+}
 
 TEST_F(StatusMenuScene, AClickOpensTheMenuRebuiltFromTheStateOfThatMoment) {
     launch();
