@@ -1,4 +1,5 @@
 #include "platform/sim/Desktop.h"
+#include "platform/sim/ui/HostWindows.h"
 
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ Desktop::Desktop() : windowServer_(*this), hid_(*this) {
     auto host = std::make_unique<HostApp>();
     host_ = host.get();
     addApp(std::move(host), static_cast<int32_t>(getpid()));
+    hostWindows_ = std::make_unique<HostWindows>(*this);
 }
 
 Desktop::~Desktop() = default;

@@ -17,6 +17,7 @@
 
 namespace mac::sim {
 
+class HostWindows;
 class SimWorkspace;
 class SystemUI;
 
@@ -94,6 +95,8 @@ class Desktop {
     SimApp* app(int32_t pid) const;
     const std::vector<std::unique_ptr<SimApp>>& apps() const { return apps_; }
     HostApp& hostApp() { return *host_; }
+    // This process's toolkit windows as windows of the server.
+    HostWindows& hostWindows() { return *hostWindows_; }
 
     // Makes an application frontmost and raises its key window.
     void activate(int32_t pid);
@@ -135,6 +138,8 @@ class Desktop {
     HidSystem hid_;
     std::unique_ptr<SimWorkspace> workspace_;
     std::unique_ptr<SystemUI> systemUI_;
+    // Last, so that it goes first: it lets go of the server and the host application.
+    std::unique_ptr<HostWindows> hostWindows_;
 };
 
 }  // namespace mac::sim

@@ -280,7 +280,7 @@ void HidSystem::deliverMouse(const Event& event) {
             if (!w)
                 return;
             // A click on an application's window activates the application and raises the window.
-            if (app && w->spec.layer == WindowLayer::normal &&
+            if (app && w->spec.layer == WindowLayer::normal && !w->spec.nonactivating &&
                 app->activationPolicy() != ActivationPolicy::prohibited) {
                 app->setKeyWindow(w->number);
                 desktop_.activate(app->pid());

@@ -146,11 +146,53 @@ class GenericApp : public SimApp {
     std::vector<Event> scrolls;
 };
 
+// Answers Accessibility for the content of this process's own windows, with the same meaning
+// as the hooks of SimApp.
+class HostAccessibility {
+  public:
+    virtual ~HostAccessibility() = default;
+    virtual std::vector<uint32_t> children(uint32_t window, uint32_t element) const = 0;
+    virtual AXResult<AXValue> attribute(uint32_t window, uint32_t element, std::string_view name) const = 0;
+    virtual bool isSettable(uint32_t window, uint32_t element, std::string_view name) const = 0;
+    virtual AXError setAttribute(uint32_t window, uint32_t element, std::string_view name,
+                                 const AXValue& value) = 0;
+    virtual AXError performAction(uint32_t window, uint32_t element, std::string_view action) = 0;
+    virtual uint32_t elementAt(uint32_t window, Point local) const = 0;
+    virtual uint32_t focusedElement() const = 0;
+};
+
 // This process as the simulated system sees it. Its windows' input goes to the handlers that
-// the process's own user interface installs.
+// the process's own user interface installs, and Accessibility to its answerer.
 class HostApp : public SimApp {
   public:
     HostApp();
+
+    HostAccessibility* accessibility = nullptr;
+
+    std::vector<uint32_t> axChildren(uint32_t window, uint32_t element) const override {
+        return accessibility ? accessibility->children(window, element) : std::vector<uint32_t>{};
+    }
+    AXResult<AXValue> axAttribute(uint32_t window, uint32_t element, std::string_view name) const override {
+        if (!accessibility)
+            return AXError::attributeUnsupported;
+        return accessibility->attribute(window, element, name);
+    }
+    bool axIsSettable(uint32_t window, uint32_t element, std::string_view name) const override {
+        return accessibility && accessibility->isSettable(window, element, name);
+    }
+    AXError axSetAttribute(uint32_t window, uint32_t element, std::string_view name,
+                           const AXValue& value) override {
+        return accessibility ? accessibility->setAttribute(window, element, name, value)
+                             : AXError::attributeUnsupported;
+    }
+    AXError axPerformAction(uint32_t window, uint32_t element, std::string_view action) override {
+        return accessibility ? accessibility->performAction(window, element, action)
+                             : AXError::actionUnsupported;
+    }
+    uint32_t axElementAt(uint32_t window, Point local) const override {
+        return accessibility ? accessibility->elementAt(window, local) : 0;
+    }
+    uint32_t axFocusedElement() const override { return accessibility ? accessibility->focusedElement() : 0; }
 
     std::function<void(const Event&)> onKey;
     std::function<void(uint32_t, Point, const Event&)> onMouse;

@@ -17,17 +17,21 @@ Size clampSize(Size s, const WindowSpec& spec) {
 
 WindowServer::WindowServer(Desktop& desktop) : desktop_(desktop) {}
 
-uint32_t WindowServer::open(int32_t ownerPid, const std::string& ownerName, const WindowSpec& spec) {
+uint32_t WindowServer::open(int32_t ownerPid, const std::string& ownerName, const WindowSpec& spec,
+                            uint32_t number) {
     SimWindow w;
-    w.number = nextNumber_++;
+    if (number == 0 || windows_.count(number))
+        number = nextNumber_++;
+    nextNumber_ = std::max(nextNumber_, number + 1);
+    w.number = number;
     w.ownerPid = ownerPid;
     w.ownerName = ownerName;
     w.spec = spec;
     w.frame = {spec.frame.origin, clampSize(spec.frame.size, spec)};
     w.space = spec.allSpaces ? 0 : currentSpace(displayFor(w.frame));
     windows_.emplace(w.number, std::move(w));
-    stack_.insert(stack_.begin(), nextNumber_ - 1);
-    return nextNumber_ - 1;
+    stack_.insert(stack_.begin(), number);
+    return number;
 }
 
 void WindowServer::close(uint32_t number) {
@@ -102,6 +106,8 @@ Rect WindowServer::setFrame(uint32_t number, Rect frame) {
     w->frame = {frame.origin, clampSize(frame.size, w->spec)};
     if (w->frame.size != before.size)
         ++w->contentVersion;
+    if (w->frame != before)
+        frameChanged(*w);
     // A window moved onto another screen joins that screen's current Space.
     if (w->space != 0 && !w->fullScreen) {
         uint32_t display = displayFor(w->frame);
@@ -139,6 +145,22 @@ void WindowServer::setContentPainter(uint32_t number, ContentPainter painter) {
 void WindowServer::contentChanged(uint32_t number) {
     if (SimWindow* w = window(number))
         ++w->contentVersion;
+}
+
+uint64_t WindowServer::addFrameObserver(FrameObserver observer) {
+    frameObservers_[nextObserver_] = std::move(observer);
+    return nextObserver_++;
+}
+
+void WindowServer::removeFrameObserver(uint64_t token) {
+    frameObservers_.erase(token);
+}
+
+void WindowServer::frameChanged(const SimWindow& w) {
+    uint32_t number = w.number;
+    Rect frame = w.frame;
+    for (auto& [token, observer] : std::map<uint64_t, FrameObserver>(frameObservers_))
+        observer(number, frame);
 }
 
 void WindowServer::setTitle(uint32_t number, const std::string& title) {
@@ -207,6 +229,7 @@ void WindowServer::setFullScreen(uint32_t number, bool fullScreen) {
         w->fullScreen = true;
         w->frame = screen->frame;
         ++w->contentVersion;
+        frameChanged(*w);
         switchToSpace(id);
         raise(number);
     } else {
@@ -215,6 +238,7 @@ void WindowServer::setFullScreen(uint32_t number, bool fullScreen) {
         w->space = w->restoreSpace;
         w->frame = w->restoreFrame;
         ++w->contentVersion;
+        frameChanged(*w);
         switchToSpace(w->restoreSpace);
         std::erase_if(spaces_, [&](const Space& s) { return s.id == fs; });
         raise(number);
@@ -257,7 +281,7 @@ uint32_t WindowServer::displayFor(const Rect& r) const {
 
 uint32_t WindowServer::windowAt(Point p) const {
     for (const SimWindow* w : ordered())
-        if (w->spec.alpha > 0 && isOnScreen(*w) && w->frame.contains(p))
+        if (w->spec.alpha > 0 && !w->spec.ignoresMouse && isOnScreen(*w) && w->frame.contains(p))
             return w->number;
     return 0;
 }

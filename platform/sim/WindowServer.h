@@ -43,6 +43,10 @@ struct WindowSpec {
     std::string document;
     std::string identifier;
     bool hidesWindowNumber = false;
+    // Clicks pass through the window to what lies below it.
+    bool ignoresMouse = false;
+    // A click on the window does not activate its application (a non-activating panel).
+    bool nonactivating = false;
 };
 
 // A window as the window server holds it.
@@ -76,7 +80,13 @@ class WindowServer {
 
     explicit WindowServer(Desktop& desktop);
 
-    uint32_t open(int32_t ownerPid, const std::string& ownerName, const WindowSpec& spec);
+    // Opens a window. `number` is one handed out by `reserveNumber`; 0 (or a number in use)
+    // takes a fresh one.
+    uint32_t open(int32_t ownerPid, const std::string& ownerName, const WindowSpec& spec,
+                  uint32_t number = 0);
+    // Hands out a window number ahead of the window, for an application that numbers its windows
+    // when it makes them.
+    uint32_t reserveNumber() { return nextNumber_++; }
     void close(uint32_t number);
     SimWindow* window(uint32_t number);
     const SimWindow* window(uint32_t number) const;
@@ -95,6 +105,10 @@ class WindowServer {
     void setContentPainter(uint32_t number, ContentPainter painter);
     void contentChanged(uint32_t number);
     void setTitle(uint32_t number, const std::string& title);
+    // Told whenever the server moves or resizes a window, whoever asked for it.
+    using FrameObserver = std::function<void(uint32_t number, Rect frame)>;
+    uint64_t addFrameObserver(FrameObserver observer);
+    void removeFrameObserver(uint64_t token);
 
     // Spaces. Each screen starts with one desktop Space; full-screen windows get their own.
     int addSpace(uint32_t displayID);
@@ -115,7 +129,11 @@ class WindowServer {
     std::vector<WindowInfo> list(uint32_t options, uint32_t relativeTo) const;
 
   private:
+    void frameChanged(const SimWindow& w);
+
     Desktop& desktop_;
+    std::map<uint64_t, FrameObserver> frameObservers_;
+    uint64_t nextObserver_ = 1;
     std::map<uint32_t, SimWindow> windows_;
     std::vector<uint32_t> stack_;  // front to back, all layers
     std::vector<Space> spaces_;

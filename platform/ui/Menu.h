@@ -131,6 +131,11 @@ class Menu : public std::enable_shared_from_this<Menu> {
     static std::shared_ptr<Menu> mainMenu();
     static void setMainMenu(std::shared_ptr<Menu> menu);
 
+    // Called when a menu opens (with what `popUp` was given) and when it closes, so that the
+    // window server can show it.
+    using OpenObserver = std::function<void(Menu&, bool open, View* view, Point location)>;
+    static void setOpenObserver(OpenObserver observer);
+
   private:
     void close();
 

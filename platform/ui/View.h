@@ -145,7 +145,8 @@ class View : public std::enable_shared_from_this<View> {
     using DrawHandler = std::function<void(View&, GraphicsContext&, Rect dirty)>;
     void setDrawHandler(DrawHandler handler) { drawHandler_ = std::move(handler); }
     virtual void draw(GraphicsContext& context, const Rect& dirty);
-    void setNeedsDisplay() { needsDisplay_ = true; }
+    // Marks the view for drawing again; its window tells the screen.
+    void setNeedsDisplay();
     bool needsDisplay() const { return needsDisplay_; }
     // Whether drawing of the view and its subviews stays inside its bounds.
     virtual bool clipsToBounds() const { return false; }
@@ -160,7 +161,7 @@ class View : public std::enable_shared_from_this<View> {
     // --- Layout. No constraint solver: views size themselves by fitting sizes and lay out their
     // subviews in `layout`.
     virtual void layout();
-    void setNeedsLayout() { needsLayout_ = true; }
+    void setNeedsLayout();
     bool needsLayout() const { return needsLayout_; }
     void layoutSubtreeIfNeeded();
     // The size the view wants from its content; a negative dimension means it has no opinion.
@@ -174,7 +175,7 @@ class View : public std::enable_shared_from_this<View> {
     void invalidateIntrinsicContentSize() {
         if (superview_)
             superview_->setNeedsLayout();
-        needsLayout_ = true;
+        setNeedsLayout();
     }
     void setFixedWidth(std::optional<double> w) { fixedWidth_ = w; }
     void setFixedHeight(std::optional<double> h) { fixedHeight_ = h; }

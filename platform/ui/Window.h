@@ -89,7 +89,7 @@ class Window : public std::enable_shared_from_this<Window> {
     void setStyleMask(uint64_t mask);
     bool hasStyle(uint64_t bit) const { return (styleMask_ & bit) != 0; }
     const std::string& title() const { return title_; }
-    void setTitle(std::string title) { title_ = std::move(title); }
+    void setTitle(std::string title);
     bool titlebarAppearsTransparent() const { return titlebarTransparent_; }
     void setTitlebarAppearsTransparent(bool t) { titlebarTransparent_ = t; }
     bool titleHidden() const { return titleHidden_; }
@@ -145,18 +145,18 @@ class Window : public std::enable_shared_from_this<Window> {
 
     // --- Window server properties.
     int level() const { return level_; }
-    void setLevel(int level) { level_ = level; }
+    void setLevel(int level);
     uint64_t collectionBehavior() const { return collection_; }
     void setCollectionBehavior(uint64_t b) { collection_ = b; }
     bool ignoresMouseEvents() const { return ignoresMouse_; }
-    void setIgnoresMouseEvents(bool i) { ignoresMouse_ = i; }
+    void setIgnoresMouseEvents(bool i);
     double alphaValue() const { return alpha_; }
     void setAlphaValue(double a);
     // Fades the alpha to `target` over `duration` seconds on the main run loop; `done` runs at
     // the end (also when a later fade or alpha setting replaces this one).
     void animateAlpha(double target, double duration, std::function<void()> done = nullptr);
     bool hasShadow() const { return hasShadow_; }
-    void setHasShadow(bool s) { hasShadow_ = s; }
+    void setHasShadow(bool s);
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool o) { opaque_ = o; }
     const Color& backgroundColor() const { return background_; }
@@ -189,6 +189,9 @@ class Window : public std::enable_shared_from_this<Window> {
 
     // The view tree tells its window when a view leaves it, so the window lets go of it.
     void viewWillLeave(View& view);
+    // The view tree tells its window when something in it needs drawing again, so that the
+    // screen shows the change.
+    void contentChanged();
 
   private:
     friend class AppWindows;
@@ -269,6 +272,13 @@ class AppWindows {
     // Called when a window was ordered in or out, so the window server can follow.
     using WindowObserver = std::function<void(Window&, bool visible)>;
     static void setWindowObserver(WindowObserver observer);
+    // Called when a shown window's frame, level, alpha, title, key state or content changed.
+    using ChangeObserver = std::function<void(Window&)>;
+    static void setChangeObserver(ChangeObserver observer);
+    // Where new windows take their numbers from: the window server, once there is one. Without
+    // a source the toolkit counts on its own.
+    using NumberSource = std::function<int()>;
+    static void setNumberSource(NumberSource source);
 
   private:
     friend class Window;
@@ -276,6 +286,8 @@ class AppWindows {
     static void noteOrderedOut(Window& w);
     static void noteKey(Window* w);
     static void noteMain(Window* w);
+    static void noteChanged(Window& w);
+    static int newWindowNumber();
 };
 
 }  // namespace mac

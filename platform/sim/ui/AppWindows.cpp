@@ -22,6 +22,9 @@ struct WindowState {
     int beeps = 0;
     std::optional<Rect> screen;
     AppWindows::WindowObserver observer;
+    AppWindows::ChangeObserver changeObserver;
+    AppWindows::NumberSource numberSource;
+    int nextNumber = 1000;
     std::deque<sim::ModalScript::WindowAnswer> windowAnswers;
     std::deque<sim::ModalScript::MenuAnswer> menuAnswers;
 };
@@ -104,6 +107,8 @@ void AppWindows::noteKey(Window* w) {
         old->resignKey();
     if (w)
         w->becomeKey();
+    if (w)
+        noteChanged(*w);
 }
 
 void AppWindows::noteMain(Window* w) {
@@ -163,6 +168,25 @@ void AppWindows::setMainScreenVisibleFrame(const Rect& r) {
 
 void AppWindows::setWindowObserver(WindowObserver observer) {
     state().observer = std::move(observer);
+}
+
+void AppWindows::setChangeObserver(ChangeObserver observer) {
+    state().changeObserver = std::move(observer);
+}
+
+void AppWindows::setNumberSource(NumberSource source) {
+    state().numberSource = std::move(source);
+}
+
+void AppWindows::noteChanged(Window& w) {
+    if (w.isVisible() && state().changeObserver)
+        state().changeObserver(w);
+}
+
+int AppWindows::newWindowNumber() {
+    if (state().numberSource)
+        return state().numberSource();
+    return ++state().nextNumber;
 }
 
 namespace sim {

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "platform/sim/ui/MenuWindow.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Window.h"
 
@@ -13,8 +12,7 @@ namespace {
 struct MenuState {
     std::weak_ptr<Menu> open;
     std::shared_ptr<Menu> main;
-    // The open menu's window on screen.
-    std::shared_ptr<Window> window;
+    Menu::OpenObserver observer;
 };
 
 MenuState& menuState() {
@@ -120,13 +118,10 @@ bool Menu::popUp(const MenuItem*, Point location, View* view) {
         delegate_.willOpen(*this);
     open_ = true;
     menuState().open = weak_from_this();
-    // The menu hangs from the given point: a point of the view's window, or of the screen.
-    Point topLeft = location;
-    if (Window* w = view ? view->window() : nullptr)
-        topLeft = {w->frame().minX() + location.x, w->frame().minY() + location.y};
-    menuState().window = sim::MenuWindow::show(*this, topLeft);
     auto chosen = std::make_shared<bool>(false);
     chosen_ = chosen;
+    if (menuState().observer)
+        menuState().observer(*this, true, view, location);
     if (auto answer = sim::ModalScript::takeMenuAnswer()) {
         auto keep = weak_from_this().lock();
         if (MenuItem* item = (*answer)(*this))
@@ -157,11 +152,10 @@ void Menu::cancelTracking() {
 
 void Menu::close() {
     open_ = false;
-    if (menuState().open.lock().get() == this) {
+    if (menuState().open.lock().get() == this)
         menuState().open.reset();
-        if (auto window = std::move(menuState().window))
-            window->orderOut();
-    }
+    if (menuState().observer)
+        menuState().observer(*this, false, nullptr, {});
     if (delegate_.didClose)
         delegate_.didClose(*this);
 }
@@ -197,6 +191,10 @@ std::shared_ptr<Menu> Menu::mainMenu() {
 
 void Menu::setMainMenu(std::shared_ptr<Menu> menu) {
     menuState().main = std::move(menu);
+}
+
+void Menu::setOpenObserver(OpenObserver observer) {
+    menuState().observer = std::move(observer);
 }
 
 namespace sim {

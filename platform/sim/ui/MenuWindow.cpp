@@ -4,150 +4,179 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/ui/AttributedString.h"
 #include "platform/ui/GraphicsContext.h"
-#include "platform/ui/Menu.h"
-#include "platform/ui/Window.h"
 
 namespace mac::sim {
 
 namespace {
 
-constexpr double itemHeight = 22;
-constexpr double separatorHeight = 11;
-constexpr double verticalPadding = 5;
-// Room for the tick or image left of the title, and per indentation level.
-constexpr double leadingColumn = 22;
-constexpr double indentationWidth = 12;
-constexpr double trailingMargin = 14;
-constexpr double columnGap = 28;
-constexpr double cornerRadius = 6;
+constexpr double kInset = 5;
+constexpr double kTextLeft = 22;
 
-Font menuFont() {
-    return Font::system(Font::menuFontSize());
-}
-
-AttributedString titleOf(const MenuItem& item) {
-    if (item.attributedTitle())
-        return *item.attributedTitle();
-    return AttributedString(item.title());
-}
-
-// The key equivalent as the menu shows it: the modifier symbols, then the key in capitals.
+// The text shown for an item's key equivalent, such as "⌘Q".
 std::string keyText(const MenuItem& item) {
-    const std::string& key = item.keyEquivalent();
-    if (key.empty())
-        return "";
-    uint64_t mask = item.keyEquivalentModifierMask();
-    bool shifted = key.size() == 1 && std::isupper(static_cast<unsigned char>(key[0]));
-    std::string text;
-    if (mask & ModifierFlag::control)
-        text += "⌃";
-    if (mask & ModifierFlag::option)
-        text += "⌥";
-    if ((mask & ModifierFlag::shift) || shifted)
-        text += "⇧";
-    if (mask & ModifierFlag::command)
-        text += "⌘";
-    for (char c : key)
-        text += char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    if (item.keyEquivalent().empty())
+        return {};
+    std::string out;
+    uint64_t m = item.keyEquivalentModifierMask();
+    if (m & ModifierFlag::control)
+        out += "⌃";
+    if (m & ModifierFlag::option)
+        out += "⌥";
+    // A capital letter as key equivalent means the key with Shift.
+    const std::string& raw = item.keyEquivalent();
+    bool capital = raw.size() == 1 && std::isupper(static_cast<unsigned char>(raw[0]));
+    if ((m & ModifierFlag::shift) || capital)
+        out += "⇧";
+    if (m & ModifierFlag::command)
+        out += "⌘";
+    std::string key = item.keyEquivalent();
+    if (key.size() == 1)
+        key[0] = char(std::toupper(static_cast<unsigned char>(key[0])));
+    return out + key;
 }
 
-double rowHeight(const MenuItem& item) {
-    return item.isSeparatorItem() ? separatorHeight : itemHeight;
-}
-
-// Draws the items of a menu, top down.
-class MenuView : public View {
+// One row of an open menu.
+class MenuItemView : public View {
   public:
-    explicit MenuView(std::shared_ptr<Menu> menu) : menu_(std::move(menu)) { setFlipped(true); }
+    MenuItemView(std::shared_ptr<MenuItem> item, Rect frame) : View(frame), item_(std::move(item)) {
+        setFlipped(true);
+        setAccessibilityElement(!item_->isSeparatorItem());
+        setAccessibilityRole("AXMenuItem");
+        setToolTip(item_->toolTip());
+    }
+
+    std::string accessibilityLabel() const override { return item_->title(); }
+    std::string accessibilityValue() const override { return item_->state() ? "1" : "0"; }
+    bool isAccessibilityEnabled() const override { return item_->isEnabled(); }
+    std::string className() const override { return "MenuItemView"; }
 
     void draw(GraphicsContext& context, const Rect&) override {
         Rect b = bounds();
-        context.setFillColor(Color::lightDark({0.95, 0.95, 0.95, 0.98}, {0.16, 0.16, 0.17, 0.98}));
-        context.fillRoundedRect(b, cornerRadius);
-        context.setStrokeColor(Color::lightDark({0, 0, 0, 0.2}, {1, 1, 1, 0.2}));
-        context.setLineWidth(1);
-        context.strokeRoundedRect({b.minX() + 0.5, b.minY() + 0.5, b.width() - 1, b.height() - 1},
-                                  cornerRadius);
-        double y = verticalPadding;
-        for (const auto& item : menu_->items()) {
-            if (item->isHidden())
-                continue;
-            double h = rowHeight(*item);
-            if (item->isSeparatorItem()) {
-                context.setFillColor(Color::separator());
-                context.fillRect({10, y + std::floor(h / 2), b.width() - 20, 1});
-            } else {
-                drawItem(context, *item, {0, y, b.width(), h});
-            }
-            y += h;
+        if (item_->isSeparatorItem()) {
+            context.setFillColor(Color::separator());
+            context.fillRect({kInset + 5, std::floor(b.height() / 2), b.width() - 2 * kInset - 10, 1});
+            return;
         }
+        if (highlighted_ && item_->isEnabled()) {
+            context.setFillColor(Color::controlAccent());
+            context.fillRoundedRect({kInset, 0, b.width() - 2 * kInset, b.height()}, 4);
+        }
+        Color color = !item_->isEnabled() ? Color::tertiaryLabel()
+                      : highlighted_      ? Color::whiteColor()
+                                          : Color::label();
+        TextAttributes attributes{Font::system(Font::systemFontSize()), color, std::nullopt, false};
+        TextDrawOptions options;
+        options.lineBreakMode = LineBreakMode::byTruncatingTail;
+        options.maximumLines = 1;
+        options.verticallyCentred = true;
+        if (item_->state() != 0)
+            context.drawText(AttributedString(item_->state() > 0 ? "✓" : "–", attributes),
+                             {kInset + 4, 0, 14, b.height()}, options);
+        double indent = 10.0 * item_->indentationLevel();
+        std::string keys = keyText(*item_);
+        double keyWidth = keys.empty() ? 0 : AttributedString(keys, attributes).size().width + 8;
+        if (const Picture& image = item_->image(); !image.empty()) {
+            Size s = image.size();
+            context.drawImage(
+                image, {kTextLeft + indent - s.width - 5, (b.height() - s.height) / 2, s.width, s.height});
+        }
+        AttributedString title = item_->attributedTitle()
+                                     ? item_->attributedTitle()->withDefaults(*attributes.font, color)
+                                     : AttributedString(item_->title(), attributes);
+        context.drawText(title,
+                         {kTextLeft + indent, 0, b.width() - kTextLeft - indent - keyWidth - 12, b.height()},
+                         options);
+        if (!keys.empty())
+            context.drawText(AttributedString(keys, attributes),
+                             {b.width() - keyWidth - 12, 0, keyWidth, b.height()}, options);
+        if (item_->submenu())
+            context.drawText(AttributedString("›", attributes), {b.width() - 20, 0, 10, b.height()}, options);
+    }
+
+    void mouseDown(const MouseEvent&) override { setHighlighted(true); }
+    void mouseUp(const MouseEvent& e) override {
+        setHighlighted(false);
+        Point p = convertFrom(e.locationInWindow, nullptr);
+        if (bounds().contains(p))
+            accessibilityPerformPress();
+    }
+    bool accessibilityPerformPress() override {
+        mac::Menu* menu = item_->menu();
+        if (!menu || !item_->isEnabled() || item_->isSeparatorItem() || item_->submenu())
+            return false;
+        // Choosing closes the menu; the press counts whether or not the action ran.
+        menu->choose(*item_);
+        return true;
     }
 
   private:
-    void drawItem(GraphicsContext& context, const MenuItem& item, const Rect& row) {
-        bool enabled = item.isEnabled() && (item.hasAction() || item.submenu());
-        Color colour = enabled ? Color::label() : Color::tertiaryLabel();
-        double left = leadingColumn + indentationWidth * item.indentationLevel();
-        TextDrawOptions centred{LineBreakMode::byClipping, 1, true};
-        if (item.state() != 0)
-            context.drawText(AttributedString(item.state() > 0 ? "✓" : "–", {menuFont(), colour}),
-                             {left - 16, row.minY(), 16, row.height()}, centred);
-        if (!item.image().empty()) {
-            Size s = item.image().size();
-            context.drawImage(item.image(),
-                              {left - s.width - 5, row.midY() - s.height / 2, s.width, s.height}, 1, colour);
-        }
-        AttributedString title = titleOf(item).withDefaults(menuFont(), colour);
-        context.drawText(title, {left, row.minY(), row.width() - left - trailingMargin, row.height()},
-                         centred);
-        std::string trailing = item.submenu() ? "›" : keyText(item);
-        if (!trailing.empty()) {
-            AttributedString t(trailing, {menuFont(), item.submenu() ? colour : Color::secondaryLabel()});
-            double w = std::ceil(t.size().width);
-            context.drawText(t, {row.maxX() - trailingMargin - w, row.minY(), w + 2, row.height()}, centred);
-        }
+    void setHighlighted(bool h) {
+        highlighted_ = h;
+        setNeedsDisplay();
     }
 
-    std::shared_ptr<Menu> menu_;
+    std::shared_ptr<MenuItem> item_;
+    bool highlighted_ = false;
 };
 
 }  // namespace
 
-Size MenuWindow::contentSize(const Menu& menu) {
-    double titles = 0, keys = 0, height = 2 * verticalPadding;
-    for (const auto& item : menu.items()) {
+MenuWindow::MenuWindow(mac::Menu& menu, Point topLeft, const Rect& bounds) : menu_(menu.weak_from_this()) {
+    TextAttributes attributes{Font::system(Font::systemFontSize()), std::nullopt, std::nullopt, false};
+    double width = 180, height = 2 * kInset;
+    for (auto& item : menu.items()) {
         if (item->isHidden())
             continue;
-        height += rowHeight(*item);
-        if (item->isSeparatorItem())
+        if (item->isSeparatorItem()) {
+            height += separatorHeight;
             continue;
-        double left = leadingColumn + indentationWidth * item->indentationLevel();
-        titles =
-            std::max(titles, left + titleOf(*item).withDefaults(menuFont(), Color::label()).size().width);
-        std::string trailing = item->submenu() ? "›" : keyText(*item);
-        if (!trailing.empty())
-            keys = std::max(keys, AttributedString(trailing, {menuFont()}).size().width);
+        }
+        double w = AttributedString(item->title(), attributes).size().width + kTextLeft + 24 +
+                   10.0 * item->indentationLevel();
+        if (std::string k = keyText(*item); !k.empty())
+            w += AttributedString(k, attributes).size().width + 20;
+        width = std::max(width, std::ceil(w));
+        height += rowHeight;
     }
-    double width = titles + (keys > 0 ? columnGap + keys : 0) + trailingMargin;
-    return {std::ceil(std::max(width, 120.0)), height};
+    auto content = std::make_shared<View>(Rect{0, 0, width, height});
+    content->setFlipped(true);
+    content->setWantsLayer(true);
+    content->layer()->backgroundColor = Color::windowBackground().resolved(AppearanceCenter::effective());
+    content->layer()->cornerRadius = 6;
+    content->layer()->masksToBounds = true;
+    double y = kInset;
+    for (auto& item : menu.items()) {
+        if (item->isHidden())
+            continue;
+        double h = item->isSeparatorItem() ? separatorHeight : rowHeight;
+        content->addSubview(std::make_shared<MenuItemView>(item, Rect{0, y, width, h}));
+        y += h;
+    }
+    // Kept on the screen: a menu that would run off the bottom or the right edge moves back.
+    Rect frame{topLeft.x, topLeft.y - height, width, height};
+    if (bounds.width() > 0) {
+        frame.origin.x = std::max(bounds.minX(), std::min(frame.minX(), bounds.maxX() - width));
+        frame.origin.y = std::max(bounds.minY(), frame.minY());
+    }
+    window_ = std::make_shared<Window>(frame, StyleMask::borderless | StyleMask::nonactivatingPanel, true);
+    window_->setLevel(WindowLevel::popUpMenu);
+    window_->setBackgroundColor(Color::clear());
+    window_->setOpaque(false);
+    window_->setCanBecomeKey(false);
+    window_->setContentView(content);
+    window_->setTitle(menu.title());
+    window_->orderFrontRegardless();
 }
 
-std::shared_ptr<Window> MenuWindow::show(Menu& menu, Point topLeft) {
-    Size size = contentSize(menu);
-    Rect usable = AppWindows::mainScreenVisibleFrame();
-    double x = std::min(topLeft.x, usable.maxX() - size.width);
-    double top = std::max(topLeft.y, usable.minY() + size.height);
-    auto window =
-        std::make_shared<Window>(Rect{x, top - size.height, size.width, size.height}, StyleMask::borderless);
-    window->setLevel(WindowLevel::popUpMenu);
-    window->setBackgroundColor(Color::clear());
-    window->setOpaque(false);
-    window->setReleasedWhenClosed(false);
-    window->setContentView(make<MenuView>(menu.shared_from_this()));
-    window->orderFrontRegardless();
-    return window;
+MenuWindow::~MenuWindow() {
+    close();
+}
+
+void MenuWindow::close() {
+    if (window_)
+        window_->orderOut();
 }
 
 }  // namespace mac::sim

@@ -2,25 +2,30 @@
 
 #include <memory>
 
-#include "platform/ui/Geometry.h"
-
-namespace mac {
-class Menu;
-class Window;
-}  // namespace mac
+#include "platform/ui/Menu.h"
+#include "platform/ui/Window.h"
 
 namespace mac::sim {
 
-// The window an open menu shows on screen: its items drawn top to bottom as the platform draws
-// menus, at pop-up menu level. The window holds only what it draws; choosing goes through the
-// menu itself.
+// An open menu as the user sees it: a borderless window at the pop-up menu level with one row
+// per item. Clicking an enabled row chooses its item; each row is an Accessibility menu item.
 class MenuWindow {
   public:
-    // A window for `menu` whose top left corner is at `topLeft` in screen coordinates, moved
-    // left or up where it would run past the main screen's usable area.
-    static std::shared_ptr<Window> show(Menu& menu, Point topLeft);
-    // The size the menu's items take.
-    static Size contentSize(const Menu& menu);
+    // Opens the window with its top left corner at `topLeft` (screen coordinates), kept on the
+    // screen area `bounds`.
+    MenuWindow(mac::Menu& menu, Point topLeft, const Rect& bounds);
+    ~MenuWindow();
+
+    mac::Menu* menu() const { return menu_.lock().get(); }
+    Window& window() { return *window_; }
+    void close();
+
+    static constexpr double rowHeight = 22;
+    static constexpr double separatorHeight = 11;
+
+  private:
+    std::weak_ptr<mac::Menu> menu_;
+    std::shared_ptr<Window> window_;
 };
 
 }  // namespace mac::sim

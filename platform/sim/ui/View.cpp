@@ -15,17 +15,33 @@ View::~View() {
 
 void View::setFrame(const Rect& frame) {
     Size old = frame_.size;
+    Point oldOrigin = frame_.origin;
     frame_ = frame;
     if (old != frame.size) {
         resizeSubviews(old);
         needsLayout_ = true;
         needsDisplay_ = true;
     }
+    if (old != frame.size || oldOrigin != frame.origin)
+        if (Window* w = window())
+            w->contentChanged();
+}
+
+void View::setNeedsDisplay() {
+    needsDisplay_ = true;
+    if (Window* w = window())
+        w->contentChanged();
+}
+
+void View::setNeedsLayout() {
+    needsLayout_ = true;
+    if (Window* w = window())
+        w->contentChanged();
 }
 
 void View::setBoundsOrigin(Point origin) {
     boundsOrigin_ = origin;
-    needsDisplay_ = true;
+    setNeedsDisplay();
 }
 
 void View::resizeSubviews(Size old) {
@@ -132,9 +148,11 @@ void View::setHidden(bool hidden) {
     hidden_ = hidden;
     if (superview_)
         superview_->needsLayout_ = true;
-    if (hidden)
-        if (Window* w = window())
+    if (Window* w = window()) {
+        if (hidden)
             w->viewWillLeave(*this);
+        w->contentChanged();
+    }
 }
 
 bool View::isHiddenOrHasHiddenAncestor() const {

@@ -12,11 +12,6 @@ namespace mac {
 
 namespace {
 
-int nextWindowNumber() {
-    static int next = 1000;
-    return ++next;
-}
-
 // Saved frames by autosave name, for the life of the process.
 std::map<std::string, Rect>& savedFrames() {
     static std::map<std::string, Rect> frames;
@@ -26,7 +21,7 @@ std::map<std::string, Rect>& savedFrames() {
 }  // namespace
 
 Window::Window(const Rect& contentRect, uint64_t styleMask, bool isPanel)
-    : number_(nextWindowNumber()), panel_(isPanel), styleMask_(styleMask) {
+    : number_(AppWindows::newWindowNumber()), panel_(isPanel), styleMask_(styleMask) {
     frame_ = frameRectForContent(contentRect);
     if (isPanel)
         releasedWhenClosed_ = false;
@@ -75,6 +70,7 @@ void Window::setFrame(const Rect& frame, bool display) {
         delegate_.didMove();
     if (display)
         layoutIfNeeded();
+    AppWindows::noteChanged(*this);
 }
 
 void Window::setContentSize(Size size) {
@@ -245,9 +241,34 @@ void Window::deminiaturize() {
         delegate_.didDeminiaturize();
 }
 
+void Window::setTitle(std::string title) {
+    title_ = std::move(title);
+    AppWindows::noteChanged(*this);
+}
+
+void Window::setLevel(int level) {
+    level_ = level;
+    AppWindows::noteChanged(*this);
+}
+
+void Window::setIgnoresMouseEvents(bool i) {
+    ignoresMouse_ = i;
+    AppWindows::noteChanged(*this);
+}
+
+void Window::setHasShadow(bool s) {
+    hasShadow_ = s;
+    AppWindows::noteChanged(*this);
+}
+
+void Window::contentChanged() {
+    AppWindows::noteChanged(*this);
+}
+
 void Window::setAlphaValue(double a) {
     ++*fadeGeneration_;
     alpha_ = std::clamp(a, 0.0, 1.0);
+    AppWindows::noteChanged(*this);
     if (auto done = std::exchange(fadeDone_, nullptr))
         done();
 }
@@ -257,6 +278,7 @@ void Window::animateAlpha(double target, double duration, std::function<void()> 
     target = std::clamp(target, 0.0, 1.0);
     if (duration <= 0) {
         alpha_ = target;
+        AppWindows::noteChanged(*this);
         if (done)
             done();
         return;
@@ -276,6 +298,7 @@ void Window::animateAlpha(double target, double duration, std::function<void()> 
             }
             double t = std::clamp((RunLoop::main().now() - begin) / duration, 0.0, 1.0);
             alpha_ = start + (target - start) * t;
+            AppWindows::noteChanged(*this);
             if (t >= 1) {
                 timer.invalidate();
                 if (auto d = std::exchange(fadeDone_, nullptr))

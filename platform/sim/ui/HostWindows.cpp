@@ -1,0 +1,310 @@
+#include "platform/sim/ui/HostWindows.h"
+
+#include "platform/Pasteboard.h"
+#include "platform/RunLoop.h"
+#include "platform/sim/Desktop.h"
+#include "platform/sim/KeyLayout.h"
+#include "platform/sim/ui/MenuWindow.h"
+#include "platform/sim/ui/ToolkitAccessibility.h"
+#include "platform/sim/ui/ViewPainter.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/TextEditing.h"
+
+namespace mac::sim {
+
+namespace {
+
+std::optional<MouseEventType> mouseType(EventType t) {
+    switch (t) {
+        case EventType::leftMouseDown:
+            return MouseEventType::leftDown;
+        case EventType::leftMouseUp:
+            return MouseEventType::leftUp;
+        case EventType::leftMouseDragged:
+            return MouseEventType::leftDragged;
+        case EventType::rightMouseDown:
+            return MouseEventType::rightDown;
+        case EventType::rightMouseUp:
+            return MouseEventType::rightUp;
+        case EventType::otherMouseDown:
+            return MouseEventType::otherDown;
+        case EventType::otherMouseUp:
+            return MouseEventType::otherUp;
+        case EventType::mouseMoved:
+            return MouseEventType::moved;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The subrole Accessibility gives a toolkit window.
+std::string subroleOf(const Window& w) {
+    if (w.level() == WindowLevel::popUpMenu && !w.hasStyle(StyleMask::titled))
+        return "AXUnknown";
+    if (w.isPanel())
+        return w.hasStyle(StyleMask::titled) ? "AXFloatingWindow" : "AXSystemFloatingWindow";
+    return w.hasStyle(StyleMask::titled) ? "AXStandardWindow" : "AXUnknown";
+}
+
+}  // namespace
+
+HostWindows::HostWindows(Desktop& desktop) : desktop_(desktop) {
+    WindowServer& ws = desktop_.windowServer();
+    AppWindows::setNumberSource([&ws] { return int(ws.reserveNumber()); });
+    AppWindows::setWindowObserver([this](Window& w, bool visible) {
+        if (visible)
+            orderedIn(w);
+        else
+            orderedOut(w);
+    });
+    AppWindows::setChangeObserver([this](Window& w) { changed(w); });
+    mac::Menu::setOpenObserver([this](mac::Menu& menu, bool open, View* view, Point location) {
+        menuOpened(menu, open, view, location);
+    });
+    frameToken_ = ws.addFrameObserver([this](uint32_t n, Rect f) { serverMoved(n, f); });
+
+    HostApp& host = desktop_.hostApp();
+    host.onMouse = [this](uint32_t n, Point local, const Event& e) { mouse(n, local, e); };
+    host.onScroll = [this](uint32_t n, Point local, const Event& e) { scroll(n, local, e); };
+    host.onKey = [this](const Event& e) { key(e); };
+    // While a menu is open it has the keyboard, whichever application is active: Escape
+    // closes it.
+    desktop_.hid().addSystemKeyHandler([this, alive = std::weak_ptr<bool>(alive_)](const Event& e) {
+        if (alive.expired() || !menu_ || !menu_->menu() || e.type() != EventType::keyDown ||
+            e.keyCode() != KeyCode::escape)
+            return false;
+        menu_->menu()->cancelTracking();
+        return true;
+    });
+    accessibility_ = std::make_unique<ToolkitAccessibility>(*this);
+    host.accessibility = accessibility_.get();
+
+    // Copy, cut and paste in text fields use the general pasteboard.
+    oldReader_ = TextEditing::clipboardReader();
+    oldWriter_ = TextEditing::clipboardWriter();
+    TextEditing::clipboardReader() = [] { return Pasteboard::general().string().value_or(""); };
+    TextEditing::clipboardWriter() = [](const std::string& text) {
+        Pasteboard pasteboard = Pasteboard::general();
+        pasteboard.clearContents();
+        pasteboard.setString(text);
+    };
+
+    // Windows already on screen join the server.
+    auto shown = AppWindows::all();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if ((*it)->isVisible())
+            orderedIn(**it);
+}
+
+HostWindows::~HostWindows() {
+    AppWindows::setNumberSource(nullptr);
+    AppWindows::setWindowObserver(nullptr);
+    AppWindows::setChangeObserver(nullptr);
+    mac::Menu::setOpenObserver(nullptr);
+    desktop_.windowServer().removeFrameObserver(frameToken_);
+    HostApp& host = desktop_.hostApp();
+    host.onMouse = nullptr;
+    host.onScroll = nullptr;
+    host.onKey = nullptr;
+    host.accessibility = nullptr;
+    TextEditing::clipboardReader() = oldReader_;
+    TextEditing::clipboardWriter() = oldWriter_;
+    menu_.reset();
+}
+
+double HostWindows::primaryHeight() const {
+    const auto& screens = desktop_.screens();
+    return screens.empty() ? 0 : screens.front().frame.height();
+}
+
+Rect HostWindows::toServer(const Rect& r) const {
+    return {r.minX(), primaryHeight() - r.maxY(), r.width(), r.height()};
+}
+
+Rect HostWindows::toScreen(const Rect& r) const {
+    return {r.minX(), primaryHeight() - r.maxY(), r.width(), r.height()};
+}
+
+uint32_t HostWindows::serverNumber(const Window& window) const {
+    for (auto& [number, entry] : windows_)
+        if (entry.raw == &window && !entry.window.expired())
+            return number;
+    return 0;
+}
+
+Window* HostWindows::window(uint32_t number) const {
+    auto it = windows_.find(number);
+    if (it == windows_.end())
+        return nullptr;
+    auto strong = it->second.window.lock();
+    return strong ? strong.get() : nullptr;
+}
+
+WindowSpec HostWindows::specFor(Window& w) const {
+    WindowSpec spec;
+    spec.title = w.title();
+    spec.frame = toServer(w.frame());
+    spec.layer = w.level();
+    // The toolkit draws the whole window, title bar included.
+    spec.titled = false;
+    spec.canFullScreen = (w.collectionBehavior() & CollectionBehavior::fullScreenPrimary) != 0;
+    spec.allSpaces = (w.collectionBehavior() & CollectionBehavior::canJoinAllSpaces) != 0 ||
+                     w.level() >= WindowLevel::statusBar;
+    spec.alpha = w.alphaValue();
+    spec.axSubrole = subroleOf(w);
+    spec.ignoresMouse = w.ignoresMouseEvents();
+    spec.nonactivating = w.hasStyle(StyleMask::nonactivatingPanel);
+    std::weak_ptr<Window> weak = w.weak_from_this();
+    spec.painter = [weak](cairo_t* cr, double width, double height) {
+        if (auto strong = weak.lock())
+            paintWindow(*strong, cr, width, height);
+    };
+    return spec;
+}
+
+void HostWindows::orderedIn(Window& w) {
+    WindowServer& ws = desktop_.windowServer();
+    if (uint32_t n = serverNumber(w)) {
+        changed(w);
+        ws.raise(n);
+        return;
+    }
+    if (w.weak_from_this().expired())
+        return;
+    HostApp& host = desktop_.hostApp();
+    uint32_t number = ws.open(host.pid(), host.name(), specFor(w), uint32_t(w.windowNumber()));
+    windows_[number] = {w.weak_from_this(), &w};
+    if (w.isKeyWindow())
+        host.setKeyWindow(number);
+}
+
+void HostWindows::orderedOut(Window& w) {
+    uint32_t n = serverNumber(w);
+    if (!n)
+        return;
+    windows_.erase(n);
+    desktop_.windowServer().close(n);
+    if (Window* key = AppWindows::keyWindow())
+        if (uint32_t k = serverNumber(*key))
+            desktop_.hostApp().setKeyWindow(k);
+}
+
+void HostWindows::changed(Window& w) {
+    uint32_t n = serverNumber(w);
+    SimWindow* sw = n ? desktop_.windowServer().window(n) : nullptr;
+    if (!sw || syncing_)
+        return;
+    syncing_ = true;
+    sw->spec.layer = w.level();
+    sw->spec.alpha = w.alphaValue();
+    sw->spec.ignoresMouse = w.ignoresMouseEvents();
+    sw->spec.nonactivating = w.hasStyle(StyleMask::nonactivatingPanel);
+    if (sw->spec.title != w.title())
+        desktop_.windowServer().setTitle(n, w.title());
+    Rect frame = toServer(w.frame());
+    if (sw->frame != frame)
+        desktop_.windowServer().setFrame(n, frame);
+    desktop_.windowServer().contentChanged(n);
+    if (w.isKeyWindow())
+        desktop_.hostApp().setKeyWindow(n);
+    syncing_ = false;
+}
+
+void HostWindows::serverMoved(uint32_t number, Rect frame) {
+    Window* w = window(number);
+    if (!w || syncing_)
+        return;
+    syncing_ = true;
+    w->setFrame(toScreen(frame));
+    syncing_ = false;
+}
+
+void HostWindows::mouse(uint32_t number, Point local, const Event& event) {
+    Window* w = window(number);
+    auto type = mouseType(event.type());
+    if (!w || !type)
+        return;
+    auto keep = w->weak_from_this().lock();
+    // A click anywhere but on the open menu dismisses it, as on the platform.
+    if (*type == MouseEventType::leftDown && menu_ && &menu_->window() != w)
+        if (mac::Menu* open = menu_->menu())
+            open->cancelTracking();
+    MouseEvent e;
+    e.type = *type;
+    e.locationInWindow = {local.x, w->frame().height() - local.y};
+    e.clickCount = int(std::max<int64_t>(1, event.integerValue(EventField::mouseClickState)));
+    e.modifierFlags = event.flags() & ModifierFlag::deviceIndependentMask;
+    w->sendMouseEvent(e);
+    if (uint32_t n = serverNumber(*w))
+        desktop_.windowServer().contentChanged(n);
+}
+
+void HostWindows::scroll(uint32_t number, Point local, const Event& event) {
+    Window* w = window(number);
+    if (!w)
+        return;
+    auto keep = w->weak_from_this().lock();
+    MouseEvent e;
+    e.type = MouseEventType::scrollWheel;
+    e.locationInWindow = {local.x, w->frame().height() - local.y};
+    e.modifierFlags = event.flags() & ModifierFlag::deviceIndependentMask;
+    double dy = event.doubleValue(EventField::scrollPointDeltaAxis1);
+    double dx = event.doubleValue(EventField::scrollPointDeltaAxis2);
+    if (dy == 0 && dx == 0) {
+        dy = 10.0 * double(event.integerValue(EventField::scrollDeltaAxis1));
+        dx = 10.0 * double(event.integerValue(EventField::scrollDeltaAxis2));
+    }
+    e.scrollingDeltaX = dx;
+    e.scrollingDeltaY = dy;
+    w->sendMouseEvent(e);
+}
+
+void HostWindows::key(const Event& event) {
+    if (event.type() != EventType::keyDown && event.type() != EventType::keyUp)
+        return;
+    uint64_t flags = event.flags() & ModifierFlag::deviceIndependentMask;
+    Window* w = AppWindows::keyWindow();
+    if (!w)
+        return;
+    auto keep = w->weak_from_this().lock();
+    KeyEvent e;
+    e.isDown = event.type() == EventType::keyDown;
+    e.keyCode = event.keyCode();
+    e.charactersIgnoringModifiers = KeyLayout::text(event.keyCode(), false);
+    e.characters = event.text().empty() ? KeyLayout::text(event.keyCode(), (flags & ModifierFlag::shift) != 0)
+                                        : event.text();
+    e.modifierFlags = flags;
+    e.isRepeat = event.integerValue(EventField::keyboardAutorepeat) != 0;
+    w->sendKeyEvent(e);
+    if (uint32_t n = serverNumber(*w))
+        desktop_.windowServer().contentChanged(n);
+}
+
+void HostWindows::menuOpened(mac::Menu& menu, bool open, View* view, Point location) {
+    if (!open) {
+        if (!menu_ || menu_->menu() != &menu)
+            return;
+        menu_->close();
+        // The window may be in the middle of handling the click that chose the item: let it go
+        // once that is over.
+        std::shared_ptr<MenuWindow> old(std::move(menu_));
+        RunLoop::main().performBlock([old] {});
+        return;
+    }
+    menu_.reset();
+    Point topLeft = location;
+    if (Window* host = view ? view->window() : nullptr) {
+        Rect content = host->contentRectForFrame(host->frame());
+        Point inWindow = view->convertTo(location, nullptr);
+        topLeft = {content.minX() + inWindow.x, content.minY() + inWindow.y};
+        // A menu of the menu bar opens below the bar, at the item's left edge.
+        if (host->level() == WindowLevel::statusBar)
+            topLeft = {host->frame().minX(), host->frame().minY()};
+    }
+    Rect bounds;
+    if (!desktop_.screens().empty())
+        bounds = toScreen(desktop_.screens().front().frame);
+    menu_ = std::make_unique<MenuWindow>(menu, topLeft, bounds);
+}
+
+}  // namespace mac::sim

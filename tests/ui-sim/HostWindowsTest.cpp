@@ -1,0 +1,325 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/Accessibility.h"
+#include "platform/Pasteboard.h"
+#include "platform/WindowList.h"
+#include "platform/sim/DesktopRenderer.h"
+#include "platform/sim/Scene.h"
+#include "platform/sim/ui/HostWindows.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/StatusItem.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+
+namespace mac {
+namespace {
+
+constexpr double kScreenHeight = 900;
+
+// A scene with one 1440 × 900 screen at one pixel per point, and toolkit windows in it.
+class HostWindowsTest : public ::testing::Test {
+  protected:
+    HostWindowsTest() { scene.addScreen(1440, kScreenHeight, 1); }
+
+    std::shared_ptr<Window> titledWindow(Rect content) {
+        auto w = std::make_shared<Window>(content, StyleMask::titled | StyleMask::closable);
+        w->setTitle("Sample");
+        root = make<View>();
+        w->setContentView(root);
+        return w;
+    }
+
+    // The middle of a view in window-server coordinates, where the user clicks it.
+    static Point centre(View& view) {
+        Window& w = *view.window();
+        Rect r = view.convertTo(view.bounds(), nullptr);
+        Rect content = w.contentRectForFrame(w.frame());
+        return {content.minX() + r.midX(), kScreenHeight - (content.minY() + r.midY())};
+    }
+
+    const WindowInfo* info(const std::vector<WindowInfo>& list, int number) {
+        for (const WindowInfo& i : list)
+            if (i.number == uint32_t(number))
+                return &i;
+        return nullptr;
+    }
+
+    // Depth first through an element's children.
+    static std::optional<AXElement> findElement(const AXElement& from,
+                                                const std::function<bool(const AXElement&)>& match) {
+        if (match(from))
+            return from;
+        for (const AXElement& child :
+             from.get<std::vector<AXElement>>("AXChildren").value_or(std::vector<AXElement>{}))
+            if (auto found = findElement(child, match))
+                return found;
+        return std::nullopt;
+    }
+
+    static std::optional<AXElement> byIdentifier(const std::string& identifier) {
+        return findElement(AXElement::application(getpid()), [&](const AXElement& e) {
+            return e.get<std::string>("AXIdentifier") == identifier;
+        });
+    }
+
+    sim::Scene scene;
+    std::shared_ptr<View> root;
+};
+
+TEST_F(HostWindowsTest, WindowsJoinTheWindowListWithTheirLevelsAndFollowTheirFrames) {
+    struct Case {
+        int level;
+        uint64_t style;
+        bool panel;
+    };
+    for (const Case& c :
+         {Case{WindowLevel::normal, StyleMask::titled, false},
+          Case{WindowLevel::floating, StyleMask::borderless | StyleMask::nonactivatingPanel, true},
+          Case{WindowLevel::statusBar, StyleMask::borderless, false},
+          Case{WindowLevel::popUpMenu, StyleMask::borderless, true}}) {
+        SCOPED_TRACE(c.level);
+        auto w = std::make_shared<Window>(Rect{200, 300, 400, 200}, c.style, c.panel);
+        w->setLevel(c.level);
+        w->setTitle("Level window");
+        w->orderFront();
+        auto list = copyWindowList(WindowListOption::onScreenOnly);
+        const WindowInfo* i = info(list, w->windowNumber());
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->ownerPid, getpid());
+        EXPECT_EQ(i->layer, c.level);
+        double height = w->frame().height();
+        EXPECT_EQ(i->bounds, (Rect{200, kScreenHeight - 300 - height, 400, height}));
+        EXPECT_EQ(i->name.value_or(""), "Level window");
+        EXPECT_EQ(scene.desktop().hostWindows().window(i->number), w.get());
+
+        // Changes on either side reach the other.
+        w->setFrame({250, 320, 420, 210});
+        w->setAlphaValue(0.5);
+        w->setTitle("Renamed");
+        const sim::SimWindow* sw = scene.windows().window(i->number);
+        ASSERT_NE(sw, nullptr);
+        EXPECT_EQ(sw->frame, (Rect{250, kScreenHeight - 320 - 210, 420, 210}));
+        EXPECT_EQ(sw->spec.alpha, 0.5);
+        EXPECT_EQ(sw->spec.title, "Renamed");
+        scene.windows().setFrame(i->number, {100, 100, 300, 150});
+        EXPECT_EQ(w->frame(), (Rect{100, kScreenHeight - 100 - 150, 300, 150}));
+
+        uint64_t version = sw->contentVersion;
+        w->contentView()->setNeedsDisplay();
+        EXPECT_GT(scene.windows().window(i->number)->contentVersion, version);
+
+        w->orderOut();
+        EXPECT_EQ(info(copyWindowList(WindowListOption::all), w->windowNumber()), nullptr);
+        // Shown again, the window keeps its number.
+        int number = w->windowNumber();
+        w->orderFront();
+        EXPECT_NE(info(copyWindowList(WindowListOption::onScreenOnly), number), nullptr);
+        w->orderOut();
+    }
+}
+
+TEST_F(HostWindowsTest, ScreenPictureShowsTheWindowsContent) {
+    auto w = titledWindow({200, 300, 400, 200});
+    auto red = make<View>(Rect{20, 20, 100, 50});
+    red->setWantsLayer(true);
+    red->layer()->backgroundColor = RGBA{1, 0, 0, 1};
+    root->addSubview(red);
+    w->makeKeyAndOrderFront();
+
+    std::string path = (std::filesystem::path(testing::TempDir()) / "host-window.png").string();
+    ASSERT_TRUE(scene.writePng(path));
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    Image img = sim::DesktopRenderer::imageFrom(png);
+    cairo_surface_destroy(png);
+    ASSERT_EQ(img.width, 1440);
+    Point p = centre(*red);
+    EXPECT_EQ(img.pixel(int(p.x), int(p.y)), (Image::Pixel{255, 0, 0, 255}));
+    // Beside the red view lies the window's own background, not the desktop picture.
+    Image::Pixel beside = img.pixel(int(p.x) + 150, int(p.y));
+    EXPECT_NE(beside, (Image::Pixel{255, 0, 0, 255}));
+    EXPECT_GT(beside.r, 200);
+}
+
+TEST_F(HostWindowsTest, ClicksAndTypingThroughTheEventStreamReachTheControls) {
+    auto w = titledWindow({200, 300, 400, 200});
+    int clicks = 0;
+    auto button = Button::push("Save", [&](Control&) { ++clicks; });
+    button->setFrameOrigin({20, 20});
+    root->addSubview(button);
+    auto field = TextField::field();
+    field->setFrame({20, 120, 200, 22});
+    root->addSubview(field);
+    w->makeKeyAndOrderFront();
+
+    scene.click(centre(*button));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(scene.desktop().frontmostPid(), getpid());
+
+    scene.click(centre(*field));
+    scene.type("Hello there");
+    EXPECT_EQ(field->stringValue(), "Hello there");
+    scene.press(KeyCode::deleteBackward);
+    EXPECT_EQ(field->stringValue(), "Hello ther");
+
+    // Copy reaches the general pasteboard; paste reads it. The command keys come from the
+    // application's Edit menu, as on the platform.
+    auto main = std::make_shared<Menu>();
+    auto edit = std::make_shared<Menu>("Edit");
+    edit->addItem("Copy", nullptr, "c").setStandardAction(StandardAction::copy);
+    edit->addItem("Paste", nullptr, "v").setStandardAction(StandardAction::paste);
+    edit->addItem("Select All", nullptr, "a").setStandardAction(StandardAction::selectAll);
+    main->addItem("Edit").setSubmenu(edit);
+    Menu::setMainMenu(main);
+    scene.press(KeyCode::a, ModifierFlag::command);
+    scene.press(KeyCode::c, ModifierFlag::command);
+    EXPECT_EQ(Pasteboard::general().string(), "Hello ther");
+    Pasteboard::general().clearContents();
+    Pasteboard::general().setString("pasted");
+    scene.press(KeyCode::v, ModifierFlag::command);
+    EXPECT_EQ(field->stringValue(), "pasted");
+    Menu::setMainMenu(nullptr);
+}
+
+TEST_F(HostWindowsTest, NonActivatingPanelTakesClicksWithoutActivating) {
+    auto& other = scene.launch("com.example.editor", "Editor");
+    scene.openWindow(other, "Document", {100, 100, 600, 400});
+    ASSERT_EQ(scene.desktop().frontmostPid(), other.pid());
+
+    // Over the document window.
+    auto panel = std::make_shared<Window>(Rect{300, 500, 200, 100},
+                                          StyleMask::borderless | StyleMask::nonactivatingPanel, true);
+    panel->setLevel(WindowLevel::floating);
+    int clicks = 0;
+    auto button = Button::push("Go", [&](Control&) { ++clicks; });
+    button->setFrameOrigin({20, 20});
+    panel->contentView()->addSubview(button);
+    panel->orderFrontRegardless();
+
+    scene.click(centre(*button));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(scene.desktop().frontmostPid(), other.pid());
+
+    // A window that ignores the mouse lets the click through to the window below.
+    panel->setIgnoresMouseEvents(true);
+    scene.click(centre(*button));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(other.mouse.empty());
+}
+
+TEST_F(HostWindowsTest, StatusItemOpensItsMenuAsAWindowAndAClickChoosesAnItem) {
+    auto item = StatusBar::statusItem();
+    item->button()->setTitle("CV");
+    auto menu = std::make_shared<Menu>();
+    int rebuilds = 0, quits = 0;
+    menu->delegate().needsUpdate = [&](Menu& m) {
+        ++rebuilds;
+        m.removeAllItems();
+        m.addItem("About");
+        m.addSeparator();
+        m.addItem(
+            "Quit", [&](MenuItem&) { ++quits; }, "q");
+    };
+    item->setMenu(menu);
+    StatusBar::arrange();
+
+    const sim::SimWindow* bar = scene.windows().window(item->window().windowNumber());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->spec.layer, WindowLayer::statusBar);
+    EXPECT_EQ(bar->frame.minY(), 0);
+    EXPECT_GT(bar->frame.minX(), 1440 / 2);
+
+    auto menuWindows = [&] {
+        std::vector<WindowInfo> out;
+        for (const WindowInfo& i : copyWindowList(WindowListOption::onScreenOnly))
+            if (i.ownerPid == getpid() && i.layer == WindowLayer::popUpMenu)
+                out.push_back(i);
+        return out;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        scene.click({bar->frame.midX(), bar->frame.midY()});
+        EXPECT_EQ(Menu::openMenu(), menu.get());
+        EXPECT_EQ(rebuilds, round);
+        auto open = menuWindows();
+        ASSERT_EQ(open.size(), 1u);
+        // The menu hangs from the menu bar under the item.
+        EXPECT_EQ(open[0].bounds.minY(), bar->frame.maxY());
+
+        auto quit = findElement(AXElement::application(getpid()), [](const AXElement& e) {
+            return e.get<std::string>("AXRole") == "AXMenuItem" && e.get<std::string>("AXTitle") == "Quit";
+        });
+        ASSERT_TRUE(quit.has_value());
+        Point at = *quit->get<Point>("AXPosition");
+        Size size = *quit->get<Size>("AXSize");
+        scene.click({at.x + size.width / 2, at.y + size.height / 2});
+        EXPECT_EQ(quits, round);
+        EXPECT_EQ(Menu::openMenu(), nullptr);
+        EXPECT_TRUE(menuWindows().empty());
+    }
+
+    // Escape closes an open menu without a choice.
+    scene.click({bar->frame.midX(), bar->frame.midY()});
+    ASSERT_EQ(Menu::openMenu(), menu.get());
+    scene.press(KeyCode::escape);
+    EXPECT_EQ(Menu::openMenu(), nullptr);
+    EXPECT_EQ(quits, 2);
+}
+
+TEST_F(HostWindowsTest, AccessibilityFindsControlsByIdentifierAndPressesThem) {
+    auto w = titledWindow({200, 300, 400, 200});
+    int presses = 0;
+    auto button = Button::push("Save", [&](Control&) { ++presses; });
+    button->setFrameOrigin({20, 20});
+    button->setAccessibilityIdentifier("save-button");
+    root->addSubview(button);
+    auto field = TextField::field("draft");
+    field->setFrame({20, 120, 200, 22});
+    field->setAccessibilityIdentifier("name-field");
+    root->addSubview(field);
+    w->makeKeyAndOrderFront();
+
+    auto windows = AXElement::application(getpid()).get<std::vector<AXElement>>("AXWindows");
+    ASSERT_TRUE(windows.has_value());
+    ASSERT_EQ(windows->size(), 1u);
+    EXPECT_EQ(windows->front().windowNumber().value(), uint32_t(w->windowNumber()));
+    EXPECT_EQ(windows->front().get<std::string>("AXTitle"), "Sample");
+
+    auto save = byIdentifier("save-button");
+    ASSERT_TRUE(save.has_value());
+    EXPECT_EQ(save->get<std::string>("AXRole"), "AXButton");
+    EXPECT_EQ(save->get<std::string>("AXTitle"), "Save");
+    EXPECT_EQ(save->get<bool>("AXEnabled"), true);
+    Point c = centre(*button);
+    Point at = save->get<Point>("AXPosition").value();
+    Size size = save->get<Size>("AXSize").value();
+    EXPECT_EQ((Point{at.x + size.width / 2, at.y + size.height / 2}), c);
+    EXPECT_EQ(AXElement::systemWide().elementAtPosition(c).value(), *save);
+
+    EXPECT_EQ(save->performAction("AXPress"), AXError::success);
+    EXPECT_EQ(presses, 1);
+    button->setEnabled(false);
+    EXPECT_EQ(save->get<bool>("AXEnabled"), false);
+    EXPECT_EQ(save->performAction("AXPress"), AXError::cannotComplete);
+    EXPECT_EQ(presses, 1);
+
+    auto name = byIdentifier("name-field");
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(name->get<std::string>("AXValue"), "draft");
+    EXPECT_EQ(name->setAttribute("AXValue", std::string("final")), AXError::success);
+    EXPECT_EQ(field->stringValue(), "final");
+
+    // Gone from the screen, the window's elements are gone too.
+    w->orderOut();
+    EXPECT_FALSE(byIdentifier("save-button").has_value());
+    EXPECT_EQ(save->performAction("AXPress"), AXError::invalidUIElement);
+}
+
+}  // namespace
+}  // namespace mac
