@@ -46,11 +46,14 @@ class AppScene : public ::testing::Test {
         mouseTap.reset();
     }
 
-    // Clicks the status item as the user does and answers the menu that opened, or nullptr.
-    static mac::Menu* openStatusMenu() {
-        mac::Window& window = delegate->statusItem.item().window();
-        window.sendMouseEvent({mac::MouseEventType::leftDown, {4, 4}});
-        window.sendMouseEvent({mac::MouseEventType::leftUp, {4, 4}});
+    // Clicks the status item in the menu bar through the event stream, as the user does, and
+    // answers the menu that opened, or nullptr.
+    mac::Menu* openStatusMenu() {
+        const mac::sim::SimWindow* bar =
+            scene->windows().window(delegate->statusItem.item().window().windowNumber());
+        if (!bar)
+            return nullptr;
+        scene->click({bar->frame.midX(), bar->frame.midY()});
         return mac::Menu::openMenu();
     }
 
@@ -63,7 +66,7 @@ class AppScene : public ::testing::Test {
     }
 
     // The status menu's titles at an opening; the menu is closed again.
-    static std::vector<std::string> statusMenuTitles() {
+    std::vector<std::string> statusMenuTitles() {
         mac::Menu* menu = openStatusMenu();
         if (!menu)
             return {};
@@ -85,7 +88,7 @@ class AppScene : public ::testing::Test {
     }
 
     // Opens the status menu and chooses the item titled `title`; false when there is none.
-    static bool chooseFromStatusMenu(const std::string& title) {
+    bool chooseFromStatusMenu(const std::string& title) {
         mac::Menu* menu = openStatusMenu();
         if (!menu)
             return false;
