@@ -7,7 +7,6 @@ namespace cv {
 namespace {
 constexpr std::array<std::string_view, 3> raws = {"auto", "light", "dark"};
 constexpr std::array<std::string_view, 3> titles = {"Auto", "Light", "Dark"};
-std::optional<AppAppearance> appliedAppearance;
 }  // namespace
 
 std::string_view AppAppearance::rawValue() const {
@@ -37,13 +36,20 @@ void AppAppearance::setCurrent(AppAppearance appearance) {
     apply();
 }
 
-void AppAppearance::apply() {
-    AppAppearance choice = current();
-    appliedAppearance = choice == automatic ? std::nullopt : std::optional<AppAppearance>(choice);
+std::optional<mac::Appearance> AppAppearance::nsAppearance() const {
+    switch (value_) {
+        case light:
+            return mac::Appearance::aqua;
+        case dark:
+            return mac::Appearance::darkAqua;
+        case automatic:
+            break;
+    }
+    return std::nullopt;
 }
 
-std::optional<AppAppearance> AppAppearance::applied() {
-    return appliedAppearance;
+void AppAppearance::apply() {
+    mac::AppearanceCenter::setApplication(current().nsAppearance());
 }
 
 }  // namespace cv

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/ui/Appearance.h"
+
 namespace cv {
 
 // The user's choice of light, dark or automatic appearance for Corvalen's windows, stored as
@@ -21,6 +23,8 @@ class AppAppearance {
     // "auto", "light" or "dark".
     std::string_view rawValue() const;
     std::string_view title() const;
+    // The toolkit appearance the choice sets: none for automatic, which follows the system.
+    std::optional<mac::Appearance> nsAppearance() const;
     static std::optional<AppAppearance> fromRawValue(std::string_view raw);
 
     // The stored choice; missing or unknown reads as automatic.
@@ -29,8 +33,6 @@ class AppAppearance {
     static void setCurrent(AppAppearance appearance);
     // Gives the application the chosen appearance; automatic follows the system.
     static void apply();
-    // What was applied last: nothing for automatic.
-    static std::optional<AppAppearance> applied();
 
   private:
     Value value_;

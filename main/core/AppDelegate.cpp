@@ -69,7 +69,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     SettingsCarryOver::run();
     AppAppearance::apply();
-    // The minimal Edit menu for text fields comes with the application's menus.
+    installEditMenu();
     if (MoveToApplications::offerIfNeeded())
         return;
     CrashReports::start();
@@ -84,20 +84,25 @@ void AppDelegate::applicationDidFinishLaunching() {
     }));
     observers_.push_back(local.addObserver(std::string(Pause::changedNotice), [this, alive](const auto&) {
         if (alive.lock())
-            statusItem.dimmed = Pause::isPaused();
+            statusItem.setDimmed(Pause::isPaused());
         DesktopArrange::shared().refresh();
     }));
     DesktopArrange::shared().refresh();
-    ReviewPrompt::setAnchor(&statusItem);
+    ReviewPrompt::setAnchor(statusItem.button());
     ReviewPrompt::start();
     ReviewSender::startRetrying();
-    statusItem.dimmed = Pause::isPaused();
+    statusItem.setDimmed(Pause::isPaused());
     if (auto end = Pause::until()) {
         double wait = (*end - mac::mainLoop().now()) + 1.0;
         pauseEndTimer_ = mac::mainLoop().scheduleTimer(wait, false, [](mac::Timer&) { Pause::changed(); });
     }
     ExcludedApps::shared();
-    menuAttached = true;
+    statusMenu = std::make_shared<mac::Menu>();
+    statusMenu->delegate().needsUpdate = [this, alive](mac::Menu& menu) {
+        if (alive.lock())
+            menuNeedsUpdate(menu);
+    };
+    statusItem.item().setMenu(statusMenu);
 
     registerHooks(hooksGroupA());
     SettingsCarryOver::enableStartAtLoginFirstTime();
@@ -146,16 +151,53 @@ void AppDelegate::applicationWillTerminate() {
     Usage::shared().save();
 }
 
-std::vector<MenuEntry> AppDelegate::menuNeedsUpdate() {
-    return StatusMenu::build(StatusMenuState::current());
+void AppDelegate::installEditMenu() {
+    auto main = std::make_shared<mac::Menu>();
+    main->addItem("").setSubmenu(std::make_shared<mac::Menu>());
+    auto edit = std::make_shared<mac::Menu>("Edit");
+    struct EditItem {
+        const char* title;
+        mac::StandardAction action;
+        const char* key;
+    };
+    static constexpr EditItem before[] = {{"Undo", mac::StandardAction::undo, "z"},
+                                          {"Redo", mac::StandardAction::redo, "Z"}};
+    static constexpr EditItem after[] = {{"Cut", mac::StandardAction::cut, "x"},
+                                         {"Copy", mac::StandardAction::copy, "c"},
+                                         {"Paste", mac::StandardAction::paste, "v"},
+                                         {"Select All", mac::StandardAction::selectAll, "a"}};
+    auto add = [&](const EditItem& e) {
+        auto& item = edit->addItem(e.title, nullptr, e.key);
+        item.setStandardAction(e.action);
+    };
+    for (const auto& e : before)
+        add(e);
+    edit->addSeparator();
+    for (const auto& e : after)
+        add(e);
+    main->addItem("Edit").setSubmenu(edit);
+    mac::Menu::setMainMenu(main);
+}
+
+void AppDelegate::menuNeedsUpdate(mac::Menu& menu) {
+    std::weak_ptr<bool> alive = alive_;
+    StatusMenu::fill(menu, StatusMenu::build(StatusMenuState::current()),
+                     [this, alive](const MenuEntry& entry) {
+                         if (alive.lock())
+                             perform(entry);
+                     });
 }
 
 void AppDelegate::perform(const MenuEntry& entry) {
     if (entry.action == MenuAction::terminate) {
-        terminateRequested = true;
+        terminate();
         return;
     }
     StatusMenu::perform(entry.action, entry.representedObject);
+}
+
+void AppDelegate::terminate() {
+    terminateRequested = true;
 }
 
 void AppDelegate::registerHooks(const std::vector<std::string_view>& names) {

@@ -8,6 +8,7 @@
 #include "main/core/StatusMenu.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/Menu.h"
 
 namespace cv {
 
@@ -31,15 +32,23 @@ class AppDelegate {
     // the retry.
     void permissionGranted();
 
-    // The status menu, rebuilt from the current state every time it opens.
-    std::vector<MenuEntry> menuNeedsUpdate();
+    // Replaces the application's main menu with an empty application menu and the Edit menu, so
+    // that text fields in Corvalen's windows answer the editing shortcuts.
+    static void installEditMenu();
+
+    // Rebuilds the status menu from the current state; called every time it opens.
+    void menuNeedsUpdate(mac::Menu& menu);
+    // Runs a status-menu entry's action.
     void perform(const MenuEntry& entry);
+    // Ends the application, as the status menu's Quit does: the process's run loop stops and
+    // `applicationWillTerminate` saves what must be saved.
+    void terminate();
 
     StatusItem statusItem;
     mac::TimerRef retryTimer;
-    // Whether the status menu is attached to the status item.
-    bool menuAttached = false;
-    // Set when the user chose Quit.
+    // The status menu, attached to the status item during launch.
+    std::shared_ptr<mac::Menu> statusMenu;
+    // Set once the application is to terminate.
     bool terminateRequested = false;
 
   private:

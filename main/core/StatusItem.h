@@ -1,29 +1,38 @@
 #pragma once
 
-#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/ui/StatusItem.h"
+
 namespace cv {
 
-// The status item's button as Corvalen sets it: its template image, the update badge as its
-// title, its accessibility label, and the dimmed look while paused (it stays clickable).
-struct StatusItem {
+// Corvalen's item in the menu bar: a template image of its own, the update badge right of it,
+// its accessibility label, and a dimmed look while paused (the button stays clickable).
+class StatusItem {
+  public:
     static constexpr double imageSize = 18;
 
-    // The image resource "MenuBarIcon"; nothing when the bundle lacks it (a system symbol then
-    // stands in its place).
-    std::optional<std::filesystem::path> image;
-    std::string fallbackSymbol;
-    // "!" in red while an update waits, else empty.
-    std::string title;
-    std::string accessibilityLabel = "Corvalen";
-    bool dimmed = false;
+    // Takes a variable-length item from the system status bar. The item stays in the bar for
+    // the life of the process, as the delegate that owns it does.
+    StatusItem();
+    StatusItem(const StatusItem&) = delete;
+    StatusItem& operator=(const StatusItem&) = delete;
 
-    // Gives the button its image.
+    mac::StatusItem& item() { return *item_; }
+    // The item's button; nothing when the item has none.
+    mac::StatusBarButton* button() { return item_->button(); }
+
+    // Gives the button its image: the "MenuBarIcon" resource, else a system symbol, else none.
     void setUpIcon();
-    // Shows or clears the update badge from the waiting update's version.
+    // Shows the red "!" and its label while an update waits; clears both otherwise.
     void showUpdateBadge(const std::optional<std::string>& updateVersion);
+    // Dims the button without disabling it.
+    void setDimmed(bool dimmed);
+
+  private:
+    std::shared_ptr<mac::StatusItem> item_;
 };
 
 }  // namespace cv

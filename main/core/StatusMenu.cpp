@@ -5,6 +5,7 @@
 #include "main/core/FixSwitches.h"
 #include "main/core/Pause.h"
 #include "main/core/Shortcuts.h"
+#include "main/core/WithWeight.h"
 #include "main/onboarding/AboutWindow.h"
 #include "main/onboarding/ReviewWindow.h"
 #include "main/onboarding/UpdateBadge.h"
@@ -16,6 +17,8 @@
 #include "main/taskmanager/TaskManager.h"
 #include "platform/Accessibility.h"
 #include "platform/Bundle.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GraphicsContext.h"
 
 namespace cv {
 
@@ -71,7 +74,46 @@ std::vector<MenuEntry> fixesSubmenu(const StatusMenuState& state) {
     return entries;
 }
 
+// The red dot of the update entry.
+mac::Picture updateDot() {
+    return mac::Picture::drawn({8, 8}, [](mac::GraphicsContext& context, mac::Rect rect) {
+        context.setFillColor(mac::Color::systemRed());
+        context.fillOval(rect);
+    });
+}
+
+std::shared_ptr<mac::MenuItem> makeItem(const MenuEntry& entry, const Chooser& choose) {
+    if (entry.separator)
+        return mac::MenuItem::separator();
+    auto item = std::make_shared<mac::MenuItem>(entry.title);
+    if (entry.action != MenuAction::none)
+        item->setAction([entry, choose](mac::MenuItem&) { choose(entry); });
+    item->setKeyEquivalent(entry.keyEquivalent);
+    item->setKeyEquivalentModifierMask(mac::ModifierFlag::command);
+    item->setEnabled(entry.enabled);
+    item->setState(entry.on ? mac::ControlState::on : mac::ControlState::off);
+    item->setIndentationLevel(entry.indentation);
+    item->setRepresentedObject(entry.representedObject);
+    if (entry.emphasised) {
+        mac::Font font = withWeight(mac::Font::system(mac::Font::menuFontSize()), mac::FontWeight::semibold);
+        item->setAttributedTitle(mac::AttributedString(entry.title, {font}));
+        item->setImage(updateDot());
+    }
+    if (!entry.submenu.empty()) {
+        auto submenu = std::make_shared<mac::Menu>(entry.title);
+        fill(*submenu, entry.submenu, choose);
+        item->setSubmenu(std::move(submenu));
+    }
+    return item;
+}
+
 }  // namespace
+
+void fill(mac::Menu& menu, const std::vector<MenuEntry>& entries, const Chooser& choose) {
+    menu.removeAllItems();
+    for (const MenuEntry& entry : entries)
+        menu.addItem(makeItem(entry, choose));
+}
 
 std::vector<MenuEntry> build(const StatusMenuState& state) {
     std::vector<MenuEntry> menu;

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "main/core/Fix.h"
+#include "platform/ui/Menu.h"
 
 namespace cv {
 
@@ -77,6 +79,12 @@ namespace StatusMenu {
 
 // The entries of the status menu for `state`, in order.
 std::vector<MenuEntry> build(const StatusMenuState& state);
+
+// Replaces the items of `menu` with `entries`: separators, titles, Command key equivalents,
+// ticks, indentation, represented objects and submenus. Choosing an item hands its entry to
+// `choose`.
+using Chooser = std::function<void(const MenuEntry&)>;
+void fill(mac::Menu& menu, const std::vector<MenuEntry>& entries, const Chooser& choose);
 
 // Runs an entry's action. `terminate` is the application's and is not handled here.
 void perform(MenuAction action, const std::string& representedObject);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mac {
 
@@ -34,6 +35,9 @@ class Font {
     // Makes the fonts of a font file available to this process. False when the file is missing
     // or not a font.
     static bool registerFile(const std::string& path);
+    // The families of the fonts in a file registered by `registerFile`; empty for a file that
+    // was not registered.
+    static std::vector<std::string> familiesInFile(const std::string& path);
 
     static double systemFontSize() { return 13; }
     static double smallSystemFontSize() { return 11; }

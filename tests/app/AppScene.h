@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,8 @@
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimLoginItem.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Window.h"
 #include "tests/support/SimApps.h"
 
 namespace cv::test {
@@ -41,18 +46,63 @@ class AppScene : public ::testing::Test {
         mouseTap.reset();
     }
 
-    // The entry titled `title` of `entries`, or nullptr.
-    static const MenuEntry* find(const std::vector<MenuEntry>& entries, const std::string& title) {
-        for (const auto& e : entries)
-            if (!e.separator && e.title == title)
-                return &e;
+    // Clicks the status item in the menu bar through the event stream, as the user does, and
+    // answers the menu that opened, or nullptr.
+    mac::Menu* openStatusMenu() {
+        const mac::sim::SimWindow* bar =
+            scene->windows().window(delegate->statusItem.item().window().windowNumber());
+        if (!bar)
+            return nullptr;
+        scene->click({bar->frame.midX(), bar->frame.midY()});
+        return mac::Menu::openMenu();
+    }
+
+    // The titles of a menu's items, separators as "---".
+    static std::vector<std::string> titles(const mac::Menu& menu) {
+        std::vector<std::string> out;
+        for (const auto& item : menu.items())
+            out.push_back(item->isSeparatorItem() ? "---" : item->title());
+        return out;
+    }
+
+    // The status menu's titles at an opening; the menu is closed again.
+    std::vector<std::string> statusMenuTitles() {
+        mac::Menu* menu = openStatusMenu();
+        if (!menu)
+            return {};
+        auto out = titles(*menu);
+        menu->cancelTracking();
+        return out;
+    }
+
+    // The item titled `title` of `menu` or its submenus, depth first, or nullptr.
+    static mac::MenuItem* findItem(const mac::Menu& menu, const std::string& title) {
+        for (const auto& item : menu.items()) {
+            if (!item->isSeparatorItem() && item->title() == title)
+                return item.get();
+            if (item->submenu())
+                if (auto* inner = findItem(*item->submenu(), title))
+                    return inner;
+        }
         return nullptr;
     }
-    static int indexOf(const std::vector<MenuEntry>& entries, const std::string& title) {
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (!entries[i].separator && entries[i].title == title)
-                return static_cast<int>(i);
-        return -1;
+
+    // Opens the status menu and chooses the item titled `title`; false when there is none.
+    bool chooseFromStatusMenu(const std::string& title) {
+        mac::Menu* menu = openStatusMenu();
+        if (!menu)
+            return false;
+        mac::MenuItem* item = findItem(*menu, title);
+        if (!item) {
+            menu->cancelTracking();
+            return false;
+        }
+        return menu->choose(*item);
+    }
+
+    static int indexOf(const std::vector<std::string>& titles, const std::string& title) {
+        auto it = std::find(titles.begin(), titles.end(), title);
+        return it == titles.end() ? -1 : static_cast<int>(it - titles.begin());
     }
 
     std::optional<mac::sim::Scene> scene;

@@ -4,7 +4,6 @@
 
 #include "main/core/EventTaps.h"
 #include "main/core/Pause.h"
-#include "main/core/Usage.h"
 #include "main/finder/NewItem.h"
 #include "main/onboarding/WelcomeController.h"
 #include "main/selftest/Hooks.h"
@@ -29,7 +28,7 @@ TEST_F(StartUpTest, WithoutAccessibilityTheTapsAreRetriedUntilGranted) {
     EXPECT_EQ(app.retryTimer->interval(), 2.0);
     EXPECT_EQ(WelcomeController::shared().page(), WelcomeController::Page::welcome);
 
-    auto menu = app.menuNeedsUpdate();
+    auto menu = statusMenuTitles();
     int setUp = indexOf(menu, "Set up permission…");
     ASSERT_GE(setUp, 0);
     EXPECT_EQ(indexOf(menu, "Settings…"), setUp + 1);
@@ -44,7 +43,7 @@ TEST_F(StartUpTest, WithoutAccessibilityTheTapsAreRetriedUntilGranted) {
     EXPECT_NE(eventTap, nullptr);
     EXPECT_NE(mouseTap, nullptr);
     EXPECT_FALSE(app.retryTimer->isValid());
-    menu = app.menuNeedsUpdate();
+    menu = statusMenuTitles();
     EXPECT_EQ(indexOf(menu, "Set up permission…"), -1);
     EXPECT_GE(indexOf(menu, "Permissions…"), 0);
 }
@@ -66,12 +65,18 @@ TEST_F(StartUpTest, WithAccessibilityTheTapsAreInstalledAtLaunch) {
     auto& app = launch();
     EXPECT_NE(eventTap, nullptr);
     EXPECT_EQ(app.retryTimer, nullptr);
-    EXPECT_TRUE(app.menuAttached);
+    ASSERT_TRUE(app.statusMenu);
+    EXPECT_EQ(app.statusItem.item().menu(), app.statusMenu);
     EXPECT_TRUE(WindowSwitcher::shared().started());
     EXPECT_TRUE(NewItem::shared().started());
     EXPECT_EQ(mac::Preferences::standard().boolean("startAtLoginSet"), true);
     EXPECT_EQ(mac::sim::SimLoginItem::registrationAttempts(), 1);
-    EXPECT_TRUE(app.statusItem.image.has_value()) << "the bundle carries MenuBarIcon.png";
+    const mac::Picture& icon = app.statusItem.button()->image();
+    ASSERT_FALSE(icon.empty()) << "the bundle carries MenuBarIcon.png";
+    EXPECT_TRUE(icon.isTemplate());
+    EXPECT_EQ(icon.size().width, 18);
+    EXPECT_EQ(icon.size().height, 18);
+    EXPECT_EQ(app.statusItem.button()->imagePosition(), mac::ImagePosition::imageLeft);
 }
 
 TEST_F(StartUpTest, EveryHookIsRegisteredOnTheDistributedCentre) {
@@ -109,24 +114,13 @@ TEST_F(StartUpTest, APauseFromAnEarlierRunIsAnnouncedOneSecondAfterItsEnd) {
     auto observer = mac::NotificationCenter::defaultCenter().addObserver(std::string(Pause::changedNotice),
                                                                          [&](const auto&) { ++notices; });
     auto& app = launch();
-    EXPECT_TRUE(app.statusItem.dimmed);
+    EXPECT_TRUE(app.statusItem.button()->appearsDisabled());
     scene->wait(30.5);
     EXPECT_EQ(notices, 0);
-    EXPECT_TRUE(app.statusItem.dimmed) << "nothing has told the status item yet";
+    EXPECT_TRUE(app.statusItem.button()->appearsDisabled()) << "nothing has told the status item yet";
     scene->wait(1);
     EXPECT_EQ(notices, 1);
-    EXPECT_FALSE(app.statusItem.dimmed);
-}
-
-TEST_F(StartUpTest, TerminationSavesUsage) {
-    prepare(true);
-    auto& app = launch();
-    Usage::shared().add(Fix::altTab);
-    EXPECT_FALSE(mac::Preferences::standard().contains("usageTotals"));
-    app.applicationWillTerminate();
-    auto totals = mac::Preferences::standard().value("usageTotals");
-    ASSERT_TRUE(totals && totals->asDictionary());
-    EXPECT_EQ(totals->asDictionary()->at("altTab"), mac::PrefValue(int64_t{1}));
+    EXPECT_FALSE(app.statusItem.button()->appearsDisabled());
 }
 
 TEST_F(StartUpTest, UninstallArgumentRunsOnlyTheUninstaller) {

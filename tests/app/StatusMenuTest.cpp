@@ -1,8 +1,13 @@
+#include <filesystem>
+
 #include "main/core/FixSwitches.h"
 #include "main/core/Pause.h"
 #include "main/core/StatusMenu.h"
+#include "main/core/Usage.h"
 #include "main/onboarding/UpdateBadge.h"
+#include "platform/Bundle.h"
 #include "platform/Preferences.h"
+#include "platform/ui/Button.h"
 #include "tests/app/AppScene.h"
 #include "tests/support/SimApps.h"
 
@@ -109,58 +114,148 @@ TEST(StatusMenuModel, FixesSubmenuFollowsTheSettingsPages) {
 
 class StatusMenuScene : public test::AppScene {};
 
-TEST_F(StatusMenuScene, ChoosingAFixFlipsItsStoredSwitchEvenWhilePaused) {
+TEST_F(StatusMenuScene, WithoutItsImageResourceTheIconIsASystemSymbol) {
+    auto icon = mac::Bundle::main().pathForResource("MenuBarIcon", "png");
+    ASSERT_TRUE(icon);
+    std::filesystem::remove(*icon);
     auto& app = launch();
+    const mac::Picture& image = app.statusItem.button()->image();
+    EXPECT_EQ(image.symbolName(), "keyboard.badge.ellipsis");
+    EXPECT_EQ(image.accessibilityDescription(), "Corvalen");
+    EXPECT_TRUE(image.isTemplate());
+    EXPECT_EQ(image.size().width, 18);
+    EXPECT_EQ(image.size().height, 18);
+}
+
+TEST_F(StatusMenuScene, AClickOpensTheMenuRebuiltFromTheStateOfThatMoment) {
+    launch();
+    mac::Menu* menu = openStatusMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(findItem(*menu, "Pause for an Hour"), nullptr);
+    EXPECT_EQ(findItem(*menu, "Home and End keys")->state(), mac::ControlState::on);
+
+    struct Key {
+        const char* title;
+        const char* key;
+    } keys[] = {{"Settings…", ","}, {"Quit Corvalen", "q"}, {"Task Manager…", ""}};
+    for (const auto& k : keys) {
+        mac::MenuItem* item = findItem(*menu, k.title);
+        ASSERT_NE(item, nullptr) << k.title;
+        EXPECT_EQ(item->keyEquivalent(), k.key) << k.title;
+        EXPECT_EQ(item->keyEquivalentModifierMask(), mac::ModifierFlag::command) << k.title;
+    }
+    mac::MenuItem* fixes = findItem(*menu, "Fixes");
+    ASSERT_TRUE(fixes && fixes->submenu());
+    const mac::MenuItem* heading = fixes->submenu()->item(0);
+    EXPECT_EQ(heading->title(), "Finder");
+    EXPECT_FALSE(heading->isEnabled());
+    EXPECT_FALSE(heading->hasAction());
+    const mac::MenuItem* cut = fixes->submenu()->item(1);
+    EXPECT_EQ(cut->representedObject(), "finderCutPaste");
+    EXPECT_EQ(cut->indentationLevel(), 1);
+    EXPECT_TRUE(cut->hasAction());
+    menu->cancelTracking();
+    EXPECT_EQ(mac::Menu::openMenu(), nullptr);
+
+    // Changes made while the menu is closed show at the next opening.
+    Pause::pause(3600);
+    setOn(Fix::homeEnd, false);
+    menu = openStatusMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(findItem(*menu, "Pause for an Hour"), nullptr);
+    EXPECT_NE(findItem(*menu, "Resume (paused until " + Pause::untilText() + ")"), nullptr);
+    EXPECT_EQ(findItem(*menu, "Home and End keys")->state(), mac::ControlState::off);
+    menu->cancelTracking();
+}
+
+TEST_F(StatusMenuScene, ChoosingAFixFlipsItsStoredSwitchEvenWhilePaused) {
+    launch();
     auto prefs = mac::Preferences::standard();
-    auto choose = [&](const std::string& name) {
-        auto menu = app.menuNeedsUpdate();
-        const MenuEntry* fixes = find(menu, "Fixes");
-        ASSERT_NE(fixes, nullptr);
-        const MenuEntry* entry = find(fixes->submenu, name);
-        ASSERT_NE(entry, nullptr);
-        app.perform(*entry);
-    };
-    choose("Home and End keys");
+    ASSERT_TRUE(chooseFromStatusMenu("Home and End keys"));
     EXPECT_EQ(prefs.boolean("homeEnd"), false);
-    app.perform(*find(app.menuNeedsUpdate(), "Pause for an Hour"));
-    EXPECT_TRUE(app.statusItem.dimmed);
-    choose("Home and End keys");
+    ASSERT_TRUE(chooseFromStatusMenu("Pause for an Hour"));
+    ASSERT_TRUE(chooseFromStatusMenu("Home and End keys"));
     EXPECT_EQ(prefs.boolean("homeEnd"), true);
-    EXPECT_TRUE(find(find(app.menuNeedsUpdate(), "Fixes")->submenu, "Home and End keys")->on)
+    mac::Menu* menu = openStatusMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(findItem(*menu, "Home and End keys")->state(), mac::ControlState::on)
         << "ticks follow the switch, not the pause";
-    choose("Folders first");
+    menu->cancelTracking();
+    ASSERT_TRUE(chooseFromStatusMenu("Folders first"));
     EXPECT_EQ(mac::Preferences::domain(mac::Preferences::finderDomain).boolean("_FXSortFoldersFirst"), true);
     EXPECT_FALSE(prefs.contains("foldersFirst"));
+}
 
-    auto menu = app.menuNeedsUpdate();
-    const MenuEntry* resume = nullptr;
-    for (const auto& e : menu)
-        if (e.action == MenuAction::resume)
-            resume = &e;
-    ASSERT_NE(resume, nullptr);
-    app.perform(*resume);
-    EXPECT_FALSE(app.statusItem.dimmed);
+TEST_F(StatusMenuScene, PausingDimsTheStillClickableItemUntilASecondAfterTheEnd) {
+    auto& app = launch();
+    mac::StatusBarButton& button = *app.statusItem.button();
+    EXPECT_FALSE(button.appearsDisabled());
+    ASSERT_TRUE(chooseFromStatusMenu("Pause for an Hour"));
+    EXPECT_TRUE(button.appearsDisabled());
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_TRUE(chooseFromStatusMenu("Resume (paused until " + Pause::untilText() + ")"))
+        << "the dimmed item still opens its menu";
+    EXPECT_FALSE(button.appearsDisabled());
+
+    ASSERT_TRUE(chooseFromStatusMenu("Pause for an Hour"));
+    scene->wait(3600.5);
+    EXPECT_TRUE(button.appearsDisabled());
+    scene->wait(1);
+    EXPECT_FALSE(button.appearsDisabled());
 }
 
 TEST_F(StatusMenuScene, ExcludingTheFrontApplication) {
-    auto& app = launch();
+    launch();
     test::installApp("com.example.ed", home->home().applications() / "Ed.app");
     test::activateApp("com.example.ed", "Ed");
-    app.perform(*find(app.menuNeedsUpdate(), "Switch Off Corvalen in Ed"));
+    ASSERT_TRUE(chooseFromStatusMenu("Switch Off Corvalen in Ed"));
     EXPECT_FALSE(isOn(Fix::altTab));
-    app.perform(*find(app.menuNeedsUpdate(), "Switch Corvalen Back On in Ed"));
+    ASSERT_TRUE(chooseFromStatusMenu("Switch Corvalen Back On in Ed"));
     EXPECT_TRUE(isOn(Fix::altTab));
 }
 
-TEST_F(StatusMenuScene, UpdateBadge) {
+TEST_F(StatusMenuScene, UpdateBadgeAndEntry) {
     auto& app = launch();
-    EXPECT_EQ(app.statusItem.title, "");
+    mac::StatusBarButton& button = *app.statusItem.button();
+    EXPECT_EQ(button.title(), "");
+    EXPECT_EQ(button.accessibilityLabel(), "Corvalen");
+
     UpdateBadge::setVersion("2.0");
-    EXPECT_EQ(app.statusItem.title, "!");
-    EXPECT_EQ(app.statusItem.accessibilityLabel, "Corvalen, update available");
-    EXPECT_EQ(app.menuNeedsUpdate().front().title, "Update Available – Corvalen 2.0");
+    ASSERT_TRUE(button.attributedTitle());
+    const auto& runs = button.attributedTitle()->runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, "!");
+    EXPECT_EQ(runs[0].attributes.font, mac::Font::system(14, mac::FontWeight::heavy));
+    ASSERT_TRUE(runs[0].attributes.color);
+    EXPECT_EQ(runs[0].attributes.color->resolved(mac::Appearance::aqua),
+              mac::Color::systemRed().resolved(mac::Appearance::aqua));
+    EXPECT_EQ(button.accessibilityLabel(), "Corvalen, update available");
+
+    mac::Menu* menu = openStatusMenu();
+    ASSERT_NE(menu, nullptr);
+    const mac::MenuItem* update = menu->item(0);
+    EXPECT_EQ(update->title(), "Update Available – Corvalen 2.0");
+    ASSERT_TRUE(update->attributedTitle());
+    EXPECT_EQ(update->attributedTitle()->runs()[0].attributes.font->weight(), mac::FontWeight::semibold);
+    EXPECT_EQ(update->image().size().width, 8);
+    EXPECT_EQ(update->image().size().height, 8);
+    EXPECT_TRUE(menu->item(1)->isSeparatorItem());
+    menu->cancelTracking();
+
     UpdateBadge::setVersion(std::nullopt);
-    EXPECT_EQ(app.statusItem.accessibilityLabel, "Corvalen");
+    EXPECT_EQ(button.title(), "");
+    EXPECT_EQ(button.accessibilityLabel(), "Corvalen");
+}
+
+TEST_F(StatusMenuScene, QuitTerminatesAndUsageIsSaved) {
+    auto& app = launch();
+    Usage::shared().add(Fix::altTab);
+    ASSERT_TRUE(chooseFromStatusMenu("Quit Corvalen"));
+    EXPECT_TRUE(app.terminateRequested);
+    app.applicationWillTerminate();
+    auto totals = mac::Preferences::standard().value("usageTotals");
+    ASSERT_TRUE(totals && totals->asDictionary());
+    EXPECT_EQ(totals->asDictionary()->at("altTab"), mac::PrefValue(int64_t{1}));
 }
 
 }  // namespace

@@ -147,10 +147,10 @@ int main(int argc, char** argv) {
                                                  2))
             std::fprintf(stderr, "corvalen-sim: cannot write %s\n", options->screenshot->c_str());
     }
-    if (options->runFor)
-        mac::RunLoop::main().runFor(*options->runFor);
-    else if (!options->screenshot)
-        mac::RunLoop::main().runUntil([] { return cv::delegate->terminateRequested; }, 1e12);
+    // Quit from the status menu ends the run early.
+    if (options->runFor || !options->screenshot)
+        mac::RunLoop::main().runUntil([] { return cv::delegate->terminateRequested; },
+                                      options->runFor.value_or(1e12));
     cv::delegate->applicationWillTerminate();
     // The taps sit in the simulated desktop, which goes at exit; take them out first.
     cv::eventTap.reset();

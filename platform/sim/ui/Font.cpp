@@ -44,6 +44,10 @@ bool Font::registerFile(const std::string& path) {
     return sim::TextEngine::registerFile(path);
 }
 
+std::vector<std::string> Font::familiesInFile(const std::string& path) {
+    return sim::TextEngine::familiesInFile(path);
+}
+
 Font Font::withSize(double size) const {
     Font f = *this;
     f.size_ = size;

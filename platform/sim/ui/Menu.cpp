@@ -1,5 +1,7 @@
 #include "platform/ui/Menu.h"
 
+#include <cctype>
+
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Window.h"
 
@@ -166,8 +168,18 @@ bool Menu::performKeyEquivalent(const KeyEvent& e) {
             return true;
         if (item->keyEquivalent().empty() || !item->isEnabled() || item->isHidden())
             continue;
-        if (item->keyEquivalent() == e.charactersIgnoringModifiers &&
-            item->keyEquivalentModifierMask() == mods)
+        // A capital letter as key equivalent stands for that key with Shift.
+        const std::string& key = item->keyEquivalent();
+        uint64_t mask = item->keyEquivalentModifierMask();
+        std::string lower = key;
+        if (key.size() == 1 && std::isupper(static_cast<unsigned char>(key[0]))) {
+            mask |= ModifierFlag::shift;
+            lower[0] = char(std::tolower(static_cast<unsigned char>(key[0])));
+        }
+        std::string pressed = e.charactersIgnoringModifiers;
+        for (char& c : pressed)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (pressed == lower && mask == mods)
             return item->perform();
     }
     return false;

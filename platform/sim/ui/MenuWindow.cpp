@@ -1,6 +1,7 @@
 #include "platform/sim/ui/MenuWindow.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/ui/AttributedString.h"
@@ -23,7 +24,10 @@ std::string keyText(const MenuItem& item) {
         out += "⌃";
     if (m & ModifierFlag::option)
         out += "⌥";
-    if (m & ModifierFlag::shift)
+    // A capital letter as key equivalent means the key with Shift.
+    const std::string& raw = item.keyEquivalent();
+    bool capital = raw.size() == 1 && std::isupper(static_cast<unsigned char>(raw[0]));
+    if ((m & ModifierFlag::shift) || capital)
         out += "⇧";
     if (m & ModifierFlag::command)
         out += "⌘";
@@ -73,7 +77,15 @@ class MenuItemView : public View {
         double indent = 10.0 * item_->indentationLevel();
         std::string keys = keyText(*item_);
         double keyWidth = keys.empty() ? 0 : AttributedString(keys, attributes).size().width + 8;
-        context.drawText(AttributedString(item_->title(), attributes),
+        if (const Picture& image = item_->image(); !image.empty()) {
+            Size s = image.size();
+            context.drawImage(
+                image, {kTextLeft + indent - s.width - 5, (b.height() - s.height) / 2, s.width, s.height});
+        }
+        AttributedString title = item_->attributedTitle()
+                                     ? item_->attributedTitle()->withDefaults(*attributes.font, color)
+                                     : AttributedString(item_->title(), attributes);
+        context.drawText(title,
                          {kTextLeft + indent, 0, b.width() - kTextLeft - indent - keyWidth - 12, b.height()},
                          options);
         if (!keys.empty())

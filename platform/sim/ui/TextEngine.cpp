@@ -232,6 +232,23 @@ bool TextEngine::registerFile(const std::string& path) {
     return true;
 }
 
+std::vector<std::string> TextEngine::familiesInFile(const std::string& path) {
+    std::vector<std::string> families;
+    FcFontSet* set = FcConfigGetFonts(FcConfigGetCurrent(), FcSetApplication);
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+            path != reinterpret_cast<const char*>(file) ||
+            FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch)
+            continue;
+        std::string name = reinterpret_cast<const char*>(family);
+        if (std::find(families.begin(), families.end(), name) == families.end())
+            families.push_back(name);
+    }
+    return families;
+}
+
 bool TextEngine::hasFamily(const std::string& family) {
     PangoFontFamily** families = nullptr;
     int count = 0;

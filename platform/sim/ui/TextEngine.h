@@ -25,6 +25,7 @@ class TextEngine {
                      const TextDrawOptions& options, Appearance appearance);
     // Registers a font file with fontconfig for this process.
     static bool registerFile(const std::string& path);
+    static std::vector<std::string> familiesInFile(const std::string& path);
     static bool hasFamily(const std::string& family);
 };
 
