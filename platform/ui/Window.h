@@ -164,6 +164,9 @@ class Window : public std::enable_shared_from_this<Window> {
     std::optional<Appearance> appearance() const { return appearance_; }
     void setAppearance(std::optional<Appearance> a);
     Appearance effectiveAppearance() const;
+    // A window drawn in the menu bar (a status item) takes the system's appearance, as the menu
+    // bar does, whatever the application's own appearance is.
+    void setFollowsMenuBarAppearance(bool follows) { followsMenuBar_ = follows; }
     // Sent by the application when the effective appearance may have changed.
     void appearanceMayHaveChanged();
 
@@ -231,6 +234,7 @@ class Window : public std::enable_shared_from_this<Window> {
     bool opaque_ = true;
     Color background_ = Color::windowBackground();
     std::optional<Appearance> appearance_;
+    bool followsMenuBar_ = false;
     Appearance lastAppearance_;
     std::vector<std::shared_ptr<Window>> children_;
     Window* parent_ = nullptr;

@@ -42,6 +42,7 @@ StatusItem::StatusItem(double length) : length_(length) {
     button_ = std::make_shared<StatusBarButton>(*this);
     window_ = std::make_shared<Window>(Rect{0, 0, 24, StatusBar::thickness}, StyleMask::borderless);
     window_->setLevel(WindowLevel::statusBar);
+    window_->setFollowsMenuBarAppearance(true);
     window_->setBackgroundColor(Color::clear());
     window_->setOpaque(false);
     window_->setHasShadow(false);

@@ -314,6 +314,8 @@ void Window::setAppearance(std::optional<Appearance> a) {
 }
 
 Appearance Window::effectiveAppearance() const {
+    if (followsMenuBar_ && !appearance_)
+        return AppearanceCenter::system();
     return appearance_.value_or(AppearanceCenter::effective());
 }
 
