@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "main/core/ClipRow.h"
 #include "main/core/Coordinates.h"
 #include "main/core/EventFlags.h"
 #include "main/core/ExcludedApps.h"
@@ -10,7 +11,13 @@
 #include "main/core/Pause.h"
 #include "main/core/PostedEvents.h"
 #include "main/core/Usage.h"
+#include "main/switcher/WindowSwitcher.h"
 #include "platform/Cursor.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/VisualEffectView.h"
+#include "platform/ui/Window.h"
 
 namespace cv {
 
@@ -60,7 +67,7 @@ void ClipboardHistory::settingChanged() {
         lastChange_ = mac::Pasteboard::general().changeCount();
         timer_ = mac::mainLoop().scheduleTimer(
             pollInterval, true, [](mac::Timer&) { ClipboardHistory::shared().poll(); },
-            mac::RunLoopMode::common, pollTolerance);
+            mac::RunLoopMode::defaultMode, pollTolerance);
         return;
     }
     if (timer_) {
@@ -170,13 +177,99 @@ void ClipboardHistory::open() {
     content_ = contentFor(items_, isOn(Fix::clipboardHistory));
     frame_ = {placement(pointer, screen->visibleFrame, content_.height),
               {ClipboardPanelContent::width, content_.height}};
+    showPanel(frame_.origin);
     isOpen_ = true;
     select(0);
+}
+
+void ClipboardHistory::showPanel(mac::Point origin) {
+    using mac::Rect;
+    const double w = ClipboardPanelContent::width, h = content_.height;
+    if (!panel_) {
+        panel_ = std::make_shared<mac::Window>(
+            Rect{origin, {w, h}}, mac::StyleMask::borderless | mac::StyleMask::nonactivatingPanel, true);
+        panel_->setLevel(mac::WindowLevel::popUpMenu);
+        panel_->setOpaque(false);
+        panel_->setBackgroundColor(mac::Color::clear());
+        panel_->setHasShadow(true);
+        panel_->setAppearance(mac::Appearance::darkAqua);
+        panel_->setCollectionBehavior(mac::CollectionBehavior::canJoinAllSpaces |
+                                      mac::CollectionBehavior::transient |
+                                      mac::CollectionBehavior::ignoresCycle);
+        panel_->setCanBecomeKey(false);
+        panel_->setReleasedWhenClosed(false);
+    }
+    auto container = std::make_shared<mac::View>(Rect{0, 0, w, h});
+    rows_.clear();
+    offRow_.reset();
+    const auto white = mac::Color::whiteColor();
+    switch (content_.kind) {
+        case ClipboardPanelContent::Kind::list: {
+            const double m = content_.listHeight;
+            auto header = mac::TextField::label(ClipboardPanelContent::header);
+            header->setFont(mac::Font::system(11, mac::FontWeight::medium));
+            header->setTextColor(mac::Color::white(1, 0.6));
+            header->setFrame({16, m + 16, 348, 16});
+            container->addSubview(header);
+            const double pitch = ClipboardPanelContent::rowPitch;
+            const size_t n = content_.rows.size();
+            auto list = std::make_shared<FlippedListView>(Rect{0, 0, 360, n * pitch});
+            for (size_t i = 0; i < n; ++i) {
+                auto row =
+                    std::make_shared<ClipRow>(Rect{0, i * pitch, 360, ClipRow::height}, content_.rows[i],
+                                              [i] { ClipboardHistory::shared().paste(static_cast<int>(i)); });
+                list->addSubview(row);
+                rows_.push_back(row);
+            }
+            auto scroll = std::make_shared<mac::ScrollView>(Rect{10, 10, 360, m});
+            scroll->setDrawsBackground(false);
+            scroll->setHasVerticalScroller(content_.showsScroller);
+            scroll->setDocumentView(list);
+            container->addSubview(scroll);
+            break;
+        }
+        case ClipboardPanelContent::Kind::empty: {
+            auto label = mac::TextField::label(ClipboardPanelContent::emptyText);
+            label->setFont(mac::Font::system(13));
+            label->setTextColor(white);
+            label->setFrame({18, 30, 344, 20});
+            container->addSubview(label);
+            break;
+        }
+        case ClipboardPanelContent::Kind::off: {
+            auto label = mac::TextField::wrappingLabel(ClipboardPanelContent::offText());
+            label->setFont(mac::Font::system(13));
+            label->setTextColor(white);
+            label->setFrame({18, 54, 344, 54});
+            container->addSubview(label);
+            offRow_ = mac::Button::push("Turn on", [](mac::Control&) {
+                setOn(Fix::clipboardHistory, true);
+                ClipboardHistory::shared().close();
+            });
+            offRow_->setBezelStyle(mac::BezelStyle::push);
+            offRow_->setFrame({262, 14, 100, 30});
+            container->addSubview(offRow_);
+            break;
+        }
+    }
+    auto background = std::make_shared<mac::VisualEffectView>(Rect{0, 0, w, h});
+    background->setMaterial(mac::Material::hudWindow);
+    background->setBlendingMode(mac::BlendingMode::behindWindow);
+    background->setState(mac::VisualEffectState::active);
+    background->setMaskImage(WindowSwitcher::roundedMask(16));
+    background->addSubview(container);
+    panel_->setContentView(background);
+    panel_->setContentSize({w, h});
+    panel_->setFrameOrigin(origin);
+    panel_->orderFrontRegardless();
 }
 
 void ClipboardHistory::close() {
     isOpen_ = false;
     content_.rows.clear();
+    rows_.clear();
+    if (panel_)
+        panel_->orderOut();
 }
 
 void ClipboardHistory::select(int index) {
@@ -184,6 +277,19 @@ void ClipboardHistory::select(int index) {
     if (rows == 0)
         return;
     selected_ = std::clamp(index, 0, rows - 1);
+    for (size_t i = 0; i < rows_.size(); ++i)
+        rows_[i]->setSelected(static_cast<int>(i) == selected_);
+    if (selected_ < static_cast<int>(rows_.size())) {
+        ClipRow& row = *rows_[selected_];
+        if (auto* scroll = mac::enclosingScrollView(row)) {
+            const mac::Rect visible = scroll->documentVisibleRect();
+            const mac::Rect r = row.frame();
+            if (r.minY() < visible.minY())
+                scroll->scrollTo({0, r.minY()});
+            else if (r.maxY() > visible.maxY())
+                scroll->scrollTo({0, r.maxY() - visible.height()});
+        }
+    }
 }
 
 bool ClipboardHistory::handleKey(int64_t code, uint64_t) {

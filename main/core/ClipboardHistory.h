@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,14 @@
 #include "platform/RunLoop.h"
 #include "platform/Screens.h"
 
+namespace mac {
+class Button;
+class Window;
+}  // namespace mac
+
 namespace cv {
+
+class ClipRow;
 
 // What the clipboard-history panel shows, worked out without drawing: the view lays out exactly
 // this. Sizes in points, the panel 380 wide.
@@ -83,6 +91,11 @@ class ClipboardHistory {
     const ClipboardPanelContent& content() const { return content_; }
     // The panel's frame in screen coordinates while open.
     const mac::Rect& panelFrame() const { return frame_; }
+    // The panel (made on the first opening), its rows while open, and the "Turn on" button of
+    // the panel of the switched-off fix.
+    mac::Window* panel() const { return panel_.get(); }
+    const std::vector<std::shared_ptr<ClipRow>>& rows() const { return rows_; }
+    mac::Button* offRow() const { return offRow_.get(); }
 
     // The panel's content for these items and switch.
     static ClipboardPanelContent contentFor(const std::deque<std::string>& items, bool on);
@@ -95,12 +108,17 @@ class ClipboardHistory {
 
   private:
     ClipboardHistory();
+    // Fills the panel with the current content and places it at `origin`.
+    void showPanel(mac::Point origin);
 
     std::deque<std::string> items_;
     int64_t lastChange_ = 0;
     mac::TimerRef timer_;
     ClipboardPanelContent content_;
     mac::Rect frame_;
+    std::shared_ptr<mac::Window> panel_;
+    std::vector<std::shared_ptr<ClipRow>> rows_;
+    std::shared_ptr<mac::Button> offRow_;
     int selected_ = 0;
     bool isOpen_ = false;
 };

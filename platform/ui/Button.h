@@ -80,6 +80,9 @@ class Button : public Control {
     void setButtonType(ButtonType t) { buttonType_ = t; }
     bool isBordered() const { return bordered_; }
     void setBordered(bool b) { bordered_ = b; }
+    // The bezel's fill; the standard fill when unset.
+    std::optional<Color> bezelColor() const { return bezelColor_; }
+    void setBezelColor(std::optional<Color> c) { bezelColor_ = std::move(c); }
     std::optional<Color> contentTintColor() const { return tint_; }
     void setContentTintColor(std::optional<Color> c) { tint_ = std::move(c); }
     int state() const { return state_; }
@@ -121,6 +124,7 @@ class Button : public Control {
     BezelStyle bezelStyle_ = BezelStyle::push;
     ButtonType buttonType_ = ButtonType::momentaryPushIn;
     bool bordered_ = true;
+    std::optional<Color> bezelColor_;
     std::optional<Color> tint_;
     int state_ = ControlState::off;
     bool allowsMixed_ = false;

@@ -5,6 +5,7 @@
 #include "main/core/Key.h"
 #include "main/core/PostedEvents.h"
 #include "main/core/Shortcuts.h"
+#include "main/switcher/DockNewWindow.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/input/FakeEnvironment.h"
 
@@ -345,6 +346,68 @@ TEST_F(KeyRoadTest, TraceKeepsTwelveKeysOnlyWhileTheSelfTestRuns) {
         press(Key::returnKey);
     ASSERT_EQ(dispatcher.finderKeyTrace().size(), 12u);
     EXPECT_EQ(dispatcher.finderKeyTrace().back(), "key 36 mods 0 focus com.apple.finder editing false");
+}
+
+// A one-shot release swallow belongs to the press that set it: when that release never reached
+// the tap, the next untouched press of the same button clears it, so its own release gets through.
+TEST_F(KeyRoadTest, AnUntouchedPressClearsAStaleReleaseSwallow) {
+    struct Click {
+        T type;
+        mac::Point at;
+        uint64_t flags = 0;
+        bool unseen = false;
+    };
+    const mac::Point icon{300, 880}, elsewhere{600, 400};
+    const mac::EventType leftDown = T::leftMouseDown, leftUp = T::leftMouseUp;
+    const mac::EventType midDown = T::otherMouseDown, midUp = T::otherMouseUp;
+    struct Case {
+        const char* name;
+        std::vector<Click> in;
+        std::vector<T> passed;
+        std::vector<std::string> opened;
+    };
+    const std::vector<Case> cases = {
+        {"shift click on a dock icon drops its release",
+         {{leftDown, icon, S}, {leftUp, icon, S}, {leftDown, elsewhere}, {leftUp, elsewhere}},
+         {leftDown, leftUp},
+         {"viewer"}},
+        {"a lost left release does not eat the next click's",
+         {{leftDown, icon, S}, {leftUp, icon, S, true}, {leftDown, elsewhere}, {leftUp, elsewhere}},
+         {leftDown, leftUp},
+         {"viewer"}},
+        {"middle click on a dock icon drops its release",
+         {{midDown, icon}, {midUp, icon}, {midDown, elsewhere}, {midUp, elsewhere}},
+         {midDown, midUp},
+         {"viewer"}},
+        {"a lost middle release does not eat the next middle click's",
+         {{midDown, icon}, {midUp, icon, 0, true}, {midDown, elsewhere}, {midUp, elsewhere}},
+         {midDown, midUp},
+         {"viewer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeEnvironment env;
+        env.on.insert(F::dockNewWindow);
+        env.app = KeyApp{700, textEdit};
+        DockNewWindow::icons() = {{{280, 860, 40, 40}, "viewer"}};
+        DockNewWindow::opened().clear();
+        EventDispatcher dispatcher(env);
+        std::vector<T> passed;
+        for (const Click& click : c.in) {
+            if (click.unseen)
+                continue;
+            const bool middle = click.type == midDown || click.type == midUp;
+            auto e = mac::Event::mouse(nullptr, click.type, click.at,
+                                       middle ? mac::MouseButton::center : mac::MouseButton::left);
+            e.setFlags(click.flags);
+            if (dispatcher.handle(click.type, e, now()))
+                passed.push_back(click.type);
+        }
+        for (auto& work : env.queued)
+            work();
+        EXPECT_EQ(passed, c.passed);
+        EXPECT_EQ(DockNewWindow::opened(), c.opened);
+    }
 }
 
 }  // namespace

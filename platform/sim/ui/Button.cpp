@@ -178,7 +178,9 @@ void Button::draw(GraphicsContext& context, const Rect& dirty) {
                         : bezelStyle_ == BezelStyle::inlineBadge || bezelStyle_ == BezelStyle::recessed
                             ? bezel.height() / 2
                             : 5;
-        Color fill = accent ? Color::controlAccent() : Color::lightDark({1, 1, 1, 1}, {0.4, 0.4, 0.4, 1});
+        Color fill = bezelColor_ ? *bezelColor_
+                     : accent    ? Color::controlAccent()
+                                 : Color::lightDark({1, 1, 1, 1}, {0.4, 0.4, 0.4, 1});
         if (highlighted_)
             fill = accent ? Color::selectedContent()
                           : Color::lightDark({0.85, 0.85, 0.85, 1}, {0.5, 0.5, 0.5, 1});

@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/EventMonitor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -379,9 +381,14 @@ void Window::viewWillLeave(View& view) {
         mouseDownView_ = nullptr;
 }
 
-bool Window::sendKeyEvent(const KeyEvent& e) {
-    if (!e.isDown)
+bool Window::sendKeyEvent(const KeyEvent& event) {
+    if (!event.isDown)
         return false;
+    // The application's local monitors see the key first and may take it.
+    const std::optional<KeyEvent> offered = EventMonitor::offer(event);
+    if (!offered)
+        return true;
+    const KeyEvent& e = *offered;
     View* root = contentView_.get();
     // Command keys go to the key equivalents first; then the first responder and the views
     // above it; then key equivalents again (Return and Escape buttons).

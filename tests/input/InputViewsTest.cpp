@@ -1,0 +1,208 @@
+// The shortcut recorder field and the clipboard-history panel as the user meets them: clicks,
+// keys and Accessibility presses on the views, and pictures of each.
+#include <filesystem>
+
+#include "main/core/ClipRow.h"
+#include "main/core/ClipboardHistory.h"
+#include "main/core/EventFlags.h"
+#include "main/core/FixSwitches.h"
+#include "main/core/Key.h"
+#include "main/core/ShortcutField.h"
+#include "main/core/Shortcuts.h"
+#include "platform/Pasteboard.h"
+#include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/Rendering.h"
+#include "platform/ui/Window.h"
+#include "tests/app/AppScene.h"
+
+namespace cv {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uint64_t C = Flag::control, O = Flag::option;
+
+fs::path picture(const std::string& name) {
+    fs::path folder = fs::path(CORVALEN_BUILD_DIR) / "test-output" / "input";
+    fs::create_directories(folder);
+    return folder / name;
+}
+
+mac::KeyEvent keyDown(int64_t code, uint64_t flags = 0) {
+    mac::KeyEvent e;
+    e.keyCode = static_cast<uint16_t>(code);
+    e.modifierFlags = flags;
+    return e;
+}
+
+class ShortcutFieldTest : public test::AppScene {
+  protected:
+    void SetUp() override {
+        AppScene::SetUp();
+        window = std::make_shared<mac::Window>(mac::Rect{200, 200, 240, 60}, mac::StyleMask::titled);
+        window->setTitle("Shortcut");
+        field = std::make_shared<ShortcutField>(ShortcutAction::snapLeft);
+        field->setFrameOrigin({20, 18});
+        field->changed = [this] { ++changes; };
+        window->contentView()->addSubview(field);
+        window->makeKeyAndOrderFront();
+    }
+    void TearDown() override {
+        window->close();
+        field.reset();
+        window.reset();
+        mac::sim::ModalScript::reset();
+        AppScene::TearDown();
+    }
+    // A click in the middle of the field, as the window receives it.
+    void click() {
+        const mac::Point at =
+            field->convertTo(mac::Point{field->bounds().width() / 2, field->bounds().height() / 2}, nullptr);
+        for (auto type : {mac::MouseEventType::leftDown, mac::MouseEventType::leftUp})
+            window->sendMouseEvent({.type = type, .locationInWindow = at});
+    }
+
+    std::shared_ptr<mac::Window> window;
+    std::shared_ptr<ShortcutField> field;
+    int changes = 0;
+};
+
+TEST_F(ShortcutFieldTest, LooksAndNamesItsAction) {
+    EXPECT_EQ(field->title(), Shortcut(Key::left, C | O).display());
+    EXPECT_EQ(field->accessibilityLabel(),
+              "Shortcut for " + std::string(ShortcutAction(ShortcutAction::snapLeft).title()));
+    EXPECT_EQ(field->toolTip(), "Click, then press new keys to change it");
+    EXPECT_GE(field->frame().width(), ShortcutField::minimumWidth);
+    EXPECT_EQ(field->controlSize(), mac::ControlSize::small);
+    EXPECT_FALSE(field->bezelColor().has_value());
+    EXPECT_TRUE(mac::writeWindowPNG(*window, picture("shortcut-field.png").string()));
+
+    click();
+    EXPECT_TRUE(field->isRecording());
+    EXPECT_TRUE(Shortcuts::recording);
+    EXPECT_EQ(field->title(), "Type shortcut…");
+    EXPECT_EQ(field->toolTip(), "Press the new keys. Esc cancels; Backspace or Delete removes the shortcut.");
+    EXPECT_TRUE(field->bezelColor().has_value());
+    EXPECT_TRUE(mac::writeWindowPNG(*window, picture("shortcut-field-recording.png").string()));
+
+    click();
+    EXPECT_FALSE(field->isRecording());
+    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_FALSE(field->bezelColor().has_value());
+}
+
+TEST_F(ShortcutFieldTest, KeysGoToTheFieldWhileItRecords) {
+    ASSERT_TRUE(field->accessibilityPerformPress());
+    // A letter alone is refused with a beep and recording goes on.
+    const int beeps = mac::AppWindows::beepCount();
+    EXPECT_TRUE(window->sendKeyEvent(keyDown(Key::a)));
+    EXPECT_EQ(mac::AppWindows::beepCount(), beeps + 1);
+    EXPECT_TRUE(field->isRecording());
+    // Escape cancels.
+    window->sendKeyEvent(keyDown(Key::escape));
+    EXPECT_FALSE(field->isRecording());
+    EXPECT_EQ(changes, 0);
+    // A shortcut taken from another action, confirmed in the alert.
+    field->accessibilityPerformPress();
+    mac::sim::ModalScript::pressButton("Use It Here");
+    window->sendKeyEvent(keyDown(Key::t, C | O));
+    EXPECT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Shortcuts::current(ShortcutAction::snapLeft), Shortcut(Key::t, C | O));
+    EXPECT_EQ(Shortcuts::current(ShortcutAction::keepOnTop), std::nullopt);
+    EXPECT_FALSE(Shortcuts::recording);
+    // Once stopped, keys are the window's again: Control+Option+Y reaches no monitor.
+    EXPECT_FALSE(window->sendKeyEvent(keyDown(Key::y, C | O)));
+    EXPECT_EQ(Shortcuts::current(ShortcutAction::snapLeft), Shortcut(Key::t, C | O));
+}
+
+TEST_F(ShortcutFieldTest, LeavingTheWindowWhileRecordingHandsTheKeysBack) {
+    click();
+    ASSERT_TRUE(Shortcuts::recording);
+    field->removeFromSuperview();
+    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_FALSE(field->isRecording());
+}
+
+class ClipboardPanelTest : public test::AppScene {
+  protected:
+    void SetUp() override {
+        AppScene::SetUp();
+        launch();
+    }
+    void copy(const std::string& text) {
+        auto board = mac::Pasteboard::general();
+        board.clearContents();
+        board.setString(text);
+        scene->wait(0.9);
+    }
+    ClipboardHistory& history() { return ClipboardHistory::shared(); }
+    std::vector<bool> selection() {
+        std::vector<bool> out;
+        for (const auto& row : history().rows())
+            out.push_back(row->isSelected());
+        return out;
+    }
+};
+
+TEST_F(ClipboardPanelTest, ListsTheClipsAndPastesTheClickedOne) {
+    setOn(Fix::clipboardHistory, true);
+    for (const char* clip : {"first", "second line one\n\nline two\nline three", "third"})
+        copy(clip);
+    scene->moveMouse({700, 300});
+    scene->press(Key::v, C | O);
+    ASSERT_TRUE(history().isOpen());
+    mac::Window* panel = history().panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->canBecomeKeyWindow());
+    EXPECT_EQ(panel->level(), mac::WindowLevel::popUpMenu);
+    EXPECT_EQ(panel->frame().size, (mac::Size{380, 3 * 44 + 42}));
+    ASSERT_EQ(history().rows().size(), 3u);
+    EXPECT_EQ(history().rows()[1]->label().stringValue(), "second line one ⏎ line two");
+    EXPECT_EQ(selection(), (std::vector<bool>{true, false, false}));
+    scene->press(Key::down);
+    scene->press(Key::down);
+    scene->press(Key::down);
+    EXPECT_EQ(selection(), (std::vector<bool>{false, false, true}));
+    EXPECT_TRUE(mac::writeWindowPNG(*panel, picture("clipboard-history.png").string()));
+
+    // A mouse-down on the last row pastes that clip.
+    ClipRow& row = *history().rows()[2];
+    const mac::Point at = row.convertTo(mac::Point{20, 20}, nullptr);
+    panel->sendMouseEvent({.type = mac::MouseEventType::leftDown, .locationInWindow = at});
+    scene->wait(0.2);
+    EXPECT_FALSE(history().isOpen());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(mac::Pasteboard::general().string(), "first");
+    EXPECT_EQ(history().items().front(), "first");
+}
+
+TEST_F(ClipboardPanelTest, TwelveClipsScrollAndTheSelectionStaysInView) {
+    setOn(Fix::clipboardHistory, true);
+    for (int i = 1; i <= 12; ++i)
+        copy("clip " + std::to_string(i));
+    history().open();
+    ASSERT_TRUE(history().isOpen());
+    EXPECT_EQ(history().panel()->frame().height(), 9 * 44 + 42);
+    EXPECT_TRUE(history().content().showsScroller);
+    history().select(11);
+    const ClipRow& last = *history().rows()[11];
+    EXPECT_TRUE(last.visibleRect().height() > 0);
+}
+
+TEST_F(ClipboardPanelTest, WhenOffItOffersToTurnItselfOn) {
+    setOn(Fix::clipboardHistory, false);
+    scene->press(Key::v, C | O);
+    ASSERT_TRUE(history().isOpen());
+    ASSERT_NE(history().offRow(), nullptr);
+    EXPECT_EQ(history().offRow()->title(), "Turn on");
+    EXPECT_EQ(history().panel()->frame().height(), 128);
+    EXPECT_TRUE(mac::writeWindowPNG(*history().panel(), picture("clipboard-history-off.png").string()));
+    EXPECT_TRUE(history().offRow()->accessibilityPerformPress());
+    EXPECT_TRUE(isSwitchedOn(Fix::clipboardHistory));
+    EXPECT_TRUE(history().isRecording());
+    EXPECT_FALSE(history().isOpen());
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,233 @@
+// The shortcut recorder's key handling as data: the keys pressed while recording, the answers to
+// its questions, and the shortcuts stored afterwards.
+#include <optional>
+#include <vector>
+
+#include "main/core/EventFlags.h"
+#include "main/core/Key.h"
+#include "main/core/ShortcutRecorder.h"
+#include "main/core/Shortcuts.h"
+#include "tests/core/CoreFixture.h"
+
+namespace cv {
+namespace {
+
+using A = ShortcutAction;
+constexpr uint64_t S = Flag::shift, C = Flag::control, O = Flag::option, M = Flag::command;
+constexpr int64_t f5 = 96, k = 40;
+
+struct Press {
+    int64_t code;
+    uint64_t flags = 0;
+};
+
+struct Row {
+    const char* name;
+    A action;
+    std::vector<Press> keys;
+    std::vector<bool> answers;  // to the questions, in order
+    // Afterwards: the action's shortcut (nothing: none), whether it is still recording, the
+    // questions' confirm buttons, beeps and changes.
+    std::optional<Shortcut> shortcut;
+    bool recording;
+    std::vector<std::string> asked;
+    int beeps;
+    int changes;
+    // Another action and its shortcut afterwards.
+    std::optional<A> other = std::nullopt;
+    std::optional<Shortcut> otherShortcut = std::nullopt;
+};
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = {
+        {"a letter alone beeps and keeps recording",
+         A::snapLeft,
+         {{Key::a}, {Key::a, S}},
+         {},
+         Shortcut(Key::left, C | O),
+         true,
+         {},
+         2,
+         0},
+        {"a function key alone is taken", A::snapLeft, {{f5}}, {}, Shortcut(f5, 0), false, {}, 0, 1},
+        {"shift and a function key is taken", A::snapLeft, {{f5, S}}, {}, Shortcut(f5, S), false, {}, 0, 1},
+        {"escape cancels", A::snapLeft, {{Key::escape}}, {}, Shortcut(Key::left, C | O), false, {}, 0, 0},
+        {"control escape is a shortcut",
+         A::snapLeft,
+         {{Key::escape, C}},
+         {},
+         Shortcut(Key::escape, C),
+         false,
+         {},
+         0,
+         1},
+        {"backspace removes the shortcut",
+         A::snapLeft,
+         {{Key::backspace}},
+         {},
+         std::nullopt,
+         false,
+         {},
+         0,
+         1},
+        {"forward delete removes the shortcut",
+         A::snapLeft,
+         {{Key::forwardDelete}},
+         {},
+         std::nullopt,
+         false,
+         {},
+         0,
+         1},
+        {"option backspace is a shortcut",
+         A::snapLeft,
+         {{Key::backspace, O}},
+         {},
+         Shortcut(Key::backspace, O),
+         false,
+         {},
+         0,
+         1},
+        {"caps lock and fn take no part",
+         A::snapLeft,
+         {{k, C | O | mac::EventFlag::capsLock | Flag::secondaryFn}},
+         {},
+         Shortcut(k, C | O),
+         false,
+         {},
+         0,
+         1},
+        {"its own default asks nothing",
+         A::keepOnTop,
+         {{Key::t, C | O}},
+         {},
+         Shortcut(Key::t, C | O),
+         false,
+         {},
+         0,
+         1},
+        {"another action's shortcut, taken over",
+         A::snapLeft,
+         {{Key::t, C | O}},
+         {true},
+         Shortcut(Key::t, C | O),
+         false,
+         {"Use It Here"},
+         0,
+         1,
+         A::keepOnTop,
+         std::nullopt},
+        {"another action's shortcut, cancelled",
+         A::snapLeft,
+         {{Key::t, C | O}},
+         {false},
+         Shortcut(Key::left, C | O),
+         false,
+         {"Use It Here"},
+         0,
+         0,
+         A::keepOnTop,
+         Shortcut(Key::t, C | O)},
+        {"a Mac shortcut, used anyway",
+         A::snapLeft,
+         {{Key::space, M}},
+         {true},
+         Shortcut(Key::space, M),
+         false,
+         {"Use It Anyway"},
+         0,
+         1},
+        {"a Mac shortcut, cancelled",
+         A::snapLeft,
+         {{Key::space, M}},
+         {false},
+         Shortcut(Key::left, C | O),
+         false,
+         {"Use It Anyway"},
+         0,
+         0},
+    };
+    return table;
+}
+
+class ShortcutRecorderTest : public test::CoreFixture {
+  protected:
+    void TearDown() override { Shortcuts::recording = false; }
+};
+
+TEST_F(ShortcutRecorderTest, KeysWhileRecording) {
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.name);
+        Shortcuts::resetAll();
+        ShortcutRecorder recorder(row.action);
+        std::vector<std::string> asked;
+        int beeps = 0, changes = 0;
+        size_t answer = 0;
+        recorder.confirm = [&](const RecorderAlert& alert) {
+            asked.push_back(alert.confirmButton);
+            EXPECT_FALSE(Shortcuts::recording);
+            return answer < row.answers.size() && row.answers[answer++];
+        };
+        recorder.beep = [&] { ++beeps; };
+        recorder.changed = [&] { ++changes; };
+        recorder.clicked();
+        ASSERT_TRUE(Shortcuts::recording);
+        for (const Press& p : row.keys)
+            EXPECT_TRUE(recorder.keyDown(p.code, p.flags));
+        EXPECT_EQ(Shortcuts::current(row.action), row.shortcut);
+        EXPECT_EQ(recorder.isRecording(), row.recording);
+        EXPECT_EQ(Shortcuts::recording, row.recording);
+        EXPECT_EQ(asked, row.asked);
+        EXPECT_EQ(beeps, row.beeps);
+        EXPECT_EQ(changes, row.changes);
+        if (row.other)
+            EXPECT_EQ(Shortcuts::current(*row.other), row.otherShortcut);
+        // What the event tap looks up follows what was stored.
+        if (row.shortcut && !row.recording)
+            EXPECT_EQ(Shortcuts::action(row.shortcut->code, row.shortcut->mods), row.action);
+        recorder.removedFromWindow();
+    }
+}
+
+TEST_F(ShortcutRecorderTest, TheQuestionsNameBothActionsAndTheMacShortcut) {
+    std::vector<RecorderAlert> alerts;
+    ShortcutRecorder recorder(A::snapLeft);
+    recorder.confirm = [&](const RecorderAlert& a) {
+        alerts.push_back(a);
+        return false;
+    };
+    for (auto [code, flags] : {std::pair{Key::t, C | O}, std::pair{Key::space, M}}) {
+        recorder.clicked();
+        recorder.keyDown(code, flags);
+    }
+    ASSERT_EQ(alerts.size(), 2u);
+    const std::string owner(A(A::keepOnTop).title()), mine(A(A::snapLeft).title());
+    EXPECT_EQ(alerts[0].message, "⌃⌥T is already used for “" + owner + "”");
+    EXPECT_EQ(alerts[0].informative, "Use it for “" + mine + "” instead? “" + owner +
+                                         "” will have no shortcut until you give it one.");
+    EXPECT_EQ(alerts[1].message, "⌘Space is a Mac shortcut for Spotlight");
+    EXPECT_EQ(alerts[1].informative,
+              "If you use it here, Corvalen takes it over and Spotlight won't work with these keys.");
+}
+
+TEST_F(ShortcutRecorderTest, StoppingOrLeavingTheWindowHandsTheKeysBack) {
+    ShortcutRecorder first(A::snapLeft);
+    first.clicked();
+    EXPECT_TRUE(Shortcuts::recording);
+    EXPECT_EQ(first.title(), "Type shortcut…");
+    first.clicked();
+    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_EQ(first.title(), Shortcut(Key::left, C | O).display());
+    first.clicked();
+    first.removedFromWindow();
+    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_FALSE(first.keyDown(Key::t, C | O));
+    {
+        ShortcutRecorder gone(A::keepOnTop);
+        gone.clicked();
+    }
+    EXPECT_FALSE(Shortcuts::recording);
+}
+
+}  // namespace
+}  // namespace cv
