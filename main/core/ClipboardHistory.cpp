@@ -1,5 +1,7 @@
 #include "main/core/ClipboardHistory.h"
 
+#include "main/core/ClosureButton.h"
+
 #include <algorithm>
 
 #include "main/core/ClipRow.h"
@@ -242,7 +244,7 @@ void ClipboardHistory::showPanel(mac::Point origin) {
             label->setTextColor(white);
             label->setFrame({18, 54, 344, 54});
             container->addSubview(label);
-            offRow_ = mac::Button::push("Turn on", [](mac::Control&) {
+            offRow_ = ClosureButton::make("Turn on", [] {
                 setOn(Fix::clipboardHistory, true);
                 ClipboardHistory::shared().close();
             });
