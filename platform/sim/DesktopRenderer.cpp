@@ -34,24 +34,9 @@ void setHex(cairo_t* cr, uint32_t rgb, double alpha = 1) {
 
 enum class Align { left, centre };
 
-// Fonts are loaded once per process; their caches are given back at exit so that leak checks
-// see only leaks of our own.
-void releaseFontsAtExit() {
-    static bool registered = [] {
-        std::atexit([] {
-            pango_cairo_font_map_set_default(nullptr);
-            cairo_debug_reset_static_data();
-            FcFini();
-        });
-        return true;
-    }();
-    (void)registered;
-}
-
 // Draws one line of text with its vertical middle at `midY`, clipped to `width` with an ellipsis.
 void drawText(cairo_t* cr, const std::string& text, double x, double midY, double width, Align align,
               bool bold, double size, uint32_t rgb) {
-    releaseFontsAtExit();
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans");
     pango_font_description_set_absolute_size(font, size * PANGO_SCALE);

@@ -16,6 +16,9 @@
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/PreferenceStore.h"
 #include "platform/sim/SimHome.h"
+#include "platform/sim/SimWorkspace.h"
+#include "platform/sim/apps/Dock.h"
+#include "platform/sim/apps/Finder.h"
 
 namespace fs = std::filesystem;
 
@@ -133,7 +136,11 @@ int main(int argc, char** argv) {
         mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>());
 
     mac::sim::setPreferencesFolder(home.preferences());
-    mac::sim::Desktop::shared();
+    // The system's own applications run before anything else: Finder with its desktop, the Dock.
+    auto& desktop = mac::sim::Desktop::shared();
+    if (const auto* finder = desktop.workspace().installed(mac::sim::Finder::bundleID))
+        desktop.workspace().open(*finder, {});
+    mac::sim::Dock::start(desktop);
     std::printf("Simulated Mac booted; its home folder is %s\n", home.root().c_str());
     std::fflush(stdout);
 
