@@ -18,22 +18,9 @@
 #include "platform/sim/PreferenceStore.h"
 #include "platform/sim/SimHome.h"
 
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
+#include "bench/AllocationCounter.h"
 
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using bench::allocations;
 
 namespace {
 

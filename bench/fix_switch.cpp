@@ -21,23 +21,13 @@
 #include "platform/sim/SimApp.h"
 #include "platform/sim/SimHome.h"
 
+#include "bench/AllocationCounter.h"
+
+using bench::allocations;
+
 namespace {
-std::atomic<long> allocations{0};
 std::atomic<long> opens{0};
 }  // namespace
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 // Counts every file this process opens while the benchmark runs.
 extern "C" int open(const char* path, int flags, ...) {

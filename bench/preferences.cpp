@@ -13,25 +13,9 @@
 #include "platform/Preferences.h"
 #include "platform/sim/PreferenceStore.h"
 
-namespace {
-std::atomic<int64_t> allocations{0};
-}
+#include "bench/AllocationCounter.h"
 
-// The replacements pair malloc with free; the compiler cannot see that and warns.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using bench::allocations;
 
 using namespace mac;
 
