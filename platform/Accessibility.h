@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,10 +39,14 @@ struct TextRange {
 
 class AXElement;
 
+// A dictionary inside an attribute's value (such as one of a window's sections): texts and
+// elements under text keys.
+using AXDictionary = std::map<std::string, std::variant<std::string, AXElement>, std::less<>>;
+
 // A value of an attribute. Positions are in window-server coordinates (top left of the primary
 // screen, y down).
 using AXValue = std::variant<bool, int64_t, double, std::string, Point, Size, Rect, TextRange, AXElement,
-                             std::vector<AXElement>>;
+                             std::vector<AXElement>, std::vector<AXDictionary>>;
 
 // Either a value or the error that kept the call from giving one.
 template <class T>

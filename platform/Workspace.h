@@ -80,6 +80,9 @@ inline constexpr const char* didActivateApplication = "workspaceDidActivateAppli
 inline constexpr const char* didLaunchApplication = "workspaceDidLaunchApplication";
 inline constexpr const char* didTerminateApplication = "workspaceDidTerminateApplication";
 inline constexpr const char* applicationKey = "application";
+// Notices on `notificationCenter()` when a volume has been mounted or unmounted.
+inline constexpr const char* didMount = "workspaceDidMount";
+inline constexpr const char* didUnmount = "workspaceDidUnmount";
 
 // The workspace's own notification centre. Notices are delivered on the main thread after the
 // change that caused them.
@@ -105,6 +108,10 @@ bool openApplication(const std::string& bundlePath, const OpenConfiguration& con
 // when empty. False when no application can open them.
 bool openFiles(const std::vector<std::string>& paths, const std::string& bundlePath = {},
                const OpenConfiguration& configuration = {});
+// Shows the items in the file manager: their folder in a window, the items selected, the file
+// manager brought forward (started when it does not run). False when no path is given or none
+// exists.
+bool activateFileViewer(const std::vector<std::string>& paths);
 // Opens a URL: a file URL opens the file, a System Settings deep link
 // ("x-apple.systempreferences:...") opens that pane, web URLs go to the browser. False for a
 // text that is not a URL with a scheme.

@@ -401,7 +401,8 @@ class Resolver {
         if (name == "AXWindows") {
             std::vector<AXElement> list;
             for (const AXElement& e : windowsOfApp())
-                if (const SimWindow* w = d_.windowServer().window(decode(e.state()->id).window); w && w->spec.axRole.empty())
+                if (const SimWindow* w = d_.windowServer().window(decode(e.state()->id).window);
+                    w && w->spec.axRole.empty())
                     list.push_back(e);
             return AXValue(list);
         }
@@ -498,6 +499,9 @@ class Resolver {
         }
         if (name == "AXParent")
             return AXValue(make(pid, {Kind::application, 0, 0}));
+        // What the system does not know of a standard window is the application's own.
+        if (w.spec.axRole.empty())
+            return app_->axAttribute(w.number, 0, name);
         return AXError::attributeUnsupported;
     }
 

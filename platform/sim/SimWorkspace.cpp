@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimApp.h"
@@ -15,8 +17,9 @@ namespace mac::sim {
 SimWorkspace::SimWorkspace(Desktop& desktop) : desktop_(desktop), alive_(std::make_shared<bool>(true)) {
     install({Finder::bundleID, "Finder", "/System/Library/CoreServices/Finder.app", 0x3C8DEB,
              [] { return std::make_unique<Finder>(); }});
-    install({ActivityMonitor::bundleID, "Activity Monitor", "/System/Applications/Utilities/Activity Monitor.app",
-             0x2E2E2E, [] { return std::make_unique<ActivityMonitor>(); }});
+    install({ActivityMonitor::bundleID, "Activity Monitor",
+             "/System/Applications/Utilities/Activity Monitor.app", 0x2E2E2E,
+             [] { return std::make_unique<ActivityMonitor>(); }});
     install({"com.apple.TextEdit", "TextEdit", "/System/Applications/TextEdit.app", 0xE8E4D8,
              [] { return std::make_unique<TextEdit>(); }});
     install({SystemSettings::bundleID, "System Settings", "/System/Applications/System Settings.app",
@@ -120,6 +123,37 @@ void SimWorkspace::activated(const SimApp& app) {
 
 void SimWorkspace::terminating(const SimApp& app) {
     post(Workspace::didTerminateApplication, describe(app));
+}
+
+bool SimWorkspace::mount(const std::string& name, const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (name.empty() || !std::filesystem::is_directory(folder, ec))
+        return false;
+    for (const auto& v : volumes_)
+        if (std::filesystem::equivalent(v.path, folder, ec))
+            return false;
+    volumes_.push_back({name, folder});
+    postVolumeNotice(Workspace::didMount);
+    return true;
+}
+
+bool SimWorkspace::unmount(const std::filesystem::path& folder) {
+    auto it = std::find_if(volumes_.begin(), volumes_.end(),
+                           [&](const MountedVolume& v) { return v.path == folder; });
+    if (it == volumes_.end())
+        return false;
+    volumes_.erase(it);
+    postVolumeNotice(Workspace::didUnmount);
+    return true;
+}
+
+void SimWorkspace::postVolumeNotice(const char* name) {
+    NotificationCenter* center = &center_;
+    std::weak_ptr<bool> alive = alive_;
+    RunLoop::main().async([center, alive, name] {
+        if (alive.lock())
+            center->post(name);
+    });
 }
 
 void SimWorkspace::post(const char* name, const RunningApplication& app) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,12 @@ struct InstalledApp {
     std::function<std::unique_ptr<SimApp>()> make;
 };
 
+// A mounted volume: the name Finder shows and the folder that stands in for its root.
+struct MountedVolume {
+    std::string name;
+    std::filesystem::path path;
+};
+
 // The workspace of the simulated Mac: the installed applications, launching and quitting them,
 // the activation notices, and the record of URLs opened.
 class SimWorkspace {
@@ -46,6 +53,13 @@ class SimWorkspace {
     bool terminate(int32_t pid);
     bool forceTerminate(int32_t pid);
 
+    // Volumes. `mount` makes a folder appear as a volume with that name (false when the name is
+    // empty, the folder does not exist or is already mounted); `unmount` takes it away again.
+    // Both post their notice.
+    bool mount(const std::string& name, const std::filesystem::path& folder);
+    bool unmount(const std::filesystem::path& folder);
+    const std::vector<MountedVolume>& volumes() const { return volumes_; }
+
     // Every URL opened through the workspace, in order.
     std::vector<std::string> openedURLs;
 
@@ -59,8 +73,11 @@ class SimWorkspace {
   private:
     void post(const char* name, const RunningApplication& app);
 
+    void postVolumeNotice(const char* name);
+
     Desktop& desktop_;
     std::map<std::string, InstalledApp> installed_;
+    std::vector<MountedVolume> volumes_;
     NotificationCenter center_;
     std::shared_ptr<bool> alive_;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimWorkspace.h"
+#include "platform/sim/apps/Finder.h"
 
 namespace mac {
 
@@ -210,6 +211,23 @@ bool openFiles(const std::vector<std::string>& paths, const std::string& bundleP
         all = app && app->openDocument(path) && all;
     }
     return all;
+}
+
+bool activateFileViewer(const std::vector<std::string>& paths) {
+    std::vector<std::filesystem::path> items;
+    std::error_code ec;
+    for (const auto& p : paths)
+        if (std::filesystem::exists(p, ec))
+            items.emplace_back(p);
+    Desktop& d = Desktop::shared();
+    const sim::InstalledApp* a = d.workspace().installed(sim::Finder::bundleID);
+    if (items.empty() || !a)
+        return false;
+    auto* finder = dynamic_cast<sim::Finder*>(d.workspace().open(*a, {}));
+    if (!finder)
+        return false;
+    finder->start();
+    return finder->reveal(items) != 0;
 }
 
 bool openURL(const std::string& url) {

@@ -132,8 +132,28 @@ TEST_F(FinderAX, RightClickMenuCarriesExtensionItemsAndPassesTheChoiceBack) {
     fs::create_directories(folder);
     uint32_t w = finder->openFolder(folder);
     const auto* win = scene.windows().window(w);
+
+    // The click goes where the window's "Content" section lies: its scroll area of items.
+    auto window = app().get<AXElement>("AXFocusedWindow");
+    ASSERT_TRUE(window);
+    auto sections = window->get<std::vector<mac::AXDictionary>>("AXSections");
+    ASSERT_TRUE(sections);
+    AXElement contentArea;
+    for (const auto& section : *sections)
+        if (auto d = section.find("SectionDescription");
+            d != section.end() && std::get_if<std::string>(&d->second) &&
+            std::get<std::string>(d->second) == "Content" && section.count("SectionObject"))
+            if (const auto* e = std::get_if<AXElement>(&section.at("SectionObject"));
+                e && !contentArea.isValid())
+                contentArea = *e;
+    ASSERT_TRUE(contentArea.isValid());
+    EXPECT_EQ(contentArea.get<std::string>("AXRole"), "AXScrollArea");
+    auto origin = contentArea.get<mac::Point>("AXPosition");
+    auto size = contentArea.get<mac::Size>("AXSize");
+    ASSERT_TRUE(origin && size);
     mac::Rect area = finder->contentArea(w);
-    mac::Point at{win->frame.minX() + area.minX() + 100, win->frame.minY() + area.midY()};
+    EXPECT_EQ(*origin, (mac::Point{win->frame.minX() + area.minX(), win->frame.minY() + area.minY()}));
+    mac::Point at{origin->x + std::min(size->width / 4, 120.0), origin->y + size->height / 2};
     scene.click(at, 0, mac::MouseButton::right);
     ASSERT_EQ(finder->syncHost().runningPids().size(), 1u);
 

@@ -6,6 +6,8 @@
 #include "platform/DispatchQueue.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
+#include "platform/Workspace.h"
+#include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/FinderScripting.h"
 #include "tests/finder-sim/FinderSceneFixture.h"
 
@@ -251,6 +253,83 @@ TEST_F(FinderDesktopScene, DesktopViewSettingsAreReadWhenFinderStarts) {
     EXPECT_EQ(again.desktopIcons().gridSpacing(), 40);
     EXPECT_EQ(again.desktopIcons().arrangement(), DesktopArrangement::byName);
     EXPECT_TRUE(again.desktopIcons().stacksOn());
+}
+
+TEST_F(FinderDesktopScene, MountedVolumesShowAsDisksUntilUnmounted) {
+    addToDesktop("a.txt");
+    fs::path stick = home.root() / "Volumes" / "STICK";
+    fs::create_directories(stick);
+    auto& ws = scene.desktop().workspace();
+    std::vector<std::string> notices;
+    auto mounted = mac::Workspace::notificationCenter().addObserver(
+        mac::Workspace::didMount, [&](const mac::Notification& n) { notices.push_back(n.name); });
+    auto unmounted = mac::Workspace::notificationCenter().addObserver(
+        mac::Workspace::didUnmount, [&](const mac::Notification& n) { notices.push_back(n.name); });
+
+    EXPECT_FALSE(ws.mount("Nowhere", home.root() / "missing"));
+    ASSERT_TRUE(ws.mount("Backup Disk", stick));
+    EXPECT_FALSE(ws.mount("Twice", stick));
+    scene.wait(0.1);
+    ScriptResult r = mac::AppleScript::run(kReadDesktop);
+    ASSERT_TRUE(r.value && r.value->list() && r.value->list()->size() == 5u);
+    EXPECT_EQ((*r.value->list())[2], ScriptValue(ScriptValue::List{"a.txt", "Backup Disk"}));
+    EXPECT_EQ((*r.value->list())[3], ScriptValue(ScriptValue::List{"document file", "disk"}));
+
+    // Selected and sent to the Bin, a volume stays where it is.
+    scene.click(at("Backup Disk"));
+    ASSERT_EQ(finder->targetSelection(), std::vector<fs::path>{stick});
+    scene.press(Key::backspace, cmd);
+    EXPECT_TRUE(fs::is_directory(stick));
+    EXPECT_NE(finder->desktopIcons().icon("Backup Disk"), nullptr);
+
+    ASSERT_TRUE(ws.unmount(stick));
+    EXPECT_FALSE(ws.unmount(stick));
+    scene.wait(0.1);
+    EXPECT_EQ(finder->desktopIcons().icon("Backup Disk"), nullptr);
+    EXPECT_NE(finder->desktopIcons().icon("a.txt"), nullptr);
+    EXPECT_EQ(notices, (std::vector<std::string>{mac::Workspace::didMount, mac::Workspace::didUnmount}));
+}
+
+TEST_F(FinderDesktopScene, IconPositionsSurviveARelaunch) {
+    enum class End { quit, forceQuit, damagedStore };
+    struct Case {
+        End end;
+        bool kept;
+    };
+    const Case cases[] = {{End::quit, true}, {End::forceQuit, true}, {End::damagedStore, false}};
+    addToDesktop("a.txt");
+    const mac::Point freeCell = at("a.txt");
+    fs::path stick = home.root() / "Volumes" / "STICK";
+    fs::create_directories(stick);
+    scene.desktop().workspace().mount("STICK", stick);
+    scene.wait(0.1);
+    for (const auto& c : cases) {
+        mac::AppleScript::run(moveScript({{"a.txt", {300, 400}}, {"STICK", {500, 600}}}));
+        // A drag counts as well: the file ends 40 points lower.
+        scene.drag({300, 400}, {300, 440});
+        ASSERT_EQ(at("a.txt"), (mac::Point{300, 440}));
+        auto& workspace = scene.desktop().workspace();
+        const int32_t pid = finder->pid();
+        if (c.end == End::quit) {
+            workspace.terminate(pid);
+            scene.wait(0.1);
+        } else {
+            workspace.forceTerminate(pid);
+        }
+        ASSERT_EQ(scene.desktop().app(pid), nullptr);
+        if (c.end == End::damagedStore) {
+            fs::path file = finder->iconStore().fileFor(desk);
+            std::ofstream(file, std::ios::trunc) << "{\"folder\": 7, \"icons\": [1, 2";
+        }
+        finder = &scene.launch<mac::sim::Finder>();
+        finder->start();
+        if (c.kept) {
+            EXPECT_EQ(at("a.txt"), (mac::Point{300, 440}));
+            EXPECT_EQ(at("STICK"), (mac::Point{500, 600}));
+        } else {
+            EXPECT_EQ(at("a.txt"), freeCell);
+        }
+    }
 }
 
 }  // namespace

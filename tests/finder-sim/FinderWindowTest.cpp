@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Workspace.h"
+#include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/FinderClipboard.h"
 #include "tests/finder-sim/FinderSceneFixture.h"
 
@@ -21,6 +23,26 @@ TEST_F(FinderScene, CopyThenMoveHerePastesTheFileForReal) {
     EXPECT_FALSE(fs::exists(root / "Folder A" / "move-me.txt"));
     EXPECT_TRUE(fs::exists(root / "Folder B" / "move-me.txt"));
     EXPECT_EQ(finder->browser(finder->keyWindow())->selection(), std::vector<std::string>{"move-me.txt"});
+}
+
+TEST_F(FinderScene, FileViewerRevealsItemsSelectedWithFinderInFront) {
+    write(root / "a.txt");
+    write(root / "b.txt");
+    write(root / "c.txt");
+    EXPECT_FALSE(mac::Workspace::activateFileViewer({}));
+    EXPECT_FALSE(mac::Workspace::activateFileViewer({(root / "missing.txt").string()}));
+    EXPECT_TRUE(mac::Workspace::activateFileViewer({(root / "a.txt").string(), (root / "c.txt").string()}));
+    EXPECT_EQ(scene.desktop().frontmostPid(), finder->pid());
+    EXPECT_EQ(frontTitle(), "Work");
+    EXPECT_EQ(finder->browser(finder->keyWindow())->selection(),
+              (std::vector<std::string>{"a.txt", "c.txt"}));
+
+    // With Finder gone, the file viewer starts it again.
+    scene.desktop().workspace().forceTerminate(finder->pid());
+    EXPECT_TRUE(mac::Workspace::activateFileViewer({(root / "b.txt").string()}));
+    auto running = mac::RunningApplication::withBundleIdentifier("com.apple.finder");
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_EQ(scene.desktop().frontmostPid(), running.front().processIdentifier());
 }
 
 TEST_F(FinderScene, PlainPasteCopiesAndKeepsTheOriginal) {

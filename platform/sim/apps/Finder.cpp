@@ -14,6 +14,7 @@
 #include "platform/sim/Desktop.h"
 #include "platform/sim/KeyLayout.h"
 #include "platform/sim/SimHome.h"
+#include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/AppPainting.h"
 #include "platform/sim/apps/FinderClipboard.h"
 #include "platform/sim/apps/FinderSyncHost.h"
@@ -217,7 +218,19 @@ void Finder::start() {
         desktopIcons_->setArea({visible.minX() - main.frame.minX(), visible.minY() - main.frame.minY(),
                                 visible.width(), visible.height()});
     }
+    std::vector<FinderDesktop::Volume> volumes;
+    for (const auto& v : desktop().workspace().volumes())
+        volumes.push_back({v.name, v.path});
+    desktopIcons_->setVolumes(std::move(volumes));
+    savedPositions_ = iconStore().load(desktopIcons_->folder());
+    desktopIcons_->restorePositions(savedPositions_);
     desktopIcons_->refresh();
+    saveDesktopPositions();
+    auto& center = desktop().workspace().notificationCenter();
+    mountObserver_ =
+        center.addObserver(Workspace::didMount, [this](const Notification&) { volumesChanged(); });
+    unmountObserver_ =
+        center.addObserver(Workspace::didUnmount, [this](const Notification&) { volumesChanged(); });
 
     WindowSpec spec;
     spec.title = "";
@@ -413,6 +426,7 @@ void Finder::windowClosed(uint32_t window) {
 void Finder::refresh() {
     if (desktopIcons_ && desktopIcons_->refresh() && desktopWindow_)
         desktop().windowServer().contentChanged(desktopWindow_);
+    saveDesktopPositions();
     for (auto& [number, b] : browsers_) {
         std::error_code ec;
         if (!fs::is_directory(b->folder(), ec)) {
@@ -429,9 +443,50 @@ void Finder::refresh() {
     }
 }
 
+FinderIconStore Finder::iconStore() const {
+    return FinderIconStore(homeFolder() / "Library" / "Application Support" / "com.apple.finder" /
+                           "Icon Positions");
+}
+
+void Finder::saveDesktopPositions() {
+    if (!desktopIcons_)
+        return;
+    auto now = desktopIcons_->positions();
+    if (now == savedPositions_)
+        return;
+    // Kept in memory even when the write fails, so a full disk is not retried on every change.
+    iconStore().save(desktopIcons_->folder(), now);
+    savedPositions_ = std::move(now);
+}
+
+void Finder::volumesChanged() {
+    if (!desktopIcons_)
+        return;
+    std::vector<FinderDesktop::Volume> volumes;
+    for (const auto& v : desktop().workspace().volumes())
+        volumes.push_back({v.name, v.path});
+    desktopIcons_->setVolumes(std::move(volumes));
+    refresh();
+}
+
+bool Finder::isVolumeRoot(const fs::path& path) const {
+    for (const auto& v : const_cast<Finder*>(this)->desktop().workspace().volumes())
+        if (v.path == path)
+            return true;
+    return false;
+}
+
+std::vector<fs::path> Finder::withoutVolumes(std::vector<fs::path> items) const {
+    items.erase(
+        std::remove_if(items.begin(), items.end(), [this](const fs::path& p) { return isVolumeRoot(p); }),
+        items.end());
+    return items;
+}
+
 void Finder::desktopChanged(bool arrangementChanged) {
     if (desktopWindow_)
         desktop().windowServer().contentChanged(desktopWindow_);
+    saveDesktopPositions();
     if (!arrangementChanged || !desktopIcons_)
         return;
     Preferences prefs = Preferences::domain(Preferences::finderDomain);
@@ -778,7 +833,7 @@ bool Finder::command(uint16_t key, uint64_t mods) {
         return true;
     }
     if (mods == (cmd | opt) && key == Key::backspace) {
-        auto items = targetSelection();
+        auto items = withoutVolumes(targetSelection());
         if (!items.empty())
             askDelete(items);
         return true;
@@ -841,11 +896,7 @@ fs::path Finder::targetFolder() const {
 std::vector<fs::path> Finder::targetSelection() const {
     if (const FinderBrowser* b = browser(keyWindow()))
         return b->selectedPaths();
-    std::vector<fs::path> out;
-    if (desktopIcons_)
-        for (const auto& n : desktopIcons_->selection())
-            out.push_back(desktopIcons_->folder() / n);
-    return out;
+    return desktopIcons_ ? desktopIcons_->selectedPaths() : std::vector<fs::path>{};
 }
 
 void Finder::selectInTarget(const std::vector<std::string>& names) {
@@ -857,6 +908,7 @@ void Finder::selectInTarget(const std::vector<std::string>& names) {
         desktopIcons_->refresh();
         desktopIcons_->select(names.empty() ? "" : names.front());
         desktop().windowServer().contentChanged(desktopWindow_);
+        saveDesktopPositions();
     }
 }
 
@@ -879,6 +931,9 @@ void Finder::open(const fs::path& item, uint32_t window) {
 }
 
 void Finder::startRename(const fs::path& item) {
+    // A volume's name is not a file name in its folder; renaming it is left out.
+    if (isVolumeRoot(item))
+        return;
     Rename r;
     r.window = browser(keyWindow()) ? keyWindow() : 0;
     r.item = item;
@@ -925,7 +980,11 @@ void Finder::newFolder() {
     startRename(folder / name);
 }
 
-void Finder::moveToBin(const std::vector<fs::path>& items) {
+void Finder::moveToBin(const std::vector<fs::path>& selected) {
+    // A volume never goes to the Bin: its root is not an item that can be moved.
+    std::vector<fs::path> items = withoutVolumes(selected);
+    if (items.empty())
+        return;
     fs::path bin = homeFolder() / ".Trash";
     std::error_code ec;
     fs::create_directories(bin, ec);
@@ -1004,7 +1063,7 @@ void Finder::pasteItems(bool move) {
         std::error_code ec;
         if (!from || !fs::exists(*from, ec))
             continue;
-        if (move) {
+        if (move && !isVolumeRoot(*from)) {
             if (from->parent_path() == folder)
                 continue;
             std::string name = FinderNames::unusedName(folder, from->filename().string());
@@ -1180,7 +1239,7 @@ void Finder::mouseEvent(uint32_t window, Point local, const Event& event) {
                 if (const auto* moved = desktopIcons_->icon(dragIcon_))
                     desktopIcons_->setPosition(dragIcon_, {moved->position.x + dx, moved->position.y + dy});
             dragIcon_.clear();
-            desktop().windowServer().contentChanged(desktopWindow_);
+            desktopChanged(false);
         } else if (type == EventType::rightMouseDown) {
             setKeyWindow(desktopWindow_);
             if (icon)

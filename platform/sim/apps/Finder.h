@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/NotificationCenter.h"
 #include "platform/sim/SimApp.h"
 #include "platform/sim/apps/FinderBrowser.h"
 #include "platform/sim/apps/FinderDesktop.h"
+#include "platform/sim/apps/FinderIconStore.h"
 
 namespace mac::sim {
 
@@ -100,6 +102,8 @@ class Finder : public SimApp {
     // Shows the desktop's icons again after a change from scripting; a new arrangement is also
     // written to Finder's preferences.
     void desktopChanged(bool arrangementChanged);
+    // Where the desktop's icon positions are kept between runs.
+    FinderIconStore iconStore() const;
 
     // Renaming in place: the item being renamed and its field.
     bool isRenaming() const { return rename_.has_value(); }
@@ -221,6 +225,10 @@ class Finder : public SimApp {
     void showContextMenu(uint32_t window, Point at, bool onItem);
     void watchFolders();
     void folderEvent();
+    void volumesChanged();
+    bool isVolumeRoot(const std::filesystem::path& path) const;
+    std::vector<std::filesystem::path> withoutVolumes(std::vector<std::filesystem::path> items) const;
+    void saveDesktopPositions();
 
     FinderSettings settings_;
     std::unique_ptr<FinderDesktop> desktopIcons_;
@@ -241,6 +249,9 @@ class Finder : public SimApp {
     std::shared_ptr<void> watchSource_;
     std::map<int, std::filesystem::path> watches_;
     std::unique_ptr<FinderSyncHost> syncHost_;
+    // The desktop positions last written to the icon store.
+    std::map<std::string, Point> savedPositions_;
+    NotificationObserver mountObserver_, unmountObserver_;
 };
 
 // Percent-encoded file URLs of paths and back.

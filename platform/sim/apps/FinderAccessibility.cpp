@@ -221,13 +221,13 @@ AXResult<AXValue> Finder::axAttribute(uint32_t window, uint32_t element, std::st
         }
         if (element >= itemBase && element - itemBase < icons.size()) {
             const auto& icon = icons[element - itemBase];
-            fs::path p = desktopIcons_->folder() / icon.name;
+            fs::path p = desktopIcons_->path(icon);
             if (name == "AXRole")
                 return text("AXImage");
             if (name == "AXTitle" || name == "AXFilename")
                 return text(icon.name);
             if (name == "AXURL")
-                return text(fileURL(p, icon.isFolder));
+                return text(fileURL(p, icon.isFolder || icon.isVolume()));
             if (name == "AXSelected")
                 return AXValue(icon.selected);
             return frameValue(desktopIcons_->frame(icon), name);
@@ -250,8 +250,20 @@ AXResult<AXValue> Finder::axAttribute(uint32_t window, uint32_t element, std::st
     const FinderBrowser* b = browser(window);
     if (!b)
         return AXError::attributeUnsupported;
-    if (element == 0)
-        return AXError::attributeUnsupported;  // the window itself: the system answers
+    if (element == 0) {
+        // The window's sections: the sidebar and the content, each with its scroll area.
+        if (name == "AXSections") {
+            std::vector<AXDictionary> sections;
+            sections.push_back({{"SectionUniqueID", std::string("AXSidebar")},
+                                {"SectionDescription", std::string("Sidebar")},
+                                {"SectionObject", axElement(window, sidebar)}});
+            sections.push_back({{"SectionUniqueID", std::string("AXContent")},
+                                {"SectionDescription", std::string("Content")},
+                                {"SectionObject", axElement(window, content)}});
+            return AXValue(sections);
+        }
+        return AXError::attributeUnsupported;  // the rest of the window: the system answers
+    }
     switch (element) {
         case sidebar:
         case content:

@@ -181,24 +181,48 @@ void FinderDesktop::placeNew(std::vector<size_t> fresh) {
     }
 }
 
+namespace {
+
+std::string storeKey(const FinderDesktop::Icon& icon) {
+    return icon.isVolume() ? "disk:" + icon.name : icon.name;
+}
+
+}  // namespace
+
+std::map<std::string, Point> FinderDesktop::positions() const {
+    std::map<std::string, Point> out;
+    for (const Icon& icon : icons_)
+        out.emplace(storeKey(icon), icon.position);
+    return out;
+}
+
 bool FinderDesktop::refresh() {
-    std::vector<FinderNames::Entry> entries = FinderNames::list(folder_, false);
+    std::vector<Icon> wanted;
+    for (const auto& entry : FinderNames::list(folder_, false))
+        wanted.push_back({entry.name, entry.isFolder, {}, false, {}});
+    for (const auto& v : volumes_)
+        wanted.push_back({v.name, false, {}, false, v.root});
     std::vector<Icon> next;
     std::vector<size_t> fresh;
-    bool changed = entries.size() != icons_.size();
-    for (const auto& entry : entries) {
-        auto it =
-            std::find_if(icons_.begin(), icons_.end(), [&](const Icon& i) { return i.name == entry.name; });
+    bool changed = wanted.size() != icons_.size();
+    for (Icon& want : wanted) {
+        auto it = std::find_if(icons_.begin(), icons_.end(),
+                               [&](const Icon& i) { return i.name == want.name && i.volume == want.volume; });
         if (it != icons_.end()) {
             Icon kept = *it;
-            kept.isFolder = entry.isFolder;
+            kept.isFolder = want.isFolder;
             next.push_back(kept);
+            continue;
+        }
+        changed = true;
+        if (auto r = restored_.find(storeKey(want)); r != restored_.end()) {
+            want.position = r->second;
         } else {
             fresh.push_back(next.size());
-            next.push_back({entry.name, entry.isFolder, {}, false});
-            changed = true;
         }
+        next.push_back(want);
     }
+    restored_.clear();
     icons_ = std::move(next);
     if (sortedByFinder() || stacksOn())
         layOutSorted();
@@ -248,6 +272,14 @@ const FinderDesktop::Icon* FinderDesktop::iconAt(Point p) const {
 void FinderDesktop::select(const std::string& name) {
     for (Icon& i : icons_)
         i.selected = !name.empty() && i.name == name;
+}
+
+std::vector<std::filesystem::path> FinderDesktop::selectedPaths() const {
+    std::vector<std::filesystem::path> out;
+    for (const Icon& i : icons_)
+        if (i.selected)
+            out.push_back(path(i));
+    return out;
 }
 
 std::vector<std::string> FinderDesktop::selection() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ std::optional<DesktopArrangement> arrangementFromScriptName(const std::string& t
 std::string preferenceName(DesktopArrangement a);
 std::optional<DesktopArrangement> arrangementFromPreferenceName(const std::string& text);
 
-// The icons Finder shows on the desktop for the items of the Desktop folder, in desktop
+// The icons Finder shows on the desktop for the items of the Desktop folder and the mounted
+// volumes, in desktop
 // coordinates (top left of the main screen, y down). Each icon's position is the point that
 // scripting reports and accepts. Finder places a new item in the first free cell of its grid
 // counted from the top-right corner, down a column and then leftward; while it sorts the desktop
@@ -41,6 +43,14 @@ class FinderDesktop {
         bool isFolder = false;
         Point position;
         bool selected = false;
+        // The root of a mounted volume; empty for an item of the Desktop folder.
+        std::filesystem::path volume;
+
+        bool isVolume() const { return !volume.empty(); }
+    };
+    struct Volume {
+        std::string name;
+        std::filesystem::path root;
     };
 
     explicit FinderDesktop(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -68,6 +78,14 @@ class FinderDesktop {
     // One grid cell: the icon size plus the spacing, as wide as tall less twelve points.
     Size cell() const { return {iconSize_ + gridSpacing_ + 6, iconSize_ + gridSpacing_ - 6}; }
 
+    // The mounted volumes to show besides the folder's items; taken up by the next `refresh`.
+    void setVolumes(std::vector<Volume> volumes) { volumes_ = std::move(volumes); }
+    // Positions kept from an earlier run, by name (volumes under "disk:" and their name): the
+    // next `refresh` puts icons it has not shown yet there instead of into a free cell.
+    void restorePositions(std::map<std::string, Point> positions) { restored_ = std::move(positions); }
+    // Every icon's position under the same keys.
+    std::map<std::string, Point> positions() const;
+
     // Reads the folder again: icons of removed items go, new items get Finder's next free cell
     // (or their place in the order while Finder sorts). Answers whether anything changed.
     bool refresh();
@@ -75,6 +93,10 @@ class FinderDesktop {
     // The icons in Finder's listing order (by name).
     const std::vector<Icon>& icons() const { return icons_; }
     const Icon* icon(const std::string& name) const;
+    // Where an icon's item lies: the volume's root, or the item in the folder.
+    std::filesystem::path path(const Icon& icon) const {
+        return icon.isVolume() ? icon.volume : folder_ / icon.name;
+    }
     // Moves an icon (dragging, scripting). Snapped to the grid when the desktop snaps; put back
     // into the order when Finder sorts. False when there is no such icon.
     bool setPosition(const std::string& name, Point position);
@@ -85,6 +107,7 @@ class FinderDesktop {
     // Selects exactly this icon (none with an empty name).
     void select(const std::string& name);
     std::vector<std::string> selection() const;
+    std::vector<std::filesystem::path> selectedPaths() const;
 
   private:
     struct Grid {
@@ -107,6 +130,8 @@ class FinderDesktop {
     std::string groupBy_ = "None";
     DesktopArrangement arrangement_ = DesktopArrangement::notArranged;
     std::vector<Icon> icons_;
+    std::vector<Volume> volumes_;
+    std::map<std::string, Point> restored_;
 };
 
 }  // namespace mac::sim

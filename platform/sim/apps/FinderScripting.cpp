@@ -394,6 +394,11 @@ class Parser {
 
 // ---- Evaluation --------------------------------------------------------------------------
 
+// The class scripting reports for a desktop item.
+const char* className(const FinderDesktop::Icon& icon) {
+    return icon.isVolume() ? "disk" : icon.isFolder ? "folder" : "document file";
+}
+
 struct Failure {
     ScriptError error;
 };
@@ -570,7 +575,7 @@ class Interpreter {
                 if (name == "name")
                     l.push_back(ScriptValue(icon.name));
                 else if (name == "class")
-                    l.push_back(ScriptValue(icon.isFolder ? "folder" : "document file"));
+                    l.push_back(ScriptValue(className(icon)));
                 else if (name == "desktop position")
                     l.push_back(
                         ScriptValue(ScriptValue::List{static_cast<int64_t>(std::lround(icon.position.x)),
@@ -587,7 +592,7 @@ class Interpreter {
             if (name == "name")
                 return {Value::plain, ScriptValue(icon->name)};
             if (name == "class")
-                return {Value::plain, ScriptValue(icon->isFolder ? "folder" : "document file")};
+                return {Value::plain, ScriptValue(className(*icon))};
             if (name == "desktop position")
                 return {Value::plain,
                         ScriptValue(ScriptValue::List{static_cast<int64_t>(std::lround(icon->position.x)),
