@@ -275,6 +275,142 @@ TEST_F(HostWindowsTest, StatusItemOpensItsMenuAsAWindowAndAClickChoosesAnItem) {
     EXPECT_EQ(quits, 2);
 }
 
+// A status menu with a submenu of switches, as the app's "Fixes" menu is.
+class MenuChainTest : public HostWindowsTest {
+  protected:
+    MenuChainTest() {
+        item = StatusBar::statusItem();
+        item->button()->setTitle("CV");
+        menu = std::make_shared<Menu>();
+        auto fixes = std::make_shared<Menu>("Fixes");
+        fixes->delegate().needsUpdate = [this](Menu& m) {
+            ++submenuRebuilds;
+            m.removeAllItems();
+            for (const char* title : {"Home and End", "Cut and Paste"}) {
+                MenuItem& fix = m.addItem(title, [this](MenuItem& i) { toggled.push_back(i.title()); });
+                fix.setState(1);
+            }
+        };
+        menu->addItem("About");
+        menu->addItem("Fixes").setSubmenu(fixes);
+        menu->addItem("Quit");
+        item->setMenu(menu);
+        StatusBar::arrange();
+        bar = scene.windows().window(item->window().windowNumber());
+    }
+
+    std::vector<WindowInfo> menuWindows() {
+        std::vector<WindowInfo> out;
+        for (const WindowInfo& i : copyWindowList(WindowListOption::onScreenOnly))
+            if (i.ownerPid == getpid() && i.layer == WindowLayer::popUpMenu)
+                out.push_back(i);
+        return out;
+    }
+
+    static std::optional<AXElement> menuItem(const std::string& title) {
+        return findElement(AXElement::application(getpid()), [&](const AXElement& e) {
+            return e.get<std::string>("AXRole") == "AXMenuItem" && e.get<std::string>("AXTitle") == title;
+        });
+    }
+
+    static Point middle(const AXElement& e) {
+        Point at = *e.get<Point>("AXPosition");
+        Size size = *e.get<Size>("AXSize");
+        return {at.x + size.width / 2, at.y + size.height / 2};
+    }
+
+    void openMenu() {
+        scene.click({bar->frame.midX(), bar->frame.midY()});
+        ASSERT_EQ(Menu::openMenu(), menu.get());
+    }
+
+    std::shared_ptr<StatusItem> item;
+    std::shared_ptr<Menu> menu;
+    const sim::SimWindow* bar = nullptr;
+    int submenuRebuilds = 0;
+    std::vector<std::string> toggled;
+};
+
+TEST_F(MenuChainTest, HoveringOpensTheSubmenuBesideTheRowAndChoosingClosesTheChain) {
+    openMenu();
+    auto fixes = menuItem("Fixes");
+    ASSERT_TRUE(fixes.has_value());
+    EXPECT_FALSE(menuItem("Home and End").has_value());
+    scene.moveMouse(middle(*fixes));
+    auto open = menuWindows();
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(submenuRebuilds, 1);
+    // The submenu hangs beside the parent menu, its first row level with the hovered row; the
+    // status menu sits at the right of the screen, so the submenu opens leftwards.
+    const WindowInfo& parent = open[0].bounds.minY() < open[1].bounds.minY() ? open[0] : open[1];
+    const WindowInfo& child = &parent == &open[0] ? open[1] : open[0];
+    EXPECT_EQ(child.bounds.maxX(), parent.bounds.minX());
+    auto home = menuItem("Home and End");
+    ASSERT_TRUE(home.has_value());
+    EXPECT_EQ(home->get<Point>("AXPosition")->y, fixes->get<Point>("AXPosition")->y);
+    EXPECT_TRUE(scene.writePng((std::filesystem::path(testing::TempDir()) / "submenu.png").string(), 2));
+
+    // Moving on to another row of the parent closes the submenu.
+    scene.moveMouse(middle(*menuItem("Quit")));
+    EXPECT_EQ(menuWindows().size(), 1u);
+    scene.moveMouse(middle(*fixes));
+    ASSERT_EQ(menuWindows().size(), 2u);
+    scene.click(middle(*menuItem("Cut and Paste")));
+    EXPECT_EQ(toggled, std::vector<std::string>{"Cut and Paste"});
+    EXPECT_EQ(Menu::openMenu(), nullptr);
+    EXPECT_TRUE(menuWindows().empty());
+}
+
+TEST_F(MenuChainTest, KeysCloseTheSubmenuOnlyAndAccessibilityPressesThroughTheChain) {
+    for (uint16_t key : {KeyCode::escape, KeyCode::leftArrow}) {
+        SCOPED_TRACE(key);
+        openMenu();
+        // A click on the row opens the submenu too.
+        scene.click(middle(*menuItem("Fixes")));
+        ASSERT_EQ(menuWindows().size(), 2u);
+        scene.press(key);
+        EXPECT_EQ(menuWindows().size(), 1u);
+        EXPECT_EQ(Menu::openMenu(), menu.get());
+        scene.press(KeyCode::escape);
+        EXPECT_EQ(Menu::openMenu(), nullptr);
+        EXPECT_TRUE(menuWindows().empty());
+    }
+    EXPECT_TRUE(toggled.empty());
+
+    openMenu();
+    EXPECT_EQ(menuItem("Fixes")->performAction("AXPress"), AXError::success);
+    auto home = menuItem("Home and End");
+    ASSERT_TRUE(home.has_value());
+    EXPECT_EQ(home->performAction("AXPress"), AXError::success);
+    EXPECT_EQ(toggled, std::vector<std::string>{"Home and End"});
+    EXPECT_EQ(Menu::openMenu(), nullptr);
+    EXPECT_TRUE(menuWindows().empty());
+}
+
+TEST_F(MenuChainTest, APressOutsideClosesTheMenuAndStillReachesItsTarget) {
+    auto& other = scene.launch("com.example.editor", "Editor");
+    uint32_t document = scene.openWindow(other, "Document", {100, 300, 600, 400});
+    struct Case {
+        const char* where;
+        Point at;
+        bool reachesEditor;
+    };
+    for (const Case& c :
+         {Case{"another application's window", {400, 500}, true}, Case{"the desktop", {1200, 800}, false}}) {
+        SCOPED_TRACE(c.where);
+        openMenu();
+        scene.click(middle(*menuItem("Fixes")));
+        ASSERT_EQ(menuWindows().size(), 2u);
+        other.mouse.clear();
+        scene.click(c.at);
+        EXPECT_EQ(Menu::openMenu(), nullptr);
+        EXPECT_TRUE(menuWindows().empty());
+        EXPECT_EQ(!other.mouse.empty(), c.reachesEditor);
+    }
+    EXPECT_NE(scene.windows().window(document), nullptr);
+    EXPECT_TRUE(toggled.empty());
+}
+
 TEST_F(HostWindowsTest, AccessibilityFindsControlsByIdentifierAndPressesThem) {
     auto w = titledWindow({200, 300, 400, 200});
     int presses = 0;

@@ -67,14 +67,20 @@ HostWindows::HostWindows(Desktop& desktop) : desktop_(desktop) {
     host.onMouse = [this](uint32_t n, Point local, const Event& e) { mouse(n, local, e); };
     host.onScroll = [this](uint32_t n, Point local, const Event& e) { scroll(n, local, e); };
     host.onKey = [this](const Event& e) { key(e); };
-    // While a menu is open it has the keyboard, whichever application is active: Escape
-    // closes it.
+    // While a menu is open it has the keyboard, whichever application is active: Escape and the
+    // left arrow close the innermost submenu, and Escape closes a menu with none open.
     desktop_.hid().addSystemKeyHandler([this, alive = std::weak_ptr<bool>(alive_)](const Event& e) {
-        if (alive.expired() || !menu_ || !menu_->menu() || e.type() != EventType::keyDown ||
-            e.keyCode() != KeyCode::escape)
+        if (alive.expired() || !menu_ || !menu_->menu() || e.type() != EventType::keyDown)
             return false;
-        menu_->menu()->cancelTracking();
+        if (e.keyCode() != KeyCode::escape && e.keyCode() != KeyCode::leftArrow)
+            return false;
+        if (!menu_->closeInnermostSubmenu() && e.keyCode() == KeyCode::escape)
+            menu_->menu()->cancelTracking();
         return true;
+    });
+    desktop_.hid().addMouseObserver([this, alive = std::weak_ptr<bool>(alive_)](const Event& e) {
+        if (!alive.expired())
+            trackMenu(e);
     });
     accessibility_ = std::make_unique<ToolkitAccessibility>(*this);
     host.accessibility = accessibility_.get();
@@ -225,10 +231,6 @@ void HostWindows::mouse(uint32_t number, Point local, const Event& event) {
     if (!w || !type)
         return;
     auto keep = w->weak_from_this().lock();
-    // A click anywhere but on the open menu dismisses it, as on the platform.
-    if (*type == MouseEventType::leftDown && menu_ && &menu_->window() != w)
-        if (mac::Menu* open = menu_->menu())
-            open->cancelTracking();
     MouseEvent e;
     e.type = *type;
     e.locationInWindow = {local.x, w->frame().height() - local.y};
@@ -278,6 +280,40 @@ void HostWindows::key(const Event& event) {
     w->sendKeyEvent(e);
     if (uint32_t n = serverNumber(*w))
         desktop_.windowServer().contentChanged(n);
+}
+
+void HostWindows::trackMenu(const Event& event) {
+    if (!menu_ || !menu_->menu())
+        return;
+    uint32_t under = desktop_.windowServer().windowAt(event.location());
+    bool inMenu = under != 0 && menu_->contains(int(under));
+    switch (event.type()) {
+        case EventType::leftMouseDown:
+        case EventType::rightMouseDown:
+        case EventType::otherMouseDown:
+            // A press anywhere but on the open menu, in any application's window or on the
+            // desktop, dismisses it; the press itself goes on to where it was aimed.
+            if (!inMenu)
+                menu_->menu()->cancelTracking();
+            return;
+        case EventType::mouseMoved: {
+            // The menu follows the pointer over its rows, opening submenus on the way.
+            MenuWindow* over = inMenu ? menu_->find(int(under)) : nullptr;
+            const SimWindow* sw = desktop_.windowServer().window(under);
+            if (!over || !sw)
+                return;
+            Window& w = over->window();
+            auto keep = w.weak_from_this().lock();
+            MouseEvent e;
+            e.type = MouseEventType::moved;
+            Point local{event.location().x - sw->frame.minX(), event.location().y - sw->frame.minY()};
+            e.locationInWindow = {local.x, w.frame().height() - local.y};
+            w.sendMouseEvent(e);
+            return;
+        }
+        default:
+            return;
+    }
 }
 
 void HostWindows::menuOpened(mac::Menu& menu, bool open, View* view, Point location) {

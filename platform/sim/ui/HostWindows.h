@@ -53,6 +53,7 @@ class HostWindows {
     void mouse(uint32_t number, Point local, const Event& event);
     void scroll(uint32_t number, Point local, const Event& event);
     void key(const Event& event);
+    void trackMenu(const Event& event);
     void menuOpened(mac::Menu& menu, bool open, View* view, Point location);
     WindowSpec specFor(Window& window) const;
     double primaryHeight() const;
