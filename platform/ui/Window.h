@@ -140,6 +140,10 @@ class Window : public std::enable_shared_from_this<Window> {
     void miniaturize();
     void deminiaturize();
     bool isMiniaturized() const { return miniaturized_; }
+    // Toggles between the largest frame the main screen's usable area allows and the frame the
+    // window had before, as the zoom button does.
+    void zoom();
+    bool isZoomed() const;
     bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
     void setHidesOnDeactivate(bool h) { hidesOnDeactivate_ = h; }
 
@@ -218,6 +222,7 @@ class Window : public std::enable_shared_from_this<Window> {
     Rect frame_;
     Size minSize_;
     std::string autosaveName_;
+    std::optional<Rect> unzoomedFrame_;
     std::shared_ptr<View> contentView_;
     bool visible_ = false;
     std::optional<bool> canBecomeKey_;

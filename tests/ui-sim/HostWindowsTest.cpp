@@ -8,6 +8,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Pasteboard.h"
 #include "platform/WindowList.h"
+#include "platform/sim/Desktop.h"
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/ui/HostWindows.h"
@@ -273,6 +274,94 @@ TEST_F(HostWindowsTest, StatusItemOpensItsMenuAsAWindowAndAClickChoosesAnItem) {
     scene.press(KeyCode::escape);
     EXPECT_EQ(Menu::openMenu(), nullptr);
     EXPECT_EQ(quits, 2);
+}
+
+TEST_F(HostWindowsTest, DraggingTheTitleBarMovesTheWindowAndTheServerFollows) {
+    auto w = titledWindow({200, 300, 400, 200});
+    int moves = 0;
+    w->delegate().didMove = [&] { ++moves; };
+    w->makeKeyAndOrderFront();
+    const sim::SimWindow* sw = scene.windows().window(w->windowNumber());
+    ASSERT_NE(sw, nullptr);
+    Rect before = sw->frame;
+    Rect screenBefore = w->frame();
+
+    scene.drag({before.minX() + 200, before.minY() + 10}, {before.minX() + 300, before.minY() + 60});
+    EXPECT_EQ(sw->frame, (Rect{before.minX() + 100, before.minY() + 50, before.width(), before.height()}));
+    EXPECT_EQ(w->frame(), (Rect{screenBefore.minX() + 100, screenBefore.minY() - 50, screenBefore.width(),
+                                screenBefore.height()}));
+    EXPECT_GT(moves, 0);
+
+    // The bar stops at the menu bar; a drag in the content does not move the window.
+    scene.drag({sw->frame.minX() + 200, sw->frame.minY() + 10}, {sw->frame.minX() + 200, 0});
+    EXPECT_EQ(sw->frame.minY(), sim::Desktop::menuBarHeight);
+    Rect settled = sw->frame;
+    scene.drag({settled.midX(), settled.midY()}, {settled.midX() + 80, settled.midY() + 80});
+    EXPECT_EQ(sw->frame, settled);
+}
+
+TEST_F(HostWindowsTest, TitleBarButtonsCloseMinimiseAndZoom) {
+    enum class Outcome { closed, kept, miniaturised, zoomed };
+    struct Case {
+        const char* name;
+        double x;
+        bool refuseClose;
+        bool hidden;
+        Outcome outcome;
+    };
+    AppWindows::setMainScreenVisibleFrame({0, 0, 1440, 876});
+    for (const Case& c : {Case{"close", 14, false, false, Outcome::closed},
+                          Case{"close refused", 14, true, false, Outcome::kept},
+                          Case{"hidden close", 14, false, true, Outcome::kept},
+                          Case{"minimise", 34, false, false, Outcome::miniaturised},
+                          Case{"zoom", 54, false, false, Outcome::zoomed}}) {
+        SCOPED_TRACE(c.name);
+        auto w = std::make_shared<Window>(Rect{200, 300, 400, 200}, StyleMask::titled | StyleMask::closable |
+                                                                        StyleMask::miniaturizable |
+                                                                        StyleMask::resizable);
+        w->setReleasedWhenClosed(false);
+        w->setButtonHidden(WindowButton::close, c.hidden);
+        int asked = 0, closing = 0;
+        w->delegate().shouldClose = [&] {
+            ++asked;
+            return !c.refuseClose;
+        };
+        w->delegate().willClose = [&] { ++closing; };
+        w->makeKeyAndOrderFront();
+        Rect original = w->frame();
+        const sim::SimWindow* sw = scene.windows().window(w->windowNumber());
+        ASSERT_NE(sw, nullptr);
+        Point button{sw->frame.minX() + c.x, sw->frame.minY() + 14};
+        scene.click(button);
+        bool listed = info(copyWindowList(WindowListOption::onScreenOnly), w->windowNumber()) != nullptr;
+        switch (c.outcome) {
+            case Outcome::closed:
+                EXPECT_EQ(closing, 1);
+                EXPECT_FALSE(w->isVisible());
+                EXPECT_FALSE(listed);
+                break;
+            case Outcome::kept:
+                EXPECT_EQ(asked, c.hidden ? 0 : 1);
+                EXPECT_EQ(closing, 0);
+                EXPECT_TRUE(listed);
+                EXPECT_EQ(w->frame(), original);
+                break;
+            case Outcome::miniaturised:
+                EXPECT_TRUE(w->isMiniaturized());
+                EXPECT_FALSE(listed);
+                break;
+            case Outcome::zoomed:
+                EXPECT_TRUE(w->isZoomed());
+                EXPECT_EQ(w->frame(), AppWindows::mainScreenVisibleFrame());
+                EXPECT_EQ(scene.windows().window(w->windowNumber())->frame,
+                          (Rect{0, kScreenHeight - 876, 1440, 876}));
+                // The button again brings the earlier frame back.
+                scene.click({c.x, kScreenHeight - 876 + 14});
+                EXPECT_EQ(w->frame(), original);
+                break;
+        }
+        w->close();
+    }
 }
 
 // A status menu with a submenu of switches, as the app's "Fixes" menu is.

@@ -1,5 +1,8 @@
 #include "platform/sim/ui/HostWindows.h"
 
+#include <cmath>
+#include <utility>
+
 #include "platform/Pasteboard.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
@@ -231,6 +234,8 @@ void HostWindows::mouse(uint32_t number, Point local, const Event& event) {
     if (!w || !type)
         return;
     auto keep = w->weak_from_this().lock();
+    if (titleBar(*w, number, local, *type))
+        return;
     MouseEvent e;
     e.type = *type;
     e.locationInWindow = {local.x, w->frame().height() - local.y};
@@ -239,6 +244,71 @@ void HostWindows::mouse(uint32_t number, Point local, const Event& event) {
     w->sendMouseEvent(e);
     if (uint32_t n = serverNumber(*w))
         desktop_.windowServer().contentChanged(n);
+}
+
+bool HostWindows::titleBar(Window& w, uint32_t number, Point local, MouseEventType type) {
+    SimWindow* sw = desktop_.windowServer().window(number);
+    if (!sw)
+        return false;
+    Point global{sw->frame.minX() + local.x, sw->frame.minY() + local.y};
+    if (type == MouseEventType::leftDown) {
+        titlePress_.reset();
+        if (!w.hasStyle(StyleMask::titled) || local.y >= Window::titleBarHeight)
+            return false;
+        // The close, minimise and zoom buttons, where the title bar draws them.
+        std::optional<WindowButton> button;
+        for (auto [x, b] : {std::pair{14.0, WindowButton::close}, std::pair{34.0, WindowButton::miniaturize},
+                            std::pair{54.0, WindowButton::zoom}})
+            if (!w.isButtonHidden(b) && std::abs(local.x - x) <= 7 && std::abs(local.y - 14) <= 7)
+                button = b;
+        // Views laid over a full-size title bar take their own clicks; the bare bar drags.
+        if (!button) {
+            View* content = w.contentView();
+            Rect area = w.contentRectForFrame({0, 0, w.frame().width(), w.frame().height()});
+            Point inContent{local.x - area.minX(), w.frame().height() - local.y - area.minY()};
+            View* hit = content ? content->hitTest(inContent) : nullptr;
+            if (hit && hit != content)
+                return false;
+        }
+        if (w.canBecomeKeyWindow() && !w.hasStyle(StyleMask::nonactivatingPanel))
+            w.makeKeyWindow();
+        titlePress_ = TitlePress{number, button, global, sw->frame.origin};
+        return true;
+    }
+    if (!titlePress_ || titlePress_->number != number)
+        return false;
+    if (type == MouseEventType::leftDragged) {
+        if (!titlePress_->button) {
+            Point origin{titlePress_->startOrigin.x + global.x - titlePress_->start.x,
+                         titlePress_->startOrigin.y + global.y - titlePress_->start.y};
+            // The title bar never goes under the menu bar.
+            for (const SimScreen& screen : desktop_.screens())
+                if (screen.frame.contains(global))
+                    origin.y = std::max(origin.y, screen.frame.minY() + Desktop::menuBarHeight);
+            w.setFrameOrigin(toScreen({origin, sw->frame.size}).origin);
+        }
+        return true;
+    }
+    if (type == MouseEventType::leftUp) {
+        TitlePress press = *titlePress_;
+        titlePress_.reset();
+        // A button acts when the press is released over it.
+        if (!press.button || std::abs(local.y - 14) > 7)
+            return true;
+        double x = press.button == WindowButton::close         ? 14
+                   : press.button == WindowButton::miniaturize ? 34
+                                                               : 54;
+        if (std::abs(local.x - x) > 7)
+            return true;
+        if (press.button == WindowButton::close && w.hasStyle(StyleMask::closable))
+            w.performClose();
+        else if (press.button == WindowButton::miniaturize && w.hasStyle(StyleMask::miniaturizable))
+            w.miniaturize();
+        else if (press.button == WindowButton::zoom && w.hasStyle(StyleMask::resizable))
+            w.zoom();
+        return true;
+    }
+    return false;
 }
 
 void HostWindows::scroll(uint32_t number, Point local, const Event& event) {

@@ -243,6 +243,19 @@ void Window::deminiaturize() {
         delegate_.didDeminiaturize();
 }
 
+bool Window::isZoomed() const {
+    return frame_ == AppWindows::mainScreenVisibleFrame();
+}
+
+void Window::zoom() {
+    if (isZoomed() && unzoomedFrame_) {
+        setFrame(*std::exchange(unzoomedFrame_, std::nullopt));
+        return;
+    }
+    unzoomedFrame_ = frame_;
+    setFrame(AppWindows::mainScreenVisibleFrame());
+}
+
 void Window::setTitle(std::string title) {
     title_ = std::move(title);
     AppWindows::noteChanged(*this);
