@@ -110,7 +110,8 @@ class Window : public std::enable_shared_from_this<Window> {
     void setContentMinSize(Size s);
     // Centred horizontally and somewhat above the middle of the main screen's usable area.
     void center();
-    // The frame is stored under the name on every change and restored when the name is set.
+    // The frame is stored in the standard preferences, under "NSWindow Frame " and the name, on
+    // every change, and restored when the name is set.
     const std::string& frameAutosaveName() const { return autosaveName_; }
     bool setFrameAutosaveName(const std::string& name);
 

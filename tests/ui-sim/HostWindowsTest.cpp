@@ -252,9 +252,10 @@ TEST_F(HostWindowsTest, StatusItemOpensItsMenuAsAWindowAndAClickChoosesAnItem) {
         ASSERT_EQ(open.size(), 1u);
         // The menu hangs from the menu bar under the item.
         EXPECT_EQ(open[0].bounds.minY(), bar->frame.maxY());
-        if (round == 1)
+        if (round == 1) {
             EXPECT_TRUE(
                 scene.writePng((std::filesystem::path(testing::TempDir()) / "status-menu.png").string(), 2));
+        }
 
         auto quit = findElement(AXElement::application(getpid()), [](const AXElement& e) {
             return e.get<std::string>("AXRole") == "AXMenuItem" && e.get<std::string>("AXTitle") == "Quit";
