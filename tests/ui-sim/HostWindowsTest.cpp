@@ -12,8 +12,11 @@
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/ui/HostWindows.h"
+#include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/StatusItem.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -67,6 +70,17 @@ class HostWindowsTest : public ::testing::Test {
         return findElement(AXElement::application(getpid()), [&](const AXElement& e) {
             return e.get<std::string>("AXIdentifier") == identifier;
         });
+    }
+
+    // A whole-screen picture as the user sees it, read back from its PNG.
+    Image screenPicture(const std::string& name) {
+        std::string path = (std::filesystem::path(testing::TempDir()) / name).string();
+        EXPECT_TRUE(scene.writePng(path));
+        cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+        Image img = cairo_surface_status(png) == CAIRO_STATUS_SUCCESS ? sim::DesktopRenderer::imageFrom(png)
+                                                                      : Image{};
+        cairo_surface_destroy(png);
+        return img;
     }
 
     sim::Scene scene;
@@ -362,6 +376,76 @@ TEST_F(HostWindowsTest, TitleBarButtonsCloseMinimiseAndZoom) {
                 break;
         }
         w->close();
+    }
+}
+
+TEST_F(HostWindowsTest, PopoverShowsAsAWindowOfThisProcessUnderItsAnchor) {
+    auto item = StatusBar::statusItem();
+    item->button()->setTitle("CV");
+    StatusBar::arrange();
+    Popover popover;
+    popover.contentSize = {240, 160};
+    popover.contentView = make<View>(Rect{0, 0, 240, 160});
+    popover.contentView->setWantsLayer(true);
+    popover.contentView->layer()->backgroundColor = RGBA{0, 0.5, 1, 1};
+    popover.behavior = PopoverBehavior::transient;
+    popover.show(item->button()->bounds(), *item->button(), RectEdge::minY);
+
+    const WindowInfo* shown = nullptr;
+    auto list = copyWindowList(WindowListOption::onScreenOnly);
+    shown = info(list, popover.window().windowNumber());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->ownerPid, getpid());
+    EXPECT_EQ(shown->bounds.size, (Size{240, 160}));
+    const sim::SimWindow* bar = scene.windows().window(item->window().windowNumber());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(shown->bounds.minY(), bar->frame.maxY());
+    EXPECT_NEAR(shown->bounds.midX(), bar->frame.midX(), 1);
+
+    Image img = screenPicture("popover.png");
+    ASSERT_EQ(img.width, 1440);
+    EXPECT_EQ(img.pixel(int(shown->bounds.midX()), int(shown->bounds.midY())),
+              (Image::Pixel{0, 128, 255, 255}));
+
+    popover.close();
+    EXPECT_EQ(info(copyWindowList(WindowListOption::onScreenOnly), popover.window().windowNumber()), nullptr);
+}
+
+TEST_F(HostWindowsTest, ModalAlertShowsOnScreenAndAClickedButtonAnswers) {
+    struct Case {
+        const char* button;
+        int response;
+    };
+    for (const Case& c :
+         {Case{"Restart", AlertResponse::firstButton}, Case{"Cancel", AlertResponse::secondButton}}) {
+        SCOPED_TRACE(c.button);
+        Alert alert;
+        alert.messageText = "Restart to finish the update?";
+        alert.addButton("Restart");
+        alert.addButton("Cancel");
+        bool seen = false;
+        sim::ModalScript::answerWindow([&](Window& window) {
+            // The user sees the alert in front, then clicks the button.
+            auto list = copyWindowList(WindowListOption::onScreenOnly);
+            const WindowInfo* shown = info(list, window.windowNumber());
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->ownerPid, getpid());
+            EXPECT_EQ(shown->layer, WindowLevel::modalPanel);
+            Image img = screenPicture(std::string("alert-") + c.button + ".png");
+            ASSERT_EQ(img.width, 1440);
+            // The alert's own background covers the desktop picture under it.
+            Image::Pixel middle = img.pixel(int(shown->bounds.midX()), int(shown->bounds.minY()) + 5);
+            EXPECT_GT(middle.r, 200);
+            EXPECT_GT(middle.g, 200);
+            for (auto& b : alert.buttons())
+                if (b->title() == c.button)
+                    scene.click(centre(*b));
+            seen = true;
+        });
+        EXPECT_EQ(alert.runModal(), c.response);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(info(copyWindowList(WindowListOption::onScreenOnly), alert.window().windowNumber()),
+                  nullptr);
     }
 }
 
