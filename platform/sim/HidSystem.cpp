@@ -109,6 +109,10 @@ void HidSystem::addSystemKeyHandler(std::function<bool(const Event&)> handler) {
     systemKeyHandlers_.push_back(std::move(handler));
 }
 
+void HidSystem::addMouseObserver(std::function<void(const Event&)> observer) {
+    mouseObservers_.push_back(std::move(observer));
+}
+
 void HidSystem::inject(Event event) {
     event.setTimestamp(RunLoop::main().now());
     EventType t = event.type();
@@ -256,6 +260,8 @@ void HidSystem::deliver(const Event& event) {
 }
 
 void HidSystem::deliverMouse(const Event& event) {
+    for (auto& observer : std::vector(mouseObservers_))
+        observer(event);
     auto& ws = desktop_.windowServer();
     Point p = event.location();
     auto local = [&](const SimWindow& w) { return Point{p.x - w.frame.minX(), p.y - w.frame.minY()}; };

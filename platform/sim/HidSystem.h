@@ -54,6 +54,9 @@ class HidSystem {
     // Handlers that take keys before the key focus (system shortcuts). A handler answering true
     // consumes the key-down; its key-up is then consumed too.
     void addSystemKeyHandler(std::function<bool(const Event&)> handler);
+    // Observers that see every mouse event just before delivery, wherever the pointer is, as an
+    // application tracking its open menu does. They can neither change nor consume the event.
+    void addMouseObserver(std::function<void(const Event&)> observer);
 
     // Events that reached delivery, for tests and benchmarks.
     uint64_t deliveredCount() const { return delivered_; }
@@ -95,6 +98,7 @@ class HidSystem {
     uint64_t delivered_ = 0;
     std::vector<std::function<bool(const Event&)>> systemKeyHandlers_;
     std::vector<uint16_t> systemKeysDown_;
+    std::vector<std::function<void(const Event&)>> mouseObservers_;
 
     // Mouse tracking between a press and its release.
     uint32_t pressWindow_ = 0;

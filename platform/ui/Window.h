@@ -110,7 +110,8 @@ class Window : public std::enable_shared_from_this<Window> {
     void setContentMinSize(Size s);
     // Centred horizontally and somewhat above the middle of the main screen's usable area.
     void center();
-    // The frame is stored under the name on every change and restored when the name is set.
+    // The frame is stored in the standard preferences, under "NSWindow Frame " and the name, on
+    // every change, and restored when the name is set.
     const std::string& frameAutosaveName() const { return autosaveName_; }
     bool setFrameAutosaveName(const std::string& name);
 
@@ -140,6 +141,10 @@ class Window : public std::enable_shared_from_this<Window> {
     void miniaturize();
     void deminiaturize();
     bool isMiniaturized() const { return miniaturized_; }
+    // Toggles between the largest frame the main screen's usable area allows and the frame the
+    // window had before, as the zoom button does.
+    void zoom();
+    bool isZoomed() const;
     bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
     void setHidesOnDeactivate(bool h) { hidesOnDeactivate_ = h; }
 
@@ -218,6 +223,7 @@ class Window : public std::enable_shared_from_this<Window> {
     Rect frame_;
     Size minSize_;
     std::string autosaveName_;
+    std::optional<Rect> unzoomedFrame_;
     std::shared_ptr<View> contentView_;
     bool visible_ = false;
     std::optional<bool> canBecomeKey_;

@@ -8,11 +8,15 @@
 #include "platform/Accessibility.h"
 #include "platform/Pasteboard.h"
 #include "platform/WindowList.h"
+#include "platform/sim/Desktop.h"
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/ui/HostWindows.h"
+#include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/StatusItem.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -66,6 +70,17 @@ class HostWindowsTest : public ::testing::Test {
         return findElement(AXElement::application(getpid()), [&](const AXElement& e) {
             return e.get<std::string>("AXIdentifier") == identifier;
         });
+    }
+
+    // A whole-screen picture as the user sees it, read back from its PNG.
+    Image screenPicture(const std::string& name) {
+        std::string path = (std::filesystem::path(testing::TempDir()) / name).string();
+        EXPECT_TRUE(scene.writePng(path));
+        cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+        Image img = cairo_surface_status(png) == CAIRO_STATUS_SUCCESS ? sim::DesktopRenderer::imageFrom(png)
+                                                                      : Image{};
+        cairo_surface_destroy(png);
+        return img;
     }
 
     sim::Scene scene;
@@ -251,9 +266,10 @@ TEST_F(HostWindowsTest, StatusItemOpensItsMenuAsAWindowAndAClickChoosesAnItem) {
         ASSERT_EQ(open.size(), 1u);
         // The menu hangs from the menu bar under the item.
         EXPECT_EQ(open[0].bounds.minY(), bar->frame.maxY());
-        if (round == 1)
+        if (round == 1) {
             EXPECT_TRUE(
                 scene.writePng((std::filesystem::path(testing::TempDir()) / "status-menu.png").string(), 2));
+        }
 
         auto quit = findElement(AXElement::application(getpid()), [](const AXElement& e) {
             return e.get<std::string>("AXRole") == "AXMenuItem" && e.get<std::string>("AXTitle") == "Quit";
@@ -273,6 +289,300 @@ TEST_F(HostWindowsTest, StatusItemOpensItsMenuAsAWindowAndAClickChoosesAnItem) {
     scene.press(KeyCode::escape);
     EXPECT_EQ(Menu::openMenu(), nullptr);
     EXPECT_EQ(quits, 2);
+}
+
+TEST_F(HostWindowsTest, DraggingTheTitleBarMovesTheWindowAndTheServerFollows) {
+    auto w = titledWindow({200, 300, 400, 200});
+    int moves = 0;
+    w->delegate().didMove = [&] { ++moves; };
+    w->makeKeyAndOrderFront();
+    const sim::SimWindow* sw = scene.windows().window(w->windowNumber());
+    ASSERT_NE(sw, nullptr);
+    Rect before = sw->frame;
+    Rect screenBefore = w->frame();
+
+    scene.drag({before.minX() + 200, before.minY() + 10}, {before.minX() + 300, before.minY() + 60});
+    EXPECT_EQ(sw->frame, (Rect{before.minX() + 100, before.minY() + 50, before.width(), before.height()}));
+    EXPECT_EQ(w->frame(), (Rect{screenBefore.minX() + 100, screenBefore.minY() - 50, screenBefore.width(),
+                                screenBefore.height()}));
+    EXPECT_GT(moves, 0);
+
+    // The bar stops at the menu bar; a drag in the content does not move the window.
+    scene.drag({sw->frame.minX() + 200, sw->frame.minY() + 10}, {sw->frame.minX() + 200, 0});
+    EXPECT_EQ(sw->frame.minY(), sim::Desktop::menuBarHeight);
+    Rect settled = sw->frame;
+    scene.drag({settled.midX(), settled.midY()}, {settled.midX() + 80, settled.midY() + 80});
+    EXPECT_EQ(sw->frame, settled);
+}
+
+TEST_F(HostWindowsTest, TitleBarButtonsCloseMinimiseAndZoom) {
+    enum class Outcome { closed, kept, miniaturised, zoomed };
+    struct Case {
+        const char* name;
+        double x;
+        bool refuseClose;
+        bool hidden;
+        Outcome outcome;
+    };
+    AppWindows::setMainScreenVisibleFrame({0, 0, 1440, 876});
+    for (const Case& c : {Case{"close", 14, false, false, Outcome::closed},
+                          Case{"close refused", 14, true, false, Outcome::kept},
+                          Case{"hidden close", 14, false, true, Outcome::kept},
+                          Case{"minimise", 34, false, false, Outcome::miniaturised},
+                          Case{"zoom", 54, false, false, Outcome::zoomed}}) {
+        SCOPED_TRACE(c.name);
+        auto w = std::make_shared<Window>(Rect{200, 300, 400, 200}, StyleMask::titled | StyleMask::closable |
+                                                                        StyleMask::miniaturizable |
+                                                                        StyleMask::resizable);
+        w->setReleasedWhenClosed(false);
+        w->setButtonHidden(WindowButton::close, c.hidden);
+        int asked = 0, closing = 0;
+        w->delegate().shouldClose = [&] {
+            ++asked;
+            return !c.refuseClose;
+        };
+        w->delegate().willClose = [&] { ++closing; };
+        w->makeKeyAndOrderFront();
+        Rect original = w->frame();
+        const sim::SimWindow* sw = scene.windows().window(w->windowNumber());
+        ASSERT_NE(sw, nullptr);
+        Point button{sw->frame.minX() + c.x, sw->frame.minY() + 14};
+        scene.click(button);
+        bool listed = info(copyWindowList(WindowListOption::onScreenOnly), w->windowNumber()) != nullptr;
+        switch (c.outcome) {
+            case Outcome::closed:
+                EXPECT_EQ(closing, 1);
+                EXPECT_FALSE(w->isVisible());
+                EXPECT_FALSE(listed);
+                break;
+            case Outcome::kept:
+                EXPECT_EQ(asked, c.hidden ? 0 : 1);
+                EXPECT_EQ(closing, 0);
+                EXPECT_TRUE(listed);
+                EXPECT_EQ(w->frame(), original);
+                break;
+            case Outcome::miniaturised:
+                EXPECT_TRUE(w->isMiniaturized());
+                EXPECT_FALSE(listed);
+                break;
+            case Outcome::zoomed:
+                EXPECT_TRUE(w->isZoomed());
+                EXPECT_EQ(w->frame(), AppWindows::mainScreenVisibleFrame());
+                EXPECT_EQ(scene.windows().window(w->windowNumber())->frame,
+                          (Rect{0, kScreenHeight - 876, 1440, 876}));
+                // The button again brings the earlier frame back.
+                scene.click({c.x, kScreenHeight - 876 + 14});
+                EXPECT_EQ(w->frame(), original);
+                break;
+        }
+        w->close();
+    }
+}
+
+TEST_F(HostWindowsTest, PopoverShowsAsAWindowOfThisProcessUnderItsAnchor) {
+    auto item = StatusBar::statusItem();
+    item->button()->setTitle("CV");
+    StatusBar::arrange();
+    Popover popover;
+    popover.contentSize = {240, 160};
+    popover.contentView = make<View>(Rect{0, 0, 240, 160});
+    popover.contentView->setWantsLayer(true);
+    popover.contentView->layer()->backgroundColor = RGBA{0, 0.5, 1, 1};
+    popover.behavior = PopoverBehavior::transient;
+    popover.show(item->button()->bounds(), *item->button(), RectEdge::minY);
+
+    const WindowInfo* shown = nullptr;
+    auto list = copyWindowList(WindowListOption::onScreenOnly);
+    shown = info(list, popover.window().windowNumber());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->ownerPid, getpid());
+    EXPECT_EQ(shown->bounds.size, (Size{240, 160}));
+    const sim::SimWindow* bar = scene.windows().window(item->window().windowNumber());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(shown->bounds.minY(), bar->frame.maxY());
+    EXPECT_NEAR(shown->bounds.midX(), bar->frame.midX(), 1);
+
+    Image img = screenPicture("popover.png");
+    ASSERT_EQ(img.width, 1440);
+    EXPECT_EQ(img.pixel(int(shown->bounds.midX()), int(shown->bounds.midY())),
+              (Image::Pixel{0, 128, 255, 255}));
+
+    popover.close();
+    EXPECT_EQ(info(copyWindowList(WindowListOption::onScreenOnly), popover.window().windowNumber()), nullptr);
+}
+
+TEST_F(HostWindowsTest, ModalAlertShowsOnScreenAndAClickedButtonAnswers) {
+    struct Case {
+        const char* button;
+        int response;
+    };
+    for (const Case& c :
+         {Case{"Restart", AlertResponse::firstButton}, Case{"Cancel", AlertResponse::secondButton}}) {
+        SCOPED_TRACE(c.button);
+        Alert alert;
+        alert.messageText = "Restart to finish the update?";
+        alert.addButton("Restart");
+        alert.addButton("Cancel");
+        bool seen = false;
+        sim::ModalScript::answerWindow([&](Window& window) {
+            // The user sees the alert in front, then clicks the button.
+            auto list = copyWindowList(WindowListOption::onScreenOnly);
+            const WindowInfo* shown = info(list, window.windowNumber());
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->ownerPid, getpid());
+            EXPECT_EQ(shown->layer, WindowLevel::modalPanel);
+            Image img = screenPicture(std::string("alert-") + c.button + ".png");
+            ASSERT_EQ(img.width, 1440);
+            // The alert's own background covers the desktop picture under it.
+            Image::Pixel middle = img.pixel(int(shown->bounds.midX()), int(shown->bounds.minY()) + 5);
+            EXPECT_GT(middle.r, 200);
+            EXPECT_GT(middle.g, 200);
+            for (auto& b : alert.buttons())
+                if (b->title() == c.button)
+                    scene.click(centre(*b));
+            seen = true;
+        });
+        EXPECT_EQ(alert.runModal(), c.response);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(info(copyWindowList(WindowListOption::onScreenOnly), alert.window().windowNumber()),
+                  nullptr);
+    }
+}
+
+// A status menu with a submenu of switches, as the app's "Fixes" menu is.
+class MenuChainTest : public HostWindowsTest {
+  protected:
+    MenuChainTest() {
+        item = StatusBar::statusItem();
+        item->button()->setTitle("CV");
+        menu = std::make_shared<Menu>();
+        auto fixes = std::make_shared<Menu>("Fixes");
+        fixes->delegate().needsUpdate = [this](Menu& m) {
+            ++submenuRebuilds;
+            m.removeAllItems();
+            for (const char* title : {"Home and End", "Cut and Paste"}) {
+                MenuItem& fix = m.addItem(title, [this](MenuItem& i) { toggled.push_back(i.title()); });
+                fix.setState(1);
+            }
+        };
+        menu->addItem("About");
+        menu->addItem("Fixes").setSubmenu(fixes);
+        menu->addItem("Quit");
+        item->setMenu(menu);
+        StatusBar::arrange();
+        bar = scene.windows().window(item->window().windowNumber());
+    }
+
+    std::vector<WindowInfo> menuWindows() {
+        std::vector<WindowInfo> out;
+        for (const WindowInfo& i : copyWindowList(WindowListOption::onScreenOnly))
+            if (i.ownerPid == getpid() && i.layer == WindowLayer::popUpMenu)
+                out.push_back(i);
+        return out;
+    }
+
+    static std::optional<AXElement> menuItem(const std::string& title) {
+        return findElement(AXElement::application(getpid()), [&](const AXElement& e) {
+            return e.get<std::string>("AXRole") == "AXMenuItem" && e.get<std::string>("AXTitle") == title;
+        });
+    }
+
+    static Point middle(const AXElement& e) {
+        Point at = *e.get<Point>("AXPosition");
+        Size size = *e.get<Size>("AXSize");
+        return {at.x + size.width / 2, at.y + size.height / 2};
+    }
+
+    void openMenu() {
+        scene.click({bar->frame.midX(), bar->frame.midY()});
+        ASSERT_EQ(Menu::openMenu(), menu.get());
+    }
+
+    std::shared_ptr<StatusItem> item;
+    std::shared_ptr<Menu> menu;
+    const sim::SimWindow* bar = nullptr;
+    int submenuRebuilds = 0;
+    std::vector<std::string> toggled;
+};
+
+TEST_F(MenuChainTest, HoveringOpensTheSubmenuBesideTheRowAndChoosingClosesTheChain) {
+    openMenu();
+    auto fixes = menuItem("Fixes");
+    ASSERT_TRUE(fixes.has_value());
+    EXPECT_FALSE(menuItem("Home and End").has_value());
+    scene.moveMouse(middle(*fixes));
+    auto open = menuWindows();
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(submenuRebuilds, 1);
+    // The submenu hangs beside the parent menu, its first row level with the hovered row; the
+    // status menu sits at the right of the screen, so the submenu opens leftwards.
+    const WindowInfo& parent = open[0].bounds.minY() < open[1].bounds.minY() ? open[0] : open[1];
+    const WindowInfo& child = &parent == &open[0] ? open[1] : open[0];
+    EXPECT_EQ(child.bounds.maxX(), parent.bounds.minX());
+    auto home = menuItem("Home and End");
+    ASSERT_TRUE(home.has_value());
+    EXPECT_EQ(home->get<Point>("AXPosition")->y, fixes->get<Point>("AXPosition")->y);
+    EXPECT_TRUE(scene.writePng((std::filesystem::path(testing::TempDir()) / "submenu.png").string(), 2));
+
+    // Moving on to another row of the parent closes the submenu.
+    scene.moveMouse(middle(*menuItem("Quit")));
+    EXPECT_EQ(menuWindows().size(), 1u);
+    scene.moveMouse(middle(*fixes));
+    ASSERT_EQ(menuWindows().size(), 2u);
+    scene.click(middle(*menuItem("Cut and Paste")));
+    EXPECT_EQ(toggled, std::vector<std::string>{"Cut and Paste"});
+    EXPECT_EQ(Menu::openMenu(), nullptr);
+    EXPECT_TRUE(menuWindows().empty());
+}
+
+TEST_F(MenuChainTest, KeysCloseTheSubmenuOnlyAndAccessibilityPressesThroughTheChain) {
+    for (uint16_t key : {KeyCode::escape, KeyCode::leftArrow}) {
+        SCOPED_TRACE(key);
+        openMenu();
+        // A click on the row opens the submenu too.
+        scene.click(middle(*menuItem("Fixes")));
+        ASSERT_EQ(menuWindows().size(), 2u);
+        scene.press(key);
+        EXPECT_EQ(menuWindows().size(), 1u);
+        EXPECT_EQ(Menu::openMenu(), menu.get());
+        scene.press(KeyCode::escape);
+        EXPECT_EQ(Menu::openMenu(), nullptr);
+        EXPECT_TRUE(menuWindows().empty());
+    }
+    EXPECT_TRUE(toggled.empty());
+
+    openMenu();
+    EXPECT_EQ(menuItem("Fixes")->performAction("AXPress"), AXError::success);
+    auto home = menuItem("Home and End");
+    ASSERT_TRUE(home.has_value());
+    EXPECT_EQ(home->performAction("AXPress"), AXError::success);
+    EXPECT_EQ(toggled, std::vector<std::string>{"Home and End"});
+    EXPECT_EQ(Menu::openMenu(), nullptr);
+    EXPECT_TRUE(menuWindows().empty());
+}
+
+TEST_F(MenuChainTest, APressOutsideClosesTheMenuAndStillReachesItsTarget) {
+    auto& other = scene.launch("com.example.editor", "Editor");
+    uint32_t document = scene.openWindow(other, "Document", {100, 300, 600, 400});
+    struct Case {
+        const char* where;
+        Point at;
+        bool reachesEditor;
+    };
+    for (const Case& c :
+         {Case{"another application's window", {400, 500}, true}, Case{"the desktop", {1200, 800}, false}}) {
+        SCOPED_TRACE(c.where);
+        openMenu();
+        scene.click(middle(*menuItem("Fixes")));
+        ASSERT_EQ(menuWindows().size(), 2u);
+        other.mouse.clear();
+        scene.click(c.at);
+        EXPECT_EQ(Menu::openMenu(), nullptr);
+        EXPECT_TRUE(menuWindows().empty());
+        EXPECT_EQ(!other.mouse.empty(), c.reachesEditor);
+    }
+    EXPECT_NE(scene.windows().window(document), nullptr);
+    EXPECT_TRUE(toggled.empty());
 }
 
 TEST_F(HostWindowsTest, AccessibilityFindsControlsByIdentifierAndPressesThem) {

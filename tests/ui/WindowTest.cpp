@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "platform/Preferences.h"
 #include "platform/RunLoop.h"
+#include "platform/sim/PreferenceStore.h"
+#include "platform/sim/SimHome.h"
 #include "platform/ui/Window.h"
 
 namespace mac {
@@ -8,11 +13,18 @@ namespace {
 
 class WindowTest : public ::testing::Test {
   protected:
-    void SetUp() override { RunLoop::resetMain(std::make_unique<VirtualClock>()); }
+    void SetUp() override {
+        RunLoop::resetMain(std::make_unique<VirtualClock>());
+        // Autosaved frames go to the preferences of a home of the test's own.
+        home.emplace();
+        sim::setPreferencesFolder(home->home().preferences());
+    }
     static std::shared_ptr<Window> titled(Rect content = {100, 100, 400, 300}) {
         return std::make_shared<Window>(content,
                                         StyleMask::titled | StyleMask::closable | StyleMask::resizable);
     }
+
+    std::optional<sim::TemporaryHome> home;
 };
 
 TEST_F(WindowTest, FrameIncludesTheTitleBarUnlessContentIsFullSize) {
@@ -89,18 +101,38 @@ TEST_F(WindowTest, MiniaturiseHidesUntilDeminiaturised) {
     EXPECT_EQ(events, 2);
 }
 
-TEST_F(WindowTest, AutosavedFrameComesBackForTheSameName) {
+TEST_F(WindowTest, AutosavedFrameGoesToThePreferencesAndComesBackForTheSameName) {
     {
         auto w = titled();
         w->setFrameAutosaveName("TaskManagerWindow");
-        w->setFrame({50, 60, 700, 500});
+        w->setFrame({50, 60, 700, 500.5});
     }
+    EXPECT_EQ(Preferences::standard().text("NSWindow Frame TaskManagerWindow"), "50 60 700 500.5");
     auto again = titled();
     again->setFrameAutosaveName("TaskManagerWindow");
-    EXPECT_EQ(again->frame(), (Rect{50, 60, 700, 500}));
+    EXPECT_EQ(again->frame(), (Rect{50, 60, 700, 500.5}));
     auto other = titled();
     other->setFrameAutosaveName("Settings");
     EXPECT_EQ(other->frame(), titled()->frame());
+    EXPECT_EQ(Preferences::standard().text("NSWindow Frame Settings"), "100 100 400 328");
+}
+
+TEST_F(WindowTest, UnreadableSavedFrameIsIgnoredAndReplaced) {
+    for (const char* text : {"", "garbage", "1 2 3", "1 2 3 4 5", "1 2 0 4", "1 2 -3 4", "1  2 3 4",
+                             "nan 2 3 4", "1e999 2 3 4", "1 2 3 4x"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(Preferences::standard().set("NSWindow Frame Broken", text));
+        auto w = titled();
+        Rect before = w->frame();
+        w->setFrameAutosaveName("Broken");
+        EXPECT_EQ(w->frame(), before);
+        EXPECT_EQ(Preferences::standard().text("NSWindow Frame Broken"), "100 100 400 328");
+    }
+    // A saved frame of another type is no frame either.
+    ASSERT_TRUE(Preferences::standard().set("NSWindow Frame Broken", int64_t{7}));
+    auto w = titled();
+    w->setFrameAutosaveName("Broken");
+    EXPECT_EQ(w->frame(), titled()->frame());
 }
 
 TEST_F(WindowTest, CentreUsesTheMainScreensUsableArea) {

@@ -1,5 +1,8 @@
 #include "platform/sim/ui/HostWindows.h"
 
+#include <cmath>
+#include <utility>
+
 #include "platform/Pasteboard.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
@@ -67,14 +70,20 @@ HostWindows::HostWindows(Desktop& desktop) : desktop_(desktop) {
     host.onMouse = [this](uint32_t n, Point local, const Event& e) { mouse(n, local, e); };
     host.onScroll = [this](uint32_t n, Point local, const Event& e) { scroll(n, local, e); };
     host.onKey = [this](const Event& e) { key(e); };
-    // While a menu is open it has the keyboard, whichever application is active: Escape
-    // closes it.
+    // While a menu is open it has the keyboard, whichever application is active: Escape and the
+    // left arrow close the innermost submenu, and Escape closes a menu with none open.
     desktop_.hid().addSystemKeyHandler([this, alive = std::weak_ptr<bool>(alive_)](const Event& e) {
-        if (alive.expired() || !menu_ || !menu_->menu() || e.type() != EventType::keyDown ||
-            e.keyCode() != KeyCode::escape)
+        if (alive.expired() || !menu_ || !menu_->menu() || e.type() != EventType::keyDown)
             return false;
-        menu_->menu()->cancelTracking();
+        if (e.keyCode() != KeyCode::escape && e.keyCode() != KeyCode::leftArrow)
+            return false;
+        if (!menu_->closeInnermostSubmenu() && e.keyCode() == KeyCode::escape)
+            menu_->menu()->cancelTracking();
         return true;
+    });
+    desktop_.hid().addMouseObserver([this, alive = std::weak_ptr<bool>(alive_)](const Event& e) {
+        if (!alive.expired())
+            trackMenu(e);
     });
     accessibility_ = std::make_unique<ToolkitAccessibility>(*this);
     host.accessibility = accessibility_.get();
@@ -225,10 +234,8 @@ void HostWindows::mouse(uint32_t number, Point local, const Event& event) {
     if (!w || !type)
         return;
     auto keep = w->weak_from_this().lock();
-    // A click anywhere but on the open menu dismisses it, as on the platform.
-    if (*type == MouseEventType::leftDown && menu_ && &menu_->window() != w)
-        if (mac::Menu* open = menu_->menu())
-            open->cancelTracking();
+    if (titleBar(*w, number, local, *type))
+        return;
     MouseEvent e;
     e.type = *type;
     e.locationInWindow = {local.x, w->frame().height() - local.y};
@@ -237,6 +244,71 @@ void HostWindows::mouse(uint32_t number, Point local, const Event& event) {
     w->sendMouseEvent(e);
     if (uint32_t n = serverNumber(*w))
         desktop_.windowServer().contentChanged(n);
+}
+
+bool HostWindows::titleBar(Window& w, uint32_t number, Point local, MouseEventType type) {
+    SimWindow* sw = desktop_.windowServer().window(number);
+    if (!sw)
+        return false;
+    Point global{sw->frame.minX() + local.x, sw->frame.minY() + local.y};
+    if (type == MouseEventType::leftDown) {
+        titlePress_.reset();
+        if (!w.hasStyle(StyleMask::titled) || local.y >= Window::titleBarHeight)
+            return false;
+        // The close, minimise and zoom buttons, where the title bar draws them.
+        std::optional<WindowButton> button;
+        for (auto [x, b] : {std::pair{14.0, WindowButton::close}, std::pair{34.0, WindowButton::miniaturize},
+                            std::pair{54.0, WindowButton::zoom}})
+            if (!w.isButtonHidden(b) && std::abs(local.x - x) <= 7 && std::abs(local.y - 14) <= 7)
+                button = b;
+        // Views laid over a full-size title bar take their own clicks; the bare bar drags.
+        if (!button) {
+            View* content = w.contentView();
+            Rect area = w.contentRectForFrame({0, 0, w.frame().width(), w.frame().height()});
+            Point inContent{local.x - area.minX(), w.frame().height() - local.y - area.minY()};
+            View* hit = content ? content->hitTest(inContent) : nullptr;
+            if (hit && hit != content)
+                return false;
+        }
+        if (w.canBecomeKeyWindow() && !w.hasStyle(StyleMask::nonactivatingPanel))
+            w.makeKeyWindow();
+        titlePress_ = TitlePress{number, button, global, sw->frame.origin};
+        return true;
+    }
+    if (!titlePress_ || titlePress_->number != number)
+        return false;
+    if (type == MouseEventType::leftDragged) {
+        if (!titlePress_->button) {
+            Point origin{titlePress_->startOrigin.x + global.x - titlePress_->start.x,
+                         titlePress_->startOrigin.y + global.y - titlePress_->start.y};
+            // The title bar never goes under the menu bar.
+            for (const SimScreen& screen : desktop_.screens())
+                if (screen.frame.contains(global))
+                    origin.y = std::max(origin.y, screen.frame.minY() + Desktop::menuBarHeight);
+            w.setFrameOrigin(toScreen({origin, sw->frame.size}).origin);
+        }
+        return true;
+    }
+    if (type == MouseEventType::leftUp) {
+        TitlePress press = *titlePress_;
+        titlePress_.reset();
+        // A button acts when the press is released over it.
+        if (!press.button || std::abs(local.y - 14) > 7)
+            return true;
+        double x = press.button == WindowButton::close         ? 14
+                   : press.button == WindowButton::miniaturize ? 34
+                                                               : 54;
+        if (std::abs(local.x - x) > 7)
+            return true;
+        if (press.button == WindowButton::close && w.hasStyle(StyleMask::closable))
+            w.performClose();
+        else if (press.button == WindowButton::miniaturize && w.hasStyle(StyleMask::miniaturizable))
+            w.miniaturize();
+        else if (press.button == WindowButton::zoom && w.hasStyle(StyleMask::resizable))
+            w.zoom();
+        return true;
+    }
+    return false;
 }
 
 void HostWindows::scroll(uint32_t number, Point local, const Event& event) {
@@ -278,6 +350,40 @@ void HostWindows::key(const Event& event) {
     w->sendKeyEvent(e);
     if (uint32_t n = serverNumber(*w))
         desktop_.windowServer().contentChanged(n);
+}
+
+void HostWindows::trackMenu(const Event& event) {
+    if (!menu_ || !menu_->menu())
+        return;
+    uint32_t under = desktop_.windowServer().windowAt(event.location());
+    bool inMenu = under != 0 && menu_->contains(int(under));
+    switch (event.type()) {
+        case EventType::leftMouseDown:
+        case EventType::rightMouseDown:
+        case EventType::otherMouseDown:
+            // A press anywhere but on the open menu, in any application's window or on the
+            // desktop, dismisses it; the press itself goes on to where it was aimed.
+            if (!inMenu)
+                menu_->menu()->cancelTracking();
+            return;
+        case EventType::mouseMoved: {
+            // The menu follows the pointer over its rows, opening submenus on the way.
+            MenuWindow* over = inMenu ? menu_->find(int(under)) : nullptr;
+            const SimWindow* sw = desktop_.windowServer().window(under);
+            if (!over || !sw)
+                return;
+            Window& w = over->window();
+            auto keep = w.weak_from_this().lock();
+            MouseEvent e;
+            e.type = MouseEventType::moved;
+            Point local{event.location().x - sw->frame.minX(), event.location().y - sw->frame.minY()};
+            e.locationInWindow = {local.x, w.frame().height() - local.y};
+            w.sendMouseEvent(e);
+            return;
+        }
+        default:
+            return;
+    }
 }
 
 void HostWindows::menuOpened(mac::Menu& menu, bool open, View* view, Point location) {

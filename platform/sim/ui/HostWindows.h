@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/Events.h"
 #include "platform/Geometry.h"
@@ -51,13 +52,25 @@ class HostWindows {
     void changed(Window& window);
     void serverMoved(uint32_t number, Rect frame);
     void mouse(uint32_t number, Point local, const Event& event);
+    // A press on a titled window's title bar: its buttons act, the bar drags the window. Answers
+    // whether the event was the title bar's.
+    bool titleBar(Window& window, uint32_t number, Point local, MouseEventType type);
     void scroll(uint32_t number, Point local, const Event& event);
     void key(const Event& event);
+    void trackMenu(const Event& event);
     void menuOpened(mac::Menu& menu, bool open, View* view, Point location);
     WindowSpec specFor(Window& window) const;
     double primaryHeight() const;
 
+    struct TitlePress {
+        uint32_t number = 0;
+        std::optional<WindowButton> button;  // none: a drag of the bar
+        Point start;                         // where the press began, server coordinates
+        Point startOrigin;                   // the window's server origin then
+    };
+
     Desktop& desktop_;
+    std::optional<TitlePress> titlePress_;
     std::map<uint32_t, Entry> windows_;  // by server number
     bool syncing_ = false;
     uint64_t frameToken_ = 0;

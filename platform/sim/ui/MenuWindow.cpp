@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/GraphicsContext.h"
@@ -40,11 +41,13 @@ std::string keyText(const MenuItem& item) {
 // One row of an open menu.
 class MenuItemView : public View {
   public:
-    MenuItemView(std::shared_ptr<MenuItem> item, Rect frame) : View(frame), item_(std::move(item)) {
+    MenuItemView(std::shared_ptr<MenuItem> item, Rect frame, MenuWindow& owner, std::weak_ptr<bool> alive)
+        : View(frame), item_(std::move(item)), owner_(owner), alive_(std::move(alive)) {
         setFlipped(true);
         setAccessibilityElement(!item_->isSeparatorItem());
         setAccessibilityRole("AXMenuItem");
         setToolTip(item_->toolTip());
+        addTrackingArea({bounds(), TrackingOption::mouseEnteredAndExited | TrackingOption::inVisibleRect});
     }
 
     std::string accessibilityLabel() const override { return item_->title(); }
@@ -59,12 +62,13 @@ class MenuItemView : public View {
             context.fillRect({kInset + 5, std::floor(b.height() / 2), b.width() - 2 * kInset - 10, 1});
             return;
         }
-        if (highlighted_ && item_->isEnabled()) {
+        bool highlighted = pressed_ || (!alive_.expired() && owner_.isHighlighted(*item_));
+        if (highlighted && item_->isEnabled()) {
             context.setFillColor(Color::controlAccent());
             context.fillRoundedRect({kInset, 0, b.width() - 2 * kInset, b.height()}, 4);
         }
         Color color = !item_->isEnabled() ? Color::tertiaryLabel()
-                      : highlighted_      ? Color::whiteColor()
+                      : highlighted       ? Color::whiteColor()
                                           : Color::label();
         TextAttributes attributes{Font::system(Font::systemFontSize()), color, std::nullopt, false};
         TextDrawOptions options;
@@ -95,35 +99,46 @@ class MenuItemView : public View {
             context.drawText(AttributedString("›", attributes), {b.width() - 20, 0, 10, b.height()}, options);
     }
 
-    void mouseDown(const MouseEvent&) override { setHighlighted(true); }
+    void mouseEntered(const MouseEvent&) override { hover(); }
+    void mouseMoved(const MouseEvent&) override { hover(); }
+    void mouseDown(const MouseEvent&) override { setPressed(true); }
     void mouseUp(const MouseEvent& e) override {
-        setHighlighted(false);
+        setPressed(false);
         Point p = convertFrom(e.locationInWindow, nullptr);
         if (bounds().contains(p))
             accessibilityPerformPress();
     }
     bool accessibilityPerformPress() override {
-        mac::Menu* menu = item_->menu();
-        if (!menu || !item_->isEnabled() || item_->isSeparatorItem() || item_->submenu())
+        if (alive_.expired() || !item_->isEnabled() || item_->isSeparatorItem())
             return false;
         // Choosing closes the menu; the press counts whether or not the action ran.
-        menu->choose(*item_);
-        return true;
+        return owner_.press(*item_, frame());
     }
 
   private:
-    void setHighlighted(bool h) {
-        highlighted_ = h;
+    void hover() {
+        if (!alive_.expired() && !item_->isSeparatorItem())
+            owner_.hover(*item_, frame());
+    }
+    void setPressed(bool p) {
+        pressed_ = p;
         setNeedsDisplay();
     }
 
     std::shared_ptr<MenuItem> item_;
-    bool highlighted_ = false;
+    MenuWindow& owner_;
+    std::weak_ptr<bool> alive_;
+    bool pressed_ = false;
 };
 
 }  // namespace
 
-MenuWindow::MenuWindow(mac::Menu& menu, Point topLeft, const Rect& bounds) : menu_(menu.weak_from_this()) {
+MenuWindow::MenuWindow(mac::Menu& menu, Point topLeft, const Rect& bounds, std::weak_ptr<mac::Menu> root,
+                       double leftwardEdge)
+    : menu_(menu.weak_from_this()),
+      root_(root.expired() ? menu.weak_from_this() : root),
+      bounds_(bounds),
+      isSubmenu_(!root.expired()) {
     TextAttributes attributes{Font::system(Font::systemFontSize()), std::nullopt, std::nullopt, false};
     double width = 180, height = 2 * kInset;
     for (auto& item : menu.items()) {
@@ -151,12 +166,15 @@ MenuWindow::MenuWindow(mac::Menu& menu, Point topLeft, const Rect& bounds) : men
         if (item->isHidden())
             continue;
         double h = item->isSeparatorItem() ? separatorHeight : rowHeight;
-        content->addSubview(std::make_shared<MenuItemView>(item, Rect{0, y, width, h}));
+        content->addSubview(std::make_shared<MenuItemView>(item, Rect{0, y, width, h}, *this, alive_));
         y += h;
     }
-    // Kept on the screen: a menu that would run off the bottom or the right edge moves back.
+    // Kept on the screen: a menu that would run off the bottom or the right edge moves back; a
+    // submenu opens on the other side of its parent instead.
     Rect frame{topLeft.x, topLeft.y - height, width, height};
     if (bounds.width() > 0) {
+        if (leftwardEdge >= 0 && frame.maxX() > bounds.maxX())
+            frame.origin.x = leftwardEdge - width;
         frame.origin.x = std::max(bounds.minX(), std::min(frame.minX(), bounds.maxX() - width));
         frame.origin.y = std::max(bounds.minY(), frame.minY());
     }
@@ -171,12 +189,95 @@ MenuWindow::MenuWindow(mac::Menu& menu, Point topLeft, const Rect& bounds) : men
 }
 
 MenuWindow::~MenuWindow() {
+    *alive_ = false;
     close();
 }
 
 void MenuWindow::close() {
+    if (submenu_)
+        submenu_->close();
     if (window_)
         window_->orderOut();
+    // A submenu tells its delegate when it closes; the top menu's closing is the menu's own.
+    if (isSubmenu_ && window_ && std::exchange(isOpen_, false))
+        if (auto m = menu_.lock(); m && m->delegate().didClose)
+            m->delegate().didClose(*m);
+}
+
+bool MenuWindow::contains(int windowNumber) const {
+    return window_->windowNumber() == windowNumber || (submenu_ && submenu_->contains(windowNumber));
+}
+
+MenuWindow* MenuWindow::find(int windowNumber) {
+    if (window_->windowNumber() == windowNumber)
+        return this;
+    return submenu_ ? submenu_->find(windowNumber) : nullptr;
+}
+
+bool MenuWindow::closeInnermostSubmenu() {
+    if (!submenu_)
+        return false;
+    if (!submenu_->closeInnermostSubmenu())
+        closeSubmenu();
+    return true;
+}
+
+bool MenuWindow::isHighlighted(const MenuItem& item) const {
+    return highlighted_.lock().get() == &item;
+}
+
+void MenuWindow::hover(MenuItem& item, const Rect& row) {
+    if (!isHighlighted(item)) {
+        highlighted_.reset();
+        if (auto m = menu_.lock())
+            for (auto& i : m->items())
+                if (i.get() == &item)
+                    highlighted_ = i;
+        window_->contentView()->setNeedsDisplay();
+    }
+    if (item.submenu() && item.isEnabled())
+        openSubmenu(item, row);
+    else
+        closeSubmenu();
+}
+
+bool MenuWindow::press(MenuItem& item, const Rect& row) {
+    if (item.submenu()) {
+        hover(item, row);
+        return true;
+    }
+    auto root = root_.lock();
+    if (!root)
+        return false;
+    root->choose(item);
+    return true;
+}
+
+void MenuWindow::openSubmenu(MenuItem& item, const Rect& row) {
+    if (submenu_ && submenuItem_.lock().get() == &item)
+        return;
+    closeSubmenu();
+    std::shared_ptr<mac::Menu> sub = item.submenu();
+    if (auto m = menu_.lock())
+        for (auto& i : m->items())
+            if (i.get() == &item)
+                submenuItem_ = i;
+    // The submenu is rebuilt each time it opens, as the top menu is.
+    if (sub->delegate().needsUpdate)
+        sub->delegate().needsUpdate(*sub);
+    if (sub->delegate().willOpen)
+        sub->delegate().willOpen(*sub);
+    // Beside the row, its first item level with the row.
+    Rect f = window_->frame();
+    Point topLeft{f.maxX(), f.maxY() - row.minY() + kInset};
+    submenu_ = std::make_unique<MenuWindow>(*sub, topLeft, bounds_, root_, f.minX());
+    submenu_->isOpen_ = true;
+}
+
+void MenuWindow::closeSubmenu() {
+    submenuItem_.reset();
+    if (auto old = std::move(submenu_))
+        old->close();
 }
 
 }  // namespace mac::sim

@@ -3,10 +3,14 @@
 #include "platform/ui/EventMonitor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <map>
+#include <cstdio>
+#include <optional>
+#include <string_view>
 #include <utility>
 
+#include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Menu.h"
 
@@ -14,10 +18,38 @@ namespace mac {
 
 namespace {
 
-// Saved frames by autosave name, for the life of the process.
-std::map<std::string, Rect>& savedFrames() {
-    static std::map<std::string, Rect> frames;
-    return frames;
+// The preference key of an autosaved frame.
+std::string frameKey(const std::string& name) {
+    return "NSWindow Frame " + name;
+}
+
+// A saved frame is four numbers, "x y width height", in screen coordinates.
+std::string frameText(const Rect& r) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "%.10g %.10g %.10g %.10g", r.minX(), r.minY(), r.width(),
+                  r.height());
+    return buffer;
+}
+
+// The frame in a saved text; none when the text is not four finite numbers with a positive size.
+std::optional<Rect> parseFrameText(std::string_view text) {
+    double v[4];
+    const char* p = text.data();
+    const char* end = text.data() + text.size();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (p == end || *p != ' ')
+                return std::nullopt;
+            ++p;
+        }
+        auto [next, ec] = std::from_chars(p, end, v[i]);
+        if (ec != std::errc() || !std::isfinite(v[i]))
+            return std::nullopt;
+        p = next;
+    }
+    if (p != end || v[2] <= 0 || v[3] <= 0)
+        return std::nullopt;
+    return Rect{v[0], v[1], v[2], v[3]};
 }
 
 }  // namespace
@@ -106,17 +138,22 @@ bool Window::setFrameAutosaveName(const std::string& name) {
     autosaveName_ = name;
     if (name.empty())
         return true;
-    auto it = savedFrames().find(name);
-    if (it != savedFrames().end())
-        setFrame(it->second);
+    // A saved frame that cannot be read is left alone until the next save replaces it.
+    std::optional<std::string> saved = Preferences::standard().text(frameKey(name));
+    if (std::optional<Rect> frame = saved ? parseFrameText(*saved) : std::nullopt)
+        setFrame(*frame);
     else
         saveFrame();
     return true;
 }
 
 void Window::saveFrame() {
-    if (!autosaveName_.empty())
-        savedFrames()[autosaveName_] = frame_;
+    if (autosaveName_.empty())
+        return;
+    Preferences defaults = Preferences::standard();
+    std::string key = frameKey(autosaveName_), text = frameText(frame_);
+    if (defaults.text(key) != text)
+        defaults.set(key, text);
 }
 
 void Window::setContentView(std::shared_ptr<View> view) {
@@ -241,6 +278,19 @@ void Window::deminiaturize() {
     makeKeyWindow();
     if (delegate_.didDeminiaturize)
         delegate_.didDeminiaturize();
+}
+
+bool Window::isZoomed() const {
+    return frame_ == AppWindows::mainScreenVisibleFrame();
+}
+
+void Window::zoom() {
+    if (isZoomed() && unzoomedFrame_) {
+        setFrame(*std::exchange(unzoomedFrame_, std::nullopt));
+        return;
+    }
+    unzoomedFrame_ = frame_;
+    setFrame(AppWindows::mainScreenVisibleFrame());
 }
 
 void Window::setTitle(std::string title) {
