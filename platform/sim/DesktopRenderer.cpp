@@ -1,8 +1,5 @@
 #include "platform/sim/DesktopRenderer.h"
 
-#include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
-
 #include <cstdlib>
 
 #include <algorithm>
@@ -10,6 +7,7 @@
 #include <functional>
 
 #include "platform/sim/Desktop.h"
+#include "platform/sim/apps/AppPainting.h"
 
 namespace mac::sim::DesktopRenderer {
 
@@ -17,48 +15,19 @@ namespace {
 
 constexpr double kCornerRadius = 10;
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
-void setHex(cairo_t* cr, uint32_t rgb, double alpha = 1) {
-    cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0,
-                          alpha);
-}
-
 enum class Align { left, centre };
 
-// Draws one line of text with its vertical middle at `midY`, clipped to `width` with an ellipsis.
+// One line of text with its vertical middle at `midY`, cut with an ellipsis at `width`.
 void drawText(cairo_t* cr, const std::string& text, double x, double midY, double width, Align align,
               bool bold, double size, uint32_t rgb) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans");
-    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-    pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, text.c_str(), -1);
-    pango_layout_set_width(layout, static_cast<int>(std::max(0.0, width) * PANGO_SCALE));
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    pango_layout_set_alignment(layout, align == Align::centre ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
-    setHex(cr, rgb);
-    cairo_move_to(cr, x, midY - h / 2.0);
-    pango_cairo_show_layout(cr, layout);
-    pango_font_description_free(font);
-    g_object_unref(layout);
+    AppPainting::text(cr, text, x, midY, width, size, rgb, align == Align::centre, bold);
 }
 
-uint32_t colourFor(const std::string& key) {
-    static constexpr uint32_t palette[] = {0x3B82F6, 0x10B981, 0xF59E0B, 0xEF4444,
-                                           0x8B5CF6, 0x14B8A6, 0xEC4899};
-    return palette[std::hash<std::string>{}(key) % std::size(palette)];
+using AppPainting::colourFor;
+using AppPainting::roundedRect;
+
+void setHex(cairo_t* cr, uint32_t rgb, double alpha = 1) {
+    AppPainting::setColour(cr, rgb, alpha);
 }
 
 }  // namespace
