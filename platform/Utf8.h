@@ -9,4 +9,11 @@ namespace mac {
 // each maximal invalid part, as text decoders on the Mac do). Valid text comes back unchanged.
 std::string repairedUtf8(std::string_view bytes);
 
+// True when `text` is well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
+// Removes the last character (one code point, all of its bytes) of UTF-8 text, as Backspace does.
+void removeLastCharacter(std::string& text);
+
 }  // namespace mac

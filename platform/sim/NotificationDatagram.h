@@ -52,8 +52,4 @@ DecodedDatagram decodeDatagram(std::span<const std::byte> bytes);
 
 const char* describe(DatagramError error);
 
-// True when `text` is well-formed UTF-8: no stray continuation bytes, no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view text);
-
 }  // namespace mac::sim

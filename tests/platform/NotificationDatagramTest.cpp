@@ -1,3 +1,4 @@
+#include "platform/Utf8.h"
 #include "platform/sim/NotificationDatagram.h"
 
 #include <gtest/gtest.h>
@@ -115,5 +116,5 @@ TEST(NotificationDatagram, ValidatesUtf8) {
         {"\xF8\x88\x80\x80\x80", false},                 // five-byte form
     };
     for (const auto& row : rows)
-        EXPECT_EQ(mac::sim::isValidUtf8(row.text), row.valid) << row.text;
+        EXPECT_EQ(mac::isValidUtf8(row.text), row.valid) << row.text;
 }

@@ -1,4 +1,5 @@
 #include "platform/sim/apps/SystemApps.h"
+#include "platform/Utf8.h"
 
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SystemUI.h"
@@ -10,15 +11,6 @@ namespace {
 constexpr uint16_t kEscape = 53;
 constexpr uint16_t kBackspace = 51;
 constexpr uint64_t kMods = EventFlag::shift | EventFlag::control | EventFlag::option | EventFlag::command;
-
-void popCodePoint(std::string& s) {
-    while (!s.empty()) {
-        unsigned char c = static_cast<unsigned char>(s.back());
-        s.pop_back();
-        if ((c & 0xC0) != 0x80)
-            break;
-    }
-}
 
 }  // namespace
 
@@ -84,7 +76,7 @@ void SystemPanel::keyEvent(const Event& event) {
     if (!style_.hasField)
         return;
     if (event.keyCode() == kBackspace && mods == 0) {
-        popCodePoint(field_);
+        removeLastCharacter(field_);
     } else if ((mods & (EventFlag::command | EventFlag::control)) == 0 && !event.text().empty() &&
                static_cast<unsigned char>(event.text()[0]) >= 0x20 && event.text() != "\x7F") {
         field_ += event.text();

@@ -1,4 +1,5 @@
 #include "platform/sim/apps/TextEdit.h"
+#include "platform/Utf8.h"
 
 #include <cairo.h>
 
@@ -51,15 +52,6 @@ std::string expandTilde(const std::string& p) {
     return p;
 }
 
-void popCodePoint(std::string& s) {
-    while (!s.empty()) {
-        unsigned char c = static_cast<unsigned char>(s.back());
-        s.pop_back();
-        if ((c & 0xC0) != 0x80)
-            break;
-    }
-}
-
 // Edits a one-line field: Command+A selects it all, typing replaces a selection, Backspace
 // deletes. Answers whether the key was a field key.
 bool editField(std::string& field, bool& selected, const Event& e, uint64_t mods) {
@@ -71,7 +63,7 @@ bool editField(std::string& field, bool& selected, const Event& e, uint64_t mods
         if (selected)
             field.clear();
         else
-            popCodePoint(field);
+            removeLastCharacter(field);
         selected = false;
         return true;
     }
