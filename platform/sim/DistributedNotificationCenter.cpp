@@ -1,21 +1,14 @@
 #include "platform/DistributedNotificationCenter.h"
 
-#include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "platform/RunLoop.h"
 #include "platform/sim/NotificationSocket.h"
+#include "platform/sim/ObserverList.h"
 
 namespace mac {
 
 namespace {
-
-struct Entry {
-    std::string name;
-    DistributedNotificationCenter::Callback callback;
-    std::atomic<bool> alive{true};
-};
 
 // How many datagrams one wake-up reads before the loop turns to its other work.
 constexpr int readsPerWake = 64;
@@ -23,8 +16,7 @@ constexpr int readsPerWake = 64;
 }  // namespace
 
 struct DistributedNotificationCenter::State : std::enable_shared_from_this<State> {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<Entry>> entries;
+    sim::ObserverList<DistributedNotification> observers;
     // Main thread only, like the socket and its source.
     std::optional<std::string> listeningIn;
     RunLoop* loop = nullptr;
@@ -68,21 +60,7 @@ struct DistributedNotificationCenter::State : std::enable_shared_from_this<State
         }
     }
 
-    // Calls the observers registered when delivery starts; one removed meanwhile is skipped.
-    void deliver(const DistributedNotification& notification) {
-        std::vector<std::shared_ptr<Entry>> matching;
-        {
-            std::lock_guard lock(mutex);
-            for (const auto& entry : entries) {
-                if (entry->name.empty() || entry->name == notification.name)
-                    matching.push_back(entry);
-            }
-        }
-        for (const auto& entry : matching) {
-            if (entry->alive.load())
-                entry->callback(notification);
-        }
-    }
+    void deliver(const DistributedNotification& notification) { observers.deliver(notification); }
 };
 
 DistributedNotificationCenter::DistributedNotificationCenter() : state_(std::make_shared<State>()) {}
@@ -95,26 +73,11 @@ DistributedNotificationCenter& DistributedNotificationCenter::defaultCenter() {
 }
 
 NotificationObserver DistributedNotificationCenter::addObserver(std::string name, Callback callback) {
-    auto entry = std::make_shared<Entry>();
-    entry->name = std::move(name);
-    entry->callback = std::move(callback);
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->entries.push_back(entry);
-    }
+    auto observer = state_->observers.add(
+        [name = std::move(name)](const DistributedNotification& n) { return name.empty() || name == n.name; },
+        std::move(callback));
     state_->listen();
-    std::weak_ptr<State> weakState = state_;
-    std::weak_ptr<Entry> weakEntry = entry;
-    return NotificationObserver([weakState, weakEntry] {
-        auto entry = weakEntry.lock();
-        if (!entry)
-            return;
-        entry->alive = false;
-        if (auto state = weakState.lock()) {
-            std::lock_guard lock(state->mutex);
-            std::erase(state->entries, entry);
-        }
-    });
+    return observer;
 }
 
 bool DistributedNotificationCenter::post(std::string_view name, std::optional<std::string_view> object,
