@@ -26,5 +26,5 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
 fi
-jobs=$(nproc)
+jobs=${CORVALEN_JOBS:-$(nproc)}
 cmake --build "$build" -j "$jobs"
