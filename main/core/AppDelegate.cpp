@@ -4,11 +4,13 @@
 
 #include "main/core/AppAppearance.h"
 #include "main/core/ClipboardHistory.h"
+#include "main/core/EventDispatcher.h"
 #include "main/core/EventTaps.h"
 #include "main/core/ExcludedApps.h"
 #include "main/core/Pause.h"
 #include "main/core/SettingsCarryOver.h"
 #include "main/core/Usage.h"
+#include "main/core/Waiting.h"
 #include "main/finder/DesktopArrange.h"
 #include "main/finder/NewItem.h"
 #include "main/onboarding/CrashReports.h"
@@ -23,6 +25,7 @@
 #include "main/selftest/Hooks.h"
 #include "main/settings/SettingsController.h"
 #include "main/switcher/WindowPreviews.h"
+#include "main/switcher/WindowRaiser.h"
 #include "main/switcher/WindowSwitcher.h"
 #include "platform/Accessibility.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -53,9 +56,16 @@ const std::vector<std::string_view>& hooksGroupC() {
     return names;
 }
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate()
+    : previews_(std::make_unique<WindowPreviews>(mac::mainLoop(), [] { return selfTestRunning; })),
+      raiser_(std::make_unique<WindowRaiser>(mac::mainLoop())),
+      switcher_(
+          std::make_unique<WindowSwitcher>(liveInputEnvironment(), mac::mainLoop(), *previews_, *raiser_)) {
+    EventDispatcher::shared().setSwitcher(switcher_.get());
+}
 
 AppDelegate::~AppDelegate() {
+    EventDispatcher::shared().setSwitcher(nullptr);
     *alive_ = false;
     for (auto* timer : {&retryTimer, &pauseEndTimer_, &permissionCheckTimer_})
         if (*timer)
@@ -116,12 +126,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     WhatsNewController::checkAfterUpdate(mac::Preferences::standard().contains("lastRunVersion"));
     Updater::controller();
     Updater::checkOnLaunch();
-    WindowSwitcher::shared().start();
+    switcher_->start();
     ClipboardHistory::shared().start();
     NewItem::shared().start();
-    permissionCheckTimer_ = mac::mainLoop().scheduleTimer(6.0, false, [](mac::Timer&) {
-        if (mac::Accessibility::isProcessTrusted() && WelcomeController::hasFinished())
-            WindowPreviews::checkPermission();
+    permissionCheckTimer_ = mac::mainLoop().scheduleTimer(6.0, false, [this, alive](mac::Timer&) {
+        if (alive.lock() && mac::Accessibility::isProcessTrusted() && WelcomeController::hasFinished())
+            previews_->checkPermission();
     });
     registerHooks(hooksGroupC());
 

@@ -12,6 +12,10 @@
 
 namespace cv {
 
+class WindowPreviews;
+class WindowRaiser;
+class WindowSwitcher;
+
 // The application delegate: owns the status item and the tap-retry timer, runs the launch
 // sequence, answers a reopen with the settings window, saves usage at termination, and is the
 // status menu's delegate and target. One instance for the life of the process.
@@ -44,6 +48,11 @@ class AppDelegate {
     // `applicationWillTerminate` saves what must be saved.
     void terminate();
 
+    // The window switcher and its pictures, made with the delegate and plugged into the key road.
+    WindowSwitcher& switcher() { return *switcher_; }
+    WindowPreviews& previews() { return *previews_; }
+    WindowRaiser& raiser() { return *raiser_; }
+
     StatusItem statusItem;
     mac::TimerRef retryTimer;
     // The status menu, attached to the status item during launch.
@@ -55,6 +64,9 @@ class AppDelegate {
     void registerHooks(const std::vector<std::string_view>& names);
     void pauseChanged();
 
+    std::unique_ptr<WindowPreviews> previews_;
+    std::unique_ptr<WindowRaiser> raiser_;
+    std::unique_ptr<WindowSwitcher> switcher_;
     std::vector<mac::NotificationObserver> observers_;
     mac::TimerRef pauseEndTimer_;
     mac::TimerRef permissionCheckTimer_;

@@ -13,7 +13,6 @@
 #include "main/selftest/InputLock.h"
 #include "main/switcher/DockNewWindow.h"
 #include "main/switcher/DockPreviews.h"
-#include "main/switcher/WindowSwitcher.h"
 
 namespace cv {
 
@@ -106,7 +105,8 @@ bool EventDispatcher::handle(T type, mac::Event& event, mac::Date now) {
 
     switch (type) {
         case T::flagsChanged:
-            WindowSwitcher::shared().modifiersChanged(event.flags());
+            if (switcher_)
+                switcher_->modifiersChanged(event.flags());
             startKey_.trackCommandTap(event.keyCode(), event.flags(), now, env_);
             return true;
         case T::scrollWheel:
@@ -194,7 +194,7 @@ bool EventDispatcher::keyRoad(T type, mac::Event& event, mac::Date now) {
     }
     if (SnapAssist::shared().handleKey(key.code) ||
         ClipboardHistory::shared().handleKey(key.code, key.flags) ||
-        WindowSwitcher::shared().handleKey(key.code, key.flags)) {
+        (switcher_ && switcher_->handleKey(key.code, key.flags))) {
         KeyDecision taken = KeyDecision::swallow({});
         return finish(code, arrivedFlags, event, taken);
     }

@@ -10,6 +10,7 @@
 #include "main/core/PendingKeyUps.h"
 #include "main/core/ShortcutKeys.h"
 #include "main/core/StartKey.h"
+#include "main/core/SwitcherKeys.h"
 #include "main/core/TextKeys.h"
 #include "main/core/WheelScroll.h"
 #include "main/core/WindowsShortcuts.h"
@@ -35,6 +36,9 @@ class EventDispatcher {
     // top.
     void mouseWatched(mac::EventType type, const mac::Event& event);
 
+    // The window switcher the owner plugged in; nullptr takes it out.
+    void setSwitcher(SwitcherKeys* switcher) { switcher_ = switcher; }
+
     const PendingKeyUps& pendingUp() const { return pendingUp_; }
     bool swallowNextMouseUp() const { return swallowNextMouseUp_; }
     bool swallowNextOtherUp() const { return swallowNextOtherUp_; }
@@ -54,6 +58,7 @@ class EventDispatcher {
     void trace(const KeyPress& key, KeyContext& context);
 
     InputEnvironment& env_;
+    SwitcherKeys* switcher_ = nullptr;
     PendingKeyUps pendingUp_;
     bool swallowNextMouseUp_ = false;
     bool swallowNextOtherUp_ = false;

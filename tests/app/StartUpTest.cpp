@@ -67,7 +67,7 @@ TEST_F(StartUpTest, WithAccessibilityTheTapsAreInstalledAtLaunch) {
     EXPECT_EQ(app.retryTimer, nullptr);
     ASSERT_TRUE(app.statusMenu);
     EXPECT_EQ(app.statusItem.item().menu(), app.statusMenu);
-    EXPECT_TRUE(WindowSwitcher::shared().started());
+    EXPECT_TRUE(app.switcher().started());
     EXPECT_TRUE(NewItem::shared().started());
     EXPECT_EQ(mac::Preferences::standard().boolean("startAtLoginSet"), true);
     EXPECT_EQ(mac::sim::SimLoginItem::registrationAttempts(), 1);

@@ -1,0 +1,130 @@
+#include "main/switcher/SwitcherSearch.h"
+
+#include <algorithm>
+
+#include "main/core/Key.h"
+#include "main/core/Shortcut.h"
+
+namespace cv {
+
+namespace {
+
+std::u32string decode(std::string_view s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 0x6 && i + 1 < s.size()) {
+            cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+            len = 2;
+        } else if ((c >> 4) == 0xE && i + 2 < s.size()) {
+            cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+            len = 3;
+        } else if ((c >> 3) == 0x1E && i + 3 < s.size()) {
+            cp =
+                ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+            len = 4;
+        }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+// The base letter of a precomposed Latin letter with an accent (Latin-1 and Latin Extended-A),
+// already in lower case; 0 when it has none.
+char32_t baseLetter(char32_t c) {
+    using namespace std::literals;
+    static constexpr std::u32string_view latin1 =
+        U"aaaaaaaceeeeiiii"
+        U"dnooooo\0ouuuuy\0s"  // U+00C0..U+00DF
+        U"aaaaaaaceeeeiiii"
+        U"dnooooo\0ouuuuy\0y"sv;  // U+00E0..U+00FF, with nulls inside
+    if (c >= 0xC0 && c <= 0xFF)
+        return latin1[c - 0xC0];
+    static constexpr std::u32string_view extendedA =
+        U"aaaaaaccccccccdddd"
+        U"eeeeeeeeeegggggggghhhh"
+        U"iiiiiiiiiijjjjkkk"
+        U"llllllllllnnnnnnnnn"
+        U"oooooooorrrrrrssssssss"
+        U"tttttt"
+        U"uuuuuuuuuuuuwwyyyzzzzzzs";  // U+0100..U+017F
+    if (c >= 0x100 && c < 0x100 + extendedA.size())
+        return extendedA[c - 0x100];
+    return 0;
+}
+
+bool isCombiningMark(char32_t c) {
+    return (c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool isLineBreakOrSpace(char32_t c) {
+    return c == ' ' || c == '\t' || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029 ||
+           c == 0xA0;
+}
+
+}  // namespace
+
+std::u32string SwitcherSearch::folded(std::string_view text) {
+    std::u32string out;
+    for (char32_t c : decode(text)) {
+        if (isCombiningMark(c))
+            continue;
+        if (c >= 'A' && c <= 'Z')
+            c = c - 'A' + 'a';
+        else if (char32_t base = baseLetter(c))
+            c = base;
+        else if (c >= 0x391 && c <= 0x3A9)  // Greek capitals
+            c += 0x20;
+        else if (c >= 0x410 && c <= 0x42F)  // Cyrillic capitals
+            c += 0x20;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::optional<std::string> SwitcherSearch::character(int64_t code) {
+    if (code == Key::space)
+        return " ";
+    if (Shortcut::hasSpecialName(code))
+        return std::nullopt;
+    std::string name = Shortcut::keyName(code);
+    std::u32string chars = decode(name);
+    if (chars.size() != 1 || isLineBreakOrSpace(chars[0]))
+        return std::nullopt;
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+std::vector<SwitchableWindow> SwitcherSearch::filter(const std::vector<SwitchableWindow>& list,
+                                                     std::string_view query) {
+    query = trimmed(query);
+    if (query.empty())
+        return list;
+    const std::u32string needle = folded(query);
+    std::vector<SwitchableWindow> out;
+    for (const SwitchableWindow& w : list) {
+        const std::u32string name = folded(w.app.localizedName().value_or(""));
+        const std::u32string title = folded(w.title);
+        if (name.find(needle) != std::u32string::npos || title.find(needle) != std::u32string::npos)
+            out.push_back(w);
+    }
+    return out;
+}
+
+}  // namespace cv
