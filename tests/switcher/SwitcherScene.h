@@ -22,10 +22,9 @@ class SwitcherScene : public AppScene {
 
     WindowSwitcher& switcher() { return delegate->switcher(); }
 
-    mac::sim::GenericApp& app(const std::string& name) {
-        return scene->launch("com.example." + name, name);
-    }
-    uint32_t window(mac::sim::SimApp& owner, const std::string& title, mac::Rect frame = {100, 100, 600, 400}) {
+    mac::sim::GenericApp& app(const std::string& name) { return scene->launch("com.example." + name, name); }
+    uint32_t window(mac::sim::SimApp& owner, const std::string& title,
+                    mac::Rect frame = {100, 100, 600, 400}) {
         uint32_t n = scene->openWindow(owner, title, frame);
         scene->settle();
         return n;

@@ -102,7 +102,9 @@ TEST_F(WindowListTest, WindowlessApplicationsFollowTheirOption) {
         bool listed;
     };
     const std::vector<Row> rows = {
-        {std::nullopt, true}, {mac::PrefValue(true), true}, {mac::PrefValue(false), false},
+        {std::nullopt, true},
+        {mac::PrefValue(true), true},
+        {mac::PrefValue(false), false},
         {mac::PrefValue(std::string("no")), true},  // not a Boolean: read as the default
     };
     for (const Row& row : rows) {
