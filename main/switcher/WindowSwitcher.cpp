@@ -247,6 +247,11 @@ void WindowSwitcher::step(int delta) {
     markTiles();
 }
 
+void WindowSwitcher::select(int index) {
+    selected_ = index;
+    markTiles();
+}
+
 void WindowSwitcher::markTiles() {
     panel_.markSelected(selected_);
 }

@@ -90,12 +90,15 @@ class WindowSwitcher : public SwitcherKeys {
 
     // Used by the layout checks: takes `list` as the list of a running switch and shows the panel.
     void openForChecks(std::vector<SwitchableWindow> list, bool previews);
+    // Moves the highlight to `index` as Tab does.
+    void select(int index);
     void markTiles();
+    // Whether the trigger modifier is down in the keyboard's combined state.
+    bool triggerHeld() const;
 
   private:
     uint64_t triggerFlag() const;
     std::string triggerSymbol() const;
-    bool triggerHeld() const;
     void open(uint64_t generation);
     void checkClosed(SwitchableWindow window, int check, uint64_t generation);
     void appendTrace(std::string line) { trace_.push_back(std::move(line)); }
