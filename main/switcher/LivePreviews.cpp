@@ -76,7 +76,7 @@ void LivePreviews::startNext(std::vector<Pair> pairs, size_t next, std::vector<m
                 // On the capture queue: only complete frames carry a new picture.
                 if (frame.status != mac::FrameStatus::complete || frame.image.isEmpty())
                     return;
-                auto picture = std::make_shared<const mac::Image>(frame.image);
+                auto picture = std::make_shared<const mac::Picture>(frame.image);
                 loop->async([weak, key, picture] {
                     if (auto self = weak.lock())
                         self->deliver(key, picture);

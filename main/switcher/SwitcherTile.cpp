@@ -97,8 +97,12 @@ void SwitcherTile::layoutIcon(bool previewShown) {
 }
 
 void SwitcherTile::showPreview(const mac::Picture& picture) {
+    // Sized in points as it is in pixels; the view scales it down to fit.
+    const mac::Size pixels{static_cast<double>(picture.pixelWidth()),
+                           static_cast<double>(picture.pixelHeight())};
     mac::Picture sized = picture;
-    sized.setSize({static_cast<double>(picture.pixelWidth()), static_cast<double>(picture.pixelHeight())});
+    if (!(sized.size() == pixels))
+        sized.setSize(pixels);
     preview_->setImage(std::move(sized));
     preview_->setHidden(false);
     layoutIcon(true);

@@ -152,7 +152,7 @@ void WindowPreviews::capture(const std::vector<SwitchableWindow>& windows, mac::
                             loop->async([deliverCached, t] { deliverCached(t.index, t.number); });
                             return;
                         }
-                        auto picture = std::make_shared<const mac::Image>(std::move(*image));
+                        auto picture = std::make_shared<const mac::Picture>(*image);
                         loop->async([t, state, done, picture] {
                             state->lastPicture[t.number] = picture;
                             done(t.index, picture);

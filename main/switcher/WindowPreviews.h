@@ -9,11 +9,13 @@
 #include "main/switcher/SwitchableWindow.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/Picture.h"
 
 namespace cv {
 
-// A still or live picture of a window, shared between the cache and the tiles that show it.
-using WindowPicture = std::shared_ptr<const mac::Image>;
+// A still or live picture of a window, made off the main thread and shared between the cache
+// and the tile that shows it.
+using WindowPicture = std::shared_ptr<const mac::Picture>;
 
 // Window pictures: whether they are wanted and allowed, the Screen Recording permission and its
 // daily reminder, and still captures of windows. Pictures are only held in memory and shown.

@@ -447,7 +447,7 @@ void WindowSwitcher::showPanel(std::optional<bool> forcePreviews) {
     auto deliver = [this, alive, showing](size_t index, const WindowPicture& picture) {
         if (!alive.lock() || !active_ || showing != showing_ || index >= panel_.tiles().size() || !picture)
             return;
-        panel_.tiles()[index]->showPreview(mac::Picture(*picture));
+        panel_.tiles()[index]->showPreview(*picture);
     };
     previews_.capture(windows_, size, deliver);
     live_ = LivePreviews::make(loop_);

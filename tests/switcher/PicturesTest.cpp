@@ -96,8 +96,8 @@ TEST_F(PicturesTest, CapturesAreCachedAndAMinimisedWindowGetsItsCachedPictureAtO
     auto first = capture({entry(a, n)}, {1240, 948});
     ASSERT_EQ(first.got.size(), 1u);
     EXPECT_EQ(first.during, 0u);
-    EXPECT_EQ(first.got[0].second->width, 1240);
-    EXPECT_EQ(first.got[0].second->height, 826);
+    EXPECT_EQ(first.got[0].second->pixelWidth(), 1240);
+    EXPECT_EQ(first.got[0].second->pixelHeight(), 826);
     ASSERT_TRUE(previews().lastPicture().count(n));
 
     scene->windows().setMinimised(n, true);
