@@ -41,6 +41,7 @@ struct Setup {
         for (int w = 0; w < windows; ++w)
             scene.openWindow(*apps[w % appCount], "Document " + std::to_string(w),
                              {double(40 + 11 * (w % 50)), double(60 + 9 * (w % 40)), 700, 500});
+        scene.desktop().activate(apps.front()->pid());
         scene.settle();
     }
     uint64_t messages() const {

@@ -66,27 +66,45 @@ std::optional<T> valueOf(const mac::AXResult<mac::AXValue>& r) {
     return std::nullopt;
 }
 
+// What the list learns of the frontmost application while it reads its windows, so that its
+// focused window and full-screen state cost no messages of their own.
+struct Front {
+    int32_t pid = 0;
+    bool scanned = false;
+    std::optional<mac::AXElement> focused;
+    std::optional<bool> fullScreen;
+};
+
 bool isRegular(const mac::RunningApplication& app) {
     return app.activationPolicy() == mac::ApplicationActivationPolicy::regular;
 }
 
-// The windows of one application read through Accessibility: one message for the list and one
-// for the attributes of each window.
+// The windows of one application read through Accessibility: one message for the list (with the
+// focused window) and one for the attributes of each window.
 void collectAccessibilityWindows(const mac::RunningApplication& app, size_t place,
                                  const std::vector<OnScreenRecord>& records, std::set<uint32_t>& taken,
-                                 std::vector<Candidate>& out) {
+                                 std::vector<Candidate>& out, Front& front) {
     mac::AXElement appElement = mac::AXElement::application(app.processIdentifier());
     appElement.setMessagingTimeout(WindowList::messagingTimeout);
-    auto elements = appElement.get<std::vector<mac::AXElement>>("AXWindows");
+    const bool isFront = app.processIdentifier() == front.pid;
+    auto both = appElement.attributes({"AXWindows", "AXFocusedWindow"});
+    if (isFront) {
+        front.scanned = true;
+        if (both)
+            front.focused = valueOf<mac::AXElement>((*both)[1]);
+    }
+    auto elements = both ? valueOf<std::vector<mac::AXElement>>((*both)[0]) : std::nullopt;
     if (!elements)
         return;
-    static const std::vector<std::string_view> names = {"AXMinimized", "AXSubrole", "AXPosition", "AXSize",
-                                                        "AXTitle"};
+    static const std::vector<std::string_view> names = {"AXMinimized", "AXSubrole", "AXPosition",
+                                                        "AXSize",      "AXTitle",   "AXFullScreen"};
     for (const mac::AXElement& element : *elements) {
         auto values = element.attributes(names);
         if (!values)
             continue;
         const auto& v = *values;
+        if (isFront && front.focused && element == *front.focused)
+            front.fullScreen = valueOf<bool>(v[5]).value_or(false);
         const bool minimised = valueOf<bool>(v[0]).value_or(false);
         auto subrole = valueOf<std::string>(v[1]);
         if (!minimised && subrole != "AXStandardWindow")
@@ -215,10 +233,15 @@ void collectOwnWindows(const std::vector<int32_t>& appOrder, const std::vector<O
 }
 
 // Moves the focused window of the front application to the top.
-void focusedFirst(std::vector<SwitchableWindow>& list) {
+void focusedFirst(std::vector<SwitchableWindow>& list, const Front& known) {
     auto front = mac::Workspace::frontmostApplication();
     std::vector<SwitchableWindow>::iterator found = list.end();
-    if (!front || front->processIdentifier() == getpid()) {
+    if (front && front->processIdentifier() == known.pid && known.scanned) {
+        if (!known.focused)
+            return;
+        found = std::find_if(list.begin(), list.end(),
+                             [&](const SwitchableWindow& w) { return w.element == *known.focused; });
+    } else if (!front || front->processIdentifier() == getpid()) {
         mac::Window* focused = mac::AppWindows::keyWindow();
         if (!focused)
             focused = mac::AppWindows::mainWindow();
@@ -246,14 +269,23 @@ std::vector<SwitchableWindow> WindowList::current(const std::vector<int32_t>& ap
     std::set<uint32_t> taken;
     std::vector<Candidate> candidates;
     const int32_t self = getpid();
+    Front front;
+    if (auto app = mac::Workspace::frontmostApplication(); app && app->processIdentifier() != self)
+        front.pid = app->processIdentifier();
     const std::vector<mac::RunningApplication> apps = mac::Workspace::runningApplications();
     for (const mac::RunningApplication& app : apps) {
         if (app.processIdentifier() == self || !isRegular(app))
             continue;
         collectAccessibilityWindows(app, placeOf(app.processIdentifier(), appOrder), records, taken,
-                                    candidates);
+                                    candidates, front);
     }
-    collectOtherSpaceWindows(appOrder, frontIsFullScreen(), taken, candidates);
+    bool frontFullScreen = false;
+    if (front.pid != 0 && front.scanned && front.focused)
+        frontFullScreen =
+            front.fullScreen ? *front.fullScreen : front.focused->get<bool>("AXFullScreen").value_or(false);
+    else if (front.pid != 0 && !front.scanned)
+        frontFullScreen = frontIsFullScreen();
+    collectOtherSpaceWindows(appOrder, frontFullScreen, taken, candidates);
     if (showWindowlessApps())
         collectWindowlessApps(apps, appOrder, self, candidates);
     collectOwnWindows(appOrder, records, candidates);
@@ -264,7 +296,7 @@ std::vector<SwitchableWindow> WindowList::current(const std::vector<int32_t>& ap
     list.reserve(candidates.size());
     for (Candidate& c : candidates)
         list.push_back(std::move(c.window));
-    focusedFirst(list);
+    focusedFirst(list, front);
     if (list.size() > limit)
         list.resize(limit);
     return list;
