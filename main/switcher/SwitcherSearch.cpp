@@ -4,35 +4,11 @@
 
 #include "main/core/Key.h"
 #include "main/core/Shortcut.h"
+#include "platform/Utf8.h"
 
 namespace cv {
 
 namespace {
-
-std::u32string decode(std::string_view s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0xFFFD;
-        size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 0x6 && i + 1 < s.size()) {
-            cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
-            len = 2;
-        } else if ((c >> 4) == 0xE && i + 2 < s.size()) {
-            cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-            len = 3;
-        } else if ((c >> 3) == 0x1E && i + 3 < s.size()) {
-            cp =
-                ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-            len = 4;
-        }
-        out.push_back(cp);
-        i += len;
-    }
-    return out;
-}
 
 // The base letter of a precomposed Latin letter with an accent (Latin-1 and Latin Extended-A),
 // already in lower case; 0 when it has none.
@@ -80,7 +56,7 @@ bool isLineBreakOrSpace(char32_t c) {
 
 std::u32string SwitcherSearch::folded(std::string_view text) {
     std::u32string out;
-    for (char32_t c : decode(text)) {
+    for (char32_t c : mac::decodeUtf8(text)) {
         if (isCombiningMark(c))
             continue;
         if (c >= 'A' && c <= 'Z')
@@ -102,7 +78,7 @@ std::optional<std::string> SwitcherSearch::character(int64_t code) {
     if (Shortcut::hasSpecialName(code))
         return std::nullopt;
     std::string name = Shortcut::keyName(code);
-    std::u32string chars = decode(name);
+    std::u32string chars = mac::decodeUtf8(name);
     if (chars.size() != 1 || isLineBreakOrSpace(chars[0]))
         return std::nullopt;
     for (char& c : name)

@@ -31,6 +31,9 @@ void WindowRaiser::supersede() {
 
 void WindowRaiser::bringForward(const SwitchableWindow& window) {
     supersede();
+    // An application that quit while the user chose has nothing left to raise.
+    if (!window.ownWindow && window.app.isTerminated())
+        return;
     if (window.otherSpace && window.windowID) {
         activate(window.app);
         if (!pressWindowMenuItem(window.app, window.title))
@@ -38,8 +41,6 @@ void WindowRaiser::bringForward(const SwitchableWindow& window) {
         return;
     }
     if (window.appOnly) {
-        if (window.app.isTerminated())
-            return;
         if (const auto& path = window.app.bundlePath())
             mac::Workspace::openApplication(*path);
         else
@@ -53,8 +54,6 @@ void WindowRaiser::bringForward(const SwitchableWindow& window) {
         window.ownWindow->makeKeyAndOrderFront();
         return;
     }
-    if (window.app.isTerminated())
-        return;
     if (window.minimised)
         window.element.setAttribute("AXMinimized", false);
     raiseElement(window.element);

@@ -240,6 +240,7 @@ TEST_F(PanelTest, PicturesFillTheTilesAndLatePicturesAreDropped) {
     windows(2);
     video.play();
     openPanel();
+    finishCaptures();
     scene->wait(0.3);
     const auto& tiles = switcher().panel().tiles();
     ASSERT_EQ(tiles.size(), 3u);
@@ -273,6 +274,7 @@ TEST_F(PanelTest, PicturesOfThePanelOnLightAndDarkDesktops) {
         scene->releaseModifiers(O);
         WindowPreviews::setEnabled(true);
         openPanel();
+        finishCaptures();
         scene->wait(0.3);
         EXPECT_TRUE(scene->writePng((out() / ("panel-pictures-" + std::string(suffix) + ".png")).string()));
         scene->type("edi");

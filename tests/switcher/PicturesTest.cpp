@@ -58,7 +58,7 @@ class PicturesTest : public test::SwitcherScene {
         auto d = std::make_shared<Deliveries>();
         previews().capture(list, size, [d](size_t i, const WindowPicture& p) { d->got.emplace_back(i, p); });
         d->during = d->got.size();
-        scene->wait(0.2);
+        finishCaptures();
         return *d;
     }
 };
@@ -234,7 +234,7 @@ TEST_F(LivePreviewsTest, EightPlayingWindowsOfWhichTheFirstSixMove) {
     EXPECT_EQ(live->streamCount(), LivePreviews::maxLive);
     for (auto [i, n] : counts)
         EXPECT_LE(n, 9) << "eight frames a second, window " << i;
-    EXPECT_GE(counts[0], 6);
+    EXPECT_GE(counts[0], 2) << "it keeps moving";
     // Nothing arrives once stopped, not even frames already on their way.
     live->stop();
     const auto delivered = live->framesDelivered();

@@ -5,6 +5,8 @@
 
 #include "main/core/AppDelegate.h"
 #include "main/switcher/WindowSwitcher.h"
+#include "platform/DispatchQueue.h"
+#include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/WindowServer.h"
@@ -32,6 +34,15 @@ class SwitcherScene : public AppScene {
     void activate(mac::sim::SimApp& a) {
         scene->desktop().activate(a.pid());
         scene->settle();
+    }
+
+    // Lets every capture under way finish: background work and its hand-backs to the main
+    // thread, however long they take on a busy machine.
+    static void finishCaptures() {
+        for (int i = 0; i < 6; ++i) {
+            mac::DispatchQueue::global().sync();
+            mac::mainLoop().drain();
+        }
     }
 
     static std::vector<std::string> titles(const std::vector<SwitchableWindow>& list) {

@@ -337,5 +337,15 @@ TEST_F(SwitcherSceneTest, AWindowWithoutAMenuItemIsFoundByTheSearchAndALaterChoi
     EXPECT_NE(frontWindow(), "Away");
 }
 
+TEST_F(SwitcherSceneTest, AnApplicationThatQuitMidSwitchIsNotRaised) {
+    openPanel();
+    ASSERT_EQ(switcher().selectedTitle(), "Beta doc");
+    beta->quit();
+    scene->settle();
+    scene->releaseModifiers(O);
+    scene->wait(0.2);
+    EXPECT_EQ(frontName(), "Alpha");
+}
+
 }  // namespace
 }  // namespace cv
