@@ -10,8 +10,8 @@
 
 #include "main/core/EventDispatcher.h"
 #include "main/core/FixSwitches.h"
-#include "main/core/Key.h"
 #include "main/core/Shortcuts.h"
+#include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
@@ -46,7 +46,7 @@ void report(benchmark::State& state, long before) {
 void BM_keyDownTyped(benchmark::State& state) {
     auto& d = prepared();
     const auto now = mac::mainLoop().now();
-    auto typed = mac::Event::keyboard(nullptr, cv::Key::a, true);
+    auto typed = mac::Event::keyboard(nullptr, mac::KeyCode::a, true);
     mac::Event e = typed;
     d.handle(mac::EventType::keyDown, e, now);
     long before = allocations;
@@ -61,7 +61,7 @@ BENCHMARK(BM_keyDownTyped);
 void BM_keyUpUntouched(benchmark::State& state) {
     auto& d = prepared();
     const auto now = mac::mainLoop().now();
-    auto up = mac::Event::keyboard(nullptr, cv::Key::x, false);
+    auto up = mac::Event::keyboard(nullptr, mac::KeyCode::x, false);
     up.setFlags(cv::Flag::control);
     mac::Event e = up;
     long before = allocations;

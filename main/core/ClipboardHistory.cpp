@@ -9,12 +9,12 @@
 #include "main/core/EventFlags.h"
 #include "main/core/ExcludedApps.h"
 #include "main/core/FixSwitches.h"
-#include "main/core/Key.h"
 #include "main/core/Pause.h"
 #include "main/core/PostedEvents.h"
 #include "main/core/Usage.h"
 #include "main/switcher/WindowSwitcher.h"
 #include "platform/Cursor.h"
+#include "platform/KeyCodes.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
@@ -299,21 +299,21 @@ bool ClipboardHistory::handleKey(int64_t code, uint64_t) {
         return false;
     auto later = [](auto work) { mac::mainLoop().performBlock(work); };
     switch (code) {
-        case Key::up:
+        case mac::KeyCode::up:
             later([] { shared().select(shared().selected() - 1); });
             return true;
-        case Key::down:
+        case mac::KeyCode::down:
             later([] { shared().select(shared().selected() + 1); });
             return true;
-        case Key::returnKey:
-        case Key::enter:
+        case mac::KeyCode::returnKey:
+        case mac::KeyCode::enter:
             later([] { shared().paste(shared().selected()); });
             return true;
-        case Key::escape:
+        case mac::KeyCode::escape:
             later([] { shared().close(); });
             return true;
-        case Key::backspace:
-        case Key::forwardDelete:
+        case mac::KeyCode::backspace:
+        case mac::KeyCode::forwardDelete:
             later([] { shared().removeSelected(); });
             return true;
         default:
@@ -352,7 +352,7 @@ void ClipboardHistory::paste(int index) {
     items_.erase(items_.begin() + index);
     items_.push_front(clip);
     mac::mainLoop().scheduleTimer(pasteDelay, false,
-                                  [](mac::Timer&) { postKeystroke(Key::v, Flag::command); });
+                                  [](mac::Timer&) { postKeystroke(mac::KeyCode::v, Flag::command); });
 }
 
 }  // namespace cv

@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "main/core/EventFlags.h"
-#include "main/core/Key.h"
 #include "main/core/PostedEvents.h"
 #include "main/core/Usage.h"
 #include "platform/Accessibility.h"
 #include "platform/FileLocations.h"
+#include "platform/KeyCodes.h"
 #include "platform/RunLoop.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
@@ -69,7 +69,7 @@ void openFinderWindow() {
         auto front = mac::Workspace::frontmostApplication();
         if (front && front->bundleIdentifier() == "com.apple.finder") {
             timer.invalidate();
-            postKeystroke(Key::n, Flag::command);
+            postKeystroke(mac::KeyCode::n, Flag::command);
         } else if (*ticks >= 41) {
             timer.invalidate();
             openHome();

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "main/core/Key.h"
 #include "main/core/PostedEvents.h"
 #include "main/finder/CopyPath.h"
 #include "main/finder/FinderAddressBar.h"
+#include "platform/KeyCodes.h"
 
 namespace cv {
 
@@ -30,21 +30,22 @@ constexpr uint64_t arrowCommand = command | arrowFlags;
 
 // Tried top to bottom; the first match decides. All count a use of the Finder keys.
 constexpr std::array<Rule, 15> explorerRules = {{
-    {option, Key::left, none, Effect::rewrite, Key::leftBracket, command},
-    {option, Key::right, none, Effect::rewrite, Key::rightBracket, command},
-    {option, Key::up, none, Effect::rewrite, Key::up, arrowCommand},
-    {option, Key::d, none, Effect::addressBar, 0, 0},
-    {option, Key::returnKey, Key::enter, Effect::rewrite, Key::i, command | option},
-    {control | shift, Key::c, none, Effect::copyPath, Key::c, command | option},
-    {command, Key::i, none, Effect::rewrite, Key::i, command | option},
-    {control | shift, Key::n, none, Effect::rewrite, Key::n, command | shift},
-    {control, Key::l, none, Effect::addressBar, 0, 0},
-    {shift, Key::forwardDelete, none, Effect::rewrite, Key::backspace, command | option},
-    {0, Key::returnKey, Key::enter, Effect::rewrite, Key::down, arrowCommand},
-    {0, Key::backspace, none, Effect::rewrite, Key::leftBracket, command},
-    {0, Key::forwardDelete, none, Effect::rewrite, Key::backspace, command},
-    {0, Key::f4, none, Effect::addressBar, 0, 0},
-    {0, Key::f2, none, Effect::rewrite, Key::returnKey, 0},
+    {option, mac::KeyCode::left, none, Effect::rewrite, mac::KeyCode::leftBracket, command},
+    {option, mac::KeyCode::right, none, Effect::rewrite, mac::KeyCode::rightBracket, command},
+    {option, mac::KeyCode::up, none, Effect::rewrite, mac::KeyCode::up, arrowCommand},
+    {option, mac::KeyCode::d, none, Effect::addressBar, 0, 0},
+    {option, mac::KeyCode::returnKey, mac::KeyCode::enter, Effect::rewrite, mac::KeyCode::i,
+     command | option},
+    {control | shift, mac::KeyCode::c, none, Effect::copyPath, mac::KeyCode::c, command | option},
+    {command, mac::KeyCode::i, none, Effect::rewrite, mac::KeyCode::i, command | option},
+    {control | shift, mac::KeyCode::n, none, Effect::rewrite, mac::KeyCode::n, command | shift},
+    {control, mac::KeyCode::l, none, Effect::addressBar, 0, 0},
+    {shift, mac::KeyCode::forwardDelete, none, Effect::rewrite, mac::KeyCode::backspace, command | option},
+    {0, mac::KeyCode::returnKey, mac::KeyCode::enter, Effect::rewrite, mac::KeyCode::down, arrowCommand},
+    {0, mac::KeyCode::backspace, none, Effect::rewrite, mac::KeyCode::leftBracket, command},
+    {0, mac::KeyCode::forwardDelete, none, Effect::rewrite, mac::KeyCode::backspace, command},
+    {0, mac::KeyCode::f4, none, Effect::addressBar, 0, 0},
+    {0, mac::KeyCode::f2, none, Effect::rewrite, mac::KeyCode::returnKey, 0},
 }};
 
 const Rule* explorerRule(const KeyPress& key) {
@@ -55,7 +56,8 @@ const Rule* explorerRule(const KeyPress& key) {
 }
 
 bool isCutPasteKey(const KeyPress& key) {
-    return key.mods() == command && (key.code == Key::x || key.code == Key::c || key.code == Key::v);
+    return key.mods() == command &&
+           (key.code == mac::KeyCode::x || key.code == mac::KeyCode::c || key.code == mac::KeyCode::v);
 }
 
 }  // namespace
@@ -67,11 +69,11 @@ bool FinderKeys::finderHasKeys(KeyContext& context, InputEnvironment& env) {
 KeyDecision FinderKeys::cutPaste(const KeyPress& key, KeyContext& context, InputEnvironment& env) {
     if (!isCutPasteKey(key) || !env.isOn(Fix::finderCutPaste) || !finderHasKeys(context, env))
         return KeyDecision::next();
-    if (key.code == Key::x) {
+    if (key.code == mac::KeyCode::x) {
         finderCutPending = true;
-        return KeyDecision::rewrite(Key::c, command);
+        return KeyDecision::rewrite(mac::KeyCode::c, command);
     }
-    if (key.code == Key::c) {
+    if (key.code == mac::KeyCode::c) {
         finderCutPending = false;
         return KeyDecision::next();
     }
@@ -79,7 +81,7 @@ KeyDecision FinderKeys::cutPaste(const KeyPress& key, KeyContext& context, Input
         return KeyDecision::next();
     finderCutPending = false;
     env.used(Fix::finderCutPaste);
-    return KeyDecision::rewrite(Key::v, command | option);
+    return KeyDecision::rewrite(mac::KeyCode::v, command | option);
 }
 
 KeyDecision FinderKeys::decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) {
@@ -106,8 +108,9 @@ KeyDecision FinderKeys::decide(const KeyPress& key, KeyContext& context, InputEn
 
 KeyDecision PanelAddressBar::decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) {
     const uint64_t mods = key.mods();
-    const bool wanted = (key.code == Key::l && mods == control) || (key.code == Key::d && mods == option) ||
-                        (key.code == Key::f4 && mods == 0);
+    const bool wanted = (key.code == mac::KeyCode::l && mods == control) ||
+                        (key.code == mac::KeyCode::d && mods == option) ||
+                        (key.code == mac::KeyCode::f4 && mods == 0);
     if (!wanted || !env.isOn(Fix::finderKeys) || !context.app() || context.isFinder())
         return KeyDecision::next();
     const int32_t pid = context.app()->pid;
@@ -119,7 +122,7 @@ KeyDecision PanelAddressBar::decide(const KeyPress& key, KeyContext& context, In
 
 void showFinderAddressBar() {
     if (!FinderAddressBar::shared().show())
-        postKeystroke(Key::g, command | shift);
+        postKeystroke(mac::KeyCode::g, command | shift);
 }
 
 }  // namespace cv

@@ -2,8 +2,8 @@
 
 #include "main/core/ClipboardHistory.h"
 #include "main/core/EventFlags.h"
-#include "main/core/Key.h"
 #include "main/core/PostedEvents.h"
+#include "platform/KeyCodes.h"
 #include "platform/Sound.h"
 
 namespace cv {
@@ -33,7 +33,7 @@ void PlainPaste::paste() {
     pasteboard.setString(*text);
     pasteboard.setString("", transientType);
     const int64_t count = pasteboard.changeCount();
-    postOwnKeystroke(Key::v, Flag::command);
+    postOwnKeystroke(mac::KeyCode::v, Flag::command);
 
     waiting = Pending{std::move(original), count, nullptr};
     waiting->timer = mac::mainLoop().scheduleTimer(restoreAfter, false, [](mac::Timer&) {

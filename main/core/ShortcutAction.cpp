@@ -1,6 +1,6 @@
 #include "main/core/ShortcutAction.h"
 
-#include "main/core/Key.h"
+#include "platform/KeyCodes.h"
 
 namespace cv {
 
@@ -17,23 +17,25 @@ struct ActionInfo {
 constexpr uint64_t ctrlOpt = Flag::control | Flag::option;
 
 constexpr std::array<ActionInfo, ShortcutAction::count> table = {{
-    {"snapLeft", "Snap to the left half", Fix::snapping, Key::left, ctrlOpt},
-    {"snapRight", "Snap to the right half", Fix::snapping, Key::right, ctrlOpt},
-    {"snapUp", "Snap up (a quarter, then fill the screen)", Fix::snapping, Key::up, ctrlOpt},
-    {"snapDown", "Snap down (a quarter, then put it back)", Fix::snapping, Key::down, ctrlOpt},
-    {"otherScreenLeft", "Move to the screen on the left", Fix::snapping, Key::left, ctrlOpt | Flag::shift},
-    {"otherScreenRight", "Move to the screen on the right", Fix::snapping, Key::right, ctrlOpt | Flag::shift},
-    {"minimiseAll", "Minimise all windows", Fix::minimiseAll, Key::d, ctrlOpt},
-    {"keepOnTop", "Keep the window on top", Fix::keepOnTop, Key::t, ctrlOpt},
-    {"clipboardHistory", "Open clipboard history", Fix::clipboardHistory, Key::v, ctrlOpt},
-    {"openFinder", "Open Finder (Windows key + E)", Fix::windowsShortcuts, Key::e, Flag::command},
-    {"lockScreen", "Lock the screen", Fix::windowsShortcuts, Key::l, ctrlOpt},
-    {"taskView", "Show all windows (Task View)", Fix::windowsShortcuts, Key::tab, ctrlOpt},
-    {"emoji", "Emoji", Fix::windowsShortcuts, Key::period, ctrlOpt},
-    {"snip", "Snip part of the screen", Fix::windowsShortcuts, Key::s, ctrlOpt | Flag::shift},
-    {"taskManager", "Open Task Manager", Fix::taskManager, Key::escape, Flag::control | Flag::shift},
-    {"newItem", "Open the New menu in Finder", Fix::newItem, Key::n, ctrlOpt},
-    {"plainPaste", "Paste as plain text", Fix::plainPaste, Key::v, ctrlOpt | Flag::shift},
+    {"snapLeft", "Snap to the left half", Fix::snapping, mac::KeyCode::left, ctrlOpt},
+    {"snapRight", "Snap to the right half", Fix::snapping, mac::KeyCode::right, ctrlOpt},
+    {"snapUp", "Snap up (a quarter, then fill the screen)", Fix::snapping, mac::KeyCode::up, ctrlOpt},
+    {"snapDown", "Snap down (a quarter, then put it back)", Fix::snapping, mac::KeyCode::down, ctrlOpt},
+    {"otherScreenLeft", "Move to the screen on the left", Fix::snapping, mac::KeyCode::left,
+     ctrlOpt | Flag::shift},
+    {"otherScreenRight", "Move to the screen on the right", Fix::snapping, mac::KeyCode::right,
+     ctrlOpt | Flag::shift},
+    {"minimiseAll", "Minimise all windows", Fix::minimiseAll, mac::KeyCode::d, ctrlOpt},
+    {"keepOnTop", "Keep the window on top", Fix::keepOnTop, mac::KeyCode::t, ctrlOpt},
+    {"clipboardHistory", "Open clipboard history", Fix::clipboardHistory, mac::KeyCode::v, ctrlOpt},
+    {"openFinder", "Open Finder (Windows key + E)", Fix::windowsShortcuts, mac::KeyCode::e, Flag::command},
+    {"lockScreen", "Lock the screen", Fix::windowsShortcuts, mac::KeyCode::l, ctrlOpt},
+    {"taskView", "Show all windows (Task View)", Fix::windowsShortcuts, mac::KeyCode::tab, ctrlOpt},
+    {"emoji", "Emoji", Fix::windowsShortcuts, mac::KeyCode::period, ctrlOpt},
+    {"snip", "Snip part of the screen", Fix::windowsShortcuts, mac::KeyCode::s, ctrlOpt | Flag::shift},
+    {"taskManager", "Open Task Manager", Fix::taskManager, mac::KeyCode::escape, Flag::control | Flag::shift},
+    {"newItem", "Open the New menu in Finder", Fix::newItem, mac::KeyCode::n, ctrlOpt},
+    {"plainPaste", "Paste as plain text", Fix::plainPaste, mac::KeyCode::v, ctrlOpt | Flag::shift},
 }};
 
 }  // namespace

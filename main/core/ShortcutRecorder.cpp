@@ -1,8 +1,8 @@
 #include "main/core/ShortcutRecorder.h"
 
 #include "main/core/EventFlags.h"
-#include "main/core/Key.h"
 #include "main/core/Shortcuts.h"
+#include "platform/KeyCodes.h"
 
 namespace cv {
 
@@ -53,11 +53,11 @@ bool ShortcutRecorder::keyDown(int64_t code, uint64_t flags) {
     if (!isRecording_)
         return false;
     const uint64_t mods = flags & modifierMask;
-    if (mods == 0 && code == Key::escape) {
+    if (mods == 0 && code == mac::KeyCode::escape) {
         stop();
         return true;
     }
-    if (mods == 0 && (code == Key::backspace || code == Key::forwardDelete)) {
+    if (mods == 0 && (code == mac::KeyCode::backspace || code == mac::KeyCode::forwardDelete)) {
         stop();
         Shortcuts::set(action_, std::nullopt);
         if (changed)

@@ -5,7 +5,6 @@
 
 #include "main/core/ClipboardHistory.h"
 #include "main/core/CloseQuits.h"
-#include "main/core/Key.h"
 #include "main/core/PlainPaste.h"
 #include "main/core/PostedEvents.h"
 #include "main/core/WindowsShortcuts.h"
@@ -13,6 +12,7 @@
 #include "main/placement/KeepOnTop.h"
 #include "main/placement/SnapMove.h"
 #include "main/taskmanager/TaskManager.h"
+#include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 
 namespace cv::Shortcuts {
@@ -117,30 +117,30 @@ const std::map<Shortcut, std::string_view>& macOSShortcuts() {
         using namespace Flag;
         constexpr uint64_t cmd = command;
         return std::map<Shortcut, std::string_view>{
-            {{Key::q, cmd}, "Quit"},
-            {{Key::w, cmd}, "Close Window"},
-            {{Key::h, cmd}, "Hide"},
-            {{Key::m, cmd}, "Minimise"},
-            {{Key::tab, cmd}, "the app switcher"},
-            {{Key::space, cmd}, "Spotlight"},
-            {{Key::space, control}, "switching input sources"},
-            {{Key::up, control}, "Mission Control"},
-            {{Key::down, control}, "App Exposé"},
-            {{Key::left, control}, "moving between Spaces"},
-            {{Key::right, control}, "moving between Spaces"},
-            {{Key::q, control | cmd}, "Lock Screen"},
-            {{Key::c, cmd}, "Copy"},
-            {{Key::v, cmd}, "Paste"},
-            {{Key::x, cmd}, "Cut"},
-            {{Key::z, cmd}, "Undo"},
-            {{Key::a, cmd}, "Select All"},
-            {{Key::s, cmd}, "Save"},
-            {{Key::f, cmd}, "Find"},
-            {{Key::n, cmd}, "New"},
-            {{Key::o, cmd}, "Open"},
-            {{Key::p, cmd}, "Print"},
-            {{Key::t, cmd}, "New Tab"},
-            {{Key::space, control | cmd}, "emoji"},
+            {{mac::KeyCode::q, cmd}, "Quit"},
+            {{mac::KeyCode::w, cmd}, "Close Window"},
+            {{mac::KeyCode::h, cmd}, "Hide"},
+            {{mac::KeyCode::m, cmd}, "Minimise"},
+            {{mac::KeyCode::tab, cmd}, "the app switcher"},
+            {{mac::KeyCode::space, cmd}, "Spotlight"},
+            {{mac::KeyCode::space, control}, "switching input sources"},
+            {{mac::KeyCode::up, control}, "Mission Control"},
+            {{mac::KeyCode::down, control}, "App Exposé"},
+            {{mac::KeyCode::left, control}, "moving between Spaces"},
+            {{mac::KeyCode::right, control}, "moving between Spaces"},
+            {{mac::KeyCode::q, control | cmd}, "Lock Screen"},
+            {{mac::KeyCode::c, cmd}, "Copy"},
+            {{mac::KeyCode::v, cmd}, "Paste"},
+            {{mac::KeyCode::x, cmd}, "Cut"},
+            {{mac::KeyCode::z, cmd}, "Undo"},
+            {{mac::KeyCode::a, cmd}, "Select All"},
+            {{mac::KeyCode::s, cmd}, "Save"},
+            {{mac::KeyCode::f, cmd}, "Find"},
+            {{mac::KeyCode::n, cmd}, "New"},
+            {{mac::KeyCode::o, cmd}, "Open"},
+            {{mac::KeyCode::p, cmd}, "Print"},
+            {{mac::KeyCode::t, cmd}, "New Tab"},
+            {{mac::KeyCode::space, control | cmd}, "emoji"},
         };
     }();
     return table;
@@ -162,13 +162,13 @@ void perform(ShortcutAction action) {
     using namespace Flag;
     switch (action) {
         case ShortcutAction::snapLeft:
-            return snap(Key::left);
+            return snap(mac::KeyCode::left);
         case ShortcutAction::snapRight:
-            return snap(Key::right);
+            return snap(mac::KeyCode::right);
         case ShortcutAction::snapUp:
-            return snap(Key::up);
+            return snap(mac::KeyCode::up);
         case ShortcutAction::snapDown:
-            return snap(Key::down);
+            return snap(mac::KeyCode::down);
         case ShortcutAction::otherScreenLeft:
             return moveToNextScreen(false);
         case ShortcutAction::otherScreenRight:
@@ -182,14 +182,14 @@ void perform(ShortcutAction action) {
         case ShortcutAction::openFinder:
             return openFinderWindow();
         case ShortcutAction::lockScreen:
-            return postKeystroke(Key::q, control | command);
+            return postKeystroke(mac::KeyCode::q, control | command);
         case ShortcutAction::taskView:
             openApp("com.apple.exposelauncher");
             return;
         case ShortcutAction::emoji:
-            return postKeystroke(Key::space, control | command);
+            return postKeystroke(mac::KeyCode::space, control | command);
         case ShortcutAction::snip:
-            return postKeystroke(Key::four, shift | control | command);
+            return postKeystroke(mac::KeyCode::four, shift | control | command);
         case ShortcutAction::taskManager:
             return TaskManager::openFromShortcut();
         case ShortcutAction::newItem:

@@ -1,13 +1,14 @@
 #include "main/core/StartKey.h"
 
 #include "main/core/EventFlags.h"
-#include "main/core/Key.h"
 #include "main/core/PostedEvents.h"
+#include "platform/KeyCodes.h"
 
 namespace cv {
 
 void StartKey::trackCommandTap(int64_t code, uint64_t flags, mac::Date now, InputEnvironment& env) {
-    if ((code != Key::leftCommand && code != Key::rightCommand) || !env.isOn(Fix::startKey)) {
+    if ((code != mac::KeyCode::leftCommand && code != mac::KeyCode::rightCommand) ||
+        !env.isOn(Fix::startKey)) {
         clear();
         return;
     }
@@ -19,7 +20,7 @@ void StartKey::trackCommandTap(int64_t code, uint64_t flags, mac::Date now, Inpu
     const bool tapped = held == 0 && commandTapStart_ && now - *commandTapStart_ < tapLimit;
     clear();
     if (tapped) {
-        env.queue([] { postKeystroke(Key::space, Flag::command); });
+        env.queue([] { postKeystroke(mac::KeyCode::space, Flag::command); });
         env.used(Fix::startKey);
     }
 }

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "main/core/EventFlags.h"
-#include "main/core/Key.h"
 #include "main/core/PostedEvents.h"
 #include "main/core/WindowsShortcuts.h"
 #include "platform/Accessibility.h"
+#include "platform/KeyCodes.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
 
@@ -91,14 +91,13 @@ void openForceQuit(bool retried) {
     if (front && pressAppleMenuForceQuit(*front))
         return;
     forceQuitTrace = "keys ⌥⌘Esc (front " + bundleOf(front) + ")";
-    constexpr int64_t leftOption = 58;
     const uint64_t cmd = Flag::command, cmdOpt = Flag::command | Flag::option;
-    postFlagsChange(Key::leftCommand, true, cmd);
-    postFlagsChange(leftOption, true, cmdOpt);
-    postKey(Key::escape, true, cmdOpt);
-    postKey(Key::escape, false, cmdOpt);
-    postFlagsChange(leftOption, false, cmd);
-    postFlagsChange(Key::leftCommand, false, 0);
+    postFlagsChange(mac::KeyCode::leftCommand, true, cmd);
+    postFlagsChange(mac::KeyCode::leftOption, true, cmdOpt);
+    postKey(mac::KeyCode::escape, true, cmdOpt);
+    postKey(mac::KeyCode::escape, false, cmdOpt);
+    postFlagsChange(mac::KeyCode::leftOption, false, cmd);
+    postFlagsChange(mac::KeyCode::leftCommand, false, 0);
 }
 
 }  // namespace cv

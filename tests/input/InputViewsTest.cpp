@@ -6,9 +6,9 @@
 #include "main/core/ClipboardHistory.h"
 #include "main/core/EventFlags.h"
 #include "main/core/FixSwitches.h"
-#include "main/core/Key.h"
 #include "main/core/ShortcutField.h"
 #include "main/core/Shortcuts.h"
+#include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Rendering.h"
@@ -67,7 +67,7 @@ class ShortcutFieldTest : public test::AppScene {
 };
 
 TEST_F(ShortcutFieldTest, LooksAndNamesItsAction) {
-    EXPECT_EQ(field->title(), Shortcut(Key::left, C | O).display());
+    EXPECT_EQ(field->title(), Shortcut(mac::KeyCode::left, C | O).display());
     EXPECT_EQ(field->accessibilityLabel(),
               "Shortcut for " + std::string(ShortcutAction(ShortcutAction::snapLeft).title()));
     EXPECT_EQ(field->toolTip(), "Click, then press new keys to change it");
@@ -94,25 +94,25 @@ TEST_F(ShortcutFieldTest, KeysGoToTheFieldWhileItRecords) {
     ASSERT_TRUE(field->accessibilityPerformPress());
     // A letter alone is refused with a beep and recording goes on.
     const int beeps = mac::AppWindows::beepCount();
-    EXPECT_TRUE(window->sendKeyEvent(keyDown(Key::a)));
+    EXPECT_TRUE(window->sendKeyEvent(keyDown(mac::KeyCode::a)));
     EXPECT_EQ(mac::AppWindows::beepCount(), beeps + 1);
     EXPECT_TRUE(field->isRecording());
     // Escape cancels.
-    window->sendKeyEvent(keyDown(Key::escape));
+    window->sendKeyEvent(keyDown(mac::KeyCode::escape));
     EXPECT_FALSE(field->isRecording());
     EXPECT_EQ(changes, 0);
     // A shortcut taken from another action, confirmed in the alert.
     field->accessibilityPerformPress();
     mac::sim::ModalScript::pressButton("Use It Here");
-    window->sendKeyEvent(keyDown(Key::t, C | O));
+    window->sendKeyEvent(keyDown(mac::KeyCode::t, C | O));
     EXPECT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(Shortcuts::current(ShortcutAction::snapLeft), Shortcut(Key::t, C | O));
+    EXPECT_EQ(Shortcuts::current(ShortcutAction::snapLeft), Shortcut(mac::KeyCode::t, C | O));
     EXPECT_EQ(Shortcuts::current(ShortcutAction::keepOnTop), std::nullopt);
     EXPECT_FALSE(Shortcuts::recording);
     // Once stopped, keys are the window's again: Control+Option+Y reaches no monitor.
-    EXPECT_FALSE(window->sendKeyEvent(keyDown(Key::y, C | O)));
-    EXPECT_EQ(Shortcuts::current(ShortcutAction::snapLeft), Shortcut(Key::t, C | O));
+    EXPECT_FALSE(window->sendKeyEvent(keyDown(mac::KeyCode::y, C | O)));
+    EXPECT_EQ(Shortcuts::current(ShortcutAction::snapLeft), Shortcut(mac::KeyCode::t, C | O));
 }
 
 TEST_F(ShortcutFieldTest, LeavingTheWindowWhileRecordingHandsTheKeysBack) {
@@ -149,7 +149,7 @@ TEST_F(ClipboardPanelTest, ListsTheClipsAndPastesTheClickedOne) {
     for (const char* clip : {"first", "second line one\n\nline two\nline three", "third"})
         copy(clip);
     scene->moveMouse({700, 300});
-    scene->press(Key::v, C | O);
+    scene->press(mac::KeyCode::v, C | O);
     ASSERT_TRUE(history().isOpen());
     mac::Window* panel = history().panel();
     ASSERT_NE(panel, nullptr);
@@ -160,9 +160,9 @@ TEST_F(ClipboardPanelTest, ListsTheClipsAndPastesTheClickedOne) {
     ASSERT_EQ(history().rows().size(), 3u);
     EXPECT_EQ(history().rows()[1]->label().stringValue(), "second line one ⏎ line two");
     EXPECT_EQ(selection(), (std::vector<bool>{true, false, false}));
-    scene->press(Key::down);
-    scene->press(Key::down);
-    scene->press(Key::down);
+    scene->press(mac::KeyCode::down);
+    scene->press(mac::KeyCode::down);
+    scene->press(mac::KeyCode::down);
     EXPECT_EQ(selection(), (std::vector<bool>{false, false, true}));
     EXPECT_TRUE(mac::writeWindowPNG(*panel, picture("clipboard-history.png").string()));
 
@@ -192,7 +192,7 @@ TEST_F(ClipboardPanelTest, TwelveClipsScrollAndTheSelectionStaysInView) {
 
 TEST_F(ClipboardPanelTest, WhenOffItOffersToTurnItselfOn) {
     setOn(Fix::clipboardHistory, false);
-    scene->press(Key::v, C | O);
+    scene->press(mac::KeyCode::v, C | O);
     ASSERT_TRUE(history().isOpen());
     ASSERT_NE(history().offRow(), nullptr);
     EXPECT_EQ(history().offRow()->title(), "Turn on");

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "main/core/EventFlags.h"
-#include "main/core/Key.h"
 #include "main/core/ShortcutRecorder.h"
 #include "main/core/Shortcuts.h"
+#include "platform/KeyCodes.h"
 #include "tests/core/CoreFixture.h"
 
 namespace cv {
@@ -42,28 +42,36 @@ const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         {"a letter alone beeps and keeps recording",
          A::snapLeft,
-         {{Key::a}, {Key::a, S}},
+         {{mac::KeyCode::a}, {mac::KeyCode::a, S}},
          {},
-         Shortcut(Key::left, C | O),
+         Shortcut(mac::KeyCode::left, C | O),
          true,
          {},
          2,
          0},
         {"a function key alone is taken", A::snapLeft, {{f5}}, {}, Shortcut(f5, 0), false, {}, 0, 1},
         {"shift and a function key is taken", A::snapLeft, {{f5, S}}, {}, Shortcut(f5, S), false, {}, 0, 1},
-        {"escape cancels", A::snapLeft, {{Key::escape}}, {}, Shortcut(Key::left, C | O), false, {}, 0, 0},
+        {"escape cancels",
+         A::snapLeft,
+         {{mac::KeyCode::escape}},
+         {},
+         Shortcut(mac::KeyCode::left, C | O),
+         false,
+         {},
+         0,
+         0},
         {"control escape is a shortcut",
          A::snapLeft,
-         {{Key::escape, C}},
+         {{mac::KeyCode::escape, C}},
          {},
-         Shortcut(Key::escape, C),
+         Shortcut(mac::KeyCode::escape, C),
          false,
          {},
          0,
          1},
         {"backspace removes the shortcut",
          A::snapLeft,
-         {{Key::backspace}},
+         {{mac::KeyCode::backspace}},
          {},
          std::nullopt,
          false,
@@ -72,7 +80,7 @@ const std::vector<Row>& rows() {
          1},
         {"forward delete removes the shortcut",
          A::snapLeft,
-         {{Key::forwardDelete}},
+         {{mac::KeyCode::forwardDelete}},
          {},
          std::nullopt,
          false,
@@ -81,9 +89,9 @@ const std::vector<Row>& rows() {
          1},
         {"option backspace is a shortcut",
          A::snapLeft,
-         {{Key::backspace, O}},
+         {{mac::KeyCode::backspace, O}},
          {},
-         Shortcut(Key::backspace, O),
+         Shortcut(mac::KeyCode::backspace, O),
          false,
          {},
          0,
@@ -99,18 +107,18 @@ const std::vector<Row>& rows() {
          1},
         {"its own default asks nothing",
          A::keepOnTop,
-         {{Key::t, C | O}},
+         {{mac::KeyCode::t, C | O}},
          {},
-         Shortcut(Key::t, C | O),
+         Shortcut(mac::KeyCode::t, C | O),
          false,
          {},
          0,
          1},
         {"another action's shortcut, taken over",
          A::snapLeft,
-         {{Key::t, C | O}},
+         {{mac::KeyCode::t, C | O}},
          {true},
-         Shortcut(Key::t, C | O),
+         Shortcut(mac::KeyCode::t, C | O),
          false,
          {"Use It Here"},
          0,
@@ -119,29 +127,29 @@ const std::vector<Row>& rows() {
          std::nullopt},
         {"another action's shortcut, cancelled",
          A::snapLeft,
-         {{Key::t, C | O}},
+         {{mac::KeyCode::t, C | O}},
          {false},
-         Shortcut(Key::left, C | O),
+         Shortcut(mac::KeyCode::left, C | O),
          false,
          {"Use It Here"},
          0,
          0,
          A::keepOnTop,
-         Shortcut(Key::t, C | O)},
+         Shortcut(mac::KeyCode::t, C | O)},
         {"a Mac shortcut, used anyway",
          A::snapLeft,
-         {{Key::space, M}},
+         {{mac::KeyCode::space, M}},
          {true},
-         Shortcut(Key::space, M),
+         Shortcut(mac::KeyCode::space, M),
          false,
          {"Use It Anyway"},
          0,
          1},
         {"a Mac shortcut, cancelled",
          A::snapLeft,
-         {{Key::space, M}},
+         {{mac::KeyCode::space, M}},
          {false},
-         Shortcut(Key::left, C | O),
+         Shortcut(mac::KeyCode::left, C | O),
          false,
          {"Use It Anyway"},
          0,
@@ -196,7 +204,7 @@ TEST_F(ShortcutRecorderTest, TheQuestionsNameBothActionsAndTheMacShortcut) {
         alerts.push_back(a);
         return false;
     };
-    for (auto [code, flags] : {std::pair{Key::t, C | O}, std::pair{Key::space, M}}) {
+    for (auto [code, flags] : {std::pair{mac::KeyCode::t, C | O}, std::pair{mac::KeyCode::space, M}}) {
         recorder.clicked();
         recorder.keyDown(code, flags);
     }
@@ -217,11 +225,11 @@ TEST_F(ShortcutRecorderTest, StoppingOrLeavingTheWindowHandsTheKeysBack) {
     EXPECT_EQ(first.title(), "Type shortcut…");
     first.clicked();
     EXPECT_FALSE(Shortcuts::recording);
-    EXPECT_EQ(first.title(), Shortcut(Key::left, C | O).display());
+    EXPECT_EQ(first.title(), Shortcut(mac::KeyCode::left, C | O).display());
     first.clicked();
     first.removedFromWindow();
     EXPECT_FALSE(Shortcuts::recording);
-    EXPECT_FALSE(first.keyDown(Key::t, C | O));
+    EXPECT_FALSE(first.keyDown(mac::KeyCode::t, C | O));
     {
         ShortcutRecorder gone(A::keepOnTop);
         gone.clicked();

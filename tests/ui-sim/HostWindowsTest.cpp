@@ -180,7 +180,7 @@ TEST_F(HostWindowsTest, ClicksAndTypingThroughTheEventStreamReachTheControls) {
     scene.click(centre(*field));
     scene.type("Hello there");
     EXPECT_EQ(field->stringValue(), "Hello there");
-    scene.press(KeyCode::deleteBackward);
+    scene.press(KeyCode::backspace);
     EXPECT_EQ(field->stringValue(), "Hello ther");
 
     // Copy reaches the general pasteboard; paste reads it. The command keys come from the
@@ -536,7 +536,7 @@ TEST_F(MenuChainTest, HoveringOpensTheSubmenuBesideTheRowAndChoosingClosesTheCha
 }
 
 TEST_F(MenuChainTest, KeysCloseTheSubmenuOnlyAndAccessibilityPressesThroughTheChain) {
-    for (uint16_t key : {KeyCode::escape, KeyCode::leftArrow}) {
+    for (uint16_t key : {KeyCode::escape, KeyCode::left}) {
         SCOPED_TRACE(key);
         openMenu();
         // A click on the row opens the submenu too.
