@@ -8,9 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "main/core/EventDispatcher.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Shortcuts.h"
+#include "main/core/keys/EventDispatcher.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/shortcuts/Shortcuts.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"

@@ -11,9 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "main/core/ExcludedApps.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Pause.h"
+#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/fixes/Pause.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"

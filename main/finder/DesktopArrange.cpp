@@ -1,7 +1,7 @@
 #include "main/finder/DesktopArrange.h"
 
-#include "main/core/FixSwitches.h"
-#include "main/core/Pause.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/fixes/Pause.h"
 #include "platform/Preferences.h"
 
 namespace cv {

@@ -1,6 +1,6 @@
 #include "main/selftest/InputLock.h"
 
-#include "main/core/PostedEvents.h"
+#include "main/core/keys/PostedEvents.h"
 #include "main/placement/KeepOnTop.h"
 
 namespace cv {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/core/Fix.h"
+#include "main/core/fixes/Fix.h"
 
 namespace cv {
 

@@ -1,7 +1,7 @@
 #include "main/taskmanager/TaskManager.h"
 
-#include "main/core/Fix.h"
-#include "main/core/Usage.h"
+#include "main/core/fixes/Fix.h"
+#include "main/core/fixes/Usage.h"
 #include "platform/Preferences.h"
 
 namespace cv {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "main/core/AppDelegate.h"
-#include "main/core/EventTaps.h"
+#include "main/core/app/AppDelegate.h"
+#include "main/core/keys/EventTaps.h"
 #include "platform/sim/PreferenceStore.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"

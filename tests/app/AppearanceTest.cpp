@@ -1,10 +1,10 @@
 #include <filesystem>
 
-#include "main/core/AppAppearance.h"
-#include "main/core/BrandFont.h"
-#include "main/core/ClosureButton.h"
-#include "main/core/LayerColours.h"
-#include "main/core/WithWeight.h"
+#include "main/core/look/AppAppearance.h"
+#include "main/core/look/BrandFont.h"
+#include "main/core/look/ClosureButton.h"
+#include "main/core/look/LayerColours.h"
+#include "main/core/look/WithWeight.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
 #include "platform/ui/Appearance.h"

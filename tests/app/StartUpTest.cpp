@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "main/core/EventTaps.h"
-#include "main/core/Pause.h"
+#include "main/core/keys/EventTaps.h"
+#include "main/core/fixes/Pause.h"
 #include "main/finder/NewItem.h"
 #include "main/onboarding/WelcomeController.h"
 #include "main/selftest/Hooks.h"

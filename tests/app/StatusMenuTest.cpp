@@ -1,9 +1,9 @@
 #include <filesystem>
 
-#include "main/core/FixSwitches.h"
-#include "main/core/Pause.h"
-#include "main/core/StatusMenu.h"
-#include "main/core/Usage.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/fixes/Pause.h"
+#include "main/core/menu/StatusMenu.h"
+#include "main/core/fixes/Usage.h"
 #include "main/onboarding/UpdateBadge.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"

@@ -1,11 +1,11 @@
 #include <set>
 
-#include "main/core/ClipboardHistory.h"
-#include "main/core/ExcludedApps.h"
-#include "main/core/Fix.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Pause.h"
-#include "main/core/Shortcuts.h"
+#include "main/core/clipboard/ClipboardHistory.h"
+#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/fixes/Fix.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/fixes/Pause.h"
+#include "main/core/shortcuts/Shortcuts.h"
 #include "main/finder/DesktopArrange.h"
 #include "main/placement/KeepOnTop.h"
 #include "platform/Preferences.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/core/EventFlags.h"
+#include "main/core/keys/EventFlags.h"
 #include "platform/KeyCodes.h"
 
 namespace cv {

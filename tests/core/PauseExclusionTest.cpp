@@ -2,8 +2,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "main/core/ExcludedApps.h"
-#include "main/core/Pause.h"
+#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/fixes/Pause.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "tests/core/CoreFixture.h"

@@ -1,5 +1,5 @@
-#include "main/core/EventFlags.h"
-#include "main/core/Shortcuts.h"
+#include "main/core/keys/EventFlags.h"
+#include "main/core/shortcuts/Shortcuts.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "tests/core/CoreFixture.h"

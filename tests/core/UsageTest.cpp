@@ -1,9 +1,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "main/core/TimeText.h"
-#include "main/core/Usage.h"
-#include "main/core/Waiting.h"
+#include "main/core/look/TimeText.h"
+#include "main/core/fixes/Usage.h"
+#include "main/core/app/Waiting.h"
 #include "tests/core/CoreFixture.h"
 
 namespace cv {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "main/core/ClipboardHistory.h"
-#include "main/core/ExcludedApps.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Pause.h"
+#include "main/core/clipboard/ClipboardHistory.h"
+#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/fixes/Pause.h"
 #include "platform/Pasteboard.h"
 #include "tests/core/CoreFixture.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "main/core/InputEnvironment.h"
+#include "main/core/keys/InputEnvironment.h"
 
 namespace cv::test {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/core/EventFlags.h"
-#include "main/core/FixSwitches.h"
+#include "main/core/keys/EventFlags.h"
+#include "main/core/fixes/FixSwitches.h"
 #include "platform/KeyCodes.h"
 #include "platform/sim/apps/Finder.h"
 #include "tests/app/AppScene.h"

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/core/ClipboardHistory.h"
-#include "main/core/EventFlags.h"
-#include "main/core/FixSwitches.h"
+#include "main/core/clipboard/ClipboardHistory.h"
+#include "main/core/keys/EventFlags.h"
+#include "main/core/fixes/FixSwitches.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"

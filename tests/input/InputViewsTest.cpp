@@ -2,12 +2,12 @@
 // keys and Accessibility presses on the views, and pictures of each.
 #include <filesystem>
 
-#include "main/core/ClipRow.h"
-#include "main/core/ClipboardHistory.h"
-#include "main/core/EventFlags.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/ShortcutField.h"
-#include "main/core/Shortcuts.h"
+#include "main/core/clipboard/ClipRow.h"
+#include "main/core/clipboard/ClipboardHistory.h"
+#include "main/core/keys/EventFlags.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/shortcuts/ShortcutField.h"
+#include "main/core/shortcuts/Shortcuts.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/sim/ui/ModalScript.h"

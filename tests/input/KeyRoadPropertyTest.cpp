@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "main/core/EventDispatcher.h"
+#include "main/core/keys/EventDispatcher.h"
 #include "platform/KeyCodes.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/input/FakeEnvironment.h"

@@ -1,9 +1,9 @@
 // The key road as data: key events in, the context they meet, the events that come out.
 #include <vector>
 
-#include "main/core/EventDispatcher.h"
-#include "main/core/PostedEvents.h"
-#include "main/core/Shortcuts.h"
+#include "main/core/keys/EventDispatcher.h"
+#include "main/core/keys/PostedEvents.h"
+#include "main/core/shortcuts/Shortcuts.h"
 #include "main/switcher/DockNewWindow.h"
 #include "platform/KeyCodes.h"
 #include "tests/core/CoreFixture.h"

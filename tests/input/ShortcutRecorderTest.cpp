@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include "main/core/EventFlags.h"
-#include "main/core/ShortcutRecorder.h"
-#include "main/core/Shortcuts.h"
+#include "main/core/keys/EventFlags.h"
+#include "main/core/shortcuts/ShortcutRecorder.h"
+#include "main/core/shortcuts/Shortcuts.h"
 #include "platform/KeyCodes.h"
 #include "tests/core/CoreFixture.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "main/core/AppDelegate.h"
-#include "main/core/EventTaps.h"
+#include "main/core/app/AppDelegate.h"
+#include "main/core/keys/EventTaps.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/DesktopRenderer.h"

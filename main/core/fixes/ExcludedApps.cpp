@@ -1,0 +1,99 @@
+#include "main/core/fixes/ExcludedApps.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/Preferences.h"
+#include "platform/Workspace.h"
+
+namespace cv {
+
+ExcludedApps& ExcludedApps::shared() {
+    static ExcludedApps instance;
+    return instance;
+}
+
+ExcludedApps::ExcludedApps() : ownPid_(static_cast<int32_t>(::getpid())) {
+    if (auto front = mac::Workspace::frontmostApplication(); front && front->processIdentifier() != ownPid_)
+        frontBundle_ = front->bundleIdentifier();
+    // The instance lives as long as the process, so the observer never outlives it.
+    activationObserver_ = mac::Workspace::notificationCenter().addObserver(
+        mac::Workspace::didActivateApplication, [this](const mac::Notification& n) {
+            auto app = n.value<mac::RunningApplication>(mac::Workspace::applicationKey);
+            if (app)
+                applicationActivated(app->processIdentifier(), app->bundleIdentifier());
+            else
+                applicationActivated(-1, std::nullopt);
+        });
+}
+
+std::vector<std::string> ExcludedApps::bundles() const {
+    std::vector<std::string> list;
+    mac::Preferences::standard().withValue(key, [&](const mac::PrefValue& v) {
+        if (auto items = v.asList())
+            for (const auto& item : *items)
+                if (auto text = item.asText())
+                    list.push_back(*text);
+    });
+    return list;
+}
+
+void ExcludedApps::setBundles(std::vector<std::string> list) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    mac::PrefValue::List stored(list.begin(), list.end());
+    mac::Preferences::standard().set(key, std::move(stored));
+}
+
+bool ExcludedApps::contains(std::optional<std::string_view> bundleID) const {
+    if (!bundleID)
+        return false;
+    bool found = false;
+    mac::Preferences::standard().withValue(key, [&](const mac::PrefValue& v) {
+        if (auto items = v.asList())
+            for (const auto& item : *items)
+                if (auto text = item.asText(); text && *text == *bundleID)
+                    found = true;
+    });
+    return found;
+}
+
+bool ExcludedApps::frontIsExcluded() const {
+    if (!frontBundle_)
+        return false;
+    return contains(std::string_view(*frontBundle_));
+}
+
+void ExcludedApps::add(std::string_view bundleID) {
+    auto list = bundles();
+    list.emplace_back(bundleID);
+    setBundles(std::move(list));
+}
+
+void ExcludedApps::remove(std::string_view bundleID) {
+    auto list = bundles();
+    std::erase(list, bundleID);
+    setBundles(std::move(list));
+}
+
+void ExcludedApps::applicationActivated(int32_t pid, std::optional<std::string> bundleID) {
+    if (pid == ownPid_)
+        return;
+    frontBundle_ = std::move(bundleID);
+}
+
+std::string ExcludedApps::name(std::string_view bundleID) {
+    if (auto path = mac::Workspace::urlForApplication(std::string(bundleID)))
+        return nameWithoutExtension(mac::Workspace::displayName(*path));
+    return std::string(bundleID);
+}
+
+std::string ExcludedApps::nameWithoutExtension(std::string_view displayName) {
+    constexpr std::string_view extension = ".app";
+    if (displayName.size() > extension.size() && displayName.ends_with(extension))
+        displayName.remove_suffix(extension.size());
+    return std::string(displayName);
+}
+
+}  // namespace cv

@@ -1,0 +1,63 @@
+#include "main/core/fixes/FixSwitches.h"
+
+#include "main/core/clipboard/ClipboardHistory.h"
+#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/fixes/Pause.h"
+#include "main/finder/DesktopArrange.h"
+#include "main/finder/ExplorerWindows.h"
+#include "main/finder/FoldersFirst.h"
+#include "main/finder/NewItem.h"
+#include "main/placement/KeepOnTop.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Preferences.h"
+
+namespace cv {
+
+bool isSwitchedOn(Fix fix) {
+    switch (fix) {
+        case Fix::explorerWindows:
+            return ExplorerWindows::isOn();
+        case Fix::foldersFirst:
+            return FoldersFirst::isOn();
+        default:
+            return mac::Preferences::standard().boolean(fix.rawValue()).value_or(fix.defaultOn());
+    }
+}
+
+bool isOn(Fix fix) {
+    return isSwitchedOn(fix) && !Pause::isPaused() && !ExcludedApps::shared().frontIsExcluded();
+}
+
+void setOn(Fix fix, bool on) {
+    if (fix == Fix::explorerWindows) {
+        ExplorerWindows::set(on, true);
+        return;
+    }
+    if (fix == Fix::foldersFirst) {
+        FoldersFirst::set(on);
+        return;
+    }
+    mac::Preferences::standard().set(fix.rawValue(), on);
+    switch (fix) {
+        case Fix::clipboardHistory:
+            ClipboardHistory::shared().settingChanged();
+            break;
+        case Fix::keepOnTop:
+            if (!on)
+                KeepOnTop::shared().unpinAll();
+            break;
+        case Fix::newItem:
+            mac::DispatchQueue::global().async([] { NewItem::syncExtension(); });
+            break;
+        case Fix::desktopTopLeft:
+            if (on)
+                DesktopArrange::shared().switchedOn();
+            else
+                DesktopArrange::shared().refresh();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace cv
