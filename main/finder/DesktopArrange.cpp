@@ -6,22 +6,15 @@
 
 namespace cv {
 
-DesktopArrange& DesktopArrange::shared() {
-    static DesktopArrange instance;
-    return instance;
-}
-
 bool DesktopArrange::autoArrange() {
     return mac::Preferences::standard().boolean("desktopAutoArrange").value_or(false);
 }
 
 void DesktopArrange::refresh() {
-    ++refreshCalls;
-    running_ = isSwitchedOn(Fix::desktopTopLeft) && !Pause::isPaused();
+    running_ = switches_.isSwitchedOn(Fix::desktopTopLeft) && !Pause::isPaused();
 }
 
 void DesktopArrange::switchedOn() {
-    ++switchedOnCalls;
     refresh();
 }
 

@@ -1,5 +1,4 @@
 #include "main/core/keys/EventFlags.h"
-#include "main/core/keys/EventTaps.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/placement/KeepOnTop.h"
 #include "platform/KeyCodes.h"
@@ -20,7 +19,7 @@ class PostedKeysTest : public test::AppScene {};
 
 TEST_F(PostedKeysTest, PostedKeysPassBothEndsOfTheStreamWithTheirMarker) {
     launch();
-    ASSERT_NE(eventTap, nullptr);
+    ASSERT_NE(eventTap(), nullptr);
     auto& editor = scene->launch("com.example.editor", "Editor");
     scene->openWindow(editor, "Untitled", {100, 100, 400, 300});
 

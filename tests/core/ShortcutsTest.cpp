@@ -70,29 +70,29 @@ TEST(ShortcutModel, ActionsTable) {
 class ShortcutsTest : public CoreFixture {
   protected:
     mac::Preferences prefs = mac::Preferences::standard();
+    Shortcuts shortcuts;
 };
 
 TEST_F(ShortcutsTest, LookupFindsDefaultsWhateverExtraFlagsTheKeyCarries) {
-    EXPECT_EQ(Shortcuts::action(mac::KeyCode::left, ctrlOpt), ShortcutAction::snapLeft);
-    EXPECT_EQ(Shortcuts::action(mac::KeyCode::left, ctrlOpt | arrowFlags | 0x10000),
-              ShortcutAction::snapLeft);
-    EXPECT_EQ(Shortcuts::action(mac::KeyCode::left, ctrlOpt | Flag::shift), ShortcutAction::otherScreenLeft);
-    EXPECT_EQ(Shortcuts::action(mac::KeyCode::left, Flag::control), std::nullopt);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::left, ctrlOpt), ShortcutAction::snapLeft);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::left, ctrlOpt | arrowFlags | 0x10000), ShortcutAction::snapLeft);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::left, ctrlOpt | Flag::shift), ShortcutAction::otherScreenLeft);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::left, Flag::control), std::nullopt);
 }
 
 TEST_F(ShortcutsTest, StorageRules) {
     using A = ShortcutAction;
     // Setting the default removes the key rather than storing it.
-    Shortcuts::set(A::snapLeft, Shortcut(mac::KeyCode::left, ctrlOpt));
+    shortcuts.set(A::snapLeft, Shortcut(mac::KeyCode::left, ctrlOpt));
     EXPECT_FALSE(prefs.contains("shortcut.snapLeft"));
     EXPECT_TRUE(Shortcuts::isDefault(A::snapLeft));
 
-    Shortcuts::set(A::emoji, std::nullopt);
+    shortcuts.set(A::emoji, std::nullopt);
     EXPECT_EQ(prefs.text("shortcut.emoji"), "none");
     EXPECT_EQ(Shortcuts::text(A::emoji), "(no shortcut)");
     EXPECT_FALSE(Shortcuts::isDefault(A::emoji));
     EXPECT_TRUE(Shortcuts::anyChanged());
-    EXPECT_EQ(Shortcuts::action(mac::KeyCode::period, ctrlOpt), std::nullopt);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::period, ctrlOpt), std::nullopt);
 
     // Unreadable stored values read as the default.
     struct Row {
@@ -104,44 +104,44 @@ TEST_F(ShortcutsTest, StorageRules) {
     }
 
     // The very next lookup after a change sees it.
-    EXPECT_EQ(Shortcuts::action(mac::KeyCode::t, ctrlOpt), A::keepOnTop);
-    Shortcuts::set(A::keepOnTop, Shortcut(mac::KeyCode::p, ctrlOpt));
-    EXPECT_EQ(Shortcuts::action(mac::KeyCode::t, ctrlOpt), std::nullopt);
-    EXPECT_EQ(Shortcuts::action(mac::KeyCode::p, ctrlOpt), A::keepOnTop);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::t, ctrlOpt), A::keepOnTop);
+    shortcuts.set(A::keepOnTop, Shortcut(mac::KeyCode::p, ctrlOpt));
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::t, ctrlOpt), std::nullopt);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::p, ctrlOpt), A::keepOnTop);
 
-    Shortcuts::resetAll();
+    shortcuts.resetAll();
     EXPECT_FALSE(Shortcuts::anyChanged());
-    EXPECT_EQ(Shortcuts::action(mac::KeyCode::t, ctrlOpt), A::keepOnTop);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::t, ctrlOpt), A::keepOnTop);
 }
 
 TEST_F(ShortcutsTest, SharedShortcutLookupTakesTheLaterOwnerTheEarlier) {
     using A = ShortcutAction;
     Shortcut clash(mac::KeyCode::t, ctrlOpt);  // keepOnTop's default
-    Shortcuts::set(A::plainPaste, clash);
-    EXPECT_EQ(Shortcuts::action(mac::KeyCode::t, ctrlOpt), A::plainPaste);
+    shortcuts.set(A::plainPaste, clash);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::t, ctrlOpt), A::plainPaste);
     EXPECT_EQ(Shortcuts::owner(clash, std::nullopt), A::keepOnTop);
     EXPECT_EQ(Shortcuts::owner(clash, A::keepOnTop), A::plainPaste);
-    Shortcuts::set(A::keepOnTop, std::nullopt);
+    shortcuts.set(A::keepOnTop, std::nullopt);
     EXPECT_EQ(Shortcuts::owner(clash, A::plainPaste), std::nullopt);
 }
 
 TEST_F(ShortcutsTest, WithDefaultsPutsStoredValuesBackAsTheyWere) {
     using A = ShortcutAction;
-    Shortcuts::set(A::emoji, std::nullopt);
-    Shortcuts::set(A::snip, Shortcut(mac::KeyCode::x, ctrlOpt));
+    shortcuts.set(A::emoji, std::nullopt);
+    shortcuts.set(A::snip, Shortcut(mac::KeyCode::x, ctrlOpt));
     prefs.set("shortcut.lockScreen", "odd");
     bool ran = false;
-    Shortcuts::withDefaults([&] {
+    shortcuts.withDefaults([&] {
         ran = true;
         EXPECT_FALSE(Shortcuts::anyChanged());
-        EXPECT_EQ(Shortcuts::action(mac::KeyCode::period, ctrlOpt), A::emoji);
+        EXPECT_EQ(shortcuts.action(mac::KeyCode::period, ctrlOpt), A::emoji);
     });
     EXPECT_TRUE(ran);
     EXPECT_EQ(prefs.text("shortcut.emoji"), "none");
     EXPECT_EQ(Shortcuts::current(A::snip), Shortcut(mac::KeyCode::x, ctrlOpt));
     EXPECT_EQ(prefs.text("shortcut.lockScreen"), "odd");
     EXPECT_FALSE(prefs.contains("shortcut.snapLeft"));
-    EXPECT_EQ(Shortcuts::action(mac::KeyCode::period, ctrlOpt), std::nullopt);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::period, ctrlOpt), std::nullopt);
 }
 
 TEST(SystemShortcuts, TableNamesTheSystemsShortcuts) {

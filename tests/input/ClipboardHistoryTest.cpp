@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "main/core/clipboard/ClipboardHistory.h"
-#include "main/core/fixes/ExcludedApps.h"
-#include "main/core/fixes/FixSwitches.h"
+#include "main/core/app/Core.h"
 #include "main/core/fixes/Pause.h"
 #include "platform/Pasteboard.h"
 #include "tests/core/CoreFixture.h"
@@ -17,7 +15,14 @@ using Items = std::deque<std::string>;
 
 class ClipboardHistoryTest : public test::CoreFixture {
   protected:
-    ClipboardHistory& history() { return ClipboardHistory::shared(); }
+    void SetUp() override {
+        CoreFixture::SetUp();
+        core.emplace();
+    }
+    void TearDown() override { core.reset(); }
+
+    ClipboardHistory& history() { return core->clipboardHistory; }
+    void setOn(Fix fix, bool on) { core->switches.setOn(fix, on); }
 
     // The user copies text, with an extra type on the same item when given, and the poll looks.
     void copy(const std::string& text, const std::string& extraType = "") {
@@ -28,6 +33,8 @@ class ClipboardHistoryTest : public test::CoreFixture {
             board.setString("", extraType);
         loop().runFor(ClipboardHistory::pollInterval + ClipboardHistory::pollTolerance + 0.1);
     }
+
+    std::optional<Core> core;
 };
 
 TEST_F(ClipboardHistoryTest, WhatIsRecorded) {
@@ -88,7 +95,7 @@ TEST_F(ClipboardHistoryTest, CopiesDuringAPauseOrInAnExcludedApplicationAreNotRe
     copy("paused");
     Pause::resume();
     copy("after");
-    ExcludedApps::shared().add("com.example.vault");
+    core->excludedApps.add("com.example.vault");
     test::activateApp("com.example.vault", "Vault");
     copy("excluded");
     test::activateApp("com.example.notes", "Notes");

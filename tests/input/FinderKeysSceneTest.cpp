@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/core/keys/EventFlags.h"
 #include "main/core/fixes/FixSwitches.h"
+#include "main/core/keys/EventFlags.h"
 #include "platform/KeyCodes.h"
 #include "platform/sim/apps/Finder.h"
 #include "tests/app/AppScene.h"
@@ -20,7 +20,7 @@ class FinderKeysSceneTest : public test::AppScene {
     void SetUp() override {
         AppScene::SetUp();
         launch();
-        ASSERT_NE(eventTap, nullptr);
+        ASSERT_NE(eventTap(), nullptr);
         finder = &scene->launch<mac::sim::Finder>();
         root = home->root() / "Documents" / "Work";
         fs::create_directories(root / "Folder A");

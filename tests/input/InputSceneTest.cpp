@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "main/core/clipboard/ClipboardHistory.h"
-#include "main/core/keys/EventFlags.h"
 #include "main/core/fixes/FixSwitches.h"
+#include "main/core/keys/EventFlags.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
@@ -28,7 +28,7 @@ class InputSceneTest : public test::AppScene {
     void SetUp() override {
         AppScene::SetUp();
         launch();
-        ASSERT_NE(eventTap, nullptr);
+        ASSERT_NE(eventTap(), nullptr);
     }
 
     // Opens a TextEdit document holding `contents` and gives its focused text element.
@@ -148,15 +148,15 @@ TEST_F(InputSceneTest, ClipboardHistoryRecordsThreeCopiesAndPastesTheSecond) {
         board.setString(copy);
         scene->wait(0.6);
     }
-    EXPECT_EQ(ClipboardHistory::shared().items(), (std::deque<std::string>{"gamma", "beta", "alpha"}));
+    EXPECT_EQ(delegate->core.clipboardHistory.items(), (std::deque<std::string>{"gamma", "beta", "alpha"}));
     scene->press(mac::KeyCode::v, C | O);
-    EXPECT_TRUE(ClipboardHistory::shared().isOpen());
+    EXPECT_TRUE(delegate->core.clipboardHistory.isOpen());
     scene->press(mac::KeyCode::down);
     scene->press(mac::KeyCode::returnKey);
     scene->wait(0.2);
-    EXPECT_FALSE(ClipboardHistory::shared().isOpen());
+    EXPECT_FALSE(delegate->core.clipboardHistory.isOpen());
     EXPECT_EQ(value(text), "beta");
-    EXPECT_EQ(ClipboardHistory::shared().items().front(), "beta");
+    EXPECT_EQ(delegate->core.clipboardHistory.items().front(), "beta");
 }
 
 TEST_F(InputSceneTest, PlainPastePastesTextAndRestoresEveryRichType) {

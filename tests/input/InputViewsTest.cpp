@@ -4,8 +4,9 @@
 
 #include "main/core/clipboard/ClipRow.h"
 #include "main/core/clipboard/ClipboardHistory.h"
-#include "main/core/keys/EventFlags.h"
 #include "main/core/fixes/FixSwitches.h"
+#include "main/core/fixes/Pause.h"
+#include "main/core/keys/EventFlags.h"
 #include "main/core/shortcuts/ShortcutField.h"
 #include "main/core/shortcuts/Shortcuts.h"
 #include "platform/KeyCodes.h"
@@ -40,7 +41,7 @@ class ShortcutFieldTest : public test::AppScene {
         AppScene::SetUp();
         window = std::make_shared<mac::Window>(mac::Rect{200, 200, 240, 60}, mac::StyleMask::titled);
         window->setTitle("Shortcut");
-        field = std::make_shared<ShortcutField>(ShortcutAction::snapLeft);
+        field = std::make_shared<ShortcutField>(ShortcutAction::snapLeft, shortcuts);
         field->setFrameOrigin({20, 18});
         field->changed = [this] { ++changes; };
         window->contentView()->addSubview(field);
@@ -61,6 +62,7 @@ class ShortcutFieldTest : public test::AppScene {
             window->sendMouseEvent({.type = type, .locationInWindow = at});
     }
 
+    Shortcuts shortcuts;
     std::shared_ptr<mac::Window> window;
     std::shared_ptr<ShortcutField> field;
     int changes = 0;
@@ -78,7 +80,7 @@ TEST_F(ShortcutFieldTest, LooksAndNamesItsAction) {
 
     click();
     EXPECT_TRUE(field->isRecording());
-    EXPECT_TRUE(Shortcuts::recording);
+    EXPECT_TRUE(shortcuts.recording);
     EXPECT_EQ(field->title(), "Type shortcut…");
     EXPECT_EQ(field->toolTip(), "Press the new keys. Esc cancels; Backspace or Delete removes the shortcut.");
     EXPECT_TRUE(field->bezelColor().has_value());
@@ -86,7 +88,7 @@ TEST_F(ShortcutFieldTest, LooksAndNamesItsAction) {
 
     click();
     EXPECT_FALSE(field->isRecording());
-    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_FALSE(shortcuts.recording);
     EXPECT_FALSE(field->bezelColor().has_value());
 }
 
@@ -109,7 +111,7 @@ TEST_F(ShortcutFieldTest, KeysGoToTheFieldWhileItRecords) {
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(Shortcuts::current(ShortcutAction::snapLeft), Shortcut(mac::KeyCode::t, C | O));
     EXPECT_EQ(Shortcuts::current(ShortcutAction::keepOnTop), std::nullopt);
-    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_FALSE(shortcuts.recording);
     // Once stopped, keys are the window's again: Control+Option+Y reaches no monitor.
     EXPECT_FALSE(window->sendKeyEvent(keyDown(mac::KeyCode::y, C | O)));
     EXPECT_EQ(Shortcuts::current(ShortcutAction::snapLeft), Shortcut(mac::KeyCode::t, C | O));
@@ -117,9 +119,9 @@ TEST_F(ShortcutFieldTest, KeysGoToTheFieldWhileItRecords) {
 
 TEST_F(ShortcutFieldTest, LeavingTheWindowWhileRecordingHandsTheKeysBack) {
     click();
-    ASSERT_TRUE(Shortcuts::recording);
+    ASSERT_TRUE(shortcuts.recording);
     field->removeFromSuperview();
-    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_FALSE(shortcuts.recording);
     EXPECT_FALSE(field->isRecording());
 }
 
@@ -135,7 +137,7 @@ class ClipboardPanelTest : public test::AppScene {
         board.setString(text);
         scene->wait(0.9);
     }
-    ClipboardHistory& history() { return ClipboardHistory::shared(); }
+    ClipboardHistory& history() { return delegate->core.clipboardHistory; }
     std::vector<bool> selection() {
         std::vector<bool> out;
         for (const auto& row : history().rows())
@@ -199,9 +201,48 @@ TEST_F(ClipboardPanelTest, WhenOffItOffersToTurnItselfOn) {
     EXPECT_EQ(history().panel()->frame().height(), 128);
     EXPECT_TRUE(mac::writeWindowPNG(*history().panel(), picture("clipboard-history-off.png").string()));
     EXPECT_TRUE(history().offRow()->accessibilityPerformPress());
-    EXPECT_TRUE(isSwitchedOn(Fix::clipboardHistory));
+    EXPECT_TRUE(delegate->core.switches.isSwitchedOn(Fix::clipboardHistory));
     EXPECT_TRUE(history().isRecording());
     EXPECT_FALSE(history().isOpen());
+}
+
+TEST_F(ClipboardPanelTest, ThePanelActsOnTheRowsItShows) {
+    setOn(Fix::clipboardHistory, true);
+    for (const char* clip : {"older", "newest"})
+        copy(clip);
+
+    // Its shortcut pressed again closes the panel.
+    scene->press(mac::KeyCode::v, C | O);
+    ASSERT_TRUE(history().isOpen());
+    scene->press(mac::KeyCode::v, C | O);
+    scene->wait(0.1);
+    EXPECT_FALSE(history().isOpen());
+
+    // A copy made while the panel is open does not move the highlight onto another clip.
+    scene->press(mac::KeyCode::v, C | O);
+    scene->press(mac::KeyCode::down);
+    copy("copied meanwhile");
+    ASSERT_EQ(history().items().front(), "copied meanwhile");
+    scene->press(mac::KeyCode::returnKey);
+    scene->wait(0.2);
+    EXPECT_EQ(mac::Pasteboard::general().string(), "older");
+    EXPECT_EQ(history().items().front(), "older");
+
+    // The panel of a fix that may not act now shows no rows, and Return and Delete act on none.
+    Pause::pause(60);
+    mac::Pasteboard::general().clearContents();
+    mac::Pasteboard::general().setString("mine");
+    const auto before = history().items();
+    for (auto key : {mac::KeyCode::returnKey, mac::KeyCode::backspace}) {
+        scene->press(mac::KeyCode::v, C | O);
+        ASSERT_TRUE(history().isOpen());
+        EXPECT_EQ(history().content().kind, ClipboardPanelContent::Kind::off);
+        scene->press(key);
+        scene->wait(0.2);
+        EXPECT_EQ(mac::Pasteboard::general().string(), "mine");
+        EXPECT_EQ(history().items(), before);
+        history().close();
+    }
 }
 
 }  // namespace

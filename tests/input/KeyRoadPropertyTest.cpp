@@ -65,11 +65,12 @@ TEST_P(KeyRoadPropertyTest, NoKeyStaysDown) {
     std::mt19937 random(20270101 + static_cast<int>(GetParam()));
     auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
     for (int run = 0; run < 300; ++run) {
-        test::FakeEnvironment env;
+        test::Road road;
+        test::FakeEnvironment& env = road.env;
         if (GetParam() != Switches::allOff)
             env.allOn();
         env.app = KeyApp{700, bundles[pick(bundles.size())]};
-        EventDispatcher dispatcher(env);
+        EventDispatcher& dispatcher = road.dispatcher;
         AppView app;
         std::vector<int64_t> down;
         uint64_t flags = 0;

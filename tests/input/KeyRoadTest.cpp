@@ -4,7 +4,6 @@
 #include "main/core/keys/EventDispatcher.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/core/shortcuts/Shortcuts.h"
-#include "main/switcher/DockNewWindow.h"
 #include "platform/KeyCodes.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/input/FakeEnvironment.h"
@@ -64,7 +63,7 @@ struct Row {
     const char* bundle;
     std::vector<Ev> in;
     std::vector<Ev> out;
-    size_t queued = 0;
+    std::vector<std::string> work = {};
     bool editing = false;
 };
 
@@ -167,7 +166,7 @@ const std::vector<Row>& rows() {
          textEdit,
          {down(mac::KeyCode::section, C | O), up(mac::KeyCode::section, C | O)},
          {},
-         1},
+         {"force quit"}},
         // Windows shortcuts.
         {"option f4 quits, whatever is released first",
          {F::windowsShortcuts},
@@ -189,7 +188,7 @@ const std::vector<Row>& rows() {
          textEdit,
          {down(mac::KeyCode::f13), up(mac::KeyCode::f13)},
          {},
-         1},
+         {"screenshot"}},
         {"shift print screen passes",
          {F::windowsShortcuts},
          textEdit,
@@ -200,26 +199,31 @@ const std::vector<Row>& rows() {
          textEdit,
          {down(mac::KeyCode::backspace, C | O), down(mac::KeyCode::backspace, C | O | S)},
          {down(mac::KeyCode::backspace, C | O | S)},
-         1},
+         {"force quit"}},
         {"control option digits open dock apps",
          {F::windowsShortcuts},
          textEdit,
          {down(mac::KeyCode::digits[2], C | O), up(mac::KeyCode::digits[2], C | O), down(29, C | O)},
          {down(29, C | O)},
-         1},
+         {"dock app 3"}},
         // Configurable shortcuts; arrows carry the pad and fn bits.
-        {"snap left with arrow bits",
+        {"snapping is not built: its shortcut goes to the application",
          {F::snapping},
          textEdit,
          {down(mac::KeyCode::left, C | O | pad | fn), up(mac::KeyCode::left, C | O | pad | fn)},
-         {},
-         1},
+         {down(mac::KeyCode::left, C | O | pad | fn), up(mac::KeyCode::left, C | O | pad | fn)}},
         {"snap left with its fix off",
          {},
          textEdit,
          {down(mac::KeyCode::left, C | O | arrow)},
          {down(mac::KeyCode::left, C | O | arrow)}},
-        {"clipboard history opens whatever its switch", {}, textEdit, {down(mac::KeyCode::v, C | O)}, {}, 1},
+        {"clipboard history opens whatever its switch",
+         {},
+         textEdit,
+         {down(mac::KeyCode::v, C | O)},
+         {},
+         {"clipboardHistory"}},
+        {"snip", {F::windowsShortcuts}, textEdit, {down(mac::KeyCode::s, S | C | O)}, {}, {"snip"}},
         {"new menu only in finder",
          {F::newItem},
          textEdit,
@@ -238,7 +242,7 @@ const std::vector<Row>& rows() {
          finder,
          {down(mac::KeyCode::returnKey), down(mac::KeyCode::backspace)},
          {down(mac::KeyCode::returnKey), down(mac::KeyCode::backspace)},
-         0,
+         {},
          true},
         {"finder cut then paste moves",
          {F::finderCutPaste},
@@ -288,13 +292,14 @@ class KeyRoadTest : public test::CoreFixture {};
 TEST_F(KeyRoadTest, EventVectors) {
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.name);
-        test::FakeEnvironment env;
+        test::Road road;
+        test::FakeEnvironment& env = road.env;
         for (F f : row.fixes)
             env.on.insert(f);
         if (row.bundle)
             env.app = KeyApp{700, row.bundle};
         env.editing = row.editing;
-        EventDispatcher dispatcher(env);
+        EventDispatcher& dispatcher = road.dispatcher;
         std::vector<Ev> out;
         for (const Ev& e : row.in) {
             if (e.unseen)
@@ -309,15 +314,17 @@ TEST_F(KeyRoadTest, EventVectors) {
                                event.integerValue(mac::EventField::keyboardAutorepeat) != 0});
         }
         EXPECT_EQ(out, row.out);
-        EXPECT_EQ(env.queued.size(), row.queued);
+        road.runQueued();
+        EXPECT_EQ(road.performed, row.work);
     }
 }
 
 TEST_F(KeyRoadTest, PlainTypingNeverAsksWhichApplicationHasTheKeys) {
-    test::FakeEnvironment env;
+    test::Road road;
+    test::FakeEnvironment& env = road.env;
     env.allOn();
     env.app = KeyApp{700, finder};
-    EventDispatcher dispatcher(env);
+    EventDispatcher& dispatcher = road.dispatcher;
     for (int64_t code : {mac::KeyCode::a, mac::KeyCode::c, mac::KeyCode::v, mac::KeyCode::x, mac::KeyCode::d,
                          mac::KeyCode::l, mac::KeyCode::space}) {
         auto e = mac::Event::keyboard(nullptr, static_cast<uint16_t>(code), true);
@@ -328,13 +335,14 @@ TEST_F(KeyRoadTest, PlainTypingNeverAsksWhichApplicationHasTheKeys) {
 }
 
 TEST_F(KeyRoadTest, WhileRecordingEveryKeyPassesAndEntriesStay) {
-    test::FakeEnvironment env;
+    test::Road road;
+    test::FakeEnvironment& env = road.env;
     env.allOn();
     env.app = KeyApp{700, textEdit};
-    EventDispatcher dispatcher(env);
+    EventDispatcher& dispatcher = road.dispatcher;
     auto home = mac::Event::keyboard(nullptr, mac::KeyCode::home, true);
     ASSERT_TRUE(dispatcher.handle(T::keyDown, home, now()));
-    Shortcuts::recording = true;
+    road.shortcuts.recording = true;
     auto copy = mac::Event::keyboard(nullptr, mac::KeyCode::c, true);
     copy.setFlags(C);
     EXPECT_TRUE(dispatcher.handle(T::keyDown, copy, now()));
@@ -342,35 +350,51 @@ TEST_F(KeyRoadTest, WhileRecordingEveryKeyPassesAndEntriesStay) {
     auto homeUp = mac::Event::keyboard(nullptr, mac::KeyCode::home, false);
     EXPECT_TRUE(dispatcher.handle(T::keyUp, homeUp, now()));
     EXPECT_EQ(homeUp.keyCode(), mac::KeyCode::home);
-    Shortcuts::recording = false;
+    road.shortcuts.recording = false;
     EXPECT_TRUE(dispatcher.pendingUp().find(mac::KeyCode::home).has_value());
 }
 
 TEST_F(KeyRoadTest, TraceKeepsTwelveKeysOnlyWhileTheSelfTestRuns) {
-    test::FakeEnvironment env;
+    test::Road road;
+    test::FakeEnvironment& env = road.env;
     env.app = KeyApp{700, finder};
-    EventDispatcher dispatcher(env);
+    EventDispatcher& dispatcher = road.dispatcher;
     auto press = [&](int64_t code) {
         auto e = mac::Event::keyboard(nullptr, static_cast<uint16_t>(code), true);
         dispatcher.handle(T::keyDown, e, now());
     };
     press(mac::KeyCode::a);
-    EXPECT_TRUE(dispatcher.finderKeyTrace().empty());
+    EXPECT_TRUE(dispatcher.keyTrace().lines().empty());
     env.selfTest = true;
     for (int i = 0; i < 14; ++i)
         press(mac::KeyCode::returnKey);
-    ASSERT_EQ(dispatcher.finderKeyTrace().size(), 12u);
-    EXPECT_EQ(dispatcher.finderKeyTrace().back(), "key 36 mods 0 focus com.apple.finder editing false");
+    ASSERT_EQ(dispatcher.keyTrace().lines().size(), 12u);
+    EXPECT_EQ(dispatcher.keyTrace().lines().back(), "key 36 mods 0 focus com.apple.finder editing false");
 }
 
-// A one-shot release swallow belongs to the press that set it: when that release never reached
-// the tap, the next untouched press of the same button clears it, so its own release gets through.
-TEST_F(KeyRoadTest, AnUntouchedPressClearsAStaleReleaseSwallow) {
+// A stand-in for the Dock's new-window click: a shift-click or middle click on its one icon is
+// taken, and the application opened.
+struct DockIconWatcher : PointerWatcher {
+    mac::Rect icon{280, 860, 40, 40};
+    std::vector<std::string> opened;
+    PressDecision pressed(const ButtonPress& press, InputEnvironment&) override {
+        const bool wanted = (press.button == 0 && (press.flags & Flag::shift)) || press.button == 2;
+        if (!wanted || !icon.contains(press.at))
+            return PressDecision::pass();
+        return PressDecision::taken([this] { opened.push_back("viewer"); });
+    }
+};
+
+// A one-shot release swallow belongs to the press that set it and to its button: when that
+// release never reached the tap, the next untouched press of the same button clears it, so its
+// own release gets through; another button's release is never eaten.
+TEST_F(KeyRoadTest, ReleaseSwallowsBelongToTheirPressAndButton) {
     struct Click {
         T type;
         mac::Point at;
         uint64_t flags = 0;
         bool unseen = false;
+        int64_t button = -1;
     };
     const mac::Point icon{300, 880}, elsewhere{600, 400};
     const mac::EventType leftDown = T::leftMouseDown, leftUp = T::leftMouseUp;
@@ -398,15 +422,18 @@ TEST_F(KeyRoadTest, AnUntouchedPressClearsAStaleReleaseSwallow) {
          {{midDown, icon}, {midUp, icon, 0, true}, {midDown, elsewhere}, {midUp, elsewhere}},
          {midDown, midUp},
          {"viewer"}},
+        {"the middle swallow never eats another extra button's release",
+         {{midDown, icon}, {midDown, elsewhere, 0, false, 3}, {midUp, elsewhere, 0, false, 3}, {midUp, icon}},
+         {midDown, midUp},
+         {"viewer"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::FakeEnvironment env;
-        env.on.insert(F::dockNewWindow);
+        test::Road road;
+        test::FakeEnvironment& env = road.env;
         env.app = KeyApp{700, textEdit};
-        DockNewWindow::icons() = {{{280, 860, 40, 40}, "viewer"}};
-        DockNewWindow::opened().clear();
-        EventDispatcher dispatcher(env);
+        DockIconWatcher dock;
+        road.dispatcher.addPointerWatcher(dock);
         std::vector<T> passed;
         for (const Click& click : c.in) {
             if (click.unseen)
@@ -414,14 +441,16 @@ TEST_F(KeyRoadTest, AnUntouchedPressClearsAStaleReleaseSwallow) {
             const bool middle = click.type == midDown || click.type == midUp;
             auto e = mac::Event::mouse(nullptr, click.type, click.at,
                                        middle ? mac::MouseButton::center : mac::MouseButton::left);
+            if (click.button >= 0)
+                e.setIntegerValue(mac::EventField::mouseButtonNumber, click.button);
             e.setFlags(click.flags);
-            if (dispatcher.handle(click.type, e, now()))
+            if (road.dispatcher.handle(click.type, e, now()))
                 passed.push_back(click.type);
         }
         for (auto& work : env.queued)
             work();
         EXPECT_EQ(passed, c.passed);
-        EXPECT_EQ(DockNewWindow::opened(), c.opened);
+        EXPECT_EQ(dock.opened, c.opened);
     }
 }
 

@@ -160,31 +160,31 @@ const std::vector<Row>& rows() {
 
 class ShortcutRecorderTest : public test::CoreFixture {
   protected:
-    void TearDown() override { Shortcuts::recording = false; }
+    Shortcuts shortcuts;
 };
 
 TEST_F(ShortcutRecorderTest, KeysWhileRecording) {
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.name);
-        Shortcuts::resetAll();
-        ShortcutRecorder recorder(row.action);
+        shortcuts.resetAll();
+        ShortcutRecorder recorder(row.action, shortcuts);
         std::vector<std::string> asked;
         int beeps = 0, changes = 0;
         size_t answer = 0;
         recorder.confirm = [&](const RecorderAlert& alert) {
             asked.push_back(alert.confirmButton);
-            EXPECT_FALSE(Shortcuts::recording);
+            EXPECT_FALSE(shortcuts.recording);
             return answer < row.answers.size() && row.answers[answer++];
         };
         recorder.beep = [&] { ++beeps; };
         recorder.changed = [&] { ++changes; };
         recorder.clicked();
-        ASSERT_TRUE(Shortcuts::recording);
+        ASSERT_TRUE(shortcuts.recording);
         for (const Press& p : row.keys)
             EXPECT_TRUE(recorder.keyDown(p.code, p.flags));
         EXPECT_EQ(Shortcuts::current(row.action), row.shortcut);
         EXPECT_EQ(recorder.isRecording(), row.recording);
-        EXPECT_EQ(Shortcuts::recording, row.recording);
+        EXPECT_EQ(shortcuts.recording, row.recording);
         EXPECT_EQ(asked, row.asked);
         EXPECT_EQ(beeps, row.beeps);
         EXPECT_EQ(changes, row.changes);
@@ -192,14 +192,14 @@ TEST_F(ShortcutRecorderTest, KeysWhileRecording) {
             EXPECT_EQ(Shortcuts::current(*row.other), row.otherShortcut);
         // What the event tap looks up follows what was stored.
         if (row.shortcut && !row.recording)
-            EXPECT_EQ(Shortcuts::action(row.shortcut->code, row.shortcut->mods), row.action);
+            EXPECT_EQ(shortcuts.action(row.shortcut->code, row.shortcut->mods), row.action);
         recorder.removedFromWindow();
     }
 }
 
 TEST_F(ShortcutRecorderTest, TheQuestionsNameBothActionsAndTheMacShortcut) {
     std::vector<RecorderAlert> alerts;
-    ShortcutRecorder recorder(A::snapLeft);
+    ShortcutRecorder recorder(A::snapLeft, shortcuts);
     recorder.confirm = [&](const RecorderAlert& a) {
         alerts.push_back(a);
         return false;
@@ -219,22 +219,22 @@ TEST_F(ShortcutRecorderTest, TheQuestionsNameBothActionsAndTheMacShortcut) {
 }
 
 TEST_F(ShortcutRecorderTest, StoppingOrLeavingTheWindowHandsTheKeysBack) {
-    ShortcutRecorder first(A::snapLeft);
+    ShortcutRecorder first(A::snapLeft, shortcuts);
     first.clicked();
-    EXPECT_TRUE(Shortcuts::recording);
+    EXPECT_TRUE(shortcuts.recording);
     EXPECT_EQ(first.title(), "Type shortcut…");
     first.clicked();
-    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_FALSE(shortcuts.recording);
     EXPECT_EQ(first.title(), Shortcut(mac::KeyCode::left, C | O).display());
     first.clicked();
     first.removedFromWindow();
-    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_FALSE(shortcuts.recording);
     EXPECT_FALSE(first.keyDown(mac::KeyCode::t, C | O));
     {
-        ShortcutRecorder gone(A::keepOnTop);
+        ShortcutRecorder gone(A::keepOnTop, shortcuts);
         gone.clicked();
     }
-    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_FALSE(shortcuts.recording);
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ constexpr double kScreenHeight = 900;
 class HostWindowsTest : public ::testing::Test {
   protected:
     HostWindowsTest() { scene.addScreen(1440, kScreenHeight, 1); }
+    // The windows a test opened go with it.
+    ~HostWindowsTest() override {
+        for (const auto& window : AppWindows::all())
+            window->close();
+    }
 
     std::shared_ptr<Window> titledWindow(Rect content) {
         auto w = std::make_shared<Window>(content, StyleMask::titled | StyleMask::closable);

@@ -1,18 +1,16 @@
 #include "main/core/clipboard/ClipboardHistory.h"
 
-#include "main/core/look/ClosureButton.h"
-
 #include <algorithm>
 
-#include "main/core/clipboard/ClipRow.h"
 #include "main/core/app/Coordinates.h"
-#include "main/core/keys/EventFlags.h"
-#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/clipboard/ClipRow.h"
 #include "main/core/fixes/FixSwitches.h"
-#include "main/core/fixes/Pause.h"
-#include "main/core/keys/PostedEvents.h"
 #include "main/core/fixes/Usage.h"
-#include "main/switcher/WindowSwitcher.h"
+#include "main/core/keys/EventFlags.h"
+#include "main/core/keys/PostedEvents.h"
+#include "main/core/look/ClosureButton.h"
+#include "main/core/look/RoundedMask.h"
+#include "main/core/shortcuts/Shortcuts.h"
 #include "platform/Cursor.h"
 #include "platform/KeyCodes.h"
 #include "platform/ui/Button.h"
@@ -42,6 +40,21 @@ std::string firstCharacters(const std::string& s, size_t count) {
     return s;
 }
 
+// The next line break at or after `from` as its byte offset and length: a line feed, carriage
+// return, vertical tab or form feed, or the line and paragraph separators U+2028 and U+2029,
+// found as whole characters so no multi-byte character is ever cut. The end of the text when
+// there is none.
+std::pair<size_t, size_t> lineBreak(std::string_view s, size_t from) {
+    for (size_t i = from; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '\n' || c == '\r' || c == '\v' || c == '\f')
+            return {i, 1};
+        if (s.compare(i, 3, "\u2028") == 0 || s.compare(i, 3, "\u2029") == 0)
+            return {i, 3};
+    }
+    return {s.size(), 1};
+}
+
 }  // namespace
 
 std::string ClipboardPanelContent::offText() {
@@ -49,27 +62,31 @@ std::string ClipboardPanelContent::offText() {
            std::to_string(ClipboardHistory::limit) + " things you copy (in memory only).";
 }
 
-ClipboardHistory& ClipboardHistory::shared() {
-    static ClipboardHistory instance;
-    return instance;
-}
-
-ClipboardHistory::ClipboardHistory() : lastChange_(mac::Pasteboard::general().changeCount()) {}
+ClipboardHistory::ClipboardHistory(FixSwitches& switches, Usage& usage, Shortcuts& shortcuts)
+    : switches_(switches),
+      usage_(usage),
+      shortcuts_(shortcuts),
+      lastChange_(mac::Pasteboard::general().changeCount()) {}
 
 ClipboardHistory::~ClipboardHistory() {
-    if (timer_)
-        timer_->invalidate();
+    for (auto* timer : {&timer_, &pasteTimer_})
+        if (*timer)
+            (*timer)->invalidate();
+}
+
+void ClipboardHistory::fixSwitched(Fix fix, bool) {
+    if (fix == Fix::clipboardHistory)
+        settingChanged();
 }
 
 void ClipboardHistory::settingChanged() {
-    ++settingChangedCalls;
-    if (isSwitchedOn(Fix::clipboardHistory)) {
+    if (switches_.isSwitchedOn(Fix::clipboardHistory)) {
         if (timer_)
             return;
         lastChange_ = mac::Pasteboard::general().changeCount();
         timer_ = mac::mainLoop().scheduleTimer(
-            pollInterval, true, [](mac::Timer&) { ClipboardHistory::shared().poll(); },
-            mac::RunLoopMode::defaultMode, pollTolerance);
+            pollInterval, true, [this](mac::Timer&) { poll(); }, mac::RunLoopMode::defaultMode,
+            pollTolerance);
         return;
     }
     if (timer_) {
@@ -88,7 +105,7 @@ void ClipboardHistory::poll() {
         return;
     lastChange_ = count;
     // A copy made while paused or in an excluded application is passed over for good.
-    if (!isOn(Fix::clipboardHistory))
+    if (!switches_.isOn(Fix::clipboardHistory))
         return;
     record(pasteboard);
 }
@@ -114,12 +131,10 @@ std::string ClipboardHistory::rowLabel(std::string_view clip) {
     std::vector<std::string_view> lines;
     size_t start = 0;
     while (start <= clip.size() && lines.size() < 2) {
-        size_t end = clip.find_first_of("\n\r\v\f\u2028\u2029", start);
-        if (end == std::string_view::npos)
-            end = clip.size();
+        const auto [end, length] = lineBreak(clip, start);
         if (end > start)
             lines.push_back(clip.substr(start, end - start));
-        start = end + 1;
+        start = end + length;
     }
     std::string label;
     for (size_t i = 0; i < lines.size(); ++i)
@@ -176,7 +191,10 @@ void ClipboardHistory::open() {
             screen = &s;
             break;
         }
-    content_ = contentFor(items_, isOn(Fix::clipboardHistory));
+    const bool on = switches_.isOn(Fix::clipboardHistory);
+    content_ = contentFor(items_, on);
+    // The rows shown are the rows acted on, whatever is copied while the panel is open.
+    shown_ = on ? std::vector<std::string>(items_.begin(), items_.end()) : std::vector<std::string>{};
     frame_ = {placement(pointer, screen->visibleFrame, content_.height),
               {ClipboardPanelContent::width, content_.height}};
     showPanel(frame_.origin);
@@ -219,7 +237,7 @@ void ClipboardHistory::showPanel(mac::Point origin) {
             for (size_t i = 0; i < n; ++i) {
                 auto row =
                     std::make_shared<ClipRow>(Rect{0, i * pitch, 360, ClipRow::height}, content_.rows[i],
-                                              [i] { ClipboardHistory::shared().paste(static_cast<int>(i)); });
+                                              [this, i] { paste(static_cast<int>(i)); });
                 list->addSubview(row);
                 rows_.push_back(row);
             }
@@ -244,9 +262,9 @@ void ClipboardHistory::showPanel(mac::Point origin) {
             label->setTextColor(white);
             label->setFrame({18, 54, 344, 54});
             container->addSubview(label);
-            offRow_ = ClosureButton::make("Turn on", [] {
-                setOn(Fix::clipboardHistory, true);
-                ClipboardHistory::shared().close();
+            offRow_ = ClosureButton::make("Turn on", [this] {
+                switches_.setOn(Fix::clipboardHistory, true);
+                close();
             });
             offRow_->setBezelStyle(mac::BezelStyle::push);
             offRow_->setFrame({262, 14, 100, 30});
@@ -258,7 +276,7 @@ void ClipboardHistory::showPanel(mac::Point origin) {
     background->setMaterial(mac::Material::hudWindow);
     background->setBlendingMode(mac::BlendingMode::behindWindow);
     background->setState(mac::VisualEffectState::active);
-    background->setMaskImage(WindowSwitcher::roundedMask(16));
+    background->setMaskImage(roundedMask(16));
     background->addSubview(container);
     panel_->setContentView(background);
     panel_->setContentSize({w, h});
@@ -269,6 +287,7 @@ void ClipboardHistory::showPanel(mac::Point origin) {
 void ClipboardHistory::close() {
     isOpen_ = false;
     content_.rows.clear();
+    shown_.clear();
     rows_.clear();
     if (panel_)
         panel_->orderOut();
@@ -294,39 +313,45 @@ void ClipboardHistory::select(int index) {
     }
 }
 
-bool ClipboardHistory::handleKey(int64_t code, uint64_t) {
+KeyDecision ClipboardHistory::decide(const KeyPress& key, KeyContext&, InputEnvironment&) {
     if (!isOpen_)
-        return false;
-    auto later = [](auto work) { mac::mainLoop().performBlock(work); };
-    switch (code) {
-        case mac::KeyCode::up:
-            later([] { shared().select(shared().selected() - 1); });
-            return true;
-        case mac::KeyCode::down:
-            later([] { shared().select(shared().selected() + 1); });
-            return true;
-        case mac::KeyCode::returnKey:
-        case mac::KeyCode::enter:
-            later([] { shared().paste(shared().selected()); });
-            return true;
-        case mac::KeyCode::escape:
-            later([] { shared().close(); });
-            return true;
-        case mac::KeyCode::backspace:
-        case mac::KeyCode::forwardDelete:
-            later([] { shared().removeSelected(); });
-            return true;
+        return KeyDecision::next();
+    namespace K = mac::KeyCode;
+    switch (key.code) {
+        case K::up:
+            return KeyDecision::swallow([this] { select(selected_ - 1); });
+        case K::down:
+            return KeyDecision::swallow([this] { select(selected_ + 1); });
+        case K::returnKey:
+        case K::enter:
+            return KeyDecision::swallow([this] { paste(selected_); });
+        case K::escape:
+            return KeyDecision::swallow([this] { close(); });
+        case K::backspace:
+        case K::forwardDelete:
+            return KeyDecision::swallow([this] { removeSelected(); });
         default:
-            later([] { shared().close(); });
-            return false;
+            break;
     }
+    // The panel's own shortcut pressed again closes it.
+    if (shortcuts_.action(key.code, key.flags) == ShortcutAction::clipboardHistory)
+        return KeyDecision::swallow([this] { close(); });
+    // Any other key closes the panel and goes on to the application.
+    mac::mainLoop().performBlock([this] { close(); });
+    return KeyDecision::next();
+}
+
+PressDecision ClipboardHistory::pressed(const ButtonPress& press, InputEnvironment&) {
+    if (!isOpen_ || press.button != 0)
+        return PressDecision::pass();
+    return PressDecision::pass([this, at = press.at] { clickedOutside(at); });
 }
 
 void ClipboardHistory::removeSelected() {
     const int index = selected_;
-    if (index < 0 || index >= static_cast<int>(items_.size()))
+    if (index < 0 || index >= static_cast<int>(shown_.size()))
         return;
-    items_.erase(items_.begin() + index);
+    std::erase(items_, shown_[index]);
     close();
     if (items_.empty())
         return;
@@ -340,19 +365,21 @@ void ClipboardHistory::clickedOutside(mac::Point point) {
 }
 
 void ClipboardHistory::paste(int index) {
-    if (index < 0 || index >= static_cast<int>(items_.size()))
+    if (index < 0 || index >= static_cast<int>(shown_.size()))
         return;
-    const std::string clip = items_[index];
+    const std::string clip = shown_[index];
     close();
-    Usage::shared().add(Fix::clipboardHistory);
+    usage_.add(Fix::clipboardHistory);
     auto pasteboard = mac::Pasteboard::general();
     pasteboard.clearContents();
     pasteboard.setString(clip);
     lastChange_ = pasteboard.changeCount();
-    items_.erase(items_.begin() + index);
+    std::erase(items_, clip);
     items_.push_front(clip);
-    mac::mainLoop().scheduleTimer(pasteDelay, false,
-                                  [](mac::Timer&) { postKeystroke(mac::KeyCode::v, Flag::command); });
+    if (pasteTimer_)
+        pasteTimer_->invalidate();
+    pasteTimer_ = mac::mainLoop().scheduleTimer(
+        pasteDelay, false, [](mac::Timer&) { postKeystroke(mac::KeyCode::v, Flag::command); });
 }
 
 }  // namespace cv

@@ -9,15 +9,12 @@
 
 namespace cv {
 
-ExcludedApps& ExcludedApps::shared() {
-    static ExcludedApps instance;
-    return instance;
-}
-
-ExcludedApps::ExcludedApps() : ownPid_(static_cast<int32_t>(::getpid())) {
+ExcludedApps::ExcludedApps(mac::Preferences defaults)
+    : defaults_(defaults), ownPid_(static_cast<int32_t>(::getpid())) {
     if (auto front = mac::Workspace::frontmostApplication(); front && front->processIdentifier() != ownPid_)
         frontBundle_ = front->bundleIdentifier();
-    // The instance lives as long as the process, so the observer never outlives it.
+    refresh();
+    // The observer goes with this instance.
     activationObserver_ = mac::Workspace::notificationCenter().addObserver(
         mac::Workspace::didActivateApplication, [this](const mac::Notification& n) {
             auto app = n.value<mac::RunningApplication>(mac::Workspace::applicationKey);
@@ -30,7 +27,7 @@ ExcludedApps::ExcludedApps() : ownPid_(static_cast<int32_t>(::getpid())) {
 
 std::vector<std::string> ExcludedApps::bundles() const {
     std::vector<std::string> list;
-    mac::Preferences::standard().withValue(key, [&](const mac::PrefValue& v) {
+    defaults_.withValue(key, [&](const mac::PrefValue& v) {
         if (auto items = v.asList())
             for (const auto& item : *items)
                 if (auto text = item.asText())
@@ -43,26 +40,25 @@ void ExcludedApps::setBundles(std::vector<std::string> list) {
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
     mac::PrefValue::List stored(list.begin(), list.end());
-    mac::Preferences::standard().set(key, std::move(stored));
+    defaults_.set(key, std::move(stored));
+    refresh();
+}
+
+void ExcludedApps::refresh() {
+    frontExcluded_ = frontBundle_ && contains(std::string_view(*frontBundle_));
 }
 
 bool ExcludedApps::contains(std::optional<std::string_view> bundleID) const {
     if (!bundleID)
         return false;
     bool found = false;
-    mac::Preferences::standard().withValue(key, [&](const mac::PrefValue& v) {
+    defaults_.withValue(key, [&](const mac::PrefValue& v) {
         if (auto items = v.asList())
             for (const auto& item : *items)
                 if (auto text = item.asText(); text && *text == *bundleID)
                     found = true;
     });
     return found;
-}
-
-bool ExcludedApps::frontIsExcluded() const {
-    if (!frontBundle_)
-        return false;
-    return contains(std::string_view(*frontBundle_));
 }
 
 void ExcludedApps::add(std::string_view bundleID) {
@@ -81,6 +77,7 @@ void ExcludedApps::applicationActivated(int32_t pid, std::optional<std::string> 
     if (pid == ownPid_)
         return;
     frontBundle_ = std::move(bundleID);
+    refresh();
 }
 
 std::string ExcludedApps::name(std::string_view bundleID) {

@@ -6,17 +6,21 @@
 #include <vector>
 
 #include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
 
 namespace cv {
 
 // The applications, by bundle identifier, in whose windows the fixes stand aside. The list is
-// stored under "excludedApps", free of duplicates and sorted; it is read on every question and
-// written whole on every change. The instance also follows which other application is in front.
+// stored under "excludedApps", free of duplicates and sorted, and written whole on every change.
+// The instance also follows which other application is in front, and keeps whether that one is
+// excluded ready for the event tap.
 class ExcludedApps {
   public:
     static constexpr std::string_view key = "excludedApps";
 
-    static ExcludedApps& shared();
+    explicit ExcludedApps(mac::Preferences defaults);
+    ExcludedApps(const ExcludedApps&) = delete;
+    ExcludedApps& operator=(const ExcludedApps&) = delete;
 
     std::vector<std::string> bundles() const;
     // Stores the list without duplicates, sorted ascending.
@@ -24,7 +28,9 @@ class ExcludedApps {
     // False for no identifier.
     bool contains(std::optional<std::string_view> bundleID) const;
     // Whether the last activated other application is listed; false when none is known.
-    bool frontIsExcluded() const;
+    bool frontIsExcluded() const { return frontExcluded_; }
+    // Reads the list again for `frontIsExcluded`, after it was changed from outside.
+    void refresh();
     void add(std::string_view bundleID);
     void remove(std::string_view bundleID);
 
@@ -43,8 +49,9 @@ class ExcludedApps {
     static std::string nameWithoutExtension(std::string_view displayName);
 
   private:
-    ExcludedApps();
+    mac::Preferences defaults_;
     std::optional<std::string> frontBundle_;
+    bool frontExcluded_ = false;
     int32_t ownPid_;
     mac::NotificationObserver activationObserver_;
 };

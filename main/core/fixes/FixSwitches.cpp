@@ -1,63 +1,50 @@
 #include "main/core/fixes/FixSwitches.h"
 
-#include "main/core/clipboard/ClipboardHistory.h"
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/Pause.h"
-#include "main/finder/DesktopArrange.h"
-#include "main/finder/ExplorerWindows.h"
-#include "main/finder/FoldersFirst.h"
-#include "main/finder/NewItem.h"
-#include "main/placement/KeepOnTop.h"
-#include "platform/DispatchQueue.h"
-#include "platform/Preferences.h"
+#include "platform/RunLoop.h"
 
 namespace cv {
 
-bool isSwitchedOn(Fix fix) {
-    switch (fix) {
-        case Fix::explorerWindows:
-            return ExplorerWindows::isOn();
-        case Fix::foldersFirst:
-            return FoldersFirst::isOn();
-        default:
-            return mac::Preferences::standard().boolean(fix.rawValue()).value_or(fix.defaultOn());
-    }
+FixSwitches::FixSwitches(mac::Preferences defaults, ExcludedApps& excluded)
+    : defaults_(defaults), excluded_(excluded) {
+    reload();
+    pauseObserver_ = mac::NotificationCenter::defaultCenter().addObserver(
+        std::string(Pause::changedNotice), [this](const mac::Notification&) { readPause(); });
 }
 
-bool isOn(Fix fix) {
-    return isSwitchedOn(fix) && !Pause::isPaused() && !ExcludedApps::shared().frontIsExcluded();
+bool FixSwitches::isOn(Fix fix) const {
+    if (!isSwitchedOn(fix))
+        return false;
+    if (pausedUntil_ && isPaused(mac::mainLoop().now()))
+        return false;
+    return !excluded_.frontIsExcluded();
 }
 
-void setOn(Fix fix, bool on) {
-    if (fix == Fix::explorerWindows) {
-        ExplorerWindows::set(on, true);
-        return;
+bool FixSwitches::isOn(Fix fix, mac::Date now) const {
+    return isSwitchedOn(fix) && !isPaused(now) && !excluded_.frontIsExcluded();
+}
+
+void FixSwitches::setOn(Fix fix, bool on) {
+    const size_t i = fix.index();
+    if (external_[i].write) {
+        external_[i].write(on);
+    } else {
+        defaults_.set(fix.rawValue(), on);
+        switchedOn_[i] = on;
     }
-    if (fix == Fix::foldersFirst) {
-        FoldersFirst::set(on);
-        return;
-    }
-    mac::Preferences::standard().set(fix.rawValue(), on);
-    switch (fix) {
-        case Fix::clipboardHistory:
-            ClipboardHistory::shared().settingChanged();
-            break;
-        case Fix::keepOnTop:
-            if (!on)
-                KeepOnTop::shared().unpinAll();
-            break;
-        case Fix::newItem:
-            mac::DispatchQueue::global().async([] { NewItem::syncExtension(); });
-            break;
-        case Fix::desktopTopLeft:
-            if (on)
-                DesktopArrange::shared().switchedOn();
-            else
-                DesktopArrange::shared().refresh();
-            break;
-        default:
-            break;
-    }
+    for (FixSwitchListener* listener : listeners_)
+        listener->fixSwitched(fix, on);
+}
+
+void FixSwitches::reload() {
+    for (Fix fix : Fix::allCases)
+        switchedOn_[fix.index()] = defaults_.boolean(fix.rawValue()).value_or(fix.defaultOn());
+    readPause();
+}
+
+void FixSwitches::readPause() {
+    pausedUntil_ = defaults_.date(Pause::storedKey);
 }
 
 }  // namespace cv

@@ -7,12 +7,8 @@
 
 namespace cv::Pause {
 
-namespace {
-constexpr std::string_view key = "pausedUntil";
-}
-
 std::optional<mac::Date> until(mac::Date now) {
-    auto end = mac::Preferences::standard().date(key);
+    auto end = mac::Preferences::standard().date(storedKey);
     if (end && *end > now)
         return end;
     return std::nullopt;
@@ -31,13 +27,13 @@ bool isPaused() {
 }
 
 void pause(double seconds) {
-    mac::Preferences::standard().set(key, mac::mainLoop().now() + seconds);
+    mac::Preferences::standard().set(storedKey, mac::mainLoop().now() + seconds);
     changed();
     mac::mainLoop().scheduleTimer(seconds + 1.0, false, [](mac::Timer&) { changed(); });
 }
 
 void resume() {
-    mac::Preferences::standard().remove(key);
+    mac::Preferences::standard().remove(storedKey);
     changed();
 }
 

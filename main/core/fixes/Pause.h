@@ -9,11 +9,13 @@
 namespace cv {
 
 // Stops every fix for a while. The end of the pause is stored under "pausedUntil"; nothing needs
-// to happen when it passes, since every question reads the stored date against the time.
+// to happen when it passes, since every question compares the end with the time.
 namespace Pause {
 
 // The in-process notice that the pause state may have changed and should be read again.
 constexpr std::string_view changedNotice = "corvalenPauseChanged";
+// The preferences key of the pause's end.
+constexpr std::string_view storedKey = "pausedUntil";
 
 // The stored end when it is a date later than `now`; otherwise nothing.
 std::optional<mac::Date> until(mac::Date now);

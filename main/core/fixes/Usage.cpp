@@ -1,9 +1,10 @@
 #include "main/core/fixes/Usage.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "main/core/app/SelfTestState.h"
 #include "main/core/look/TimeText.h"
-#include "main/core/app/Waiting.h"
 
 namespace cv {
 
@@ -31,41 +32,6 @@ mac::PrefValue::Dictionary stored(const std::map<std::string, int64_t, std::less
     return out;
 }
 
-constexpr std::array<std::string_view, Fix::count> verbPhrases = {
-    "used Home and End ",
-    "cut and pasted files ",
-    "used Explorer keys in Finder ",
-    "snapped windows ",
-    "cleared the desktop ",
-    "quit apps with the red button ",
-    "used Windows shortcuts ",
-    "used Ctrl shortcuts ",
-    "opened search with ⌘ ",
-    "switched windows ",
-    "snapped windows by dragging ",
-    "pasted from clipboard history ",
-    "listed folders first",
-    "previewed windows from the Dock ",
-    "scrolled the Windows way ",
-    "changed the volume with the wheel ",
-    "maximised windows ",
-    "used § as Delete ",
-    "filled the other half of the screen ",
-    "kept windows on top ",
-    "tidied the desktop ",
-    "made Finder windows look like Explorer",
-    "made new files ",
-    "pasted as plain text ",
-    "opened new windows from the Dock ",
-    "opened Task Manager ",
-    "moved or resized windows by grabbing them ",
-};
-
-// The two fixes whose phrase takes no count.
-bool hasFixedPhrase(Fix fix) {
-    return fix == Fix::foldersFirst || fix == Fix::explorerWindows;
-}
-
 }  // namespace
 
 std::vector<UsageItem> UsageItem::all() {
@@ -75,14 +41,8 @@ std::vector<UsageItem> UsageItem::all() {
     return items;
 }
 
-Usage& Usage::shared() {
-    static Usage instance(mac::Preferences::standard());
-    return instance;
-}
-
-Usage::Usage(mac::Preferences defaults) : Usage(defaults, mac::mainLoop().now()) {}
-
-Usage::Usage(mac::Preferences defaults, mac::Date now) : defaults_(defaults) {
+Usage::Usage(mac::Preferences defaults, mac::Date now, const SelfTestState* selfTest)
+    : defaults_(defaults), selfTest_(selfTest) {
     if (auto v = defaults_.value(totalsKey))
         if (auto counts = countsFrom(*v))
             totals_ = std::move(*counts);
@@ -116,7 +76,7 @@ void Usage::add(Fix fix, double burst) {
 }
 
 void Usage::add(UsageItem item, double burst, mac::Date now) {
-    if (selfTestRunning && this == &shared())
+    if (selfTest_ && selfTest_->running)
         return;
     std::string_view key = item.key();
     if (burst > 0) {
@@ -135,7 +95,7 @@ void Usage::add(UsageItem item, double burst, mac::Date now) {
     else
         ++total->second;
 
-    std::string day = TimeText::dayString(now);
+    const std::string& day = dayOf(now);
     auto perDay = days_.find(day);
     if (perDay == days_.end())
         perDay = days_.emplace(day, Counts{}).first;
@@ -149,6 +109,25 @@ void Usage::add(UsageItem item, double burst, mac::Date now) {
     if (!timer_)
         timer_ = mac::mainLoop().scheduleTimer(
             30.0, true, [this](mac::Timer&) { save(); }, mac::RunLoopMode::defaultMode, 10.0);
+}
+
+const std::string& Usage::dayOf(mac::Date now) {
+    if (now >= dayStart_ && now < dayEnd_)
+        return day_;
+    day_ = TimeText::dayString(now);
+    // The day's bounds, found by halving from points more than a day away (a calendar day lasts
+    // at most 25 hours), so a daylight-saving change moves them correctly.
+    constexpr double away = 26 * 3600, precision = 1e-3;
+    auto edge = [this](double inside, double outside) {
+        while (std::abs(outside - inside) > precision) {
+            const double middle = (inside + outside) / 2;
+            (TimeText::dayString(mac::Date{middle}) == day_ ? inside : outside) = middle;
+        }
+        return inside;
+    };
+    dayStart_ = mac::Date{edge(now.sinceEpoch, now.sinceEpoch - away)};
+    dayEnd_ = mac::Date{edge(now.sinceEpoch, now.sinceEpoch + away) + precision};
+    return day_;
 }
 
 void Usage::save() {
@@ -223,10 +202,10 @@ std::optional<std::string> Usage::summary(int top) const {
 }
 
 std::string Usage::phrase(UsageItem item, int64_t count) {
-    std::string_view verb = verbPhrases[item.fix.index()];
-    if (hasFixedPhrase(item.fix))
-        return std::string(verb);
-    return std::string(verb) + times(count);
+    std::string text(item.fix.usagePhrase());
+    if (!item.fix.usagePhraseTakesCount())
+        return text;
+    return text + " " + times(count);
 }
 
 std::string Usage::times(int64_t count) {

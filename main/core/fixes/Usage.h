@@ -14,6 +14,8 @@
 
 namespace cv {
 
+class SelfTestState;
+
 // The unit that usage counts: one fix.
 struct UsageItem {
     Fix fix;
@@ -40,12 +42,9 @@ class Usage {
     static constexpr std::string_view daysKey = "usageDays";
     static constexpr std::string_view sinceKey = "usageSince";
 
-    // The instance on the application's standard preferences, made on first use.
-    static Usage& shared();
-
-    // Loads the counts from `defaults`; stores `now` under "usageSince" when it holds none.
-    Usage(mac::Preferences defaults, mac::Date now);
-    explicit Usage(mac::Preferences defaults);
+    // Loads the counts from `defaults`; stores `now` under "usageSince" when it holds none. While
+    // `selfTest` runs nothing is counted.
+    Usage(mac::Preferences defaults, mac::Date now, const SelfTestState* selfTest = nullptr);
     ~Usage();
     Usage(const Usage&) = delete;
     Usage& operator=(const Usage&) = delete;
@@ -80,7 +79,14 @@ class Usage {
   private:
     using Counts = std::map<std::string, int64_t, std::less<>>;
 
+    // The calendar day of `now` as stored, worked out once a day.
+    const std::string& dayOf(mac::Date now);
+
     mac::Preferences defaults_;
+    const SelfTestState* selfTest_;
+    std::string day_;
+    mac::Date dayStart_{0};
+    mac::Date dayEnd_{0};
     Counts totals_;
     std::map<std::string, Counts, std::less<>> days_;
     bool dirty_ = false;

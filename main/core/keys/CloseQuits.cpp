@@ -4,12 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "main/core/keys/EventFlags.h"
-#include "main/core/keys/PostedEvents.h"
-#include "main/core/fixes/Usage.h"
 #include "platform/Accessibility.h"
-#include "platform/FileLocations.h"
-#include "platform/KeyCodes.h"
 #include "platform/RunLoop.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
@@ -30,7 +25,19 @@ bool hasWindowAnywhere(int32_t pid) {
 
 }  // namespace
 
-void checkCloseClick(mac::Point at) {
+CloseQuits::~CloseQuits() {
+    for (auto& timer : timers_)
+        if (timer)
+            timer->invalidate();
+}
+
+PressDecision CloseQuits::pressed(const ButtonPress& press, InputEnvironment& env) {
+    if (press.button != 0 || !env.isOn(Fix::closeQuits))
+        return PressDecision::pass();
+    return PressDecision::pass([this, at = press.at, &env] { check(at, env); });
+}
+
+void CloseQuits::check(mac::Point at, InputEnvironment& env) {
     auto element = mac::AXElement::systemWide().elementAtPosition(at);
     if (!element)
         return;
@@ -43,38 +50,16 @@ void checkCloseClick(mac::Point at) {
     if (!app)
         return;
     const std::string bundle = app->bundleIdentifier().value_or("");
-    if (std::find(closeQuitsExcluded.begin(), closeQuitsExcluded.end(), bundle) != closeQuitsExcluded.end())
+    if (std::find(excluded.begin(), excluded.end(), bundle) != excluded.end())
         return;
-    mac::mainLoop().scheduleTimer(closeQuitsDelay, false, [app = *app](mac::Timer&) {
+    std::erase_if(timers_, [](const mac::TimerRef& t) { return !t || !t->isValid(); });
+    timers_.push_back(mac::mainLoop().scheduleTimer(delay, false, [app = *app, &env](mac::Timer&) {
         auto windows = mac::AXElement::application(app.processIdentifier())
                            .get<std::vector<mac::AXElement>>("AXWindows");
         if (!windows || !windows->empty() || hasWindowAnywhere(app.processIdentifier()))
             return;
         app.terminate();
-        Usage::shared().add(Fix::closeQuits);
-    });
+        env.used(Fix::closeQuits);
+    }));
 }
-
-void openFinderWindow() {
-    auto openHome = [] { mac::Workspace::openFiles({mac::FileLocations::home().string()}); };
-    auto finders = mac::RunningApplication::withBundleIdentifier("com.apple.finder");
-    if (finders.empty()) {
-        openHome();
-        return;
-    }
-    finders.front().activate();
-    auto ticks = std::make_shared<int>(0);
-    mac::mainLoop().scheduleTimer(0.05, true, [ticks, openHome](mac::Timer& timer) {
-        ++*ticks;
-        auto front = mac::Workspace::frontmostApplication();
-        if (front && front->bundleIdentifier() == "com.apple.finder") {
-            timer.invalidate();
-            postKeystroke(mac::KeyCode::n, Flag::command);
-        } else if (*ticks >= 41) {
-            timer.invalidate();
-            openHome();
-        }
-    });
-}
-
 }  // namespace cv

@@ -1,16 +1,12 @@
 #include "main/core/keys/EventTaps.h"
 
 #include "main/core/keys/EventDispatcher.h"
-#include "platform/RunLoop.h"
-
 #include "platform/Accessibility.h"
+#include "platform/RunLoop.h"
 
 namespace cv {
 
-std::shared_ptr<mac::EventTap> eventTap;
-std::shared_ptr<mac::EventTap> mouseTap;
-
-mac::EventMask activeTapMask() {
+mac::EventMask EventTaps::activeTapMask() {
     using T = mac::EventType;
     mac::EventMask mask = 0;
     for (T t : {T::keyDown, T::keyUp, T::flagsChanged, T::leftMouseDown, T::leftMouseUp, T::rightMouseDown,
@@ -20,7 +16,7 @@ mac::EventMask activeTapMask() {
     return mask;
 }
 
-mac::EventMask listenTapMask() {
+mac::EventMask EventTaps::listenTapMask() {
     using T = mac::EventType;
     return mac::eventMaskBit(T::mouseMoved) | mac::eventMaskBit(T::leftMouseDragged) |
            mac::eventMaskBit(T::leftMouseUp);
@@ -32,43 +28,48 @@ bool disabledNotice(mac::EventType type) {
     return type == mac::EventType::tapDisabledByTimeout || type == mac::EventType::tapDisabledByUserInput;
 }
 
-// The active tap's callback: the dispatcher decides at once; a tap the system switched off is
-// switched on again.
-std::optional<mac::Event> activeCallback(mac::EventType type, const mac::Event& event) {
-    if (disabledNotice(type)) {
-        if (eventTap)
-            eventTap->setEnabled(true);
-        return event;
-    }
-    mac::Event copy = event;
-    if (!EventDispatcher::shared().handle(type, copy, mac::mainLoop().now()))
-        return std::nullopt;
-    return copy;
-}
-
-std::optional<mac::Event> listenCallback(mac::EventType type, const mac::Event& event) {
-    if (disabledNotice(type)) {
-        if (mouseTap)
-            mouseTap->setEnabled(true);
-        return event;
-    }
-    EventDispatcher::shared().mouseWatched(type, event);
-    return event;
-}
-
 }  // namespace
 
-bool startTap() {
+bool EventTaps::start() {
+    if (active_)
+        return true;
     if (!mac::Accessibility::isProcessTrusted())
         return false;
-    auto active = mac::EventTap::create(mac::TapPlacement::headInsert, mac::TapKind::filter, activeTapMask(),
-                                        activeCallback);
+    // The active tap's callback: the dispatcher decides at once; a tap the system switched off
+    // is switched on again.
+    auto active = mac::EventTap::create(
+        mac::TapPlacement::headInsert, mac::TapKind::filter, activeTapMask(),
+        [this](mac::EventType type, const mac::Event& event) -> std::optional<mac::Event> {
+            if (disabledNotice(type)) {
+                dispatcher_.tapDisabled(type);
+                if (active_)
+                    active_->setEnabled(true);
+                return event;
+            }
+            mac::Event copy = event;
+            if (!dispatcher_.handle(type, copy, mac::mainLoop().now()))
+                return std::nullopt;
+            return copy;
+        });
     if (!active)
         return false;
-    eventTap = std::move(active);
-    mouseTap = mac::EventTap::create(mac::TapPlacement::tailAppend, mac::TapKind::listenOnly, listenTapMask(),
-                                     listenCallback);
+    active_ = std::move(active);
+    listen_ = mac::EventTap::create(mac::TapPlacement::tailAppend, mac::TapKind::listenOnly, listenTapMask(),
+                                    [this](mac::EventType type, const mac::Event& event) {
+                                        if (disabledNotice(type)) {
+                                            if (listen_)
+                                                listen_->setEnabled(true);
+                                            return event;
+                                        }
+                                        dispatcher_.mouseWatched(type, event);
+                                        return event;
+                                    });
     return true;
+}
+
+void EventTaps::stop() {
+    active_.reset();
+    listen_.reset();
 }
 
 }  // namespace cv

@@ -6,19 +6,34 @@
 
 namespace cv {
 
-// The active tap at the head of the session's event stream and the listen-only tap at its
-// tail; absent until `startTap` succeeds. The status menu, the settings window and the
-// self-test read `eventTap` to tell whether the taps run.
-extern std::shared_ptr<mac::EventTap> eventTap;
-extern std::shared_ptr<mac::EventTap> mouseTap;
+class EventDispatcher;
 
-// The events each tap sees.
-mac::EventMask activeTapMask();
-mac::EventMask listenTapMask();
+// The active tap at the head of the session's event stream and the listen-only tap at its tail,
+// both handing their events to the dispatcher. Absent until `start` succeeds; removed when this
+// goes.
+class EventTaps {
+  public:
+    explicit EventTaps(EventDispatcher& dispatcher) : dispatcher_(dispatcher) {}
+    ~EventTaps() { stop(); }
+    EventTaps(const EventTaps&) = delete;
+    EventTaps& operator=(const EventTaps&) = delete;
 
-// Installs both taps on the main run loop: the active tap hands every event to the dispatcher,
-// the listen-only tap its pointer movement. False when Accessibility is not granted or the active
-// tap cannot be made. Each tap turns itself on again when the system disabled it.
-bool startTap();
+    // The events each tap sees.
+    static mac::EventMask activeTapMask();
+    static mac::EventMask listenTapMask();
+
+    // Installs both taps on the main run loop. False when Accessibility is not granted or the
+    // active tap cannot be made. Each tap turns itself on again when the system disabled it.
+    bool start();
+    void stop();
+    bool installed() const { return active_ != nullptr; }
+    mac::EventTap* active() const { return active_.get(); }
+    mac::EventTap* listening() const { return listen_.get(); }
+
+  private:
+    EventDispatcher& dispatcher_;
+    std::shared_ptr<mac::EventTap> active_;
+    std::shared_ptr<mac::EventTap> listen_;
+};
 
 }  // namespace cv

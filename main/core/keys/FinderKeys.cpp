@@ -3,8 +3,6 @@
 #include <array>
 
 #include "main/core/keys/PostedEvents.h"
-#include "main/finder/CopyPath.h"
-#include "main/finder/FinderAddressBar.h"
 #include "platform/KeyCodes.h"
 
 namespace cv {
@@ -70,16 +68,19 @@ KeyDecision FinderKeys::cutPaste(const KeyPress& key, KeyContext& context, Input
     if (!isCutPasteKey(key) || !env.isOn(Fix::finderCutPaste) || !finderHasKeys(context, env))
         return KeyDecision::next();
     if (key.code == mac::KeyCode::x) {
-        finderCutPending = true;
+        cut_ = env.pasteboardChangeCount();
         return KeyDecision::rewrite(mac::KeyCode::c, command);
     }
     if (key.code == mac::KeyCode::c) {
-        finderCutPending = false;
+        cut_.reset();
         return KeyDecision::next();
     }
-    if (!finderCutPending)
+    // The copy that the cut made is the one change allowed since: after any later copy the
+    // pasteboard no longer holds what was cut, and the paste is a plain paste.
+    const bool stillCut = cut_ && env.pasteboardChangeCount() - *cut_ <= 1;
+    cut_.reset();
+    if (!stillCut)
         return KeyDecision::next();
-    finderCutPending = false;
     env.used(Fix::finderCutPaste);
     return KeyDecision::rewrite(mac::KeyCode::v, command | option);
 }
@@ -96,9 +97,10 @@ KeyDecision FinderKeys::decide(const KeyPress& key, KeyContext& context, InputEn
     env.used(Fix::finderKeys);
     switch (rule->effect) {
         case Effect::addressBar:
-            return KeyDecision::swallow(showFinderAddressBar);
+            return KeyDecision::swallow([this] { showAddressBar(); });
         case Effect::copyPath:
-            CopyPath::started();
+            if (copyPathStarted)
+                copyPathStarted();
             return KeyDecision::rewrite(rule->toCode, rule->toFlags);
         case Effect::rewrite:
             break;
@@ -106,22 +108,8 @@ KeyDecision FinderKeys::decide(const KeyPress& key, KeyContext& context, InputEn
     return KeyDecision::rewrite(rule->toCode, rule->toFlags);
 }
 
-KeyDecision PanelAddressBar::decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) {
-    const uint64_t mods = key.mods();
-    const bool wanted = (key.code == mac::KeyCode::l && mods == control) ||
-                        (key.code == mac::KeyCode::d && mods == option) ||
-                        (key.code == mac::KeyCode::f4 && mods == 0);
-    if (!wanted || !env.isOn(Fix::finderKeys) || !context.app() || context.isFinder())
-        return KeyDecision::next();
-    const int32_t pid = context.app()->pid;
-    auto frame = FinderAddressBar::fileDialog(pid);
-    if (!frame)
-        return KeyDecision::next();
-    return KeyDecision::swallow([frame = *frame, pid] { FinderAddressBar::shared().show(frame, pid); });
-}
-
-void showFinderAddressBar() {
-    if (!FinderAddressBar::shared().show())
+void FinderKeys::showAddressBar() {
+    if (!addressBar || !addressBar->showOverFinder())
         postKeystroke(mac::KeyCode::g, command | shift);
 }
 

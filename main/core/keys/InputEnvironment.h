@@ -34,15 +34,13 @@ class InputEnvironment {
     virtual bool isOverMenuBar(mac::Point point) = 0;
     // The global domain's natural-scrolling setting, read afresh.
     virtual bool readNaturalScrolling() = 0;
+    // The general pasteboard's change count.
+    virtual int64_t pasteboardChangeCount() = 0;
     virtual bool selfTestRunning() = 0;
     // Runs `work` on the main run loop after the current callback.
     virtual void queue(std::function<void()> work) = 0;
     // Counts a use of the fix.
     virtual void used(Fix fix, double burst = 0) = 0;
 };
-
-// The environment of the running application: the fix switches, Accessibility with a short
-// time-out, the workspace, the screen list and the main run loop.
-InputEnvironment& liveInputEnvironment();
 
 }  // namespace cv

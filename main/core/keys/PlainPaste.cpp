@@ -1,6 +1,5 @@
 #include "main/core/keys/PlainPaste.h"
 
-#include "main/core/clipboard/ClipboardHistory.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/core/keys/PostedEvents.h"
 #include "platform/KeyCodes.h"
@@ -8,9 +7,9 @@
 
 namespace cv {
 
-std::optional<PlainPaste::Pending>& PlainPaste::pending() {
-    static std::optional<Pending> value;
-    return value;
+PlainPaste::~PlainPaste() {
+    if (pending_ && pending_->timer)
+        pending_->timer->invalidate();
 }
 
 void PlainPaste::paste() {
@@ -20,7 +19,7 @@ void PlainPaste::paste() {
         mac::beep();
         return;
     }
-    auto& waiting = pending();
+    auto& waiting = pending_;
     // While an earlier plain paste waits to restore, the pasteboard holds our own plain text and
     // the user's copy is the one kept then.
     const bool ours = waiting && pasteboard.changeCount() == waiting->changeCount;
@@ -36,13 +35,17 @@ void PlainPaste::paste() {
     postOwnKeystroke(mac::KeyCode::v, Flag::command);
 
     waiting = Pending{std::move(original), count, nullptr};
-    waiting->timer = mac::mainLoop().scheduleTimer(restoreAfter, false, [](mac::Timer&) {
-        auto& w = pending();
+    waiting->timer = mac::mainLoop().scheduleTimer(restoreAfter, false, [this](mac::Timer&) {
+        auto& w = pending_;
         if (!w)
             return;
         auto board = mac::Pasteboard::general();
-        if (board.changeCount() == w->changeCount)
+        if (board.changeCount() == w->changeCount) {
             restore(w->original, board);
+            // Putting the user's copy back is no new copy for the history.
+            if (restored)
+                restored();
+        }
         w.reset();
     });
 }
@@ -70,7 +73,6 @@ void PlainPaste::restore(const Snapshot& snapshot, const mac::Pasteboard& pasteb
     }
     if (!items.empty())
         pasteboard.writeItems(items);
-    ClipboardHistory::shared().ignoreCurrent();
 }
 
 }  // namespace cv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,7 +22,14 @@ class PlainPaste {
     static constexpr double restoreAfter = 0.6;
     static constexpr const char* transientType = "org.nspasteboard.TransientType";
 
-    static void paste();
+    PlainPaste() = default;
+    ~PlainPaste();
+    PlainPaste(const PlainPaste&) = delete;
+    PlainPaste& operator=(const PlainPaste&) = delete;
+
+    void paste();
+    // Run after the user's copy was put back.
+    std::function<void()> restored;
     static Snapshot snapshot(const mac::Pasteboard& pasteboard);
     static void restore(const Snapshot& snapshot, const mac::Pasteboard& pasteboard);
 
@@ -34,7 +42,7 @@ class PlainPaste {
         int64_t changeCount = 0;
         mac::TimerRef timer;
     };
-    static std::optional<Pending>& pending();
+    std::optional<Pending> pending_;
 };
 
 }  // namespace cv

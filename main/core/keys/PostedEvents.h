@@ -12,6 +12,8 @@ namespace cv {
 constexpr int64_t selfMadeMark = 0x4356534D41444531;  // "CVSMADE1"
 // On the keystrokes of `postOwnKeystroke`: they pass the taps untouched.
 constexpr int64_t ownKeystrokeMark = 0x43564F574E4B4559;  // "CVOWNKEY"
+// On scroll events forwarded to a window kept on top: they pass the taps untouched.
+constexpr int64_t passedScrollMark = 0x43564B4F54534352;  // "CVKOTSCR"
 
 // The one event source with the HID system state whose events carry `selfMadeMark`; made on
 // first use; nothing when it cannot be made.

@@ -1,34 +1,23 @@
 #pragma once
 
-#include <string>
-#include <string_view>
+#include <functional>
 
-#include "main/core/keys/KeyFix.h"
+#include "main/core/keys/KeyStep.h"
 
 namespace cv {
 
+class ForceQuit;
+
 // The hard-wired Windows keys: PrtSc takes a screenshot, Alt+F4 closes Finder's window or quits
 // the application, Control+Alt+Delete brings up Force Quit.
-class WindowsShortcuts : public KeyFix {
+class WindowsShortcuts : public KeyStep {
   public:
+    explicit WindowsShortcuts(ForceQuit& forceQuit);
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
+
+    // The work behind PrtSc and Control+Alt+Delete, run after the key was taken.
+    std::function<void()> takeScreenshot;
+    std::function<void()> openForceQuit;
 };
-
-// Control+Alt with a digit 1 to 9 opens that application of the Dock, Control+Option playing the
-// Windows key.
-class DockDigits : public KeyFix {
-  public:
-    KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
-};
-
-// Opens the application with that bundle identifier (launching it, or bringing it to the front)
-// without waiting; false when no such application is installed.
-bool openApp(const std::string& bundleIdentifier);
-
-// Brings up the system's Force Quit window: through Finder when one of Corvalen's own windows is
-// in front, else through the frontmost application's Apple menu, else with ⌥⌘Esc.
-void openForceQuit(bool retried);
-// How the last force-quit attempt went, for the scripted tests.
-extern std::string forceQuitTrace;
 
 }  // namespace cv

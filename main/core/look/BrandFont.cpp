@@ -9,19 +9,16 @@ namespace cv {
 
 namespace {
 
-// Registers the font file once per process and answers the family it holds; nothing when the
-// file is missing or cannot be registered.
-const std::optional<std::string>& registeredFamily() {
-    static const std::optional<std::string> family = []() -> std::optional<std::string> {
-        auto path = mac::Bundle::main().pathForResource("BrandFont", "ttf");
-        if (!path || !mac::Font::registerFile(path->string()))
-            return std::nullopt;
-        auto families = mac::Font::familiesInFile(path->string());
-        if (families.empty())
-            return std::nullopt;
-        return families.front();
-    }();
-    return family;
+// The family of the application's font file, registered with the system the first time it is
+// asked for; nothing when the file is missing or cannot be registered.
+std::optional<std::string> registeredFamily() {
+    auto path = mac::Bundle::main().pathForResource("BrandFont", "ttf");
+    if (!path || !mac::Font::registerFile(path->string()))
+        return std::nullopt;
+    auto families = mac::Font::familiesInFile(path->string());
+    if (families.empty())
+        return std::nullopt;
+    return families.front();
 }
 
 }  // namespace
@@ -29,7 +26,7 @@ const std::optional<std::string>& registeredFamily() {
 namespace BrandFont {
 
 mac::Font title(double size, double weight) {
-    if (const auto& family = registeredFamily())
+    if (const auto family = registeredFamily())
         if (auto font = mac::Font::named(*family, size, weight); font && font->family() == *family)
             return *font;
     return mac::Font::system(size, mac::FontWeight::bold);

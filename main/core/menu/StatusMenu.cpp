@@ -1,53 +1,42 @@
 #include "main/core/menu/StatusMenu.h"
 
-#include "main/core/keys/EventTaps.h"
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/FixSwitches.h"
 #include "main/core/fixes/Pause.h"
-#include "main/core/shortcuts/Shortcuts.h"
+#include "main/core/keys/EventTaps.h"
 #include "main/core/look/WithWeight.h"
-#include "main/onboarding/AboutWindow.h"
-#include "main/onboarding/ReviewWindow.h"
-#include "main/onboarding/UpdateBadge.h"
-#include "main/onboarding/Updater.h"
-#include "main/onboarding/WelcomeController.h"
-#include "main/onboarding/WhatsNewController.h"
-#include "main/placement/KeepOnTop.h"
-#include "main/settings/SettingsController.h"
-#include "main/taskmanager/TaskManager.h"
-#include "platform/Accessibility.h"
+#include "main/core/shortcuts/Shortcuts.h"
 #include "platform/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 
 namespace cv {
 
-StatusMenuState StatusMenuState::current() {
+StatusMenu::StatusMenu(FixSwitches& switches, ExcludedApps& excluded, const EventTaps& taps)
+    : switches_(switches), excluded_(excluded), taps_(taps) {}
+
+StatusMenuState StatusMenu::state() const {
     StatusMenuState s;
-    s.updateVersion = UpdateBadge::version();
     const auto& bundle = mac::Bundle::main();
     s.shortVersion = bundle.shortVersion().value_or("?");
     s.build = bundle.version().value_or("?");
-    s.tapsInstalled = eventTap != nullptr;
+    s.tapsInstalled = taps_.installed();
     s.paused = Pause::isPaused();
     s.pausedUntil = Pause::untilText();
-    auto& excluded = ExcludedApps::shared();
-    s.frontBundle = excluded.frontBundle();
+    s.frontBundle = excluded_.frontBundle();
     s.ownBundle = bundle.identifier().value_or("");
     if (s.frontBundle) {
         s.frontName = ExcludedApps::name(*s.frontBundle);
-        s.frontExcluded = excluded.contains(std::string_view(*s.frontBundle));
+        s.frontExcluded = excluded_.contains(std::string_view(*s.frontBundle));
     }
-    s.keepOnTopOffered = isOn(Fix::keepOnTop) && KeepOnTop::hasFrontWindow();
-    s.frontPinned = KeepOnTop::shared().frontIsPinned();
     if (auto shortcut = Shortcuts::current(ShortcutAction::keepOnTop))
         s.keepOnTopShortcut = shortcut->display();
     for (Fix fix : Fix::allCases)
-        s.switchedOn[fix.index()] = isSwitchedOn(fix);
+        s.switchedOn[fix.index()] = switches_.isSwitchedOn(fix);
+    for (StatusMenuContributor* contributor : contributors_)
+        contributor->contribute(s);
     return s;
 }
-
-namespace StatusMenu {
 
 namespace {
 
@@ -57,13 +46,11 @@ MenuEntry item(std::string title, MenuAction action, std::string key = "") {
 
 std::vector<MenuEntry> fixesSubmenu(const StatusMenuState& state) {
     std::vector<MenuEntry> entries;
-    for (SettingsController::Section section : SettingsController::Section::allCases) {
-        const auto& fixes = section.fixes();
-        if (fixes.empty())
-            continue;
+    for (FixPage page : {FixPage::finder, FixPage::typing, FixPage::windows, FixPage::shortcuts}) {
+        const std::vector<Fix> fixes = fixesOn(page);
         if (!entries.empty())
             entries.push_back(MenuEntry::line());
-        entries.push_back(MenuEntry{.title = std::string(section.rawValue()), .enabled = false});
+        entries.push_back(MenuEntry{.title = std::string(pageTitle(page)), .enabled = false});
         for (Fix fix : fixes)
             entries.push_back(MenuEntry{.title = std::string(fix.name()),
                                         .action = MenuAction::toggle,
@@ -82,7 +69,7 @@ mac::Picture updateDot() {
     });
 }
 
-std::shared_ptr<mac::MenuItem> makeItem(const MenuEntry& entry, const Chooser& choose) {
+std::shared_ptr<mac::MenuItem> makeItem(const MenuEntry& entry, const StatusMenu::Chooser& choose) {
     if (entry.separator)
         return mac::MenuItem::separator();
     auto item = std::make_shared<mac::MenuItem>(entry.title);
@@ -101,7 +88,7 @@ std::shared_ptr<mac::MenuItem> makeItem(const MenuEntry& entry, const Chooser& c
     }
     if (!entry.submenu.empty()) {
         auto submenu = std::make_shared<mac::Menu>(entry.title);
-        fill(*submenu, entry.submenu, choose);
+        StatusMenu::fill(*submenu, entry.submenu, choose);
         item->setSubmenu(std::move(submenu));
     }
     return item;
@@ -109,13 +96,13 @@ std::shared_ptr<mac::MenuItem> makeItem(const MenuEntry& entry, const Chooser& c
 
 }  // namespace
 
-void fill(mac::Menu& menu, const std::vector<MenuEntry>& entries, const Chooser& choose) {
+void StatusMenu::fill(mac::Menu& menu, const std::vector<MenuEntry>& entries, const Chooser& choose) {
     menu.removeAllItems();
     for (const MenuEntry& entry : entries)
         menu.addItem(makeItem(entry, choose));
 }
 
-std::vector<MenuEntry> build(const StatusMenuState& state) {
+std::vector<MenuEntry> StatusMenu::build(const StatusMenuState& state) {
     std::vector<MenuEntry> menu;
     if (state.updateVersion) {
         auto update = item("Update Available – Corvalen " + *state.updateVersion, MenuAction::openUpdate);
@@ -161,71 +148,35 @@ std::vector<MenuEntry> build(const StatusMenuState& state) {
     return menu;
 }
 
-void perform(MenuAction action, const std::string& representedObject) {
-    auto& excluded = ExcludedApps::shared();
+void StatusMenu::perform(MenuAction action, const std::string& representedObject) {
     switch (action) {
         case MenuAction::none:
         case MenuAction::terminate:
-            break;
-        case MenuAction::openUpdate:
-            UpdateBadge::open();
-            break;
-        case MenuAction::showAbout:
-            AboutWindow::shared().show();
-            break;
-        case MenuAction::whatsNew:
-            WhatsNewController::shared().show();
-            break;
-        case MenuAction::showPermissionGuide:
-            WelcomeController::shared().show(WelcomeController::Page::permission);
-            break;
-        case MenuAction::showSettings:
-            SettingsController::shared().show();
-            break;
-        case MenuAction::showTaskManager:
-            TaskManager::shared().show();
-            break;
-        case MenuAction::showHelp:
-            SettingsController::shared().show(SettingsController::Section::help);
-            break;
-        case MenuAction::sendFeedback:
-            SettingsController::shared().show(SettingsController::Section::feedback);
-            break;
-        case MenuAction::leaveReview:
-            ReviewWindow::shared().show();
-            break;
+            return;
         case MenuAction::resume:
             Pause::resume();
-            break;
+            return;
         case MenuAction::pauseHour:
             Pause::pause(3600);
-            break;
+            return;
         case MenuAction::excludeFront:
-            if (auto front = excluded.frontBundle())
-                excluded.add(*front);
-            break;
+            if (auto front = excluded_.frontBundle())
+                excluded_.add(*front);
+            return;
         case MenuAction::includeFront:
-            if (auto front = excluded.frontBundle())
-                excluded.remove(*front);
-            break;
-        case MenuAction::keepFrontOnTop:
-            KeepOnTop::shared().toggleFrontWindow();
-            break;
+            if (auto front = excluded_.frontBundle())
+                excluded_.remove(*front);
+            return;
         case MenuAction::toggle:
             if (auto fix = Fix::fromRawValue(representedObject))
-                setOn(*fix, !isSwitchedOn(*fix));
-            break;
-        case MenuAction::showWelcome:
-            WelcomeController::shared().show(mac::Accessibility::isProcessTrusted()
-                                                 ? WelcomeController::Page::welcome
-                                                 : WelcomeController::Page::permission);
-            break;
-        case MenuAction::checkForUpdates:
-            Updater::checkNow();
+                switches_.setOn(*fix, !switches_.isSwitchedOn(*fix));
+            return;
+        default:
             break;
     }
+    for (StatusMenuContributor* contributor : contributors_)
+        if (contributor->perform(action))
+            return;
 }
-
-}  // namespace StatusMenu
 
 }  // namespace cv

@@ -7,7 +7,7 @@
 
 namespace cv {
 
-ShortcutField::ShortcutField(ShortcutAction action) : recorder_(action) {
+ShortcutField::ShortcutField(ShortcutAction action, Shortcuts& shortcuts) : recorder_(action, shortcuts) {
     setBezelStyle(mac::BezelStyle::push);
     setControlSize(mac::ControlSize::small);
     setFont(mac::Font::monospaced(11, mac::FontWeight::medium));
@@ -17,7 +17,10 @@ ShortcutField::ShortcutField(ShortcutAction action) : recorder_(action) {
             changed();
     };
     recorder_.beep = [] { mac::AppWindows::beep(); };
-    recorder_.confirm = [](const RecorderAlert& question) {
+    recorder_.confirm = [this](const RecorderAlert& question) {
+        // The recorder has stopped: the field shows the shortcut it has while the question is
+        // open.
+        recordingChanged();
         mac::Alert alert;
         alert.messageText = question.message;
         alert.informativeText = question.informative;

@@ -16,7 +16,7 @@ class ShortcutField : public mac::Button {
   public:
     static constexpr double minimumWidth = 96;
 
-    explicit ShortcutField(ShortcutAction action);
+    ShortcutField(ShortcutAction action, Shortcuts& shortcuts);
     ~ShortcutField() override;
 
     // Run after the field stored a new shortcut or removed the shortcut.

@@ -41,11 +41,11 @@ void ShortcutRecorder::removedFromWindow() {
 
 void ShortcutRecorder::start() {
     isRecording_ = true;
-    Shortcuts::recording = true;
+    shortcuts_.recording = true;
 }
 
 void ShortcutRecorder::stop() {
-    Shortcuts::recording = false;
+    shortcuts_.recording = false;
     isRecording_ = false;
 }
 
@@ -59,7 +59,7 @@ bool ShortcutRecorder::keyDown(int64_t code, uint64_t flags) {
     }
     if (mods == 0 && (code == mac::KeyCode::backspace || code == mac::KeyCode::forwardDelete)) {
         stop();
-        Shortcuts::set(action_, std::nullopt);
+        shortcuts_.set(action_, std::nullopt);
         if (changed)
             changed();
         return true;
@@ -80,7 +80,7 @@ bool ShortcutRecorder::keyDown(int64_t code, uint64_t flags) {
                       "” will have no shortcut until you give it one.",
                   "Use It Here"}))
             return true;
-        Shortcuts::set(*owner, std::nullopt);
+        shortcuts_.set(*owner, std::nullopt);
     } else if (auto it = Shortcuts::macOSShortcuts().find(shortcut);
                it != Shortcuts::macOSShortcuts().end()) {
         const std::string name(it->second);
@@ -89,7 +89,7 @@ bool ShortcutRecorder::keyDown(int64_t code, uint64_t flags) {
                   "Use It Anyway"}))
             return true;
     }
-    Shortcuts::set(action_, shortcut);
+    shortcuts_.set(action_, shortcut);
     if (changed)
         changed();
     return true;

@@ -8,6 +8,8 @@
 
 namespace cv {
 
+class Shortcuts;
+
 // A question the recorder asks before it takes a shortcut: a message, an explanation and the
 // confirming button; the other button is "Cancel".
 struct RecorderAlert {
@@ -17,11 +19,11 @@ struct RecorderAlert {
 };
 
 // The state and key handling of the field that records one action's shortcut; the settings
-// window's button is a thin view over it. While it records, `Shortcuts::recording` is set, so the
+// window's button is a thin view over it. While it records, the shortcuts' `recording` is set, so the
 // event tap lets every key through to it.
 class ShortcutRecorder {
   public:
-    explicit ShortcutRecorder(ShortcutAction action) : action_(action) {}
+    ShortcutRecorder(ShortcutAction action, Shortcuts& shortcuts) : action_(action), shortcuts_(shortcuts) {}
     ~ShortcutRecorder();
     ShortcutRecorder(const ShortcutRecorder&) = delete;
     ShortcutRecorder& operator=(const ShortcutRecorder&) = delete;
@@ -51,6 +53,7 @@ class ShortcutRecorder {
     void stop();
 
     ShortcutAction action_;
+    Shortcuts& shortcuts_;
     bool isRecording_ = false;
 };
 

@@ -3,28 +3,13 @@
 #include <array>
 #include <vector>
 
-#include "main/core/clipboard/ClipboardHistory.h"
-#include "main/core/keys/CloseQuits.h"
-#include "main/core/keys/PlainPaste.h"
-#include "main/core/keys/PostedEvents.h"
-#include "main/core/keys/WindowsShortcuts.h"
-#include "main/finder/NewItem.h"
-#include "main/placement/KeepOnTop.h"
-#include "main/placement/SnapMove.h"
-#include "main/taskmanager/TaskManager.h"
+#include "main/core/keys/EventFlags.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 
-namespace cv::Shortcuts {
-
-bool recording = false;
+namespace cv {
 
 namespace {
-
-std::optional<std::map<Shortcut, ShortcutAction>>& lookupTable() {
-    static std::optional<std::map<Shortcut, ShortcutAction>> table;
-    return table;
-}
 
 mac::Preferences prefs() {
     return mac::Preferences::standard();
@@ -32,11 +17,11 @@ mac::Preferences prefs() {
 
 }  // namespace
 
-std::string key(ShortcutAction action) {
+std::string Shortcuts::key(ShortcutAction action) {
     return "shortcut." + std::string(action.rawValue());
 }
 
-std::optional<Shortcut> current(ShortcutAction action) {
+std::optional<Shortcut> Shortcuts::current(ShortcutAction action) {
     auto stored = prefs().value(key(action));
     if (!stored)
         return action.defaultShortcut();
@@ -47,7 +32,7 @@ std::optional<Shortcut> current(ShortcutAction action) {
     return action.defaultShortcut();
 }
 
-void set(ShortcutAction action, std::optional<Shortcut> shortcut) {
+void Shortcuts::set(ShortcutAction action, std::optional<Shortcut> shortcut) {
     if (!shortcut)
         prefs().set(key(action), "none");
     else if (*shortcut == action.defaultShortcut())
@@ -57,48 +42,48 @@ void set(ShortcutAction action, std::optional<Shortcut> shortcut) {
     clearLookup();
 }
 
-void reset(ShortcutAction action) {
+void Shortcuts::reset(ShortcutAction action) {
     prefs().remove(key(action));
     clearLookup();
 }
 
-void resetAll() {
+void Shortcuts::resetAll() {
     for (ShortcutAction a : ShortcutAction::allCases)
         prefs().remove(key(a));
     clearLookup();
 }
 
-bool isDefault(ShortcutAction action) {
+bool Shortcuts::isDefault(ShortcutAction action) {
     return !prefs().contains(key(action));
 }
 
-bool anyChanged() {
+bool Shortcuts::anyChanged() {
     for (ShortcutAction a : ShortcutAction::allCases)
         if (!isDefault(a))
             return true;
     return false;
 }
 
-std::string text(ShortcutAction action) {
+std::string Shortcuts::text(ShortcutAction action) {
     auto shortcut = current(action);
     return shortcut ? shortcut->display() : "(no shortcut)";
 }
 
-std::optional<ShortcutAction> action(int64_t code, uint64_t flags) {
-    auto& table = lookupTable();
-    if (!table) {
-        table.emplace();
+std::optional<ShortcutAction> Shortcuts::action(int64_t code, uint64_t flags) {
+    if (!lookup_) {
+        lookup_.emplace();
         for (ShortcutAction a : ShortcutAction::allCases)
             if (auto shortcut = current(a))
-                table->insert_or_assign(*shortcut, a);
+                lookup_->insert_or_assign(*shortcut, a);
     }
-    auto it = table->find(Shortcut(code, flags));
-    if (it == table->end())
+    auto it = lookup_->find(Shortcut(code, flags));
+    if (it == lookup_->end())
         return std::nullopt;
     return it->second;
 }
 
-std::optional<ShortcutAction> owner(const Shortcut& shortcut, std::optional<ShortcutAction> except) {
+std::optional<ShortcutAction> Shortcuts::owner(const Shortcut& shortcut,
+                                               std::optional<ShortcutAction> except) {
     for (ShortcutAction a : ShortcutAction::allCases) {
         if (except && *except == a)
             continue;
@@ -108,11 +93,7 @@ std::optional<ShortcutAction> owner(const Shortcut& shortcut, std::optional<Shor
     return std::nullopt;
 }
 
-void clearLookup() {
-    lookupTable().reset();
-}
-
-const std::map<Shortcut, std::string_view>& macOSShortcuts() {
+const std::map<Shortcut, std::string_view>& Shortcuts::macOSShortcuts() {
     static const std::map<Shortcut, std::string_view> table = [] {
         using namespace Flag;
         constexpr uint64_t cmd = command;
@@ -146,7 +127,7 @@ const std::map<Shortcut, std::string_view>& macOSShortcuts() {
     return table;
 }
 
-void withDefaults(const std::function<void()>& body) {
+void Shortcuts::withDefaults(const std::function<void()>& body) {
     std::array<std::optional<mac::PrefValue>, ShortcutAction::count> saved;
     for (ShortcutAction a : ShortcutAction::allCases)
         saved[a.index()] = prefs().value(key(a));
@@ -158,45 +139,20 @@ void withDefaults(const std::function<void()>& body) {
     clearLookup();
 }
 
-void perform(ShortcutAction action) {
-    using namespace Flag;
-    switch (action) {
-        case ShortcutAction::snapLeft:
-            return snap(mac::KeyCode::left);
-        case ShortcutAction::snapRight:
-            return snap(mac::KeyCode::right);
-        case ShortcutAction::snapUp:
-            return snap(mac::KeyCode::up);
-        case ShortcutAction::snapDown:
-            return snap(mac::KeyCode::down);
-        case ShortcutAction::otherScreenLeft:
-            return moveToNextScreen(false);
-        case ShortcutAction::otherScreenRight:
-            return moveToNextScreen(true);
-        case ShortcutAction::minimiseAll:
-            return cv::minimiseAll();
-        case ShortcutAction::keepOnTop:
-            return KeepOnTop::shared().toggleFrontWindow();
-        case ShortcutAction::clipboardHistory:
-            return ClipboardHistory::shared().open();
-        case ShortcutAction::openFinder:
-            return openFinderWindow();
-        case ShortcutAction::lockScreen:
-            return postKeystroke(mac::KeyCode::q, control | command);
-        case ShortcutAction::taskView:
-            openApp("com.apple.exposelauncher");
-            return;
-        case ShortcutAction::emoji:
-            return postKeystroke(mac::KeyCode::space, control | command);
-        case ShortcutAction::snip:
-            return postKeystroke(mac::KeyCode::four, shift | control | command);
-        case ShortcutAction::taskManager:
-            return TaskManager::openFromShortcut();
-        case ShortcutAction::newItem:
-            return NewItem::shared().showMenuForFinder();
-        case ShortcutAction::plainPaste:
-            return PlainPaste::paste();
-    }
+void Shortcuts::provide(ShortcutAction action, Work work) {
+    work_[action.index()] = std::move(work);
 }
 
-}  // namespace cv::Shortcuts
+const Shortcuts::Work* Shortcuts::readyWork(ShortcutAction action) const {
+    const Work& work = work_[action.index()];
+    if (!work.run || (work.ready && !work.ready()))
+        return nullptr;
+    return &work;
+}
+
+void Shortcuts::perform(ShortcutAction action) const {
+    if (const Work* work = readyWork(action))
+        work->run();
+}
+
+}  // namespace cv
