@@ -113,5 +113,23 @@ TEST_F(ClipboardHistoryTest, SwitchedOnDuringAPauseItRecordsOnceThePauseEnds) {
     EXPECT_EQ(history().items(), (Items{"later"}));
 }
 
+TEST(ClipboardRowLabel, LinesAreFoundAsWholeCharacters) {
+    struct Row {
+        const char* clip;
+        const char* label;
+    } rows[] = {
+        {"café", "café"},
+        {"  naïve line\n\nnext — line\nthird", "naïve line ⏎ next — line"},
+        {"a\u2028b\u2029c", "a ⏎ b"},
+        {"über\r\nstraße", "über ⏎ straße"},
+        {"日本語\f中文", "日本語 ⏎ 中文"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(ClipboardHistory::rowLabel(row.clip), row.label) << row.clip;
+    // The limit counts characters, never cutting one.
+    const std::string long_(300, 'x');
+    EXPECT_EQ(ClipboardHistory::rowLabel("é" + long_), "é" + std::string(239, 'x'));
+}
+
 }  // namespace
 }  // namespace cv

@@ -103,10 +103,22 @@ TEST_F(ShortcutFieldTest, KeysGoToTheFieldWhileItRecords) {
     window->sendKeyEvent(keyDown(mac::KeyCode::escape));
     EXPECT_FALSE(field->isRecording());
     EXPECT_EQ(changes, 0);
-    // A shortcut taken from another action, confirmed in the alert.
+    // A shortcut taken from another action, confirmed in the alert. While the alert is open the
+    // field is idle and shows the shortcut it still has.
     field->accessibilityPerformPress();
-    mac::sim::ModalScript::pressButton("Use It Here");
+    std::string titleDuringAlert;
+    bool recordingDuringAlert = true;
+    mac::sim::ModalScript::answerWindow([&](mac::Window& alert) {
+        titleDuringAlert = field->title();
+        recordingDuringAlert = field->isRecording();
+        for (const auto& view : alert.contentView()->subviews())
+            if (auto* button = dynamic_cast<mac::Button*>(view.get());
+                button && button->title() == "Use It Here")
+                button->accessibilityPerformPress();
+    });
     window->sendKeyEvent(keyDown(mac::KeyCode::t, C | O));
+    EXPECT_EQ(titleDuringAlert, Shortcut(mac::KeyCode::left, C | O).display());
+    EXPECT_FALSE(recordingDuringAlert);
     EXPECT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(Shortcuts::current(ShortcutAction::snapLeft), Shortcut(mac::KeyCode::t, C | O));

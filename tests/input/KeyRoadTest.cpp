@@ -18,7 +18,10 @@ constexpr uint64_t caps = mac::EventFlag::capsLock, fn = Flag::secondaryFn, pad 
 constexpr uint64_t arrow = arrowFlags;
 
 // One event: down or up, key code, flags, and whether it is an auto-repeat. `unseen` events never
-// reach the dispatcher, as while the tap is disabled; `own` ones carry the pass-through marker.
+// reach the dispatcher, as while the tap is disabled; `own` ones carry the pass-through marker and
+// `posted` ones the marker of the keys Corvalen posts through its own taps; a `late` one is
+// answered too late, so the system passes it as it came and disables the tap. `copies` are the
+// pasteboard changes made just before the event.
 struct Ev {
     T type;
     int64_t code;
@@ -26,6 +29,9 @@ struct Ev {
     bool repeat = false;
     bool unseen = false;
     bool own = false;
+    bool posted = false;
+    bool late = false;
+    int copies = 0;
     bool operator==(const Ev& o) const {
         return type == o.type && code == o.code && flags == o.flags && repeat == o.repeat;
     }
@@ -45,6 +51,18 @@ Ev lost(Ev e) {
 }
 Ev own(Ev e) {
     e.own = true;
+    return e;
+}
+Ev posted(Ev e) {
+    e.posted = true;
+    return e;
+}
+Ev late(Ev e) {
+    e.late = true;
+    return e;
+}
+Ev afterCopies(int copies, Ev e) {
+    e.copies = copies;
     return e;
 }
 
@@ -254,6 +272,16 @@ const std::vector<Row>& rows() {
          finder,
          {down(mac::KeyCode::x, M), down(mac::KeyCode::c, M), down(mac::KeyCode::v, M)},
          {down(mac::KeyCode::c, M), down(mac::KeyCode::c, M), down(mac::KeyCode::v, M)}},
+        {"the cut's own copy keeps the paste a move",
+         {F::finderCutPaste},
+         finder,
+         {down(mac::KeyCode::x, M), afterCopies(1, down(mac::KeyCode::v, M))},
+         {down(mac::KeyCode::c, M), down(mac::KeyCode::v, M | O)}},
+        {"a copy made after a pending cut makes the paste a plain paste",
+         {F::finderCutPaste},
+         finder,
+         {down(mac::KeyCode::x, M), afterCopies(2, down(mac::KeyCode::v, M))},
+         {down(mac::KeyCode::c, M), down(mac::KeyCode::v, M)}},
         {"control x then control v moves files with control as command",
          {F::finderCutPaste, F::ctrlAsCommand},
          finder,
@@ -278,6 +306,28 @@ const std::vector<Row>& rows() {
          {down(mac::KeyCode::left, M | arrow),
           {T::keyDown, mac::KeyCode::left, M | arrow, true},
           up(mac::KeyCode::left, M | arrow)}},
+        {"a posted key never uses or clears the entry of a held key with the same code",
+         {F::ctrlAsCommand},
+         textEdit,
+         {down(mac::KeyCode::v, C), posted(down(mac::KeyCode::v, M)), posted(up(mac::KeyCode::v, M)),
+          repeat(mac::KeyCode::v, C), up(mac::KeyCode::v, C)},
+         {down(mac::KeyCode::v, M),
+          down(mac::KeyCode::v, M),
+          up(mac::KeyCode::v, M),
+          {T::keyDown, mac::KeyCode::v, M, true},
+          up(mac::KeyCode::v, M)}},
+        {"a posted key rewritten by a fix has its own key-up rewritten",
+         {F::ctrlAsCommand},
+         textEdit,
+         {down(mac::KeyCode::c, C), posted(down(mac::KeyCode::c, C)), up(mac::KeyCode::c),
+          posted(up(mac::KeyCode::c, C))},
+         {down(mac::KeyCode::c, M), down(mac::KeyCode::c, M), up(mac::KeyCode::c, M),
+          up(mac::KeyCode::c, M)}},
+        {"a key-down answered too late leaves no rewrite of its key-up",
+         {F::homeEnd},
+         textEdit,
+         {late(down(mac::KeyCode::home, fn)), up(mac::KeyCode::home, fn)},
+         {down(mac::KeyCode::home, fn), up(mac::KeyCode::home, fn)}},
         {"own keystrokes pass untouched",
          {F::ctrlAsCommand},
          textEdit,
@@ -309,9 +359,19 @@ TEST_F(KeyRoadTest, EventVectors) {
             event.setIntegerValue(mac::EventField::keyboardAutorepeat, e.repeat);
             if (e.own)
                 event.setIntegerValue(mac::EventField::sourceUserData, ownKeystrokeMark);
-            if (dispatcher.handle(e.type, event, now()))
+            if (e.posted)
+                event.setIntegerValue(mac::EventField::sourceUserData, selfMadeMark);
+            env.changeCount += e.copies;
+            const mac::Event original = event;
+            const bool passed = dispatcher.handle(e.type, event, now());
+            if (e.late) {
+                // The system gave up waiting: the event went on as it came.
+                dispatcher.tapDisabled(T::tapDisabledByTimeout);
+                out.push_back({e.type, original.keyCode(), original.flags(), e.repeat});
+            } else if (passed) {
                 out.push_back({e.type, event.keyCode(), event.flags(),
                                event.integerValue(mac::EventField::keyboardAutorepeat) != 0});
+            }
         }
         EXPECT_EQ(out, row.out);
         road.runQueued();
