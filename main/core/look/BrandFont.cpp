@@ -9,16 +9,13 @@ namespace cv {
 
 namespace {
 
-// The family of the application's font file, registered with the system the first time it is
-// asked for; nothing when the file is missing or cannot be registered.
-std::optional<std::string> registeredFamily() {
-    auto path = mac::Bundle::main().pathForResource("BrandFont", "ttf");
-    if (!path || !mac::Font::registerFile(path->string()))
-        return std::nullopt;
-    auto families = mac::Font::familiesInFile(path->string());
-    if (families.empty())
-        return std::nullopt;
-    return families.front();
+constexpr const char* family = "Gabarito";
+
+// Registers the application's font file with the system the first time it is asked for; false
+// when the file is missing or cannot be registered.
+bool registered() {
+    auto path = mac::Bundle::main().pathForResource(family, "ttf");
+    return path && mac::Font::registerFile(path->string());
 }
 
 }  // namespace
@@ -26,8 +23,8 @@ std::optional<std::string> registeredFamily() {
 namespace BrandFont {
 
 mac::Font title(double size, double weight) {
-    if (const auto family = registeredFamily())
-        if (auto font = mac::Font::named(*family, size, weight); font && font->family() == *family)
+    if (registered())
+        if (auto font = mac::Font::named(family, size, weight); font && font->family() == family)
             return *font;
     return mac::Font::system(size, mac::FontWeight::bold);
 }

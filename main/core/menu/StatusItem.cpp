@@ -11,6 +11,10 @@ StatusItem::StatusItem() : item_(mac::StatusBar::statusItem(mac::StatusItem::var
         b->setAccessibilityLabel("Corvalen");
 }
 
+StatusItem::~StatusItem() {
+    mac::StatusBar::removeStatusItem(*item_);
+}
+
 void StatusItem::setUpIcon() {
     mac::StatusBarButton* b = button();
     if (!b)

@@ -14,9 +14,9 @@ class StatusItem {
   public:
     static constexpr double imageSize = 18;
 
-    // Takes a variable-length item from the system status bar. The item stays in the bar for
-    // the life of the process, as the delegate that owns it does.
+    // Takes a variable-length item from the system status bar; it leaves the bar with this.
     StatusItem();
+    ~StatusItem();
     StatusItem(const StatusItem&) = delete;
     StatusItem& operator=(const StatusItem&) = delete;
 
