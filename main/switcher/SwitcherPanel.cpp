@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main/core/Coordinates.h"
+#include "main/core/app/Coordinates.h"
+#include "main/core/look/RoundedMask.h"
 #include "platform/Cursor.h"
 #include "platform/System.h"
 #include "platform/Workspace.h"
@@ -81,16 +82,6 @@ std::pair<double, int> SwitcherPanel::previewLayout(int count, const mac::Rect& 
             break;
     }
     return {width, columns};
-}
-
-mac::Picture SwitcherPanel::roundedMask(double radius) {
-    const double side = 2 * radius + 1;
-    mac::Picture mask =
-        mac::Picture::drawn({side, side}, [radius](mac::GraphicsContext& context, mac::Rect r) {
-            context.setFillColor(mac::Color::black());
-            context.fillRoundedRect(r, radius);
-        });
-    return mask.resizable({radius, radius, radius, radius}, mac::Picture::ResizingMode::tile);
 }
 
 int SwitcherPanel::show(const Content& content, const Callbacks& callbacks) {

@@ -51,8 +51,6 @@ class SwitcherPanel {
 
     // The width and the number of columns of picture tiles for `count` tiles on a usable area.
     static std::pair<double, int> previewLayout(int count, const mac::Rect& screen);
-    // A stretchable black rounded square with cap insets equal to the radius.
-    static mac::Picture roundedMask(double radius);
 
     const std::vector<std::shared_ptr<SwitcherTile>>& tiles() const { return tiles_; }
     void clearTiles() { tiles_.clear(); }

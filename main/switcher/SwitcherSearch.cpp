@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "main/core/Key.h"
-#include "main/core/Shortcut.h"
+#include "main/core/shortcuts/Shortcut.h"
+#include "platform/KeyCodes.h"
 #include "platform/Utf8.h"
 
 namespace cv {
@@ -73,7 +73,7 @@ std::u32string SwitcherSearch::folded(std::string_view text) {
 }
 
 std::optional<std::string> SwitcherSearch::character(int64_t code) {
-    if (code == Key::space)
+    if (code == mac::KeyCode::space)
         return " ";
     if (Shortcut::hasSpecialName(code))
         return std::nullopt;

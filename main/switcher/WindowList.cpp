@@ -7,7 +7,7 @@
 #include <set>
 #include <tuple>
 
-#include "main/core/Coordinates.h"
+#include "main/core/app/Coordinates.h"
 #include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/WindowList.h"

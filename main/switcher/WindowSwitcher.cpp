@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "main/core/Coordinates.h"
-#include "main/core/EventFlags.h"
-#include "main/core/ExcludedApps.h"
-#include "main/core/Key.h"
-#include "main/core/Pause.h"
+#include "main/core/app/Coordinates.h"
+#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/keys/EventFlags.h"
 #include "main/switcher/SwitcherSearch.h"
 #include "main/switcher/WindowList.h"
 #include "platform/Events.h"
+#include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/Sound.h"
 #include "platform/System.h"
@@ -56,9 +55,18 @@ bool windowGone(const SwitchableWindow& w) {
 
 }  // namespace
 
-WindowSwitcher::WindowSwitcher(InputEnvironment& env, mac::RunLoop& loop, WindowPreviews& previews,
-                               WindowRaiser& raiser)
-    : env_(env), loop_(loop), previews_(previews), raiser_(raiser) {}
+WindowSwitcher::WindowSwitcher(InputEnvironment& env, FixSwitches& switches, ExcludedApps& excluded,
+                               mac::RunLoop& loop, WindowPreviews& previews, WindowRaiser& raiser)
+    : env_(env),
+      switches_(switches),
+      excluded_(excluded),
+      loop_(loop),
+      previews_(previews),
+      raiser_(raiser) {}
+
+KeyDecision WindowSwitcher::decide(const KeyPress& key, KeyContext&, InputEnvironment&) {
+    return handleKey(key.code, key.flags) ? KeyDecision::swallow({}) : KeyDecision::next();
+}
 
 WindowSwitcher::~WindowSwitcher() {
     *alive_ = false;
@@ -124,12 +132,13 @@ bool WindowSwitcher::handleKey(int64_t code, uint64_t flags) {
     };
     const bool shift = (flags & Flag::shift) != 0;
     if (!active_) {
-        if (code != Key::tab || (flags & triggerMask) != triggerFlag())
+        if (code != mac::KeyCode::tab || (flags & triggerMask) != triggerFlag())
             return false;
         if (!env_.isOn(Fix::altTab)) {
             trace_ = {triggerSymbol() + "Tab seen but Alt-Tab is off (switched on " +
-                      text(env_.isSwitchedOn(Fix::altTab)) + ", paused " + text(Pause::isPaused()) +
-                      ", app turned off " + text(ExcludedApps::shared().frontIsExcluded()) + ")"};
+                      text(env_.isSwitchedOn(Fix::altTab)) + ", paused " +
+                      text(switches_.isPaused(loop_.now())) + ", app turned off " +
+                      text(excluded_.frontIsExcluded()) + ")"};
             return false;
         }
         trace_ = {triggerSymbol() + "Tab seen"};
@@ -150,22 +159,22 @@ bool WindowSwitcher::handleKey(int64_t code, uint64_t flags) {
         return true;
     };
     switch (code) {
-        case Key::tab:
+        case mac::KeyCode::tab:
             return move(shift ? -1 : 1);
-        case Key::right:
-        case Key::down:
+        case mac::KeyCode::right:
+        case mac::KeyCode::down:
             return move(1);
-        case Key::left:
-        case Key::up:
+        case mac::KeyCode::left:
+        case mac::KeyCode::up:
             return move(-1);
-        case Key::escape:
+        case mac::KeyCode::escape:
             later([this] { close(false); });
             return true;
-        case Key::returnKey:
-        case Key::enter:
+        case mac::KeyCode::returnKey:
+        case mac::KeyCode::enter:
             later([this] { close(true); });
             return true;
-        case Key::forwardDelete:
+        case mac::KeyCode::forwardDelete:
             appendTrace("Delete pressed");
             later([this] { closeWindow(static_cast<size_t>(selected_)); });
             return true;
@@ -174,7 +183,7 @@ bool WindowSwitcher::handleKey(int64_t code, uint64_t flags) {
     }
     if (!typeToSearch())
         return false;
-    if (code == Key::backspace) {
+    if (code == mac::KeyCode::backspace) {
         later([this] { typed(std::nullopt); });
         return true;
     }

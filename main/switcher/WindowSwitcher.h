@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "main/core/InputEnvironment.h"
-#include "main/core/SwitcherKeys.h"
+#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/keys/InputEnvironment.h"
+#include "main/core/keys/KeyStep.h"
+#include "main/core/look/RoundedMask.h"
 #include "main/switcher/LivePreviews.h"
 #include "main/switcher/SwitchableWindow.h"
 #include "main/switcher/SwitcherPanel.h"
@@ -24,7 +27,7 @@ namespace cv {
 // close them, and on release raises the chosen one. The key road offers it modifier changes and
 // key-downs; those calls only decide and record, every piece of work is queued behind them.
 // Made by the application's owner with what it needs; main thread only.
-class WindowSwitcher : public SwitcherKeys {
+class WindowSwitcher : public KeyStep {
   public:
     static constexpr std::string_view useCommandKey = "altTabUseCommand";
     static constexpr std::string_view searchKey = "altTabSearch";
@@ -34,7 +37,8 @@ class WindowSwitcher : public SwitcherKeys {
     static constexpr double closeCheckInterval = 0.1;
     static constexpr int closeChecks = 10;
 
-    WindowSwitcher(InputEnvironment& env, mac::RunLoop& loop, WindowPreviews& previews, WindowRaiser& raiser);
+    WindowSwitcher(InputEnvironment& env, FixSwitches& switches, ExcludedApps& excluded, mac::RunLoop& loop,
+                   WindowPreviews& previews, WindowRaiser& raiser);
     ~WindowSwitcher() override;
     WindowSwitcher(const WindowSwitcher&) = delete;
     WindowSwitcher& operator=(const WindowSwitcher&) = delete;
@@ -48,15 +52,16 @@ class WindowSwitcher : public SwitcherKeys {
 
     // A square black rounded rectangle of that corner radius, stretchable with cap insets equal
     // to the radius: the mask of the rounded visual-effect backgrounds of the panels.
-    static mac::Picture roundedMask(double radius) { return SwitcherPanel::roundedMask(radius); }
+    static mac::Picture roundedMask(double radius) { return cv::roundedMask(radius); }
 
     // Starts following application activations, most recent first.
     void start();
     bool started() const { return started_; }
 
-    // From the key road.
+    // From the key road: a key-down it takes is swallowed with its key-up.
+    KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
     void modifiersChanged(uint64_t flags) override;
-    bool handleKey(int64_t code, uint64_t flags) override;
+    bool handleKey(int64_t code, uint64_t flags);
 
     // The operations the keys queue; the panel's tiles call them too.
     void step(int delta);
@@ -104,6 +109,8 @@ class WindowSwitcher : public SwitcherKeys {
     void appendTrace(std::string line) { trace_.push_back(std::move(line)); }
 
     InputEnvironment& env_;
+    FixSwitches& switches_;
+    ExcludedApps& excluded_;
     mac::RunLoop& loop_;
     WindowPreviews& previews_;
     WindowRaiser& raiser_;

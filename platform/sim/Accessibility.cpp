@@ -118,12 +118,12 @@ class Resolver {
     AXError begin(bool message = true) {
         if (!d_.permissions().accessibilityTrusted)
             return AXError::apiDisabled;
+        // The system itself knows which application has the keys; only what lies inside that
+        // application (its focused element) has to wait for the application's answer.
         if (ref_.kind == Kind::systemWide) {
             app_ = d_.app(d_.keyFocusPid());
             if (app_ && message)
                 ++app_->axMessages;
-            if (app_ && !answeredWithin(app_->answerDelay, timeout()))
-                return AXError::cannotComplete;
             return AXError::success;
         }
         app_ = d_.app(s_.pid);
@@ -395,6 +395,8 @@ class Resolver {
             return AXError::noValue;
         if (name == "AXFocusedApplication")
             return AXValue(make(app_->pid(), {Kind::application, 0, 0}));
+        if (!answeredWithin(app_->answerDelay, timeout()))
+            return AXError::cannotComplete;
         return focusedElementOf(*app_);
     }
 
@@ -639,7 +641,8 @@ AXResult<AXValue> AXElement::attribute(std::string_view name) const {
     return r.attribute(name);
 }
 
-AXResult<std::vector<AXResult<AXValue>>> AXElement::attributes(const std::vector<std::string_view>& names) const {
+AXResult<std::vector<AXResult<AXValue>>> AXElement::attributes(
+    const std::vector<std::string_view>& names) const {
     if (!state_)
         return AXError::invalidUIElement;
     Resolver r(Desktop::shared(), *state_);

@@ -1,7 +1,7 @@
 // The Accessibility helpers: one attribute, a window's frame, and comparing frames.
 #include <gtest/gtest.h>
 
-#include "main/core/AXHelpers.h"
+#include "main/core/app/AXHelpers.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimApp.h"
 #include "platform/sim/WindowServer.h"

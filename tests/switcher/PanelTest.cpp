@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "main/core/EventFlags.h"
-#include "main/core/Key.h"
+#include "main/core/keys/EventFlags.h"
 #include "main/switcher/SwitcherLayoutChecks.h"
 #include "main/switcher/WindowList.h"
+#include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/sim/apps/TestApps.h"
 #include "platform/ui/Appearance.h"
@@ -66,8 +66,8 @@ class PanelTest : public test::SwitcherScene {
     }
     void openPanel() {
         scene->holdModifiers(O);
-        scene->keyDown(Key::tab);
-        scene->keyUp(Key::tab);
+        scene->keyDown(mac::KeyCode::tab);
+        scene->keyUp(mac::KeyCode::tab);
         scene->wait(0.2);
     }
     std::filesystem::path out() {
@@ -202,7 +202,7 @@ TEST_F(PanelTest, OnlyLaterSelectionMovesAnimateAndNeverWithTheOptionOffOrReduce
         openPanel();
         const auto& tiles = switcher().panel().tiles();
         EXPECT_TRUE(tiles[1]->layer()->animations.empty()) << "marked while the panel was built";
-        scene->press(Key::tab);
+        scene->press(mac::KeyCode::tab);
         EXPECT_EQ(tiles[2]->layer()->animations.count("resize"), row.animates ? 1u : 0u);
         if (row.animates) {
             const auto& a = tiles[2]->layer()->animations.at("resize");
@@ -210,7 +210,7 @@ TEST_F(PanelTest, OnlyLaterSelectionMovesAnimateAndNeverWithTheOptionOffOrReduce
             EXPECT_EQ(a.from.a, 0.8);
             EXPECT_EQ(tiles[1]->layer()->animations.at("resize").from.a, 1.25);
         }
-        scene->press(Key::escape);
+        scene->press(mac::KeyCode::escape);
         scene->releaseModifiers(O);
     }
 }
@@ -280,7 +280,7 @@ TEST_F(PanelTest, PicturesOfThePanelOnLightAndDarkDesktops) {
         scene->type("edi");
         scene->wait(0.3);
         EXPECT_TRUE(scene->writePng((out() / ("panel-search-" + std::string(suffix) + ".png")).string()));
-        scene->press(Key::escape);
+        scene->press(mac::KeyCode::escape);
         scene->releaseModifiers(O);
     }
     mac::AppearanceCenter::setSystem(mac::Appearance::aqua);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "main/core/Waiting.h"
 #include "main/switcher/LivePreviews.h"
 #include "main/switcher/WindowList.h"
 #include "main/switcher/WindowPreviews.h"
@@ -36,7 +35,7 @@ class PicturesTest : public test::SwitcherScene {
         SwitcherScene::SetUp();
         WindowList::setShowWindowlessApps(false);
     }
-    WindowPreviews& previews() { return delegate->previews(); }
+    WindowPreviews& previews() { return delegate->previews; }
 
     SwitchableWindow entry(mac::sim::SimApp& owner, uint32_t number, bool minimised = false) {
         SwitchableWindow w;
@@ -154,9 +153,9 @@ TEST_F(PicturesTest, TheReminderShowsOnceADayNeverInTheSelfTestAndCanTurnPicture
     EXPECT_FALSE(prefs.contains(WindowPreviews::askedKey));
     scene->desktop().permissions().screenRecording = false;
 
-    selfTestRunning = true;
+    delegate->core.selfTest.running = true;
     previews().checkPermission();
-    selfTestRunning = false;
+    delegate->core.selfTest.running = false;
     EXPECT_FALSE(prefs.contains(WindowPreviews::askedKey));
 
     answer("Later");

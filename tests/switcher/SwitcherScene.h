@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "main/core/AppDelegate.h"
+#include "main/app/AppDelegate.h"
 #include "main/switcher/WindowSwitcher.h"
 #include "platform/DispatchQueue.h"
 #include "platform/RunLoop.h"
@@ -22,7 +22,7 @@ class SwitcherScene : public AppScene {
         launch();
     }
 
-    WindowSwitcher& switcher() { return delegate->switcher(); }
+    WindowSwitcher& switcher() { return delegate->switcher; }
 
     mac::sim::GenericApp& app(const std::string& name) { return scene->launch("com.example." + name, name); }
     uint32_t window(mac::sim::SimApp& owner, const std::string& title,

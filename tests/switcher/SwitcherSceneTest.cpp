@@ -2,14 +2,14 @@
 // the result read back from the window server, the workspace and the switcher's trace.
 #include <gtest/gtest.h>
 
-#include "main/core/EventFlags.h"
-#include "main/core/ExcludedApps.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Key.h"
-#include "main/core/Pause.h"
-#include "main/core/Usage.h"
+#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/fixes/Pause.h"
+#include "main/core/fixes/Usage.h"
+#include "main/core/keys/EventFlags.h"
 #include "main/switcher/WindowList.h"
 #include "platform/Events.h"
+#include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/sim/HidSystem.h"
 #include "platform/sim/SimSound.h"
@@ -48,12 +48,12 @@ class SwitcherSceneTest : public test::SwitcherScene {
                 return w->spec.title;
         return "";
     }
-    int64_t switches() { return Usage::shared().total({Fix::altTab}); }
+    int64_t switches() { return delegate->core.usage.total({Fix::altTab}); }
     // Holds the trigger, presses Tab and waits until the panel is up.
     void openPanel(uint64_t modifiers = O) {
         scene->holdModifiers(modifiers);
-        scene->keyDown(Key::tab);
-        scene->keyUp(Key::tab);
+        scene->keyDown(mac::KeyCode::tab);
+        scene->keyUp(mac::KeyCode::tab);
         scene->wait(0.2);
     }
     // Injects key presses into the stream in one go, before anything queued has run.
@@ -72,7 +72,7 @@ class SwitcherSceneTest : public test::SwitcherScene {
 
 TEST_F(SwitcherSceneTest, QuickOptionTabRaisesTheSecondEntryWithoutAPanel) {
     const int64_t before = switches();
-    scene->press(Key::tab, O);
+    scene->press(mac::KeyCode::tab, O);
     scene->wait(0.3);
     EXPECT_EQ(frontName(), "Beta");
     EXPECT_EQ(frontWindow(), "Beta doc");
@@ -84,14 +84,14 @@ TEST_F(SwitcherSceneTest, QuickOptionTabRaisesTheSecondEntryWithoutAPanel) {
 }
 
 TEST_F(SwitcherSceneTest, OptionShiftTabRaisesTheLastEntry) {
-    scene->press(Key::tab, O | S);
+    scene->press(mac::KeyCode::tab, O | S);
     scene->wait(0.3);
     EXPECT_EQ(frontName(), "Gamma");
 }
 
 TEST_F(SwitcherSceneTest, TabsBeforeTheListIsReadyCountAsSteps) {
     scene->holdModifiers(O);
-    burst({Key::tab, Key::tab, Key::tab});
+    burst({mac::KeyCode::tab, mac::KeyCode::tab, mac::KeyCode::tab});
     EXPECT_EQ(switcher().selectedIndex(), 0) << "3 steps folded into 3 entries";
     scene->releaseModifiers(O);
     scene->wait(0.2);
@@ -112,7 +112,7 @@ TEST_F(SwitcherSceneTest, TheTriggerComparesControlOptionAndCommandExactly) {
         mac::Preferences::standard().set("altTabUseCommand", row.useCommand);
         activate(*alpha);
         const auto before = switcher().trace();
-        scene->press(Key::tab, row.modifiers);
+        scene->press(mac::KeyCode::tab, row.modifiers);
         scene->wait(0.3);
         EXPECT_EQ(switcher().trace() != before, row.takes)
             << "command " << row.useCommand << " modifiers " << row.modifiers;
@@ -121,18 +121,16 @@ TEST_F(SwitcherSceneTest, TheTriggerComparesControlOptionAndCommandExactly) {
 }
 
 TEST_F(SwitcherSceneTest, PausedOrExcludedTabPassesWithTheIsOffLine) {
-    ExcludedApps::shared().add("com.example.Alpha");
-    // The process-wide exclusion list may follow an earlier test's workspace; tell it directly.
-    ExcludedApps::shared().applicationActivated(alpha->pid(), "com.example.Alpha");
-    scene->press(Key::tab, O);
+    delegate->core.excludedApps.add("com.example.Alpha");
+    scene->press(mac::KeyCode::tab, O);
     scene->wait(0.3);
     EXPECT_EQ(frontName(), "Alpha");
     ASSERT_EQ(switcher().trace().size(), 1u);
     EXPECT_EQ(switcher().trace()[0],
               "⌥Tab seen but Alt-Tab is off (switched on true, paused false, app turned off true)");
-    ExcludedApps::shared().remove("com.example.Alpha");
+    delegate->core.excludedApps.remove("com.example.Alpha");
     setOn(Fix::altTab, false);
-    scene->press(Key::tab, O);
+    scene->press(mac::KeyCode::tab, O);
     EXPECT_EQ(switcher().trace()[0],
               "⌥Tab seen but Alt-Tab is off (switched on false, paused false, app turned off false)");
 }
@@ -142,7 +140,7 @@ TEST_F(SwitcherSceneTest, HoldingShowsThePanelAndReleaseEscapeReturnAndClicksEnd
     EXPECT_TRUE(switcher().panelShowing());
     EXPECT_EQ(switcher().windowCount(), 3u);
     EXPECT_EQ(switcher().selectedIndex(), 1);
-    scene->press(Key::right);
+    scene->press(mac::KeyCode::right);
     EXPECT_EQ(switcher().selectedIndex(), 2);
     scene->releaseModifiers(O);
     scene->wait(0.1);
@@ -151,7 +149,7 @@ TEST_F(SwitcherSceneTest, HoldingShowsThePanelAndReleaseEscapeReturnAndClicksEnd
 
     // Escape ends without switching; the release afterwards does nothing.
     openPanel();
-    scene->press(Key::escape);
+    scene->press(mac::KeyCode::escape);
     EXPECT_FALSE(switcher().panelShowing());
     scene->releaseModifiers(O);
     scene->wait(0.1);
@@ -160,7 +158,7 @@ TEST_F(SwitcherSceneTest, HoldingShowsThePanelAndReleaseEscapeReturnAndClicksEnd
 
     // Return switches while Option is still down.
     openPanel();
-    scene->press(Key::returnKey);
+    scene->press(mac::KeyCode::returnKey);
     EXPECT_EQ(frontName(), "Alpha");
     scene->releaseModifiers(O);
 
@@ -191,9 +189,9 @@ TEST_F(SwitcherSceneTest, TypingNarrowsByNameOrTitleAndAMissBeeps) {
     scene->type("z");
     EXPECT_EQ(mac::sim::beepCount(), beeps + 1);
     EXPECT_EQ(switcher().query(), "saf");
-    scene->press(Key::backspace);
-    scene->press(Key::backspace);
-    scene->press(Key::backspace);
+    scene->press(mac::KeyCode::backspace);
+    scene->press(mac::KeyCode::backspace);
+    scene->press(mac::KeyCode::backspace);
     EXPECT_EQ(switcher().windowCount(), 5u);
     // Accents are ignored, whether the name is composed or the query plain.
     scene->type("cafe");
@@ -208,10 +206,10 @@ TEST_F(SwitcherSceneTest, WithSearchOffLettersPassToTheFrontApplication) {
     mac::Preferences::standard().set("altTabSearch", false);
     openPanel();
     alpha->keys.clear();
-    scene->press(Key::s);
+    scene->press(mac::KeyCode::s);
     EXPECT_EQ(switcher().windowCount(), 3u);
     EXPECT_TRUE(std::any_of(alpha->keys.begin(), alpha->keys.end(),
-                            [](const mac::Event& e) { return e.keyCode() == Key::s; }));
+                            [](const mac::Event& e) { return e.keyCode() == mac::KeyCode::s; }));
     scene->releaseModifiers(O);
 }
 
@@ -223,17 +221,17 @@ TEST_F(SwitcherSceneTest, ForwardDeleteClosesAWindowAndTheListFollows) {
     openPanel();
     ASSERT_EQ(switcher().windowCount(), 4u);
     // Back to the TextEdit window at the top, then Delete.
-    scene->press(Key::left);
+    scene->press(mac::KeyCode::left);
     ASSERT_EQ(switcher().selectedIndex(), 0);
-    scene->press(Key::forwardDelete);
+    scene->press(mac::KeyCode::forwardDelete);
     scene->wait(0.15);
     EXPECT_EQ(scene->windows().window(doc), nullptr);
     EXPECT_EQ(switcher().windowCount(), 3u);
     EXPECT_TRUE(switcher().panelShowing());
     EXPECT_EQ(switcher().trace().back().rfind("gone after 1×0.1 s; 3 left", 0), 0u)
         << switcher().trace().back();
-    scene->press(Key::forwardDelete);
-    scene->press(Key::forwardDelete);
+    scene->press(mac::KeyCode::forwardDelete);
+    scene->press(mac::KeyCode::forwardDelete);
     const auto closing =
         std::count_if(switcher().trace().begin(), switcher().trace().end(),
                       [](const auto& l) { return l.rfind("close: already closing", 0) == 0; });
@@ -246,11 +244,11 @@ TEST_F(SwitcherSceneTest, AWindowThatAsksToSaveIsBroughtForwardAfterAboutASecond
     window(asking, "Unsaved", {150, 150, 500, 300});
     activate(*alpha);
     openPanel();
-    scene->press(Key::left);
-    scene->press(Key::left);  // Unsaved is the second entry; from 1 to the last and back
+    scene->press(mac::KeyCode::left);
+    scene->press(mac::KeyCode::left);  // Unsaved is the second entry; from 1 to the last and back
     while (switcher().selectedTitle() != "Unsaved")
-        scene->press(Key::right);
-    scene->press(Key::forwardDelete);
+        scene->press(mac::KeyCode::right);
+    scene->press(mac::KeyCode::forwardDelete);
     EXPECT_EQ(asking.saveQuestions, 1);
     scene->wait(0.5);
     EXPECT_TRUE(switcher().active());
@@ -270,16 +268,16 @@ TEST_F(SwitcherSceneTest, DeleteOnAnApplicationQuitsItOrKeepsItListedWhenItRefus
     openPanel();
     auto pick = [&](const std::string& title) {
         for (size_t i = 0; i < switcher().windowCount() && switcher().selectedTitle() != title; ++i)
-            scene->press(Key::right);
+            scene->press(mac::KeyCode::right);
         ASSERT_EQ(switcher().selectedTitle(), title);
     };
     pick("Empty");
-    scene->press(Key::forwardDelete);
+    scene->press(mac::KeyCode::forwardDelete);
     scene->wait(0.15);
     EXPECT_TRUE(mac::RunningApplication::withBundleIdentifier("com.example.Empty").empty());
     EXPECT_EQ(switcher().windowCount(), 4u);
     pick("Stubborn");
-    scene->press(Key::forwardDelete);
+    scene->press(mac::KeyCode::forwardDelete);
     scene->wait(1.2);
     EXPECT_EQ(switcher().windowCount(), 4u) << "a running application stays listed";
     EXPECT_EQ(switcher().trace().back(), "still running after the quit request: Stubborn");
@@ -298,7 +296,7 @@ TEST_F(SwitcherSceneTest, AFullScreenWindowOnAnotherSpaceIsRaisedThroughTheWindo
     openPanel();
     while (switcher().selectedTitle() != title &&
            switcher().selectedIndex() + 1 < int(switcher().windowCount()))
-        scene->press(Key::right);
+        scene->press(mac::KeyCode::right);
     ASSERT_EQ(switcher().selectedTitle(), title);
     scene->releaseModifiers(O);
     scene->wait(0.1);
@@ -313,7 +311,7 @@ TEST_F(SwitcherSceneTest, AWindowWithoutAMenuItemIsFoundByTheSearchAndALaterChoi
     w.windowID = scene->windows().windowsOf(beta->pid()).front();
     w.title = "No such menu item";
     w.otherSpace = true;
-    delegate->raiser().bringForward(w);
+    delegate->raiser.bringForward(w);
     scene->wait(0.2);
     EXPECT_EQ(frontName(), "Beta");
     EXPECT_EQ(frontWindow(), "Beta doc");
@@ -325,9 +323,9 @@ TEST_F(SwitcherSceneTest, AWindowWithoutAMenuItemIsFoundByTheSearchAndALaterChoi
                                  scene->windows().addSpace(scene->windows().spaces().front().displayID));
     activate(*alpha);
     w.windowID = away;
-    delegate->raiser().bringForward(w);
+    delegate->raiser.bringForward(w);
     scene->wait(0.2);
-    scene->press(Key::tab, O);
+    scene->press(mac::KeyCode::tab, O);
     scene->wait(0.3);
     const std::string chosen = frontName();
     scene->windows().moveToSpace(away, here);
