@@ -17,6 +17,8 @@
 #include "main/placement/KeepOnTop.h"
 #include "main/selftest/SelfTestHooks.h"
 #include "main/settings/SettingsController.h"
+#include "main/switcher/WindowPreviews.h"
+#include "main/switcher/WindowRaiser.h"
 #include "main/switcher/WindowSwitcher.h"
 #include "main/taskmanager/TaskManager.h"
 #include "platform/NotificationCenter.h"
@@ -71,7 +73,10 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     AboutWindow about;
     ReviewWindow review;
     TaskManager taskManager;
-    WindowSwitcher switcher;
+    WindowPreviews previews{mac::mainLoop(), [this] { return core.selfTest.running; }};
+    WindowRaiser raiser{mac::mainLoop()};
+    WindowSwitcher switcher{core.environment, core.switches, core.excludedApps,
+                            mac::mainLoop(),  previews,      raiser};
     KeepOnTop keepOnTop;
     FinderAddressBar addressBar;
     NewItem newItem;

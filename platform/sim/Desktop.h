@@ -116,6 +116,9 @@ class Desktop {
     // The cursor and the window-server connection's private calls.
     CursorShape cursorShape = CursorShape::arrow;
     bool connectionCallsPresent = true;
+    // The system the simulated Mac runs (14, 15, 26) and its reduce-motion setting.
+    int systemMajorVersion = 15;
+    bool reduceMotion = false;
     bool setsCursorInBackground = false;
 
     // The output volume, 0 to 1.
