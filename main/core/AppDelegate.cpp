@@ -24,10 +24,14 @@
 #include "main/settings/SettingsController.h"
 #include "main/switcher/WindowPreviews.h"
 #include "main/switcher/WindowSwitcher.h"
+#include "main/taskmanager/TaskManager.h"
 #include "platform/Accessibility.h"
+#include "platform/Bundle.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/LaunchArguments.h"
+#include "platform/MachineStatistics.h"
 #include "platform/Preferences.h"
+#include "platform/ProcessStatistics.h"
 
 namespace cv {
 
@@ -194,6 +198,14 @@ void AppDelegate::perform(const MenuEntry& entry) {
         return;
     }
     StatusMenu::perform(entry.action, entry.representedObject);
+}
+
+TaskManager& AppDelegate::taskManager() {
+    if (!taskManager_)
+        taskManager_ = std::make_unique<TaskManager>(TaskManager::Dependencies{
+            mac::Preferences::standard(), mac::ProcessStatistics::system(), mac::MachineStatistics::system(),
+            [] { Usage::shared().add(Fix::taskManager); }, mac::Bundle::main().resourcesPath()});
+    return *taskManager_;
 }
 
 void AppDelegate::terminate() {

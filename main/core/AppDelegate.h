@@ -12,6 +12,8 @@
 
 namespace cv {
 
+class TaskManager;
+
 // The application delegate: owns the status item and the tap-retry timer, runs the launch
 // sequence, answers a reopen with the settings window, saves usage at termination, and is the
 // status menu's delegate and target. One instance for the life of the process.
@@ -43,6 +45,8 @@ class AppDelegate {
     // Ends the application, as the status menu's Quit does: the process's run loop stops and
     // `applicationWillTerminate` saves what must be saved.
     void terminate();
+    // The task manager, made on first use.
+    TaskManager& taskManager();
 
     StatusItem statusItem;
     mac::TimerRef retryTimer;
@@ -55,6 +59,7 @@ class AppDelegate {
     void registerHooks(const std::vector<std::string_view>& names);
     void pauseChanged();
 
+    std::unique_ptr<TaskManager> taskManager_;
     std::vector<mac::NotificationObserver> observers_;
     mac::TimerRef pauseEndTimer_;
     mac::TimerRef permissionCheckTimer_;

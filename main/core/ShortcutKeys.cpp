@@ -2,6 +2,7 @@
 
 #include "main/core/Shortcuts.h"
 #include "main/taskmanager/TaskManager.h"
+#include "platform/Preferences.h"
 
 namespace cv {
 
@@ -17,7 +18,8 @@ KeyDecision ConfigurableShortcuts::decide(const KeyPress& key, KeyContext& conte
         return KeyDecision::next();
     const bool countsItself = action == ShortcutAction::keepOnTop ||
                               action == ShortcutAction::clipboardHistory ||
-                              (action == ShortcutAction::taskManager && !TaskManager::useActivityMonitor());
+                              (action == ShortcutAction::taskManager &&
+                               !TaskManager::useActivityMonitor(mac::Preferences::standard()));
     if (!countsItself)
         env.used(action.fix());
     return KeyDecision::swallow([action] { Shortcuts::perform(action); });

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "main/core/AppDelegate.h"
 #include "main/core/ClipboardHistory.h"
 #include "main/core/CloseQuits.h"
 #include "main/core/Key.h"
@@ -191,7 +192,9 @@ void perform(ShortcutAction action) {
         case ShortcutAction::snip:
             return postKeystroke(Key::four, shift | control | command);
         case ShortcutAction::taskManager:
-            return TaskManager::openFromShortcut();
+            if (delegate)
+                delegate->taskManager().openFromShortcut();
+            return;
         case ShortcutAction::newItem:
             return NewItem::shared().showMenuForFinder();
         case ShortcutAction::plainPaste:

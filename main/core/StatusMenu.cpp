@@ -1,5 +1,7 @@
 #include "main/core/StatusMenu.h"
 
+#include "main/core/AppDelegate.h"
+
 #include "main/core/EventTaps.h"
 #include "main/core/ExcludedApps.h"
 #include "main/core/FixSwitches.h"
@@ -183,7 +185,8 @@ void perform(MenuAction action, const std::string& representedObject) {
             SettingsController::shared().show();
             break;
         case MenuAction::showTaskManager:
-            TaskManager::shared().show();
+            if (delegate)
+                delegate->taskManager().show();
             break;
         case MenuAction::showHelp:
             SettingsController::shared().show(SettingsController::Section::help);
