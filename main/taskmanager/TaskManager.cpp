@@ -23,6 +23,18 @@ namespace {
 constexpr const char* activityMonitor = "com.apple.ActivityMonitor";
 constexpr uint16_t f5KeyCode = 96;
 
+// A window bottom `y` for a frame of `height`, raised to the usable area's bottom and then
+// lowered so that the top is not above it. Without a screen it stays.
+double keptOnScreen(double y, double height) {
+    const mac::Rect visible = mac::AppWindows::mainScreenVisibleFrame();
+    if (visible.width() <= 0 || visible.height() <= 0)
+        return y;
+    y = std::max(y, visible.minY());
+    if (y + height > visible.maxY())
+        y = visible.maxY() - height;
+    return y;
+}
+
 void openActivityMonitor() {
     if (auto path = mac::Workspace::urlForApplication(activityMonitor))
         mac::Workspace::openApplication(*path);
@@ -74,14 +86,7 @@ void TaskManager::show(std::optional<Page> page) {
     if (frame.width() < min.width || frame.height() < min.height) {
         const double width = std::max(frame.width(), min.width);
         const double height = std::max({frame.height(), fonts_.s(600), min.height});
-        double y = frame.maxY() - height;
-        const mac::Rect visible = mac::AppWindows::mainScreenVisibleFrame();
-        if (visible.width() > 0 && visible.height() > 0) {
-            y = std::max(y, visible.minY());
-            if (y + height > visible.maxY())
-                y = visible.maxY() - height;
-        }
-        window_->setFrame({frame.minX(), y, width, height}, true);
+        window_->setFrame({frame.minX(), keptOnScreen(frame.maxY() - height, height), width, height}, true);
     }
 
     if (page) {
@@ -127,7 +132,8 @@ void TaskManager::build() {
     if (frame.width() < min.width || frame.height() < min.height) {
         const double w = std::max(frame.width(), min.width);
         const double h = frame.height() < min.height ? height : frame.height();
-        window_->setFrame({frame.minX(), frame.maxY() - h, w, h}, false);
+        // Kept inside the screen too: a frame grown downwards from a low top would sit below it.
+        window_->setFrame({frame.minX(), keptOnScreen(frame.maxY() - h, h), w, h}, false);
     }
 
     auto content = std::make_shared<TaskLayoutView>([this](mac::View& v) { layoutContent(v); });

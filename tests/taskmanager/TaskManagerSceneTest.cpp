@@ -9,9 +9,12 @@
 #include "main/core/EventFlags.h"
 #include "main/core/FixSwitches.h"
 #include "main/core/Key.h"
+#include "main/taskmanager/FitWrappingLabel.h"
 #include "main/taskmanager/ProcessesPage.h"
 #include "main/taskmanager/TaskManager.h"
 #include "main/taskmanager/TaskNavRow.h"
+#include "platform/MachineStatistics.h"
+#include "platform/ProcessStatistics.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/TextEdit.h"
@@ -277,11 +280,12 @@ TEST_F(TaskManagerSceneTest, AppearanceChangesRebuildThePageKeepingItsState) {
     search("Corv");
     scene->click(rowPoint(rowOf("Corvalen")));
     scene->settle();
-    ProcessesPage* before = tm().processesPage();
+    // Held, so that the new page cannot take the old one's place in memory.
+    const std::shared_ptr<mac::View> before = tm().processesPage()->shared_from_this();
     mac::AppearanceCenter::setSystem(mac::Appearance::darkAqua);
     scene->settle();
     ASSERT_NE(tm().processesPage(), nullptr);
-    EXPECT_NE(tm().processesPage(), before);
+    EXPECT_NE(tm().processesPage(), before.get());
     EXPECT_EQ(page().search->stringValue(), "Corv");
     EXPECT_EQ(tm().selectedKey(), home->home().appBundle().string());
     EXPECT_EQ(page().table->selectedRow(), rowOf("Corvalen"));
@@ -309,6 +313,104 @@ TEST_F(TaskManagerSceneTest, PicturesInLightAndDark) {
         layout();
         EXPECT_TRUE(mac::writeWindowPNG(*tm().window(), (output() / file).string(), 1));
     }
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+// A task manager of its own, with its uses counted by the test.
+class TaskManagerOwnedTest : public ::testing::Test {
+  protected:
+    TaskManagerOwnedTest() {
+        scene.addScreen(1440, 900);
+        tm = std::make_unique<TaskManager>(TaskManager::Dependencies{
+            mac::Preferences::standard(), mac::ProcessStatistics::system(), mac::MachineStatistics::system(),
+            [this] { ++uses; }, home.home().appBundle() / "Contents" / "Resources"});
+    }
+    ~TaskManagerOwnedTest() override { tm.reset(); }
+
+    mac::sim::Scene scene;
+    mac::sim::TemporaryHome home;
+    int uses = 0;
+    std::unique_ptr<TaskManager> tm;
+};
+
+TEST_F(TaskManagerOwnedTest, StartPageAndOpeningsCountedOnce) {
+    tm->show();
+    scene.settle();
+    EXPECT_EQ(uses, 1);
+    tm->select(TaskPage::performance);
+    tm->show();  // already visible: no use, the page stays
+    EXPECT_EQ(uses, 1);
+    EXPECT_EQ(tm->page(), TaskPage::performance);
+
+    tm->settings().setStartPage(StartPage::startup);
+    tm->window()->performClose();
+    tm->show();
+    EXPECT_EQ(uses, 2);
+    EXPECT_EQ(tm->page(), TaskPage::startup);
+    EXPECT_TRUE(tm->navRows().at(TaskPage::startup)->isSelected());
+
+    // "Last used" keeps the page of this run.
+    tm->settings().setStartPage(StartPage::lastUsed);
+    tm->select(TaskPage::settings);
+    tm->window()->performClose();
+    tm->show();
+    EXPECT_EQ(tm->page(), TaskPage::settings);
+
+    tm->setAlwaysOnTop(false);
+    EXPECT_EQ(tm->window()->level(), mac::WindowLevel::normal);
+}
+
+TEST_F(TaskManagerOwnedTest, ASavedFrameBelowTheMinimumGrowsKeepingItsTop) {
+    mac::Preferences::standard().set("NSWindow Frame CorvalenTaskManager", "100 300 500 200");
+    tm->show();
+    scene.settle();
+    const mac::Rect frame = tm->window()->frame();
+    EXPECT_GE(frame.width(), 700);
+    EXPECT_GE(frame.height(), 600);
+    EXPECT_EQ(frame.minX(), 100);
+    const mac::Rect visible = mac::AppWindows::mainScreenVisibleFrame();
+    EXPECT_LE(frame.maxY(), visible.maxY());
+    EXPECT_GE(frame.minY(), visible.minY());
+}
+
+TEST_F(TaskManagerOwnedTest, SpeedChangesRetimeTheLoop) {
+    tm->show();
+    scene.settle();
+    tm->setUpdateSpeed(UpdateSpeed::low);
+    EXPECT_EQ(tm->performance().history().size(), 1u);  // emptied, then one sample at once
+    const int ticks = tm->ticks();
+    scene.wait(8.5);
+    EXPECT_EQ(tm->ticks(), ticks + 2);
+    tm->window()->performClose();
+    tm->setUpdateSpeed(UpdateSpeed::high);
+    EXPECT_FALSE(tm->isSampling());  // starts again with the window
+}
+
+TEST(FitWrappingLabel, WrapsToTheWidthItGets) {
+    mac::sim::Scene scene;
+    auto label =
+        FitWrappingLabel::make("A description long enough to wrap onto several lines in a narrow row");
+    const double oneLine = label->intrinsicContentSize().width;
+    EXPECT_GT(oneLine, 200);
+    label->setFrame({0, 0, 120, 20});
+    label->layout();
+    EXPECT_EQ(label->preferredMaxLayoutWidth(), 120);
+    const double narrow = label->intrinsicContentSize().height;
+    label->setFrame({0, 0, 120.5, 20});
+    label->layout();
+    EXPECT_EQ(label->preferredMaxLayoutWidth(), 120);  // a change of a point or less is kept
+    label->setFrame({0, 0, 600, 20});
+    label->layout();
+    EXPECT_EQ(label->preferredMaxLayoutWidth(), 600);
+    EXPECT_LT(label->intrinsicContentSize().height, narrow);
+    label->setFrame({0, 0, 8, 20});
+    label->layout();
+    EXPECT_EQ(label->preferredMaxLayoutWidth(), 600);  // 10 points or less changes nothing
 }
 
 }  // namespace
