@@ -1,7 +1,6 @@
 #include "main/core/StatusMenu.h"
 
 #include "main/core/AppDelegate.h"
-
 #include "main/core/EventTaps.h"
 #include "main/core/ExcludedApps.h"
 #include "main/core/FixSwitches.h"

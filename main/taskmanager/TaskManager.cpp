@@ -244,6 +244,8 @@ void TaskManager::setAlwaysOnTop(bool on) {
 
 void TaskManager::select(Page page) {
     page_ = page;
+    if (!pageHost_)
+        return;  // shown when the window is built
     for (auto& [p, row] : navRows_)
         row->setSelected(p == page);
     pageHost_->removeAllSubviews();
@@ -320,8 +322,10 @@ std::shared_ptr<mac::View> TaskManager::makeProcessesPage() {
     auto menu = std::make_shared<mac::Menu>();
     menu->addItem("Switch to", with([](TaskManager& tm, mac::MenuItem&) { tm.switchToSelected(); }));
     menu->addSeparator();
-    menu->addItem("End task", with([](TaskManager& tm, mac::MenuItem&) { tm.endSelected(false); }));
-    menu->addItem("Force quit", with([](TaskManager& tm, mac::MenuItem&) { tm.endSelected(true); }));
+    menu->addItem("End task",
+                  with([](TaskManager& tm, mac::MenuItem&) { tm.endGroup(tm.targetGroup(), false); }));
+    menu->addItem("Force quit",
+                  with([](TaskManager& tm, mac::MenuItem&) { tm.endGroup(tm.targetGroup(), true); }));
     menu->addSeparator();
     menu->addItem("Show in Finder", with([](TaskManager& tm, mac::MenuItem&) { tm.revealSelected(); }));
     page->table->menu = menu;
@@ -386,6 +390,8 @@ const ProcessGroup* TaskManager::selectedGroup() const {
     return nullptr;
 }
 
+// The row a menu or double click acted on, else the selection. The table remembers its last
+// clicked row after the menu is gone, so only the row menu and the double click ask for it.
 const ProcessGroup* TaskManager::targetGroup() const {
     if (processesPage_) {
         const int clicked = processesPage_->table->clickedRow();
@@ -415,8 +421,7 @@ void TaskManager::updateEndButton() {
     processesPage_->setNeedsLayout();
 }
 
-void TaskManager::endSelected(bool force) {
-    const ProcessGroup* target = targetGroup();
+void TaskManager::endGroup(const ProcessGroup* target, bool force) {
     if (!target || isOwn(*target))
         return;
     const ProcessGroup group = *target;

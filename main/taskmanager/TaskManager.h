@@ -62,9 +62,9 @@ class TaskManager {
     void refreshNow();
     // A new process sample and rows, whichever page is shown.
     void refreshProcesses();
-    // Ends the target group: applications are asked to quit (or forced), background processes
-    // after the user confirms.
-    void endSelected(bool force);
+    // Ends the selected group: applications are asked to quit (or forced), background processes
+    // after the user confirms. The row menu ends the row it was opened on instead.
+    void endSelected(bool force) { endGroup(selectedGroup(), force); }
 
     TaskManagerSettings& settings() { return settings_; }
     // Stores the speed and re-times the sampling at once.
@@ -104,6 +104,7 @@ class TaskManager {
     void sampleProcesses();
     void rebuildRows();
     void updateEndButton();
+    void endGroup(const ProcessGroup* target, bool force);
     const ProcessGroup* selectedGroup() const;
     const ProcessGroup* targetGroup() const;
     bool isOwn(const ProcessGroup& group) const;

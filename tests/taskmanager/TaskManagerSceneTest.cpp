@@ -194,6 +194,40 @@ TEST_F(TaskManagerSceneTest, RowMenuEndsTheClickedApplicationWithoutAsking) {
     EXPECT_EQ(rowOf("TextEdit"), -1);
 }
 
+TEST_F(TaskManagerSceneTest, EndTaskActsOnTheSelectionNotAnEarlierRightClickedRow) {
+    const pid_t a = children.sleeping();
+    auto& helper = scene->launch("com.example.helper", "TextEdit Helper");
+    scene->desktop().workspace().install(
+        {"com.example.helper", "TextEdit Helper", "/Applications/TextEdit Helper.app", 0x336699, nullptr});
+    ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
+    scene->settle();
+    tm().show();
+    scene->settle();
+    layout();
+    scene->click(onScreen(*page().table, {40, mac::TableView::headerHeight / 2}));  // by name
+    scene->settle();
+    // The sleeping child's row is the third row; the menu opened on it is dismissed.
+    search(children.sleepName());
+    ASSERT_EQ(rowOf(children.sleepName()), 2);
+    mac::sim::ModalScript::chooseMenuItem("No such item");
+    scene->click(rowPoint(2), 0, mac::MouseButton::right);
+    scene->settle();
+    for (size_t i = 0; i < children.sleepName().size(); ++i)
+        scene->press(Key::backspace);
+    search("TextEdit");
+    ASSERT_EQ(rowOf("TextEdit"), 1);
+    ASSERT_EQ(rowOf("TextEdit Helper"), 2);  // where the right click was
+    scene->click(rowPoint(1));
+    scene->settle();
+    EXPECT_EQ(tm().selectedKey(), "/System/Applications/TextEdit.app");
+    scene->click(centre(*page().endButton));
+    scene->settle();
+    scene->wait(1);
+    EXPECT_TRUE(mac::RunningApplication::withBundleIdentifier("com.apple.TextEdit").empty());
+    EXPECT_FALSE(mac::RunningApplication::withPid(helper.pid())->isTerminated());
+    EXPECT_FALSE(children.ended(a));
+}
+
 TEST_F(TaskManagerSceneTest, EndingBackgroundProcessesAsksFirst) {
     const pid_t a = children.sleeping();
     const pid_t b = children.sleeping();
