@@ -340,6 +340,11 @@ TEST_F(TaskManagerSceneTest, PicturesInLightAndDark) {
     for (const auto& g : tm().groups())
         flagged = flagged || (g.name == "Stuck" && g.notResponding);
     EXPECT_TRUE(flagged);
+    // A selected application that does not answer is force-quit from the button.
+    scene->click(rowPoint(rowOf("Stuck")));
+    scene->settle();
+    EXPECT_EQ(page().endButton->title(), "Force quit");
+    EXPECT_TRUE(page().endButton->isEnabled());
     for (auto [appearance, file] : {std::pair{mac::Appearance::aqua, "processes-light.png"},
                                     std::pair{mac::Appearance::darkAqua, "processes-dark.png"}}) {
         mac::AppearanceCenter::setSystem(appearance);
