@@ -306,6 +306,16 @@ TEST_F(TaskManagerSceneTest, SamplingFollowsTheSpeedAndStopsWhenClosed) {
     scene->settle();
     EXPECT_EQ(tm().performance().history().size(), before + 1);
     EXPECT_EQ(tm().ticks(), 5);
+
+    // F5 in another window of the application passes through untouched.
+    auto other = std::make_shared<mac::Window>(mac::Rect{100, 100, 300, 200}, mac::StyleMask::titled);
+    other->makeKeyAndOrderFront();
+    scene->settle();
+    ASSERT_TRUE(other->isKeyWindow());
+    scene->press(f5);
+    scene->settle();
+    EXPECT_EQ(tm().performance().history().size(), before + 1);
+    other->close();
 }
 
 TEST_F(TaskManagerSceneTest, AppearanceChangesRebuildThePageKeepingItsState) {
