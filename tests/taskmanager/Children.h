@@ -47,8 +47,9 @@ class Children {
     // Keeps one processor busy.
     pid_t spinning() {
         return fork([] {
-            for (volatile unsigned long i = 0;; i = i + 1) {
-            }
+            volatile unsigned long spins = 0;
+            for (;;)
+                spins = spins + 1;
         });
     }
     // Touches `bytes` of its own memory and waits.
