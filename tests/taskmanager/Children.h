@@ -4,8 +4,8 @@
 // memory, sleeping, or running as another user. Every child is ended with its holder.
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,12 +75,11 @@ class Children {
     // The system's `sleep` under `sleepName()`.
     pid_t sleeping() {
         const std::string path = (folder_ / sleepName()).string();
-        const char* argv[] = {sleepName_.c_str(), "60", nullptr};
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-            return -1;
-        pids_.push_back(pid);
-        return pid;
+        const std::string name = sleepName_;
+        return fork([&path, &name] {
+            const char* argv[] = {name.c_str(), "60", nullptr};
+            ::execv(path.c_str(), const_cast<char**>(argv));
+        });
     }
     // Whether the child has ended (reaping it).
     bool ended(pid_t pid) {
@@ -93,6 +92,8 @@ class Children {
     pid_t fork(F body) {
         pid_t pid = ::fork();
         if (pid == 0) {
+            // A child never outlives the test, even one that crashed.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             body();
             ::_exit(0);
         }

@@ -67,7 +67,8 @@ TEST_F(ProcessSamplerTest, SharesOfTheWholeMachineAndMemory) {
     // The holder touches its memory at its own pace on a busy machine.
     uint64_t held = 0;
     for (int i = 0; i < 100 && held < (64u << 20); ++i) {
-        if (const ProcessGroup* hold = withPid(sampler.sample(now()), holder))
+        const auto groups = sampler.sample(now());
+        if (const ProcessGroup* hold = withPid(groups, holder))
             held = hold->memory;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
