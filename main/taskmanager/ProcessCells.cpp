@@ -1,6 +1,6 @@
 #include "main/taskmanager/ProcessCells.h"
 
-#include "main/core/LayerColours.h"
+#include "main/core/look/LayerColours.h"
 #include "main/taskmanager/ProcessRows.h"
 #include "main/taskmanager/TMFont.h"
 #include "platform/ui/ImageView.h"

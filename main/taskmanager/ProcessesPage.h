@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "main/core/ClosureButton.h"
+#include "main/core/look/ClosureButton.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchField.h"
 #include "platform/ui/TableView.h"

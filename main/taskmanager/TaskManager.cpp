@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <csignal>
 
-#include "main/core/ClosureButton.h"
-#include "main/core/LayerColours.h"
+#include "main/core/look/ClosureButton.h"
+#include "main/core/look/LayerColours.h"
 #include "main/settings/SidebarColour.h"
 #include "main/taskmanager/ProcessCells.h"
 #include "main/taskmanager/ProcessesPage.h"
@@ -68,6 +68,8 @@ bool TaskManager::useActivityMonitor(const mac::Preferences& preferences) {
 void TaskManager::openFromShortcut() {
     if (settings_.useActivityMonitor()) {
         openActivityMonitor();
+        if (deps_.countUse)
+            deps_.countUse();
         return;
     }
     show();

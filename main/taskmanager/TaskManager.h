@@ -52,7 +52,8 @@ class TaskManager {
     // Opens or raises the window; with a page, that page is selected, else the start page when
     // the window was not on screen.
     void show(std::optional<Page> page = std::nullopt);
-    // The shortcut: Activity Monitor instead when the user chose it, else `show`.
+    // The shortcut: Activity Monitor instead when the user chose it (counted as one opening),
+    // else `show`.
     void openFromShortcut();
     // The option "taskManagerUsesActivityMonitor".
     static bool useActivityMonitor(const mac::Preferences& preferences);

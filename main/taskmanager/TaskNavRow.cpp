@@ -1,6 +1,6 @@
 #include "main/taskmanager/TaskNavRow.h"
 
-#include "main/core/BrandFont.h"
+#include "main/core/look/BrandFont.h"
 #include "main/taskmanager/TMFont.h"
 #include "platform/ui/Picture.h"
 

@@ -5,10 +5,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "main/core/BrandFont.h"
-#include "main/core/EventFlags.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Key.h"
+#include "main/core/keys/EventFlags.h"
+#include "main/core/look/BrandFont.h"
 #include "main/taskmanager/FitWrappingLabel.h"
 #include "main/taskmanager/ProcessesPage.h"
 #include "main/taskmanager/TaskManager.h"
@@ -43,7 +41,7 @@ class TaskManagerSceneTest : public test::AppScene {
         AppScene::TearDown();
     }
 
-    TaskManager& tm() { return delegate->taskManager(); }
+    TaskManager& tm() { return delegate->taskManager; }
     ProcessesPage& page() { return *tm().processesPage(); }
 
     // A point of a view on the screen, in the window server's coordinates.
@@ -128,19 +126,19 @@ TEST_F(TaskManagerSceneTest, StatusMenuOpensTheWindowOnProcesses) {
 
 TEST_F(TaskManagerSceneTest, ShortcutOpensItOnlyWhileTheFixIsOnOrActivityMonitorWhenChosen) {
     setOn(Fix::taskManager, false);
-    scene->press(Key::escape, C | S);
+    scene->press(mac::KeyCode::escape, C | S);
     scene->settle();
     EXPECT_EQ(tm().window(), nullptr);
 
     setOn(Fix::taskManager, true);
     mac::Preferences::standard().set("taskManagerUsesActivityMonitor", true);
-    scene->press(Key::escape, C | S);
+    scene->press(mac::KeyCode::escape, C | S);
     scene->settle();
     EXPECT_EQ(tm().window(), nullptr);
     EXPECT_FALSE(mac::RunningApplication::withBundleIdentifier("com.apple.ActivityMonitor").empty());
 
     mac::Preferences::standard().set("taskManagerUsesActivityMonitor", false);
-    scene->press(Key::escape, C | S);
+    scene->press(mac::KeyCode::escape, C | S);
     scene->settle();
     ASSERT_NE(tm().window(), nullptr);
     EXPECT_TRUE(tm().window()->isVisible());
@@ -159,7 +157,7 @@ TEST_F(TaskManagerSceneTest, TypingFiltersAndHeaderClicksSort) {
 
     // The CPU column sorts descending at its first click, Name ascending.
     for (size_t i = 0; i < children.sleepName().size(); ++i)
-        scene->press(Key::backspace);
+        scene->press(mac::KeyCode::backspace);
     scene->settle();
     EXPECT_EQ(tm().filter(), "");
     layout();
@@ -213,7 +211,7 @@ TEST_F(TaskManagerSceneTest, EndTaskActsOnTheSelectionNotAnEarlierRightClickedRo
     scene->click(rowPoint(2), 0, mac::MouseButton::right);
     scene->settle();
     for (size_t i = 0; i < children.sleepName().size(); ++i)
-        scene->press(Key::backspace);
+        scene->press(mac::KeyCode::backspace);
     search("TextEdit");
     ASSERT_EQ(rowOf("TextEdit"), 1);
     ASSERT_EQ(rowOf("TextEdit Helper"), 2);  // where the right click was
