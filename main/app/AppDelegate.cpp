@@ -33,11 +33,10 @@ AppDelegate::AppDelegate() {
     core.dispatcher.setAddressBar(&addressBar);
     core.dispatcher.addPanel(switcher);
 
-    // The task manager's window is not built yet; its shortcut works while it opens the system's
-    // Activity Monitor instead, and counts that one opening.
+    // The task manager counts each opening itself: its window's, or Activity Monitor's when the
+    // user chose that instead.
     core.shortcuts.provide(ShortcutAction::taskManager,
-                           {.run = [] { TaskManager::openActivityMonitor(); },
-                            .ready = [] { return TaskManager::useActivityMonitor(); }});
+                           {.run = [this] { taskManager.openFromShortcut(); }, .countsItself = true});
 }
 
 AppDelegate::~AppDelegate() {

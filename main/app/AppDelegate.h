@@ -21,7 +21,11 @@
 #include "main/switcher/WindowRaiser.h"
 #include "main/switcher/WindowSwitcher.h"
 #include "main/taskmanager/TaskManager.h"
+#include "platform/Bundle.h"
+#include "platform/MachineStatistics.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "platform/ProcessStatistics.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Menu.h"
 
@@ -72,7 +76,9 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     WhatsNewController whatsNew;
     AboutWindow about;
     ReviewWindow review;
-    TaskManager taskManager;
+    TaskManager taskManager{{mac::Preferences::standard(), mac::ProcessStatistics::system(),
+                             mac::MachineStatistics::system(), [this] { core.usage.add(Fix::taskManager); },
+                             mac::Bundle::main().resourcesPath()}};
     WindowPreviews previews{mac::mainLoop(), [this] { return core.selfTest.running; }};
     WindowRaiser raiser{mac::mainLoop()};
     WindowSwitcher switcher{core.environment, core.switches, core.excludedApps,
