@@ -132,6 +132,7 @@ bool AppDelegate::applicationShouldHandleReopen() {
 
 void AppDelegate::applicationWillTerminate() {
     core.usage.save();
+    core.usage.flush();
 }
 
 void AppDelegate::run(double seconds) {

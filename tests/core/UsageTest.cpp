@@ -53,6 +53,7 @@ TEST_F(UsageTest, FirstCountWritesNothingUntilTheTimerAndTheTimerSavesOnlyChange
     ASSERT_TRUE(usage.hasTimer());
 
     loop().runFor(45);  // the first tick, give or take its tolerance
+    usage.flush();
     auto totals = scratch.value(Usage::totalsKey);
     ASSERT_TRUE(totals);
     EXPECT_EQ(totals->asDictionary()->at("snapping"), mac::PrefValue(int64_t{1}));
@@ -60,10 +61,12 @@ TEST_F(UsageTest, FirstCountWritesNothingUntilTheTimerAndTheTimerSavesOnlyChange
     // Nothing changed: the next tick writes nothing, so a value put there stays.
     scratch.set(Usage::totalsKey, "untouched");
     loop().runFor(40);
+    usage.flush();
     EXPECT_EQ(scratch.text(Usage::totalsKey), "untouched");
 
     usage.add(UsageItem{Fix::snapping}, 0, now());
     loop().runFor(40);
+    usage.flush();
     EXPECT_EQ(scratch.value(Usage::totalsKey)->asDictionary()->at("snapping"), mac::PrefValue(int64_t{2}));
 }
 
@@ -92,6 +95,7 @@ TEST_F(UsageTest, SaveKeepsTodayAndTheSixDaysBefore) {
         usage.add(item, 0, start + day * 86400.0);
     EXPECT_EQ(usage.thisWeek(item), 8);
     usage.save(start + 7 * 86400.0);
+    usage.flush();
     EXPECT_EQ(usage.thisWeek(item), 7);
     EXPECT_EQ(usage.total(item), 8);
     auto days = scratch.value(Usage::daysKey);
@@ -129,6 +133,7 @@ TEST_F(UsageTest, CalendarDaysAcrossDaylightSavingChanges) {
         for (int back = 0; back <= 8; ++back)
             usage.add(UsageItem{Fix::homeEnd}, 0, row.saveAt - back * 86400.0);
         usage.save(row.saveAt);
+        usage.flush();
         auto days = store.value(Usage::daysKey);
         ASSERT_TRUE(days && days->asDictionary());
         EXPECT_EQ(days->asDictionary()->begin()->first, row.firstKeptDay) << row.name;

@@ -145,8 +145,10 @@ void Usage::save(mac::Date now) {
     mac::PrefValue::Dictionary days;
     for (const auto& [day, counts] : days_)
         days.emplace(day, stored(counts));
-    defaults_.set(totalsKey, stored(totals_));
-    defaults_.set(daysKey, std::move(days));
+    writes_.async([defaults = defaults_, totals = stored(totals_), days = std::move(days)]() mutable {
+        defaults.set(totalsKey, std::move(totals));
+        defaults.set(daysKey, std::move(days));
+    });
 }
 
 void Usage::reset(mac::Date now) {
@@ -154,9 +156,12 @@ void Usage::reset(mac::Date now) {
     days_.clear();
     lastCounted_.clear();
     dirty_ = false;
-    defaults_.remove(totalsKey);
-    defaults_.remove(daysKey);
-    defaults_.set(sinceKey, now);
+    writes_.async([defaults = defaults_, now]() mutable {
+        defaults.remove(totalsKey);
+        defaults.remove(daysKey);
+        defaults.set(sinceKey, now);
+    });
+    flush();
 }
 
 int64_t Usage::total(UsageItem item) const {

@@ -9,6 +9,7 @@
 
 #include "main/core/fixes/Fix.h"
 #include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 
@@ -29,7 +30,8 @@ struct UsageItem {
 
 // How often each fix did something for the user, in total and per calendar day for the last
 // seven days. Counts are held in memory and written to the preferences by a 30-second timer
-// when they changed, and at termination.
+// when they changed, and at termination. The writing itself (an atomic file replacement) runs
+// off the main thread, in order; `flush` waits for it.
 class Usage {
   public:
     struct Ranked {
@@ -56,6 +58,8 @@ class Usage {
     // Writes the counts when they changed, keeping only today and the six days before.
     void save(mac::Date now);
     void save();
+    // Waits until every write asked for so far is done.
+    void flush() { writes_.sync(); }
     // Forgets every count and restarts counting at `now`.
     void reset(mac::Date now);
 
@@ -92,6 +96,8 @@ class Usage {
     bool dirty_ = false;
     mac::TimerRef timer_;
     std::map<std::string, mac::Date, std::less<>> lastCounted_;
+    // Last, so that it goes first and waits for the writes still queued.
+    mac::DispatchQueue writes_{"usage writes"};
 };
 
 }  // namespace cv
