@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "platform/Utf8.h"
 
@@ -193,6 +194,39 @@ std::optional<PrefValue> fromNode(plist_t node, int depth, Unreadable& problem) 
     }
 }
 
+// The seconds and microseconds the library reads back from the number it writes for a date of
+// `sec` and `usec`: it truncates the fraction of that number to whole microseconds.
+std::pair<int64_t, int64_t> readBack(int64_t sec, int64_t usec) {
+    double number = static_cast<double>(sec) + static_cast<double>(usec) / 1000000;
+    auto whole = static_cast<int64_t>(number);
+    return {whole, static_cast<int64_t>(std::fabs(number - static_cast<double>(whole)) * 1000000)};
+}
+
+// A date node for `since` seconds from the format's epoch, to the microsecond. The library
+// writes the date as one number and truncates its fraction to microseconds when reading, so some
+// microseconds come back one early. The microseconds written are nudged so that a date that was
+// read comes back exactly and one that cannot does so comes back as near as it can: writing and
+// reading again and again never moves a date.
+plist_t dateNode(double since) {
+    double whole = std::trunc(since);
+    auto sec = static_cast<int64_t>(whole);
+    int64_t usec = std::llround((since - whole) * 1e6);
+    if (usec >= 1000000 || usec <= -1000000) {
+        sec += usec > 0 ? 1 : -1;
+        usec = 0;
+    }
+    auto error = [&](int64_t written) {
+        auto [s, u] = readBack(sec, written);
+        return std::abs((s - sec) * 1000000 + (s < 0 || (s == 0 && since < 0) ? -u : u) - usec);
+    };
+    int64_t best = usec;
+    for (int64_t candidate : {usec, usec + 1, usec - 1, usec + 2, usec - 2}) {
+        if (error(candidate) < error(best))
+            best = candidate;
+    }
+    return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>(best));
+}
+
 constexpr const char* kBadText = "a text is not valid UTF-8 or holds a NUL character";
 constexpr const char* kBadKey = "a key is not valid UTF-8 or holds a NUL character";
 constexpr const char* kBadDate = "a date is outside what the file format can hold";
@@ -221,9 +255,7 @@ plist_t toNode(const PrefValue& value, const char*& why) {
                 why = kBadDate;
                 return nullptr;
             }
-            double whole = std::trunc(since);
-            auto usec = static_cast<int32_t>(std::lround((since - whole) * 1e6));
-            return plist_new_date(static_cast<int32_t>(whole), usec);
+            return dateNode(since);
         }
         case PrefValue::Type::data: {
             const auto& bytes = *value.asData();
