@@ -89,6 +89,65 @@ bool binaryTextsHaveNoNul(std::string_view bytes) {
     return true;
 }
 
+// Dates. The library keeps a date as whole seconds and microseconds from the format's epoch and
+// writes it as one number, whose fraction it truncates to microseconds when reading; some
+// microseconds therefore come back one early, and a file written elsewhere may hold a fraction
+// no write here can give. Reading snaps a date to what a write and a read give back, and writing
+// nudges the microseconds so that such a date comes back exactly: reading and writing again and
+// again never moves a date.
+
+// Seconds from the epoch of a date read as seconds and unsigned microseconds.
+double sinceFrom(int64_t sec, int64_t usec) {
+    double fraction = static_cast<double>(std::abs(usec)) / 1e6;
+    return sec < 0 ? static_cast<double>(sec) - fraction : static_cast<double>(sec) + fraction;
+}
+
+// The seconds and microseconds the library reads back from the number it writes for `sec` and
+// `usec`.
+std::pair<int64_t, int64_t> readBack(int64_t sec, int64_t usec) {
+    double number = static_cast<double>(sec) + static_cast<double>(usec) / 1000000;
+    auto whole = static_cast<int64_t>(number);
+    return {whole, static_cast<int64_t>(std::fabs(number - static_cast<double>(whole)) * 1000000)};
+}
+
+// Whether the format holds the date. Within the second before the epoch the library reads a
+// date back without its sign, so such a date would come back a second later.
+bool isWritableDate(double since) {
+    return std::isfinite(since) && since < std::numeric_limits<int32_t>::max() &&
+           since > std::numeric_limits<int32_t>::min() && !(since < 0 && since > -1);
+}
+
+// The seconds and microseconds to write for `since`: those that read back nearest to it.
+std::pair<int64_t, int64_t> partsToWrite(double since) {
+    double whole = std::trunc(since);
+    auto sec = static_cast<int64_t>(whole);
+    int64_t usec = std::llround((since - whole) * 1e6);
+    if (usec >= 1000000 || usec <= -1000000) {
+        sec += usec > 0 ? 1 : -1;
+        usec = 0;
+    }
+    const int64_t wanted = sec * 1000000 + usec;
+    auto error = [&](int64_t written) {
+        auto [s, u] = readBack(sec, written);
+        return std::abs(s * 1000000 + (s < 0 ? -u : u) - wanted);
+    };
+    int64_t best = usec;
+    for (int64_t candidate : {usec + 1, usec - 1, usec + 2, usec - 2}) {
+        if (error(candidate) < error(best))
+            best = candidate;
+    }
+    return {sec, best};
+}
+
+// The date as it comes back from writing and reading it.
+double snappedDate(double since) {
+    if (!isWritableDate(since))
+        return since;
+    auto [sec, usec] = partsToWrite(since);
+    auto [readSec, readUsec] = readBack(sec, usec);
+    return sinceFrom(readSec, readUsec);
+}
+
 // Why a list cannot be read: a part of it is nested too deep or holds a text that is not one.
 enum class Unreadable : uint8_t { no, tooDeep, badText };
 
@@ -129,10 +188,7 @@ std::optional<PrefValue> fromNode(plist_t node, int depth, Unreadable& problem) 
         case PLIST_DATE: {
             int32_t sec = 0, usec = 0;
             plist_get_date_val(node, &sec, &usec);
-            // Before the epoch the library hands the fraction back without its sign.
-            double fraction = std::abs(usec) / 1e6;
-            double since = sec < 0 ? sec - fraction : sec + fraction;
-            return PrefValue(Date{kPlistEpoch + since});
+            return PrefValue(Date{kPlistEpoch + snappedDate(sinceFrom(sec, usec))});
         }
         case PLIST_DATA: {
             char* raw = nullptr;
@@ -194,39 +250,6 @@ std::optional<PrefValue> fromNode(plist_t node, int depth, Unreadable& problem) 
     }
 }
 
-// The seconds and microseconds the library reads back from the number it writes for a date of
-// `sec` and `usec`: it truncates the fraction of that number to whole microseconds.
-std::pair<int64_t, int64_t> readBack(int64_t sec, int64_t usec) {
-    double number = static_cast<double>(sec) + static_cast<double>(usec) / 1000000;
-    auto whole = static_cast<int64_t>(number);
-    return {whole, static_cast<int64_t>(std::fabs(number - static_cast<double>(whole)) * 1000000)};
-}
-
-// A date node for `since` seconds from the format's epoch, to the microsecond. The library
-// writes the date as one number and truncates its fraction to microseconds when reading, so some
-// microseconds come back one early. The microseconds written are nudged so that a date that was
-// read comes back exactly and one that cannot does so comes back as near as it can: writing and
-// reading again and again never moves a date.
-plist_t dateNode(double since) {
-    double whole = std::trunc(since);
-    auto sec = static_cast<int64_t>(whole);
-    int64_t usec = std::llround((since - whole) * 1e6);
-    if (usec >= 1000000 || usec <= -1000000) {
-        sec += usec > 0 ? 1 : -1;
-        usec = 0;
-    }
-    auto error = [&](int64_t written) {
-        auto [s, u] = readBack(sec, written);
-        return std::abs((s - sec) * 1000000 + (s < 0 || (s == 0 && since < 0) ? -u : u) - usec);
-    };
-    int64_t best = usec;
-    for (int64_t candidate : {usec, usec + 1, usec - 1, usec + 2, usec - 2}) {
-        if (error(candidate) < error(best))
-            best = candidate;
-    }
-    return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>(best));
-}
-
 constexpr const char* kBadText = "a text is not valid UTF-8 or holds a NUL character";
 constexpr const char* kBadKey = "a key is not valid UTF-8 or holds a NUL character";
 constexpr const char* kBadDate = "a date is outside what the file format can hold";
@@ -248,14 +271,12 @@ plist_t toNode(const PrefValue& value, const char*& why) {
             return plist_new_string(value.asText()->c_str());
         case PrefValue::Type::date: {
             double since = value.asDate()->sinceEpoch - kPlistEpoch;
-            // Within the second before the epoch the library reads the date back without its
-            // sign, so such a date would come back a second later.
-            if (!std::isfinite(since) || since >= std::numeric_limits<int32_t>::max() ||
-                since <= std::numeric_limits<int32_t>::min() || (since < 0 && since > -1)) {
+            if (!isWritableDate(since)) {
                 why = kBadDate;
                 return nullptr;
             }
-            return dateNode(since);
+            auto [sec, usec] = partsToWrite(since);
+            return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>(usec));
         }
         case PrefValue::Type::data: {
             const auto& bytes = *value.asData();
