@@ -12,7 +12,8 @@
 namespace {
 
 bool withinLimits(const std::vector<mac::sim::FinderSyncMenuEntry>& entries, int depth) {
-    if (entries.size() > mac::sim::FinderSyncReply::maxItems || depth > mac::sim::FinderSyncReply::maxDepth + 1)
+    if (entries.size() > mac::sim::FinderSyncReply::maxItems ||
+        depth > mac::sim::FinderSyncReply::maxDepth + 1)
         return false;
     for (const auto& entry : entries)
         if (!withinLimits(entry.submenu, depth + 1))
