@@ -23,8 +23,12 @@ struct ChildResult {
     std::optional<int> exitStatus;
     // The signal that ended the child, when one did.
     std::optional<int> signal;
+    // What the child wrote, up to `maxCapturedBytes` of each stream; the rest is read and
+    // dropped, and the flag says that it was cut.
     std::string standardOutput;
     std::string standardError;
+    bool standardOutputCut = false;
+    bool standardErrorCut = false;
 
     bool succeeded() const { return exitStatus == 0; }
 };
@@ -35,6 +39,9 @@ struct ChildResult {
 // together with everything it started. Mac tool paths such as "/usr/bin/pluginkit" run the
 // system's tool; others run as given.
 struct ChildProcess {
+    // How much of each captured stream is kept.
+    static constexpr size_t maxCapturedBytes = 16 << 20;
+
     std::string executable;
     std::vector<std::string> arguments;
     std::map<std::string, std::optional<std::string>> environment;
@@ -48,7 +55,9 @@ struct ChildProcess {
     // The child's working folder; empty keeps this process's.
     std::string workingDirectory;
 
-    // Runs the child and waits for it to end (or for the time limit).
+    // Runs the child and waits for it to end (or for the time limit). Once the child has ended,
+    // what its pipes hold is taken and nothing more is waited for, even when something it
+    // started still holds them.
     ChildResult run() const;
 
     // Runs the child off the main thread and calls `completion` on the main run loop when it has

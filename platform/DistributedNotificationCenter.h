@@ -32,7 +32,8 @@ class DistributedNotificationCenter {
     // Posts from any thread without waiting for receivers. `deliverImmediately` asks that
     // receivers get it even while suspended; receivers here are never held back, so it is
     // always so. Answers false when the notification cannot be sent: an empty name, text
-    // that is not UTF-8, more than the size limit, or no usable session.
+    // that is not UTF-8, more than the size limit, no usable session, or a listening process
+    // that could not take it (its queue is full).
     bool post(std::string_view name, std::optional<std::string_view> object = std::nullopt,
               bool deliverImmediately = true);
 

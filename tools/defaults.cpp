@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "platform/Preferences.h"
+#include "platform/Utf8.h"
 #include "platform/sim/PreferenceStore.h"
 #include "platform/sim/SimHome.h"
 
@@ -270,6 +271,13 @@ int readCommand(std::span<char*> args) {
 int writeCommand(std::span<char*> args) {
     if (args.size() < 2)
         return usage();
+    // Keys and texts are stored as UTF-8; bytes that are not are refused before anything is
+    // written, so what the domain holds stays as it was.
+    for (std::string_view arg : args) {
+        if (!mac::isValidUtf8(arg))
+            return fail("Argument \"" + mac::repairedUtf8(arg) +
+                        "\" is not valid UTF-8 text; the domain is unchanged");
+    }
     Preferences prefs = Preferences::domain(domainName(args[0]));
     if (!prefs.isValid())
         return fail("Cannot write to domain " + std::string(args[0]));

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -23,6 +24,9 @@ namespace mac {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// More than a pipe's buffer holds: what a child left in its pipe when it ended.
+constexpr size_t kPipeHoldsAtMost = 1 << 20;
 
 // A file descriptor closed when it goes out of scope.
 class Fd {
@@ -169,18 +173,32 @@ std::optional<Spawned> spawn(const ChildProcess& child, bool detached) {
     return spawned;
 }
 
-// Reads what is available; closes the descriptor at the end of the stream.
-void drain(Fd& fd, std::string& into) {
+// One captured stream: its pipe and what has been kept of it.
+struct Capture {
+    Fd& fd;
+    std::string& into;
+    bool& cut;
+};
+
+// Reads what is available, at most `budget` bytes; keeps up to the cap and drops the rest.
+// Closes the descriptor at the end of the stream.
+void drain(Capture c, size_t budget = SIZE_MAX) {
     char buffer[16384];
-    while (fd.valid()) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    while (c.fd.valid() && budget > 0) {
+        ssize_t n = ::read(c.fd.get(), buffer, std::min(sizeof buffer, budget));
         if (n > 0) {
-            into.append(buffer, static_cast<size_t>(n));
+            auto got = static_cast<size_t>(n);
+            budget -= got;
+            size_t room =
+                ChildProcess::maxCapturedBytes - std::min(c.into.size(), ChildProcess::maxCapturedBytes);
+            c.into.append(buffer, std::min(got, room));
+            if (got > room)
+                c.cut = true;
         } else if (n == 0) {
-            fd.reset();
+            c.fd.reset();
         } else if (errno != EINTR) {
             if (errno != EAGAIN)
-                fd.reset();
+                c.fd.reset();
             return;
         }
     }
@@ -222,12 +240,14 @@ void wait(Spawned& child, std::string_view input, std::optional<TimeInterval> li
             exited = true;
     };
 
+    Capture output{child.output, result.standardOutput, result.standardOutputCut};
+    Capture error{child.error, result.standardError, result.standardErrorCut};
     while (!exited || child.output.valid() || child.error.valid()) {
         if (exited) {
-            // The child is gone: take what it wrote and stop, even if something it started
-            // still holds the pipes.
-            drain(child.output, result.standardOutput);
-            drain(child.error, result.standardError);
+            // The child is gone: take what its pipes hold and stop, even if something it
+            // started still holds them and keeps writing.
+            drain(output, kPipeHoldsAtMost);
+            drain(error, kPipeHoldsAtMost);
             break;
         }
         pollfd fds[4];
@@ -255,8 +275,8 @@ void wait(Spawned& child, std::string_view input, std::optional<TimeInterval> li
         if (::poll(fds, static_cast<nfds_t>(count), timeout) < 0 && errno != EINTR)
             break;
 
-        drain(child.output, result.standardOutput);
-        drain(child.error, result.standardError);
+        drain(output);
+        drain(error);
         while (child.input.valid() && !input.empty()) {
             ssize_t n = ::write(child.input.get(), input.data(), std::min<size_t>(input.size(), 65536));
             if (n > 0) {

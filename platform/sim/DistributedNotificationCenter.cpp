@@ -51,7 +51,7 @@ struct DistributedNotificationCenter::State : std::enable_shared_from_this<State
 
     void readWaiting() {
         for (int i = 0; i < readsPerWake && socket; ++i) {
-            auto got = socket->receive();
+            auto got = socket->receive(loop->now());
             if (got.status == sim::NotificationSocket::Status::empty)
                 break;
             if (got.status == sim::NotificationSocket::Status::received)
@@ -91,8 +91,10 @@ bool DistributedNotificationCenter::post(std::string_view name, std::optional<st
     auto folder = sim::NotificationFolder::open(sim::notificationFolder(), true);
     if (!folder)
         return false;
-    folder->sendToAll(*bytes);
-    return true;
+    // Lost when nobody listens is no failure; a receiver the kernel could not hand it to is.
+    int lost = 0;
+    folder->sendToAll(*bytes, &lost);
+    return lost == 0;
 }
 
 }  // namespace mac

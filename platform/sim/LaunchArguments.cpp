@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/sim/CommandLine.h"
 #include "platform/sim/SimHome.h"
 
 namespace mac {
@@ -25,16 +26,7 @@ Arguments& arguments() {
 std::vector<std::string> commandLine() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> result;
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\0', start);
-        if (end == std::string::npos)
-            end = all.size();
-        result.emplace_back(all, start, end - start);
-        start = end + 1;
-    }
-    return result;
+    return sim::splitCommandLine(all);
 }
 
 }  // namespace

@@ -59,28 +59,66 @@ std::string notificationFolder() {
     return std::string(home) + "/.session/notifications";
 }
 
+namespace {
+
+// Whether the open folder is a directory of this user with mode 0700.
+bool isPrivateFolder(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 07777) == 0700;
+}
+
+// Opens a folder without following a link in its last part.
+int openFolder(int at, const char* path) {
+    return ::openat(at, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+}  // namespace
+
 std::optional<NotificationFolder> NotificationFolder::open(const std::string& path, bool create) {
     if (path.empty()) {
         logLine("no session folder (CORVALEN_HOME is not set)");
         return std::nullopt;
     }
+    std::filesystem::path folder = std::filesystem::path(path).lexically_normal();
+    if (folder.filename().empty())
+        folder = folder.parent_path();
+    const std::filesystem::path parentPath = folder.parent_path().empty() ? "." : folder.parent_path();
+    const std::string name = folder.filename().string();
     if (create) {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-            logLine("cannot make " + path + ": " + std::strerror(errno));
-            return std::nullopt;
+        // Whatever is made on the way is private; a folder that is there already is checked.
+        std::filesystem::path made;
+        for (const auto& part : parentPath) {
+            made /= part;
+            if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+                break;
         }
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    int parent = openFolder(AT_FDCWD, parentPath.c_str());
+    if (parent < 0) {
         if (errno != ENOENT || create)
-            logLine("cannot open " + path + ": " + std::strerror(errno));
+            logLine("cannot open " + parentPath.string() + ": " + std::strerror(errno));
         return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 07777) != 0700) {
+    if (!isPrivateFolder(parent)) {
+        logLine("refusing " + path + ": its parent must be a folder of this user with mode 0700");
+        ::close(parent);
+        return std::nullopt;
+    }
+    if (create && ::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
+        logLine("cannot make " + path + ": " + std::strerror(errno));
+        ::close(parent);
+        return std::nullopt;
+    }
+    int fd = openFolder(parent, name.c_str());
+    int error = errno;
+    ::close(parent);
+    if (fd < 0) {
+        if (error != ENOENT || create)
+            logLine("cannot open " + path + ": " + std::strerror(error));
+        return std::nullopt;
+    }
+    if (!isPrivateFolder(fd)) {
         logLine("refusing " + path + ": it must be a folder of this user with mode 0700");
         ::close(fd);
         return std::nullopt;
@@ -113,7 +151,9 @@ std::string NotificationFolder::pathOf(const std::string& name) const {
     return "/proc/self/fd/" + std::to_string(fd_) + "/" + name;
 }
 
-int NotificationFolder::sendToAll(std::span<const std::byte> bytes) const {
+int NotificationFolder::sendToAll(std::span<const std::byte> bytes, int* lost) const {
+    if (lost)
+        *lost = 0;
     int listFd = ::dup(fd_);
     if (listFd < 0)
         return 0;
@@ -143,8 +183,12 @@ int NotificationFolder::sendToAll(std::span<const std::byte> bytes) const {
         } else if (errno == ECONNREFUSED) {
             // Nobody is bound to it any more: the socket of a process that has ended.
             ::unlinkat(fd_, entry->d_name, 0);
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) {
-            logLine(std::string("receiver ") + entry->d_name + " is busy; notification lost");
+        } else if (errno != ENOENT) {
+            // A full queue (the receiver is busy) or another failure: the kernel did not take it.
+            logLine(std::string("receiver ") + entry->d_name +
+                    " did not get the notification: " + std::strerror(errno));
+            if (lost)
+                ++*lost;
         }
     }
     if (sock >= 0)
@@ -178,8 +222,29 @@ std::optional<NotificationSocket> NotificationSocket::bind(NotificationFolder fo
 }
 
 NotificationSocket::NotificationSocket(NotificationFolder folder, int fd, std::string name, ino_t inode)
-    : folder_(std::move(folder)), fd_(fd), name_(std::move(name)), inode_(inode) {
+    : folder_(std::move(folder)), fd_(fd), name_(std::move(name)), inode_(inode), log_(logLine) {
     buffer_.resize(NotificationDatagram::maxSize);
+}
+
+void NotificationSocket::setLog(std::function<void(const std::string&)> log) {
+    log_ = log ? std::move(log) : std::function<void(const std::string&)>(logLine);
+}
+
+void NotificationSocket::logDrop(const std::string& why, Date now) {
+    if (now - intervalStart_ >= dropLogInterval || now < intervalStart_) {
+        intervalStart_ = now;
+        linesInInterval_ = 0;
+    }
+    if (linesInInterval_ >= dropLinesPerInterval) {
+        ++leftOut_;
+        return;
+    }
+    ++linesInInterval_;
+    std::string line = "dropped " + why;
+    if (leftOut_ > 0)
+        line += " (and " + std::to_string(leftOut_) + " more not logged before it)";
+    leftOut_ = 0;
+    log_(line);
 }
 
 NotificationSocket::NotificationSocket(NotificationSocket&& other) noexcept
@@ -187,7 +252,11 @@ NotificationSocket::NotificationSocket(NotificationSocket&& other) noexcept
       fd_(other.fd_),
       name_(std::move(other.name_)),
       inode_(other.inode_),
-      buffer_(std::move(other.buffer_)) {
+      buffer_(std::move(other.buffer_)),
+      log_(std::move(other.log_)),
+      intervalStart_(other.intervalStart_),
+      linesInInterval_(other.linesInInterval_),
+      leftOut_(other.leftOut_) {
     other.folder_.reset();
     other.fd_ = -1;
 }
@@ -202,6 +271,10 @@ NotificationSocket& NotificationSocket::operator=(NotificationSocket&& other) no
         name_ = std::move(other.name_);
         inode_ = other.inode_;
         buffer_ = std::move(other.buffer_);
+        log_ = std::move(other.log_);
+        intervalStart_ = other.intervalStart_;
+        linesInInterval_ = other.linesInInterval_;
+        leftOut_ = other.leftOut_;
     }
     return *this;
 }
@@ -223,7 +296,7 @@ void NotificationSocket::close() {
     folder_.reset();
 }
 
-NotificationSocket::Received NotificationSocket::receive() {
+NotificationSocket::Received NotificationSocket::receive(Date now) {
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(8 * sizeof(int))];
     iovec iov{buffer_.data(), buffer_.size()};
     msghdr message{};
@@ -263,18 +336,18 @@ NotificationSocket::Received NotificationSocket::receive() {
     Received result;
     result.status = Status::dropped;
     if (!sender) {
-        logLine("dropped a datagram without sender credentials");
+        logDrop("a datagram without sender credentials", now);
     } else if (*sender != ::getuid()) {
-        logLine("dropped a datagram from uid " + std::to_string(*sender));
+        logDrop("a datagram from uid " + std::to_string(*sender), now);
     } else if (size_t(size) > buffer_.size()) {
-        logLine("dropped an oversized datagram of " + std::to_string(size) + " bytes");
+        logDrop("an oversized datagram of " + std::to_string(size) + " bytes", now);
     } else {
         auto decoded = decodeDatagram(std::span(buffer_.data(), size_t(size)));
         if (decoded.datagram) {
             result.status = Status::received;
             result.notification = std::move(*decoded.datagram);
         } else {
-            logLine(std::string("dropped a malformed datagram: ") + describe(decoded.error));
+            logDrop(std::string("a malformed datagram: ") + describe(decoded.error), now);
         }
     }
     return result;

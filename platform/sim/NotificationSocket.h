@@ -2,11 +2,13 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/sim/NotificationDatagram.h"
 
 namespace mac::sim {
@@ -19,11 +21,11 @@ void setNotificationFolder(std::string path);
 std::string notificationFolder();
 
 // An open handle on the notification folder, checked to be a real directory (not a link) owned
-// by this user with mode 0700. Everything inside is reached through the handle, so the folder
-// that was checked is the folder used.
+// by this user with mode 0700, in a parent folder that passes the same check. Everything inside
+// is reached through the handle, so the folder that was checked is the folder used.
 class NotificationFolder {
   public:
-    // Opens the folder, creating it (and its parents) first when `create` is set. Gives nothing,
+    // Opens the folder, creating it (and its parents, private) first when `create` is set. Gives nothing,
     // after one log line, when it cannot be made or fails the check; a missing folder without
     // `create` gives nothing silently.
     static std::optional<NotificationFolder> open(const std::string& path, bool create);
@@ -35,8 +37,9 @@ class NotificationFolder {
     ~NotificationFolder();
 
     // Sends one datagram to every process socket in the folder without waiting. Sockets left by
-    // processes that have ended are removed. Answers the number of sockets reached.
-    int sendToAll(std::span<const std::byte> bytes) const;
+    // processes that have ended are removed. Answers the number of sockets reached; `lost`, when
+    // given, receives the number of live receivers the datagram did not reach (a full queue).
+    int sendToAll(std::span<const std::byte> bytes, int* lost = nullptr) const;
 
     // A path for `name` inside the folder that stays short whatever the folder's own path.
     std::string pathOf(const std::string& name) const;
@@ -68,18 +71,31 @@ class NotificationSocket {
         NotificationDatagram notification;
     };
     // Reads one waiting datagram without blocking. A datagram from another user, one that is
-    // too long, truncated or malformed is `dropped` with one log line; `empty` means none waits.
-    Received receive();
+    // too long, truncated or malformed is `dropped` with a log line; `empty` means none waits.
+    // A burst of bad datagrams must not flood the log: at most `dropLinesPerInterval` lines are
+    // written in each `dropLogInterval` seconds (by `now`), and the next line written tells how
+    // many were left out.
+    Received receive(Date now);
+
+    static constexpr int dropLinesPerInterval = 5;
+    static constexpr TimeInterval dropLogInterval = 10;
+    // Where the log lines go; standard error by default.
+    void setLog(std::function<void(const std::string&)> log);
 
   private:
     NotificationSocket(NotificationFolder folder, int fd, std::string name, ino_t inode);
     void close();
+    void logDrop(const std::string& why, Date now);
 
     std::optional<NotificationFolder> folder_;
     int fd_ = -1;
     std::string name_;
     ino_t inode_ = 0;
     std::vector<std::byte> buffer_;
+    std::function<void(const std::string&)> log_;
+    Date intervalStart_{0};
+    int linesInInterval_ = 0;
+    int leftOut_ = 0;
 };
 
 }  // namespace mac::sim

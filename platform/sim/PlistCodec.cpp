@@ -4,8 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
+
+#include "platform/Utf8.h"
 
 namespace mac::sim {
 
@@ -26,11 +30,132 @@ struct FreeDeleter {
 };
 using CString = std::unique_ptr<char, FreeDeleter>;
 
-// Converts one node. Answers nothing for a node no preference can hold; sets `tooDeep` when the
-// nesting passes the limit, which refuses the whole list.
-std::optional<PrefValue> fromNode(plist_t node, int depth, bool& tooDeep) {
+// Text a preference can hold: UTF-8 without NUL characters, which the file's writer could not
+// keep (the library takes texts as C strings).
+bool isStorableText(std::string_view text) {
+    return text.find('\0') == std::string_view::npos && isValidUtf8(text);
+}
+
+uint64_t bigEndian(std::string_view bytes, size_t at, size_t size) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < size; ++i)
+        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+// Whether every text object of a binary list is free of NUL characters. The library reads keys
+// as C strings and aborts on one that holds a NUL, so such a list must never reach it. Answers
+// true when the layout cannot be followed: the library then refuses the list itself.
+bool binaryTextsHaveNoNul(std::string_view bytes) {
+    constexpr size_t kHeader = 8, kTrailer = 32;
+    if (bytes.size() < kHeader + kTrailer)
+        return true;
+    size_t trailer = bytes.size() - kTrailer;
+    size_t offsetSize = static_cast<uint8_t>(bytes[trailer + 6]);
+    uint64_t count = bigEndian(bytes, trailer + 8, 8);
+    uint64_t table = bigEndian(bytes, trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || table >= trailer || count > (trailer - table) / offsetSize)
+        return true;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t at = bigEndian(bytes, static_cast<size_t>(table + i * offsetSize), offsetSize);
+        if (at < kHeader || at >= trailer)
+            continue;
+        uint8_t marker = static_cast<uint8_t>(bytes[at]);
+        uint8_t kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6)
+            continue;
+        uint64_t length = marker & 0x0F;
+        uint64_t start = at + 1;
+        if (length == 0x0F) {
+            // The length follows as an integer object of 1, 2, 4 or 8 bytes.
+            if (start >= trailer || (static_cast<uint8_t>(bytes[start]) & 0xF0) != 0x10)
+                return false;
+            size_t size = size_t{1} << (static_cast<uint8_t>(bytes[start]) & 0x0F);
+            if (size > 8 || start + 1 + size > trailer)
+                return false;
+            length = bigEndian(bytes, static_cast<size_t>(start + 1), size);
+            start += 1 + size;
+        }
+        uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (length > (trailer - start) / unit)
+            return false;
+        for (uint64_t j = 0; j < length; ++j) {
+            bool nul = unit == 1 ? bytes[start + j] == '\0'
+                                 : bytes[start + 2 * j] == '\0' && bytes[start + 2 * j + 1] == '\0';
+            if (nul)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Dates. The library keeps a date as whole seconds and microseconds from the format's epoch and
+// writes it as one number, whose fraction it truncates to microseconds when reading; some
+// microseconds therefore come back one early, and a file written elsewhere may hold a fraction
+// no write here can give. Reading snaps a date to what a write and a read give back, and writing
+// nudges the microseconds so that such a date comes back exactly: reading and writing again and
+// again never moves a date.
+
+// Seconds from the epoch of a date read as seconds and unsigned microseconds.
+double sinceFrom(int64_t sec, int64_t usec) {
+    double fraction = static_cast<double>(std::abs(usec)) / 1e6;
+    return sec < 0 ? static_cast<double>(sec) - fraction : static_cast<double>(sec) + fraction;
+}
+
+// The seconds and microseconds the library reads back from the number it writes for `sec` and
+// `usec`.
+std::pair<int64_t, int64_t> readBack(int64_t sec, int64_t usec) {
+    double number = static_cast<double>(sec) + static_cast<double>(usec) / 1000000;
+    auto whole = static_cast<int64_t>(number);
+    return {whole, static_cast<int64_t>(std::fabs(number - static_cast<double>(whole)) * 1000000)};
+}
+
+// Whether the format holds the date. Within the second before the epoch the library reads a
+// date back without its sign, so such a date would come back a second later.
+bool isWritableDate(double since) {
+    return std::isfinite(since) && since < std::numeric_limits<int32_t>::max() &&
+           since > std::numeric_limits<int32_t>::min() && !(since < 0 && since > -1);
+}
+
+// The seconds and microseconds to write for `since`: those that read back nearest to it.
+std::pair<int64_t, int64_t> partsToWrite(double since) {
+    double whole = std::trunc(since);
+    auto sec = static_cast<int64_t>(whole);
+    int64_t usec = std::llround((since - whole) * 1e6);
+    if (usec >= 1000000 || usec <= -1000000) {
+        sec += usec > 0 ? 1 : -1;
+        usec = 0;
+    }
+    const int64_t wanted = sec * 1000000 + usec;
+    auto error = [&](int64_t written) {
+        auto [s, u] = readBack(sec, written);
+        return std::abs(s * 1000000 + (s < 0 ? -u : u) - wanted);
+    };
+    int64_t best = usec;
+    for (int64_t candidate : {usec + 1, usec - 1, usec + 2, usec - 2}) {
+        if (error(candidate) < error(best))
+            best = candidate;
+    }
+    return {sec, best};
+}
+
+// The date as it comes back from writing and reading it.
+double snappedDate(double since) {
+    if (!isWritableDate(since))
+        return since;
+    auto [sec, usec] = partsToWrite(since);
+    auto [readSec, readUsec] = readBack(sec, usec);
+    return sinceFrom(readSec, readUsec);
+}
+
+// Why a list cannot be read: a part of it is nested too deep or holds a text that is not one.
+enum class Unreadable : uint8_t { no, tooDeep, badText };
+
+// Converts one node. Answers nothing for a node no preference can hold; sets `problem` when the
+// nesting passes the limit or a text cannot be read, which refuses the whole list.
+std::optional<PrefValue> fromNode(plist_t node, int depth, Unreadable& problem) {
     if (depth > kMaxDepth) {
-        tooDeep = true;
+        problem = Unreadable::tooDeep;
         return std::nullopt;
     }
     switch (plist_get_node_type(node)) {
@@ -50,18 +175,20 @@ std::optional<PrefValue> fromNode(plist_t node, int depth, bool& tooDeep) {
             return PrefValue(d);
         }
         case PLIST_STRING: {
-            char* raw = nullptr;
-            plist_get_string_val(node, &raw);
-            CString s(raw);
-            return PrefValue(std::string(s ? s.get() : ""));
+            // The length comes from the node: the text may hold a NUL, which a C string hides.
+            uint64_t length = 0;
+            const char* raw = plist_get_string_ptr(node, &length);
+            std::string text = raw ? std::string(raw, static_cast<size_t>(length)) : std::string();
+            if (!isStorableText(text)) {
+                problem = Unreadable::badText;
+                return std::nullopt;
+            }
+            return PrefValue(std::move(text));
         }
         case PLIST_DATE: {
             int32_t sec = 0, usec = 0;
             plist_get_date_val(node, &sec, &usec);
-            // Before the epoch the library hands the fraction back without its sign.
-            double fraction = std::abs(usec) / 1e6;
-            double since = sec < 0 ? sec - fraction : sec + fraction;
-            return PrefValue(Date{kPlistEpoch + since});
+            return PrefValue(Date{kPlistEpoch + snappedDate(sinceFrom(sec, usec))});
         }
         case PLIST_DATA: {
             char* raw = nullptr;
@@ -82,9 +209,9 @@ std::optional<PrefValue> fromNode(plist_t node, int depth, bool& tooDeep) {
                 plist_t item = plist_array_get_item(node, i);
                 if (!item)
                     continue;
-                if (auto v = fromNode(item, depth + 1, tooDeep))
+                if (auto v = fromNode(item, depth + 1, problem))
                     list.push_back(std::move(*v));
-                if (tooDeep)
+                if (problem != Unreadable::no)
                     return std::nullopt;
             }
             return PrefValue(std::move(list));
@@ -102,13 +229,18 @@ std::optional<PrefValue> fromNode(plist_t node, int depth, bool& tooDeep) {
                 CString key(rawKey);
                 if (!item)
                     break;
-                if (auto v = fromNode(item, depth + 1, tooDeep))
-                    dict.insert_or_assign(std::string(key ? key.get() : ""), std::move(*v));
-                if (tooDeep)
+                std::string keyText = key ? key.get() : "";
+                if (!isStorableText(keyText)) {
+                    problem = Unreadable::badText;
+                    break;
+                }
+                if (auto v = fromNode(item, depth + 1, problem))
+                    dict.insert_or_assign(std::move(keyText), std::move(*v));
+                if (problem != Unreadable::no)
                     break;
             }
             std::free(it);
-            if (tooDeep)
+            if (problem != Unreadable::no)
                 return std::nullopt;
             return PrefValue(std::move(dict));
         }
@@ -118,7 +250,12 @@ std::optional<PrefValue> fromNode(plist_t node, int depth, bool& tooDeep) {
     }
 }
 
-plist_t toNode(const PrefValue& value) {
+constexpr const char* kBadText = "a text is not valid UTF-8 or holds a NUL character";
+constexpr const char* kBadKey = "a key is not valid UTF-8 or holds a NUL character";
+constexpr const char* kBadDate = "a date is outside what the file format can hold";
+
+// Makes the node of a value; nothing, with `why` set, when the value cannot be written.
+plist_t toNode(const PrefValue& value, const char*& why) {
     switch (value.type()) {
         case PrefValue::Type::boolean:
             return plist_new_bool(*value.asBool() ? 1 : 0);
@@ -127,15 +264,19 @@ plist_t toNode(const PrefValue& value) {
         case PrefValue::Type::real:
             return plist_new_real(*value.asReal());
         case PrefValue::Type::text:
+            if (!isStorableText(*value.asText())) {
+                why = kBadText;
+                return nullptr;
+            }
             return plist_new_string(value.asText()->c_str());
         case PrefValue::Type::date: {
             double since = value.asDate()->sinceEpoch - kPlistEpoch;
-            if (!std::isfinite(since) || since >= std::numeric_limits<int32_t>::max() ||
-                since <= std::numeric_limits<int32_t>::min())
+            if (!isWritableDate(since)) {
+                why = kBadDate;
                 return nullptr;
-            double whole = std::trunc(since);
-            auto usec = static_cast<int32_t>(std::lround((since - whole) * 1e6));
-            return plist_new_date(static_cast<int32_t>(whole), usec);
+            }
+            auto [sec, usec] = partsToWrite(since);
+            return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>(usec));
         }
         case PrefValue::Type::data: {
             const auto& bytes = *value.asData();
@@ -144,7 +285,7 @@ plist_t toNode(const PrefValue& value) {
         case PrefValue::Type::list: {
             PlistPtr array(plist_new_array());
             for (const auto& item : *value.asList()) {
-                plist_t node = toNode(item);
+                plist_t node = toNode(item, why);
                 if (!node)
                     return nullptr;
                 plist_array_append_item(array.get(), node);
@@ -154,7 +295,11 @@ plist_t toNode(const PrefValue& value) {
         case PrefValue::Type::dictionary: {
             PlistPtr dict(plist_new_dict());
             for (const auto& [key, item] : *value.asDictionary()) {
-                plist_t node = toNode(item);
+                if (!isStorableText(key)) {
+                    why = kBadKey;
+                    return nullptr;
+                }
+                plist_t node = toNode(item, why);
                 if (!node)
                     return nullptr;
                 plist_dict_set_item(dict.get(), key.c_str(), node);
@@ -170,22 +315,30 @@ plist_t toNode(const PrefValue& value) {
 std::optional<PrefValue> decodePlist(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max())
         return std::nullopt;
+    // XML never holds a NUL byte, and a binary list's texts must not either (see above).
+    bool binary = plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (binary ? !binaryTextsHaveNoNul(bytes) : bytes.find('\0') != std::string_view::npos)
+        return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
     PlistPtr root(raw);
     if (!root)
         return std::nullopt;
-    bool tooDeep = false;
-    auto value = fromNode(root.get(), 0, tooDeep);
-    if (tooDeep)
+    Unreadable problem = Unreadable::no;
+    auto value = fromNode(root.get(), 0, problem);
+    if (problem != Unreadable::no)
         return std::nullopt;
     return value;
 }
 
-std::optional<std::string> encodePlist(const PrefValue& value, PlistFormat format) {
-    PlistPtr root(toNode(value));
-    if (!root)
+std::optional<std::string> encodePlist(const PrefValue& value, PlistFormat format, std::string* problem) {
+    const char* why = "the value cannot be written";
+    PlistPtr root(toNode(value, why));
+    if (!root) {
+        if (problem)
+            *problem = why;
         return std::nullopt;
+    }
     char* out = nullptr;
     uint32_t length = 0;
     if (format == PlistFormat::xml) {

@@ -1,5 +1,6 @@
 #include "platform/sim/PreferenceStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -24,6 +25,13 @@ namespace {
 constexpr off_t kMaxFileSize = 64 << 20;
 constexpr std::string_view kGlobalFile = ".GlobalPreferences.plist";
 constexpr std::string_view kPlistSuffix = ".plist";
+// A write goes to ".<file>.corvalen-XXXXXX" first: hidden, and recognisable as ours.
+constexpr std::string_view kTemporaryMark = ".corvalen-";
+constexpr size_t kTemporaryRandomLength = 6;
+
+std::string temporaryPrefix(const std::string& fileName) {
+    return "." + fileName + std::string(kTemporaryMark);
+}
 
 // The file name of a domain, or empty when the name cannot name one: it must be a plain file
 // name that is not hidden (hidden names are the global domain's file and our temporary files).
@@ -208,7 +216,11 @@ PreferenceDomain* PreferenceStore::domain(std::string_view name) {
 
 FileStamp PreferenceStore::stampOf(const PreferenceDomain& d) const {
     struct stat st {};
-    if (d.fileName.empty() || folder_.empty() || ::stat((folder_ / d.fileName).c_str(), &st) != 0)
+    if (d.fileName.empty() || folder_.empty())
+        return {};
+    std::filesystem::path path = folder_ / d.fileName;
+    // A link that leads nowhere readable (a loop) is still a file that is there.
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || ::lstat(path.c_str(), &st) != 0))
         return {};
     return stampFrom(st);
 }
@@ -221,6 +233,7 @@ void PreferenceStore::ensureLoaded(PreferenceDomain& d) {
 void PreferenceStore::load(PreferenceDomain& d) {
     d.loaded = true;
     d.exists = false;
+    d.unreadable = false;
     d.stamp = {};
     d.setValues({});
     if (d.fileName.empty())
@@ -233,19 +246,31 @@ void PreferenceStore::load(PreferenceDomain& d) {
         return;
     }
     std::filesystem::path path = folder_ / d.fileName;
-    Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK a FIFO named like the domain would hold the reader (and the folder's
+    // lock) until someone writes into it.
+    Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.fd < 0) {
-        if (errno != ENOENT)
-            report("Cannot read preferences file " + path.string() + ": " + std::strerror(errno));
+        if (errno == ENOENT)
+            return;
+        int error = errno;
+        d.exists = true;
+        d.unreadable = true;
+        d.stamp = stampOf(d);
+        if (d.reportedBroken != d.stamp) {
+            d.reportedBroken = d.stamp;
+            report("Cannot read preferences file " + path.string() + ": " + std::strerror(error) +
+                   "; it reads as empty and is not replaced.");
+        }
         return;
     }
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(file.fd, &st) != 0)
         return;
     d.exists = true;
     d.stamp = stampFrom(st);
     std::optional<PrefValue> content;
-    if (st.st_size <= kMaxFileSize) {
+    // Only a regular file is read; anything else (a FIFO, a device, a folder) is broken.
+    if (S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize) {
         if (auto bytes = readAll(file.fd, st.st_size))
             content = sim::decodePlist(*bytes);
     }
@@ -262,11 +287,46 @@ void PreferenceStore::load(PreferenceDomain& d) {
     }
 }
 
+bool PreferenceStore::mayReplace(const PreferenceDomain& d) {
+    if (!d.unreadable)
+        return true;
+    report("Cannot write preferences file " + (folder_ / d.fileName).string() +
+           ": it exists but cannot be read, so writing it would lose its keys.");
+    return false;
+}
+
+void PreferenceStore::removeStaleTemporaries(const PreferenceDomain& d, int folderFd) {
+    int listFd = ::dup(folderFd);
+    if (listFd < 0)
+        return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    // Taken whole before removing anything, as removing while reading may skip entries.
+    const std::string prefix = temporaryPrefix(d.fileName);
+    std::vector<std::string> stale;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name(entry->d_name);
+        if (name.size() == prefix.size() + kTemporaryRandomLength && name.starts_with(prefix))
+            stale.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const auto& name : stale)
+        ::unlinkat(folderFd, name.c_str(), 0);
+}
+
 bool PreferenceStore::writeFile(PreferenceDomain& d, const PrefValue::Dictionary& values, int folderFd) {
-    auto bytes = sim::encodePlist(PrefValue(values));
-    if (!bytes)
+    std::string problem;
+    auto bytes = sim::encodePlist(PrefValue(values), sim::PlistFormat::binary, &problem);
+    if (!bytes) {
+        report("Cannot write preferences file " + (folder_ / d.fileName).string() + ": " + problem + ".");
         return false;
-    std::string temp = (folder_ / (d.fileName + ".tmp-XXXXXX")).string();
+    }
+    removeStaleTemporaries(d, folderFd);
+    std::string temp =
+        (folder_ / (temporaryPrefix(d.fileName) + std::string(kTemporaryRandomLength, 'X'))).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -323,6 +383,8 @@ bool PreferenceStore::modify(PreferenceDomain& d, const std::function<bool(PrefV
     // Another process may have written the domain since the watch last told us.
     if (!d.loaded || stampOf(d) != d.stamp)
         load(d);
+    if (!mayReplace(d))
+        return false;
     PrefValue::Dictionary next = d.values();
     if (!change(next))
         return true;
@@ -341,7 +403,9 @@ bool PreferenceStore::replace(PreferenceDomain& d, const std::optional<PrefValue
     if (folderLock.fd < 0)
         return false;
     if (values) {
-        if (!writeFile(d, *values, folderLock.fd))
+        if (!d.loaded || stampOf(d) != d.stamp)
+            load(d);
+        if (!mayReplace(d) || !writeFile(d, *values, folderLock.fd))
             return false;
         d.setValues(*values);
         return true;

@@ -35,6 +35,9 @@ struct PreferenceDomain {
     std::string fileName;  // empty for a name that cannot name a domain
     bool loaded = false;   // `values` reflects the file of `stamp`
     bool exists = false;   // the file was there when last read
+    // The file is there but could not be read (no permission, ...): it is never replaced, as
+    // its keys are unknown.
+    bool unreadable = false;
     FileStamp stamp;
     FileStamp reportedBroken;  // the broken file last reported, so each is reported once
 
@@ -102,7 +105,12 @@ class PreferenceStore {
     void ensureLoaded(PreferenceDomain& d);
     void load(PreferenceDomain& d);
     FileStamp stampOf(const PreferenceDomain& d) const;
+    // Whether the domain's file may be replaced: false, after a report, when it could not be read.
+    bool mayReplace(const PreferenceDomain& d);
     bool writeFile(PreferenceDomain& d, const PrefValue::Dictionary& values, int folderFd);
+    // Removes what interrupted writes of the domain left behind. Called with the folder locked,
+    // when no other writer can be midway.
+    void removeStaleTemporaries(const PreferenceDomain& d, int folderFd);
     void report(const std::string& message);
     // Watches the folder for changes by other processes. The watch reaches the main run loop
     // through its queue, from any thread; changes made meanwhile wait in the watch.

@@ -145,6 +145,20 @@ TEST(ChildProcess, ExitedChildIsNotWaitedForBeyondItsOwnEnd) {
     EXPECT_EQ(result.standardOutput, "done\n");
 }
 
+TEST(ChildProcess, CapturedOutputIsCutAtTheCapAndSaysSo) {
+    const size_t cap = mac::ChildProcess::maxCapturedBytes;
+    auto result = mac::ChildProcess{.executable = "/bin/sh",
+                                    .arguments = {"-c", "head -c " + std::to_string(cap + 3'000'000) +
+                                                            " /dev/zero; printf done >&2"},
+                                    .timeLimit = 60}
+                      .run();
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput.size(), cap);
+    EXPECT_TRUE(result.standardOutputCut);
+    EXPECT_EQ(result.standardError, "done");
+    EXPECT_FALSE(result.standardErrorCut);
+}
+
 TEST(ToolPaths, MacToolsMapToTheSimulatedOnesOthersRunAsGiven) {
     const std::string tools = CORVALEN_TOOLS_DIR;
     struct Row {

@@ -155,4 +155,15 @@ TEST_F(DistributedNotificationTest, DropsForeignMalformedAndOversizedDatagrams) 
     EXPECT_EQ(received[0].object, "after");
 }
 
+// A receiver whose queue is full does not get the notification, and the poster is told.
+TEST_F(DistributedNotificationTest, PostIntoAFullQueueReportsTheFailure) {
+    auto& center = DistributedNotificationCenter::defaultCenter();
+    auto observer = center.addObserver("com.example.flood", [](const DistributedNotification&) {});
+    // Nobody reads while the posts pile up.
+    bool failed = false;
+    for (int i = 0; i < 5000 && !failed; ++i)
+        failed = !center.post("com.example.flood", std::string(1000, 'x'));
+    EXPECT_TRUE(failed);
+}
+
 }  // namespace

@@ -50,6 +50,7 @@ class NotificationSocketTest : public ::testing::Test {
 
     fs::path root;
     std::string folder;
+    mac::Date now{1'798'761'600};
 };
 
 TEST_F(NotificationSocketTest, UsesOnlyAPrivateFolderOfThisUser) {
@@ -75,6 +76,20 @@ TEST_F(NotificationSocketTest, UsesOnlyAPrivateFolderOfThisUser) {
              fs::create_directory_symlink(path + "-real", path);
          },
          true, false},
+        {"in a parent readable by others",
+         [](auto& path) {
+             fs::create_directories(fs::path(path).parent_path());
+             ::chmod(fs::path(path).parent_path().c_str(), 0755);
+         },
+         true, false},
+        {"in a parent that is a link to a private folder",
+         [](auto& path) {
+             fs::path parent = fs::path(path).parent_path();
+             fs::create_directories(parent.string() + "-real");
+             ::chmod((parent.string() + "-real").c_str(), 0700);
+             fs::create_directory_symlink(parent.string() + "-real", parent);
+         },
+         true, false},
         {"a plain file",
          [](auto& path) { fs::create_directories(fs::path(path).parent_path()), std::ofstream(path); }, true,
          false},
@@ -89,6 +104,8 @@ TEST_F(NotificationSocketTest, UsesOnlyAPrivateFolderOfThisUser) {
             struct stat st {};
             ASSERT_EQ(::stat(path.c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0700u) << row.what;
+            ASSERT_EQ(::stat(fs::path(path).parent_path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << row.what << ": its parent";
         }
     }
     if (::geteuid() == 0) {
@@ -120,11 +137,11 @@ TEST_F(NotificationSocketTest, ReachesEveryLiveSocketAndClearsStaleOnes) {
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(folder + "/notes.sock.txt"));
 
-    auto got = listening->receive();
+    auto got = listening->receive(now);
     ASSERT_EQ(got.status, Status::received);
     EXPECT_EQ(got.notification.name, "com.corvalen.mac.newitem");
     EXPECT_EQ(got.notification.object, "text|/tmp");
-    EXPECT_EQ(listening->receive().status, Status::empty);
+    EXPECT_EQ(listening->receive(now).status, Status::empty);
 
     listening.reset();
     EXPECT_FALSE(fs::exists(folder + "/" + ownSocketName())) << "the socket file goes with the socket";
@@ -151,11 +168,32 @@ TEST_F(NotificationSocketTest, DropsBadDatagramsAndKeepsReading) {
     sendRaw(path, good("after"));
 
     for (size_t i = 0; i < std::size(bad); ++i)
-        EXPECT_EQ(listening->receive().status, Status::dropped) << "datagram " << i;
-    auto got = listening->receive();
+        EXPECT_EQ(listening->receive(now).status, Status::dropped) << "datagram " << i;
+    auto got = listening->receive(now);
     ASSERT_EQ(got.status, Status::received);
     EXPECT_EQ(got.notification.name, "after");
     EXPECT_FALSE(got.notification.object);
+}
+
+// A burst of junk from this user is logged a few lines at a time, with a count of the rest.
+TEST_F(NotificationSocketTest, DroppedDatagramsAreLoggedAtALimitedRate) {
+    auto listening = NotificationSocket::bind(NotificationFolder::open(folder, true).value());
+    ASSERT_TRUE(listening);
+    std::vector<std::string> lines;
+    listening->setLog([&](const std::string& line) { lines.push_back(line); });
+    std::string path = folder + "/" + ownSocketName();
+
+    // A few at a time, as the kernel queues only a few datagrams.
+    for (int i = 0; i < 50; ++i) {
+        sendRaw(path, {std::byte{'C'}, std::byte{'V'}});
+        EXPECT_EQ(listening->receive(now).status, Status::dropped);
+    }
+    EXPECT_EQ(lines.size(), size_t(NotificationSocket::dropLinesPerInterval));
+
+    sendRaw(path, {std::byte{'C'}});
+    EXPECT_EQ(listening->receive(now + NotificationSocket::dropLogInterval).status, Status::dropped);
+    ASSERT_EQ(lines.size(), size_t(NotificationSocket::dropLinesPerInterval) + 1);
+    EXPECT_NE(lines.back().find("and 45 more"), std::string::npos) << lines.back();
 }
 
 }  // namespace

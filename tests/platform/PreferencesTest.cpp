@@ -1,12 +1,15 @@
 #include "platform/Preferences.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,6 +280,186 @@ TEST_F(PreferencesTest, WriterKilledMidWriteLeavesEveryFileOldOrNew) {
             for (const auto& item : *payload)
                 ASSERT_EQ(item, PrefValue(std::to_string(*counter)));
         }
+    }
+}
+
+// A binary property list of one dictionary entry, built by hand so that its texts can hold what
+// no writer makes: `key` and `value` are whole objects (marker and bytes).
+std::string binaryEntry(const std::string& key, const std::string& value) {
+    std::vector<std::string> objects = {std::string("\xd1\x01\x02", 3), key, value};
+    std::string out = "bplist00";
+    std::string table;
+    for (const auto& object : objects) {
+        table += static_cast<char>(out.size());
+        out += object;
+    }
+    size_t tableAt = out.size();
+    out += table;
+    std::string trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = static_cast<char>(objects.size());
+    trailer[31] = static_cast<char>(tableAt);
+    return out + trailer;
+}
+
+std::vector<std::string> temporaryFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.find(".corvalen-") != std::string::npos || name.find(".tmp") != std::string::npos)
+            out.push_back(name);
+    }
+    return out;
+}
+
+// Each bad file: reading it neither crashes nor hangs, it reads as empty with one report, the
+// other domains keep their keys, and the file stays as it is until the domain is written (a file
+// that cannot be read at all is never replaced).
+TEST_F(PreferencesTest, BadFilesReadAsBrokenWithoutCrashOrHangAndLoseNothingElse) {
+    struct Row {
+        std::string what;
+        std::function<void(const std::filesystem::path&)> make;
+        bool replaceable;
+        std::string writeError = "cannot be read";
+    };
+    auto bytes = [this](std::string content) {
+        return [this, content](const std::filesystem::path& path) { writeBytes(path, content); };
+    };
+    std::vector<Row> rows = {
+        {"NUL in an XML key", bytes(std::string("<key>\0</key>", 12)), true},
+        {"NUL in an XML string",
+         bytes(std::string("<plist><dict><key>a</key><string>x\0y</string></dict></plist>", 61)), true},
+        {"NUL in a binary UTF-16 key", bytes(binaryEntry(std::string("\x63\0a\0\0\0b", 7), "\x52xy")), true},
+        {"NUL in a binary text",
+         bytes(binaryEntry("\x51k", std::string("\x53"
+                                                "a\0b",
+                                                4))),
+         true},
+        {"binary text that is not UTF-8",
+         bytes(binaryEntry("\x51k",
+                           "\x54"
+                           "caf\xe9")),
+         true},
+        {"FIFO", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, true},
+        {"folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }, false,
+         "Is a directory"},
+        {"link loop",
+         [](const std::filesystem::path& path) { std::filesystem::create_symlink(path.filename(), path); },
+         false},
+    };
+    if (::geteuid() != 0) {
+        rows.push_back({"no permission to read",
+                        [this](const std::filesystem::path& path) {
+                            writeBytes(path, *sim::encodePlist(
+                                                 PrefValue(PrefValue::Dictionary{{"kept", PrefValue(1)}})));
+                            ::chmod(path.c_str(), 0);
+                        },
+                        false});
+    }
+    Preferences good = Preferences::domain("com.example.good");
+    ASSERT_TRUE(good.set("kept", PrefValue("yes")));
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string name = "com.example.bad" + std::to_string(n++);
+        auto path = sim::preferencesFile(name);
+        row.make(path);
+        auto before = std::filesystem::symlink_status(path).type();
+        reports.clear();
+
+        // A hang ends the test program instead of the suite's time-out.
+        ::alarm(10);
+        Preferences bad = Preferences::domain(name);
+        EXPECT_EQ(bad.value("k"), std::nullopt);
+        EXPECT_TRUE(bad.keys().empty());
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_EQ(good.text("kept"), "yes");
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+
+        EXPECT_EQ(bad.set("written", PrefValue(true)), row.replaceable);
+        ::alarm(0);
+        if (row.replaceable) {
+            auto now = sim::decodePlist(fileBytes(path));
+            ASSERT_TRUE(now && now->asDictionary());
+            EXPECT_EQ(*now->asDictionary(), (PrefValue::Dictionary{{"written", PrefValue(true)}}));
+        } else {
+            EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+            EXPECT_FALSE(Preferences::setPersistentDomain(name, {{"written", PrefValue(true)}}));
+            EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+            ASSERT_FALSE(reports.empty());
+            EXPECT_NE(reports.back().find(row.writeError), std::string::npos) << reports.back();
+        }
+    }
+    EXPECT_EQ(good.text("kept"), "yes");
+    EXPECT_TRUE(temporaryFiles(folder).empty());
+}
+
+TEST_F(PreferencesTest, TextThatIsNotUtf8IsRefusedAndNothingStoredIsLost) {
+    Preferences prefs = Preferences::domain("com.x");
+    ASSERT_TRUE(prefs.set("other", PrefValue(7)));
+    ASSERT_TRUE(prefs.set("name", PrefValue("before")));
+    std::string file = fileBytes(sim::preferencesFile("com.x"));
+    for (std::string bad : {std::string("\xe9t\xe9"), std::string("caf\xe9"), std::string("a\0b", 3)}) {
+        SCOPED_TRACE(bad);
+        reports.clear();
+        EXPECT_FALSE(prefs.set("name", PrefValue(bad)));
+        EXPECT_FALSE(prefs.set(bad, PrefValue(1)));
+        EXPECT_FALSE(prefs.set("list", PrefValue(PrefValue::List{PrefValue(bad)})));
+        ASSERT_EQ(reports.size(), 3u);
+        EXPECT_NE(reports.front().find("not valid UTF-8"), std::string::npos) << reports.front();
+        EXPECT_EQ(prefs.text("name"), "before");
+        EXPECT_EQ(fileBytes(sim::preferencesFile("com.x")), file);
+    }
+
+    auto tool = defaults({"write", "com.x", "name", "-string", "\xe9t\xe9"});
+    EXPECT_NE(tool.exitCode, 0);
+    EXPECT_NE(tool.err.find("not valid UTF-8"), std::string::npos) << tool.err;
+    EXPECT_EQ(defaults({"write", "com.x", "third", "-string", "caf\xc3\xa9"}).exitCode, 0);
+    prefs.synchronize();
+    EXPECT_EQ(prefs.integer("other"), 7);
+    EXPECT_EQ(prefs.text("name"), "before");
+    EXPECT_EQ(prefs.text("third"), "caf\xc3\xa9");
+}
+
+// Writers killed at random points while writing: the file always parses and holds the old or
+// the new value, and once a later write ran no temporary file is left.
+TEST_F(PreferencesTest, KilledWritersLeaveOldOrNewAndTheNextWriteClearsTheirLeftovers) {
+    const std::string domain = "com.corvalen.mac";
+    Preferences prefs = Preferences::domain(domain);
+    std::mt19937 random(10);
+    int64_t written = 0;
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(Preferences::setPersistentDomain(domain, {{"counter", PrefValue(written)}}));
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            sim::setPreferencesFolder(folder, false);
+            for (int64_t i = written + 1;; ++i) {
+                PrefValue::List payload(200, PrefValue(std::to_string(i)));
+                Preferences::setPersistentDomain(
+                    domain, {{"counter", PrefValue(i)}, {"payload", PrefValue(payload)}});
+            }
+        }
+        ASSERT_GT(pid, 0);
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(200, 4000)(random)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+
+        auto parsed = sim::decodePlist(fileBytes(sim::preferencesFile(domain)));
+        ASSERT_TRUE(parsed && parsed->asDictionary());
+        const auto& dict = *parsed->asDictionary();
+        auto counter = dict.at("counter").asInt();
+        ASSERT_TRUE(counter);
+        EXPECT_GE(*counter, written);
+        if (auto it = dict.find("payload"); it != dict.end()) {
+            for (const auto& item : *it->second.asList())
+                ASSERT_EQ(item, PrefValue(std::to_string(*counter)));
+        }
+        written = *counter;
+        prefs.synchronize();
+        ASSERT_TRUE(prefs.set("round", PrefValue(round)));
+        EXPECT_TRUE(temporaryFiles(folder).empty());
     }
 }
 

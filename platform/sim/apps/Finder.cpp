@@ -11,10 +11,12 @@
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
+#include "platform/Sound.h"
 #include "platform/Workspace.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/KeyLayout.h"
 #include "platform/sim/SimHome.h"
+#include "platform/sim/SimRoot.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/AppPainting.h"
 #include "platform/sim/apps/FinderClipboard.h"
@@ -249,14 +251,10 @@ bool Finder::openDocument(const std::string& path) {
     if (auto fromURL = pathFromFileURL(path))
         p = *fromURL;
     std::error_code ec;
-    if (fs::is_directory(p, ec)) {
-        openFolder(p);
-        return true;
-    }
-    if (fs::exists(p, ec)) {
-        reveal({p});
-        return true;
-    }
+    if (fs::is_directory(p, ec))
+        return openFolder(p) != 0;
+    if (fs::exists(p, ec))
+        return reveal({p}) != 0;
     return false;
 }
 
@@ -318,6 +316,11 @@ uint32_t Finder::openBrowser(const fs::path& folder) {
 }
 
 uint32_t Finder::openFolder(const fs::path& folder) {
+    // Nothing outside the simulated Mac is shown; a Mac beeps at a folder it cannot open.
+    if (!SimRoot::current().resolve(folder)) {
+        beep();
+        return 0;
+    }
     fs::path normal = FinderBrowser(folder, false).folder();
     for (auto& [number, b] : browsers_) {
         if (b->folder() == normal) {
@@ -477,6 +480,15 @@ std::vector<fs::path> Finder::withoutVolumes(std::vector<fs::path> items) const 
     items.erase(
         std::remove_if(items.begin(), items.end(), [this](const fs::path& p) { return isVolumeRoot(p); }),
         items.end());
+    return items;
+}
+
+std::vector<fs::path> Finder::insideRoot(std::vector<fs::path> items) const {
+    SimRoot root = SimRoot::current();
+    size_t before = items.size();
+    std::erase_if(items, [&](const fs::path& p) { return !root.holdsItem(p); });
+    if (items.size() != before)
+        beep();
     return items;
 }
 
@@ -852,7 +864,11 @@ bool Finder::command(uint16_t key, uint64_t mods) {
         return true;
     }
     if (b && (mods & ~shift) == cmd && key == Key::up) {
-        if (b->up())
+        // The enclosing folder stops at the simulated Mac's root.
+        SimRoot root = SimRoot::current();
+        if (root.isRoot(b->folder()) || !root.resolve(b->folder().parent_path()))
+            beep();
+        else if (b->up())
             browserChanged(window);
         return true;
     }
@@ -911,6 +927,10 @@ void Finder::selectInTarget(const std::vector<std::string>& names) {
 
 void Finder::open(const fs::path& item, uint32_t window) {
     std::error_code ec;
+    if (!SimRoot::current().resolve(item)) {
+        beep();
+        return;
+    }
     if (fs::is_directory(item, ec)) {
         if (FinderBrowser* b = browser(window)) {
             b->go(item);
@@ -950,6 +970,11 @@ void Finder::commitRename() {
     std::error_code ec;
     if (valid && name != r.item.filename().string()) {
         fs::path to = r.item.parent_path() / name;
+        if (!SimRoot::current().holdsItem(r.item) || !SimRoot::current().holdsItem(to)) {
+            beep();
+            refresh();
+            return;
+        }
         if (!fs::exists(to, ec))
             fs::rename(r.item, to, ec);
         if (!ec && fs::exists(to, ec)) {
@@ -969,6 +994,10 @@ void Finder::commitRename() {
 
 void Finder::newFolder() {
     fs::path folder = targetFolder();
+    if (!SimRoot::current().resolve(folder)) {
+        beep();
+        return;
+    }
     std::string name = FinderNames::unusedName(folder, "untitled folder");
     std::error_code ec;
     if (!fs::create_directory(folder / name, ec))
@@ -979,7 +1008,7 @@ void Finder::newFolder() {
 
 void Finder::moveToBin(const std::vector<fs::path>& selected) {
     // A volume never goes to the Bin: its root is not an item that can be moved.
-    std::vector<fs::path> items = withoutVolumes(selected);
+    std::vector<fs::path> items = insideRoot(withoutVolumes(selected));
     if (items.empty())
         return;
     fs::path bin = homeFolder() / ".Trash";
@@ -1032,7 +1061,7 @@ void Finder::answerDelete(bool confirmed) {
         desktop().windowServer().contentChanged(c.window);
     if (confirmed) {
         std::error_code ec;
-        for (const auto& item : c.items)
+        for (const auto& item : insideRoot(c.items))
             fs::remove_all(item, ec);
     }
     refresh();
@@ -1054,12 +1083,23 @@ void Finder::copyItems() {
 
 void Finder::pasteItems(bool move) {
     fs::path folder = targetFolder();
+    SimRoot root = SimRoot::current();
+    if (!root.resolve(folder)) {
+        beep();
+        return;
+    }
     std::vector<std::string> pasted;
     for (const auto& url : FinderClipboard::readFiles()) {
         auto from = pathFromFileURL(url);
         std::error_code ec;
         if (!from || !fs::exists(*from, ec))
             continue;
+        // Files from outside the simulated Mac are not brought in (a copy follows links, so
+        // what a link leads to must be inside too).
+        if (!root.holdsItem(*from) || !root.resolve(*from)) {
+            beep();
+            continue;
+        }
         if (move && !isVolumeRoot(*from)) {
             if (from->parent_path() == folder)
                 continue;
@@ -1182,6 +1222,11 @@ void Finder::commitGoTo() {
         // Finder keeps the field open when the folder cannot be found.
         return;
     }
+    if (!SimRoot::current().resolve(target)) {
+        // Outside the simulated Mac: a folder it cannot open.
+        beep();
+        return;
+    }
     closeGoTo();
     fs::path folder = fs::is_directory(target, ec) ? target : target.parent_path();
     uint32_t window = g.ownWindow ? 0 : g.window;
@@ -1276,7 +1321,10 @@ void Finder::mouseEvent(uint32_t window, Point local, const Event& event) {
             size_t row = static_cast<size_t>((local.y - toolbarBottom) / 22);
             auto places = sidebarFolders();
             if (row < places.size()) {
-                b->go(places[row]);
+                if (SimRoot::current().resolve(places[row]))
+                    b->go(places[row]);
+                else
+                    beep();
             }
         }
         browserChanged(window);

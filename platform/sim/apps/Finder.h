@@ -228,6 +228,8 @@ class Finder : public SimApp {
     void volumesChanged();
     bool isVolumeRoot(const std::filesystem::path& path) const;
     std::vector<std::filesystem::path> withoutVolumes(std::vector<std::filesystem::path> items) const;
+    // The items that lie inside the simulated Mac's root; a beep when any does not.
+    std::vector<std::filesystem::path> insideRoot(std::vector<std::filesystem::path> items) const;
     void saveDesktopPositions();
 
     FinderSettings settings_;

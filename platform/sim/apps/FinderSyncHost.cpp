@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/Bundle.h"
 #include "platform/sim/SimHome.h"
+#include "platform/sim/apps/FinderSyncReply.h"
 
 extern char** environ;
 
@@ -63,26 +66,20 @@ bool isWithin(const fs::path& target, const fs::path& folder) {
     return true;
 }
 
-std::vector<FinderMenuItem> parseItems(const json& items, const std::function<void(const json&)>& choose,
-                                       int depth) {
+std::vector<FinderMenuItem> menuOf(const std::vector<FinderSyncMenuEntry>& entries,
+                                   const std::function<void(const json&)>& choose) {
     std::vector<FinderMenuItem> out;
-    if (!items.is_array() || depth > 4)
-        return out;
-    for (const auto& item : items) {
-        if (!item.is_object() || out.size() >= 64)
-            continue;
-        if (item.value("separator", false) == true) {
+    for (const auto& entry : entries) {
+        if (entry.separator) {
             out.push_back({"", nullptr, {}, true});
             continue;
         }
-        if (!item["title"].is_string())
-            continue;
         FinderMenuItem m;
-        m.title = item["title"];
-        if (item.contains("items")) {
-            m.submenu = parseItems(item["items"], choose, depth + 1);
+        m.title = entry.title;
+        if (entry.hasSubmenu) {
+            m.submenu = menuOf(entry.submenu, choose);
         } else {
-            json chosen = {{"title", m.title}, {"tag", item.value("tag", std::string())}};
+            json chosen = {{"title", entry.title}, {"tag", entry.tag}};
             m.action = [choose, chosen] { choose(chosen); };
         }
         out.push_back(std::move(m));
@@ -90,10 +87,20 @@ std::vector<FinderMenuItem> parseItems(const json& items, const std::function<vo
     return out;
 }
 
+void logToStandardError(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 }  // namespace
+
+FinderSyncHost::FinderSyncHost() : log_(logToStandardError) {}
 
 FinderSyncHost::~FinderSyncHost() {
     stopAll();
+}
+
+void FinderSyncHost::setLog(std::function<void(const std::string&)> log) {
+    log_ = log ? std::move(log) : logToStandardError;
 }
 
 void FinderSyncHost::sync() {
@@ -145,11 +152,17 @@ bool FinderSyncHost::start(Extension& e) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    // A process group of its own, so that stopping it ends whatever it started too.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     std::string program = executable->string();
     char* argv[] = {program.data(), nullptr};
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     ::close(in[0]);
     ::close(out[1]);
     if (rc != 0) {
@@ -170,9 +183,19 @@ void FinderSyncHost::stop(Extension& e) {
         ::close(e.fromChild);
     e.toChild = e.fromChild = -1;
     if (e.pid > 0) {
-        ::kill(e.pid, SIGTERM);
+        // Asked to end first; one that ignores it is killed with its group after a while.
+        ::kill(-e.pid, SIGTERM);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(stopTimeLimit);
         int status = 0;
-        ::waitpid(e.pid, &status, 0);
+        pid_t ended = 0;
+        while ((ended = ::waitpid(e.pid, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ended == 0) {
+            log_("Finder Sync: " + e.identifier + " did not end when asked; killing it");
+            ::kill(-e.pid, SIGKILL);
+            ::waitpid(e.pid, &status, 0);
+        }
     }
     e.pid = -1;
 }
@@ -239,12 +262,12 @@ bool FinderSyncHost::watches(Extension& e, const fs::path& target) {
         std::string line;
         if (!readLine(e, line, replyTimeLimit))
             return false;
-        json hello = json::parse(line, nullptr, false);
         e.greeted = true;
-        if (hello.is_object() && hello["directories"].is_array())
-            for (const auto& d : hello["directories"])
-                if (d.is_string())
-                    e.directories.emplace_back(d.get<std::string>());
+        std::string error;
+        if (auto directories = FinderSyncReply::greeting(line, error))
+            e.directories = std::move(*directories);
+        else
+            log_("Finder Sync: dropped the greeting of " + e.identifier + ": " + error);
     }
     return std::any_of(e.directories.begin(), e.directories.end(),
                        [&](const fs::path& d) { return isWithin(target, d); });
@@ -260,9 +283,12 @@ std::vector<FinderMenuItem> FinderSyncHost::menuItems(int kind, const fs::path& 
         std::string line;
         if (!readLine(e, line, replyTimeLimit))
             continue;
-        json reply = json::parse(line, nullptr, false);
-        if (!reply.is_object())
+        std::string error;
+        auto entries = FinderSyncReply::menu(line, error);
+        if (!entries) {
+            log_("Finder Sync: dropped a menu reply of " + e.identifier + ": " + error);
             continue;
+        }
         std::string id = e.identifier;
         std::string targetText = target.string();
         auto choose = [this, id, targetText](const json& chosen) {
@@ -274,7 +300,7 @@ std::vector<FinderMenuItem> FinderSyncHost::menuItems(int kind, const fs::path& 
                     send(x, message.dump());
                 }
         };
-        auto items = parseItems(reply["items"], choose, 0);
+        auto items = menuOf(*entries, choose);
         out.insert(out.end(), items.begin(), items.end());
     }
     return out;

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,16 @@ namespace mac::sim {
 //                             "items": [ITEM, ...]} or {"separator": true}
 //   host, when one is chosen: {"op": "choose", "title": T, "tag": S, "target": "/folder"}
 // Menu kinds: 0 the items' context menu, 1 a folder's background, 2 the sidebar, 3 the toolbar.
-// Every name and path travels as a JSON string, never as code.
+// Every name and path travels as a JSON string, never as code. A line with a part missing or of
+// the wrong type is dropped with one log line: the extension then watches nothing (greeting) or
+// adds nothing to that menu (reply).
 class FinderSyncHost {
   public:
     static constexpr double replyTimeLimit = 1.0;
+    // How long an extension has to end when stopped before it is killed.
+    static constexpr double stopTimeLimit = 1.0;
 
-    FinderSyncHost() = default;
+    FinderSyncHost();
     ~FinderSyncHost();
     FinderSyncHost(const FinderSyncHost&) = delete;
     FinderSyncHost& operator=(const FinderSyncHost&) = delete;
@@ -38,6 +43,8 @@ class FinderSyncHost {
     std::vector<FinderMenuItem> menuItems(int kind, const std::filesystem::path& target);
     std::vector<pid_t> runningPids() const;
     void stopAll();
+    // Where the host's log lines go; standard error by default.
+    void setLog(std::function<void(const std::string&)> log);
 
   private:
     struct Extension {
@@ -57,6 +64,7 @@ class FinderSyncHost {
     bool watches(Extension& e, const std::filesystem::path& target);
 
     std::vector<Extension> running_;
+    std::function<void(const std::string&)> log_;
 };
 
 }  // namespace mac::sim

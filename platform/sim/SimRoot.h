@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace mac::sim {
+
+// The simulated Mac's root folder: the folder that holds its home folders, Applications, Volumes
+// and the rest. The simulated apps work on files inside it only, so that trying things on the
+// simulated Mac never touches the machine's own files. Paths are resolved (symbolic links
+// included) before they are checked.
+class SimRoot {
+  public:
+    explicit SimRoot(const std::filesystem::path& root);
+    // The root of the home in use.
+    static SimRoot current();
+
+    // The place `path` leads to, every link followed, when it exists inside the root (the root
+    // itself included); else nothing. For folders to show and files to open.
+    std::optional<std::filesystem::path> resolve(const std::filesystem::path& path) const;
+    // Whether `path` names an item strictly inside the root: its parent resolved, its last part
+    // taken as it is (a link is the link itself, not what it leads to). For items to rename,
+    // move, copy or delete.
+    bool holdsItem(const std::filesystem::path& path) const;
+    // Whether `path` is the root itself.
+    bool isRoot(const std::filesystem::path& path) const;
+
+  private:
+    bool contains(const std::filesystem::path& resolved) const;
+    std::filesystem::path root_;  // resolved; empty when the root does not exist
+};
+
+}  // namespace mac::sim

@@ -1,0 +1,132 @@
+// Finder works inside the simulated Mac's root folder only. Every way out is refused with a beep
+// and leaves the files outside as they were. The folder outside is the test's own, never one of
+// the machine's.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/sim/SimSound.h"
+#include "platform/sim/SimWorkspace.h"
+#include "platform/sim/apps/FinderClipboard.h"
+#include "tests/finder-sim/FinderSceneFixture.h"
+
+using namespace finder_test;
+
+namespace {
+
+class FinderConfinement : public FinderScene {
+  protected:
+    FinderConfinement() {
+        std::string pattern = (fs::temp_directory_path() / "corvalen-outside-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            outside = pattern;
+        write(outside / "keep.txt", "outside");
+        write(root / "file.txt");
+    }
+    ~FinderConfinement() override {
+        std::error_code ec;
+        fs::remove_all(outside, ec);
+    }
+
+    // The folder the key browser window shows.
+    fs::path shown() {
+        const auto* b = finder->browser(finder->keyWindow());
+        return b ? b->folder() : fs::path();
+    }
+    void goTo(const std::string& typed) {
+        scene.press(Key::g, cmd | shift);
+        scene.type(typed);
+        scene.press(Key::returnKey);
+    }
+
+    fs::path outside;
+};
+
+TEST_F(FinderConfinement, EveryWayOutIsRefusedWithABeep) {
+    struct Row {
+        std::string what;
+        std::function<void()> tryIt;
+        // Where the key browser window is afterwards; empty: not checked.
+        std::function<fs::path()> staysAt;
+    };
+    const Row rows[] = {
+        {"enclosing folder, again and again",
+         [&] {
+             for (int i = 0; i < 8; ++i)
+                 scene.press(Key::up, cmd);
+         },
+         [&] { return home.root(); }},
+        {"a link out of the root",
+         [&] {
+             fs::create_directory_symlink(outside, root / "out");
+             finder->open(root / "out", finder->keyWindow());
+         },
+         [&] { return root; }},
+        {"a link to a folder of the root's parent",
+         [&] {
+             fs::create_directory_symlink(home.root() / "..", root / "up");
+             EXPECT_EQ(finder->openFolder(root / "up"), 0u);
+         },
+         [&] { return root; }},
+        {"a volume that links out",
+         [&] {
+             fs::create_directories(home.root() / "Volumes");
+             fs::create_directory_symlink(outside, home.root() / "Volumes" / "Escape");
+             scene.desktop().workspace().mount("Escape", home.root() / "Volumes" / "Escape");
+             EXPECT_EQ(finder->openFolder(home.root() / "Volumes" / "Escape"), 0u);
+         },
+         [&] { return root; }},
+        {"an absolute path typed in Go to Folder",
+         [&] {
+             goTo(outside.string());
+             EXPECT_TRUE(finder->goToFolderShowing());
+             scene.press(Key::escape);
+         },
+         [&] { return root; }},
+        {"dots typed in Go to Folder",
+         [&] {
+             goTo("~/../..");
+             EXPECT_TRUE(finder->goToFolderShowing());
+             scene.press(Key::escape);
+         },
+         [&] { return root; }},
+        {"a file from outside pasted",
+         [&] {
+             mac::sim::FinderClipboard::writeFiles({mac::sim::fileURL(outside / "keep.txt")}, "keep.txt");
+             scene.press(Key::v, cmd);
+             scene.press(Key::v, cmd | opt);
+             EXPECT_FALSE(fs::exists(root / "keep.txt"));
+         },
+         [&] { return root; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        finder->openFolder(root);
+        int beeps = mac::sim::beepCount();
+        row.tryIt();
+        EXPECT_GT(mac::sim::beepCount(), beeps);
+        EXPECT_EQ(shown(), row.staysAt());
+        EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(FinderConfinement, RenameToAParentFolderAndBinOfOutsideItemsTouchNothing) {
+    finder->reveal({root / "file.txt"});
+    scene.press(Key::returnKey);
+    ASSERT_TRUE(finder->isRenaming());
+    scene.type("../x");
+    scene.press(Key::returnKey);
+    EXPECT_TRUE(fs::exists(root / "file.txt"));
+    EXPECT_FALSE(fs::exists(root.parent_path() / "x"));
+
+    // An item reached through a link out of the root is not the simulated Mac's to move.
+    fs::create_directory_symlink(outside, root / "out");
+    int beeps = mac::sim::beepCount();
+    finder->reveal({root / "out" / "keep.txt"});
+    EXPECT_GT(mac::sim::beepCount(), beeps);
+    scene.press(Key::backspace, cmd);
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
+}  // namespace

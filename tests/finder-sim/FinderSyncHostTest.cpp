@@ -1,0 +1,119 @@
+// The Finder Sync host against extensions that misbehave: bad replies and greetings, and one
+// that will not end when asked.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/sim/SimHome.h"
+#include "platform/sim/apps/FinderSyncHost.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mac::sim::FinderSyncHost;
+
+class FinderSyncHostTest : public ::testing::Test {
+  protected:
+    // An extension as a shell script: its first line is `greeting`, and it answers every menu
+    // request with the line the test last wrote to its reply file.
+    // `stubborn` makes it ignore the request to end and live on once its input is closed.
+    void install(const std::string& greeting, bool stubborn = false) {
+        fs::path bundle = home.root() / "Applications" / "Test.app" / "Contents" / "PlugIns" / "Sync.appex";
+        fs::path script = home.root() / "extension.sh";
+        std::ofstream(script) << (stubborn ? "trap '' TERM\n" : "") << "printf '%s\\n' '" << greeting
+                              << "'\n"
+                                 "while IFS= read -r line; do cat \"$1\"; echo; done\n"
+                              << (stubborn ? "while :; do sleep 0.05; done\n" : "");
+        ASSERT_TRUE(mac::sim::writeBundleInfo(bundle, {{"CFBundleIdentifier", "com.example.sync"},
+                                                       {"CFBundleExecutable", "Sync"},
+                                                       {"CFBundleVersion", "1"}}));
+        ASSERT_TRUE(mac::sim::setBundleExecutable(bundle, "/bin/sh", {script.string(), reply.string()}));
+        fs::create_directories(home.root() / ".system");
+        std::ofstream(home.root() / ".system" / "pluginkit.json")
+            << "{\"plugins\": [{\"path\": \"" << bundle.string()
+            << "\", \"identifier\": \"com.example.sync\"}], \"elections\": {\"com.example.sync\": \"use\"}}";
+        host.setLog([this](const std::string& line) { logs.push_back(line); });
+        host.sync();
+        ASSERT_EQ(host.runningPids().size(), 1u);
+    }
+    void answer(const std::string& line) { std::ofstream(reply) << line; }
+
+    mac::sim::TemporaryHome home;
+    fs::path reply = home.root() / "reply.json";
+    FinderSyncHost host;
+    std::vector<std::string> logs;
+};
+
+TEST_F(FinderSyncHostTest, BadRepliesAreDroppedWithOneLineAndGiveAnEmptyMenu) {
+    install(R"({"directories": ["/"]})");
+    struct Row {
+        std::string reply, why;
+    };
+    std::vector<Row> rows = {
+        {R"({"items":[{"separator":"yes"}]})", "\"separator\" is not true or false"},
+        {R"({"items":[{"title":"Open","tag":5}]})", "\"tag\" is not a text"},
+        {R"({"items":[{"tag":"open"}]})", "an item has no \"title\""},
+        {R"({"items":[{"title":["Open"]}]})", "\"title\" is not a text"},
+        {R"({"items":[{"title":"New","items":{"title":"x"}}]})", "\"items\" is not a list"},
+        {R"({"items":"none"})", "\"items\" is not a list"},
+        {R"({"items":[5]})", "an item is not an object"},
+        {R"({"things":[]})", "no \"items\""},
+        {R"([{"title":"Open"}])", "not a JSON object"},
+        {R"({"items":[{"title":"Open")", "not JSON"},
+        {"{\"items\":[{\"title\":\"caf\xe9\"}]}", "not JSON"},
+        {R"({"items":[{"title":"a","items":[{"title":"b","items":[{"title":"c","items":[{"title":"d","items":[{"title":"e","items":[{"title":"f","items":[]}]}]}]}]}]}]})",
+         "menus nest too deep"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reply);
+        logs.clear();
+        answer(row.reply);
+        EXPECT_TRUE(host.menuItems(0, home.root()).empty());
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(logs[0].find(row.why), std::string::npos) << logs[0];
+    }
+
+    logs.clear();
+    answer(R"({"items":[{"title":"New","items":[{"title":"Text","tag":"text"},{"separator":true}]},)"
+           R"({"title":"Plain","extra":1},{"separator":false,"title":"Off"}]})");
+    auto items = host.menuItems(0, home.root());
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].title, "New");
+    ASSERT_EQ(items[0].submenu.size(), 2u);
+    EXPECT_TRUE(items[0].submenu[1].separator);
+    EXPECT_TRUE(items[1].action);
+    EXPECT_EQ(items[2].title, "Off");
+    EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(FinderSyncHostTest, BadGreetingWatchesNothing) {
+    install(R"({"directories": "/"})");
+    answer(R"({"items":[{"title":"Open"}]})");
+    EXPECT_TRUE(host.menuItems(0, home.root()).empty());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("\"directories\" is not a list"), std::string::npos) << logs[0];
+}
+
+TEST_F(FinderSyncHostTest, ExtensionThatIgnoresTheRequestToEndIsKilledWithItsGroup) {
+    install(R"({"directories": ["/"]})", true);
+    // Once it has answered, it is past setting itself up.
+    answer(R"({"items":[{"title":"Open"}]})");
+    ASSERT_EQ(host.menuItems(0, home.root()).size(), 1u);
+    pid_t pid = host.runningPids().front();
+    auto start = std::chrono::steady_clock::now();
+    host.stopAll();
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, FinderSyncHost::stopTimeLimit + 5);
+    EXPECT_TRUE(host.runningPids().empty());
+    EXPECT_NE(::kill(pid, 0), 0);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("did not end"), std::string::npos) << logs[0];
+}
+
+}  // namespace
