@@ -117,8 +117,22 @@ void HidSystem::inject(Event event) {
     event.setTimestamp(RunLoop::main().now());
     EventType t = event.type();
     if (t == EventType::flagsChanged) {
-        uint64_t flag = KeyLayout::modifierFlag(event.keyCode());
-        modifiers_ ^= flag;
+        // Each modifier key goes down with one event and up with the next; a flag stays set while
+        // either of its keys (left or right) is down. Caps Lock turns on and off with each press.
+        const uint16_t key = event.keyCode();
+        const uint64_t flag = KeyLayout::modifierFlag(key);
+        if (flag == EventFlag::capsLock) {
+            modifiers_ ^= flag;
+        } else if (flag) {
+            if (auto it = std::find(modifierKeysDown_.begin(), modifierKeysDown_.end(), key);
+                it != modifierKeysDown_.end())
+                modifierKeysDown_.erase(it);
+            else
+                modifierKeysDown_.push_back(key);
+            modifiers_ &= EventFlag::capsLock;
+            for (uint16_t down : modifierKeysDown_)
+                modifiers_ |= KeyLayout::modifierFlag(down);
+        }
         event.setFlags(modifiers_);
     } else if (t == EventType::keyDown || t == EventType::keyUp) {
         event.setFlags(modifiers_ | KeyLayout::deviceFlags(event.keyCode()));

@@ -94,6 +94,7 @@ class HidSystem {
     bool processing_ = false;
     std::shared_ptr<bool> alive_;
     uint64_t modifiers_ = 0;
+    std::vector<uint16_t> modifierKeysDown_;
     Point pointer_;
     uint64_t delivered_ = 0;
     std::vector<std::function<bool(const Event&)>> systemKeyHandlers_;
