@@ -58,6 +58,8 @@ std::unique_ptr<Viewer> Viewer::open(Desktop& desktop, Options options, std::str
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The picture goes to the window as it is (damaged areas only), not through a GPU renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         why = SDL_GetError();
         return nullptr;
@@ -251,8 +253,13 @@ bool Viewer::writeExpectedPicture(const std::string& path) const {
     cairo_t* cr = cairo_create(surface);
     paint(cr, {0, 0, double(pixelWidth_), double(pixelHeight_)});
     cairo_destroy(cr);
-    const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    // Written beside and renamed, so that a reader never sees half a picture.
+    const std::string partial = path + ".part";
+    bool ok = cairo_surface_write_to_png(surface, partial.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
+    ok = ok && std::rename(partial.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(partial.c_str());
     return ok;
 }
 
