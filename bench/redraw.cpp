@@ -23,14 +23,17 @@ struct Screen {
 void BM_FullRedraw(benchmark::State& state) {
     Screen s;
     const double scale = static_cast<double>(state.range(0));
-    cairo_surface_t* canvas =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(1440 * scale), static_cast<int>(900 * scale));
-    for (auto _ : state) {
+    cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(1440 * scale),
+                                                         static_cast<int>(900 * scale));
+    auto draw = [&] {
         cairo_t* cr = cairo_create(canvas);
         cairo_scale(cr, scale, scale);
         mac::sim::DesktopRenderer::drawDesktop(cr, s.scene.desktop());
         cairo_destroy(cr);
-    }
+    };
+    draw();  // the fonts' caches fill on the first picture at a scale
+    for (auto _ : state)
+        draw();
     cairo_surface_destroy(canvas);
     state.counters["pixels"] = 1440 * 900 * scale * scale;
 }
@@ -39,8 +42,8 @@ BENCHMARK(BM_FullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 void BM_OneChangedWindow(benchmark::State& state) {
     Screen s;
     const double scale = static_cast<double>(state.range(0));
-    cairo_surface_t* canvas =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(1440 * scale), static_cast<int>(900 * scale));
+    cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(1440 * scale),
+                                                         static_cast<int>(900 * scale));
     mac::Rect changed;
     s.scene.windows().addDamageObserver([&](const mac::Rect& area) { changed = area; });
     for (auto _ : state) {

@@ -1,7 +1,7 @@
 // The simulated Mac's "open": records each request in the session folder; "-a" and "-b" go to
 // the simulated Mac running in this home, which opens (or reopens) its own applications; other
-// application bundles open by starting their executable. Forms: open PATH|URL..., open -a NAME, open -b ID; the
-// arguments after --args go to the application.
+// application bundles open by starting their executable. Forms: open PATH|URL..., open -a NAME, open -b ID;
+// the arguments after --args go to the application.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -78,7 +78,8 @@ bool askRunningMac(const std::optional<std::string>& name, const std::optional<s
         const size_t tab = line.find('\t');
         if (tab == std::string::npos)
             continue;
-        known = known || (name && line.substr(0, tab) == *name) || (identifier && line.substr(tab + 1) == *identifier);
+        known = known || (name && line.substr(0, tab) == *name) ||
+                (identifier && line.substr(tab + 1) == *identifier);
     }
     if (!known)
         return false;

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    mac::sim::NotificationDatagram datagram{argv[1], argc == 3 ? std::optional<std::string>(argv[2]) : std::nullopt};
+    mac::sim::NotificationDatagram datagram{argv[1],
+                                            argc == 3 ? std::optional<std::string>(argv[2]) : std::nullopt};
     const auto bytes = datagram.encode();
     if (!bytes) {
         std::fprintf(stderr, "post: %s was not sent: the name or text is not UTF-8, or too long\n", argv[1]);
@@ -39,10 +40,11 @@ int main(int argc, char** argv) {
     auto folder = folderPath.empty() ? std::nullopt : mac::sim::NotificationFolder::open(folderPath, false);
     const int reached = folder ? folder->sendToAll(*bytes) : 0;
     if (reached == 0) {
-        std::fprintf(stderr,
-                     "post: no simulated Mac is listening%s%s, so %s is lost; is ./corvalen running with this "
-                     "home?\n",
-                     folderPath.empty() ? " (CORVALEN_HOME is not set)" : " in ", folderPath.c_str(), argv[1]);
+        std::fprintf(
+            stderr,
+            "post: no simulated Mac is listening%s%s, so %s is lost; is ./corvalen running with this "
+            "home?\n",
+            folderPath.empty() ? " (CORVALEN_HOME is not set)" : " in ", folderPath.c_str(), argv[1]);
     }
     return 0;
 }

@@ -30,19 +30,23 @@ std::vector<PrivacyDatabase::Entry> PrivacyDatabase::load() const {
     return entries;
 }
 
-std::optional<bool> PrivacyDatabase::allowed(const std::string& service, const std::string& bundleIdentifier) const {
+std::optional<bool> PrivacyDatabase::allowed(const std::string& service,
+                                             const std::string& bundleIdentifier) const {
     for (const Entry& e : load())
         if (e.service == service && e.bundleIdentifier == bundleIdentifier)
             return e.allowed;
     return std::nullopt;
 }
 
-bool PrivacyDatabase::set(const std::string& service, const std::string& bundleIdentifier, bool allowed) const {
+bool PrivacyDatabase::set(const std::string& service, const std::string& bundleIdentifier,
+                          bool allowed) const {
     if (service.empty() || bundleIdentifier.empty() || service.find_first_of("\t\n") != std::string::npos ||
         bundleIdentifier.find_first_of("\t\n") != std::string::npos)
         return false;
     auto entries = load();
-    std::erase_if(entries, [&](const Entry& e) { return e.service == service && e.bundleIdentifier == bundleIdentifier; });
+    std::erase_if(entries, [&](const Entry& e) {
+        return e.service == service && e.bundleIdentifier == bundleIdentifier;
+    });
     entries.push_back({service, bundleIdentifier, allowed});
     return save(entries);
 }

@@ -61,10 +61,8 @@ TEST(Runner, RefusesBadOptionsWithTheUsage) {
         std::vector<std::string> arguments;
         std::string said;
     } rows[] = {
-        {{"--run-for", "soon"}, "--run-for"},
-        {{"--hedless"}, "unknown option --hedless"},
-        {{"--uninstall"}, "after --"},
-        {{"--grant", "accessibility,camera"}, "camera"},
+        {{"--run-for", "soon"}, "--run-for"}, {{"--hedless"}, "unknown option --hedless"},
+        {{"--uninstall"}, "after --"},        {{"--grant", "accessibility,camera"}, "camera"},
         {{"--home"}, "needs a value"},
     };
     for (const Row& row : rows) {
@@ -88,7 +86,8 @@ TEST(Runner, SaysWhyAHomeOrAScreenshotCannotBeUsed) {
                         (scratch.root() / "missing" / "shot.png").string()},
                        120);
     EXPECT_NE(result.exitStatus, 0);
-    EXPECT_NE(result.standardError.find("cannot write the screenshot"), std::string::npos) << result.standardError;
+    EXPECT_NE(result.standardError.find("cannot write the screenshot"), std::string::npos)
+        << result.standardError;
 }
 
 // A run without a display says so once and runs headless; SIGTERM then ends it cleanly: Corvalen's
@@ -99,10 +98,11 @@ TEST(Runner, RefusesASecondRunnerAndQuitsCleanlyOnSigterm) {
     const fs::path home = scratch.root() / "home";
     const fs::path out = scratch.root() / "out.txt", err = scratch.root() / "err.txt";
     const std::string runner = std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim";
-    const std::string script = "env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" --home \"$1\" >\"$2\" 2>\"$3\" & pid=$!; "
-                               "for i in $(seq 100); do grep -q booted \"$2\" && break; sleep 0.1; done; "
-                               "\"$0\" --home \"$1\" --headless; echo second=$?; "
-                               "kill -TERM $pid; wait $pid; echo first=$?";
+    const std::string script =
+        "env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" --home \"$1\" >\"$2\" 2>\"$3\" & pid=$!; "
+        "for i in $(seq 100); do grep -q booted \"$2\" && break; sleep 0.1; done; "
+        "\"$0\" --home \"$1\" --headless; echo second=$?; "
+        "kill -TERM $pid; wait $pid; echo first=$?";
     mac::ChildResult result;
     mac::ChildProcess shell;
     shell.executable = "/bin/sh";

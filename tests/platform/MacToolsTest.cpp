@@ -143,5 +143,6 @@ TEST_F(MacToolsTest, PostExplainsItselfAndSaysWhenNobodyListens) {
     EXPECT_NE(help.standardOutput.find("Usage: post NAME [TEXT]"), std::string::npos);
     mac::ChildResult lonely = tool(post, {"com.corvalen.mac.status"});
     EXPECT_EQ(lonely.exitStatus, 0);
-    EXPECT_NE(lonely.standardError.find("no simulated Mac is listening"), std::string::npos) << lonely.standardError;
+    EXPECT_NE(lonely.standardError.find("no simulated Mac is listening"), std::string::npos)
+        << lonely.standardError;
 }

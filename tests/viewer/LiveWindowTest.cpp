@@ -104,15 +104,18 @@ class LiveWindowTest : public ::testing::Test {
     void SetUp() override {
         if (!onPath("Xvfb") || !onPath("xdotool"))
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
-        // A display number nobody uses.
-        for (int n = 70 + ::getpid() % 200; n < 400 && display_.empty(); ++n)
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                display_ = ":" + std::to_string(n);
+        // Xvfb picks a free display number and writes it to the file given.
+        const fs::path number = temp_.root() / "display";
         xvfb_ = std::make_unique<Process>(
-            std::vector<std::string>{"Xvfb", display_, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+            std::vector<std::string>{"sh", "-c",
+                                     "exec Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>\"$0\"",
+                                     number.string()},
             std::vector<std::string>{}, temp_.root() / "xvfb.log");
+        if (!waitFor([&] { return readFile(number).find('\n') != std::string::npos; }, 10))
+            GTEST_SKIP() << "Xvfb did not start: " << readFile(temp_.root() / "xvfb.log");
+        display_ = ":" + readFile(number).substr(0, readFile(number).find('\n'));
         if (!waitFor([&] { return (x_ = XOpenDisplay(display_.c_str())) != nullptr; }, 10))
-            GTEST_SKIP() << "Xvfb did not start";
+            GTEST_SKIP() << "cannot reach Xvfb on " << display_;
     }
     void TearDown() override {
         if (x_)
@@ -124,8 +127,8 @@ class LiveWindowTest : public ::testing::Test {
     void startRunner() {
         home_ = temp_.root() / "home";
         runner_ = std::make_unique<Process>(
-            std::vector<std::string>{std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim", "--home", home_.string(),
-                                     "--record-input", (temp_.root() / "input.log").string()},
+            std::vector<std::string>{std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim", "--home",
+                                     home_.string(), "--record-input", (temp_.root() / "input.log").string()},
             std::vector<std::string>{"DISPLAY=" + display_}, temp_.root() / "runner.log");
         std::string found;
         ASSERT_TRUE(waitFor(
@@ -163,16 +166,16 @@ class LiveWindowTest : public ::testing::Test {
         return json::parse(readFile(path), nullptr, false);
     }
     void post(const std::string& name, const std::string& text) {
-        const std::string command = "CORVALEN_HOME='" + home_.string() + "' '" + CORVALEN_TOOLS_DIR + "/post' '" +
-                                    name + "' '" + text + "'";
+        const std::string command = "CORVALEN_HOME='" + home_.string() + "' '" + CORVALEN_TOOLS_DIR +
+                                    "/post' '" + name + "' '" + text + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     // Clicks at a point of the simulated screen (points) through the X server.
     void click(double x, double y, int button = 1) {
         const json geometry = report()["viewer"];
         const double scale = geometry[0], ox = geometry[1], oy = geometry[2];
-        xdotool({"mousemove", "--window", std::to_string(window_), std::to_string(std::lround(ox + x * scale)),
-                 std::to_string(std::lround(oy + y * scale))});
+        xdotool({"mousemove", "--window", std::to_string(window_),
+                 std::to_string(std::lround(ox + x * scale)), std::to_string(std::lround(oy + y * scale))});
         xdotool({"click", std::to_string(button)});
     }
     std::string inputLog() { return readFile(temp_.root() / "input.log"); }
@@ -192,7 +195,8 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
     ASSERT_EQ(r["privacySwitches"].size(), 1u) << r.dump();
     EXPECT_FALSE(r["accessibilityTrusted"].get<bool>());
     const json frame = r["privacySwitches"][0]["frame"];
-    click(frame[0].get<double>() + frame[2].get<double>() / 2, frame[1].get<double>() + frame[3].get<double>() / 2);
+    click(frame[0].get<double>() + frame[2].get<double>() / 2,
+          frame[1].get<double>() + frame[3].get<double>() / 2);
     ASSERT_TRUE(waitFor([&] { return report().value("accessibilityTrusted", false); }, 10));
     // Corvalen notices on its own; its taps start within its retry.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
@@ -200,7 +204,8 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
     // Typing into TextEdit, then Home: TextEdit alone only scrolls, Corvalen moves the caret.
     click(150, 300);  // activates TextEdit; its caret is at the start of the document
     xdotool({"type", "--delay", "15", "Hello there. "});
-    ASSERT_TRUE(waitFor([&] { return report().value("focusedText", "").starts_with("Hello there. This is"); }, 10))
+    ASSERT_TRUE(
+        waitFor([&] { return report().value("focusedText", "").starts_with("Hello there. This is"); }, 10))
         << report().dump();
     EXPECT_EQ(report()["selection"], json({13, 0}));
     xdotool({"key", "Home"});
@@ -213,7 +218,8 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
         if (w["owner"] == "Corvalen" && w["layer"] == 25)
             item = w["frame"];
     ASSERT_FALSE(item.is_null()) << r.dump();
-    click(item[0].get<double>() + item[2].get<double>() / 2, item[1].get<double>() + item[3].get<double>() / 2);
+    click(item[0].get<double>() + item[2].get<double>() / 2,
+          item[1].get<double>() + item[3].get<double>() / 2);
     EXPECT_TRUE(waitFor(
         [&] {
             const json now = report();
@@ -246,7 +252,8 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
     XSync(x_, False);
     XSetInputFocus(x_, other, RevertToParent, CurrentTime);
     XSync(x_, False);
-    EXPECT_TRUE(waitFor([&] { return inputLog().find("keyUp key=7") != std::string::npos; }, 10)) << inputLog();
+    EXPECT_TRUE(waitFor([&] { return inputLog().find("keyUp key=7") != std::string::npos; }, 10))
+        << inputLog();
     xdotool({"keyup", "x"});
 
     // The window's pixels are the renderer's picture of the same moment.
@@ -258,7 +265,8 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
     ASSERT_TRUE(waitFor([&] { return fs::exists(expected); }, 10));
     cairo_surface_t* picture = cairo_image_surface_create_from_png(expected.c_str());
     ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
-    const int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
+    const int width = cairo_image_surface_get_width(picture),
+              height = cairo_image_surface_get_height(picture);
     XImage* shown = XGetImage(x_, window_, 0, 0, width, height, AllPlanes, ZPixmap);
     ASSERT_NE(shown, nullptr);
     const unsigned char* data = cairo_image_surface_get_data(picture);
@@ -288,7 +296,8 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
     XSendEvent(x_, window_, False, NoEventMask, &close);
     XSync(x_, False);
     EXPECT_EQ(runner_->wait(30), 0) << readFile(temp_.root() / "runner.log");
-    auto prefs = mac::sim::decodePlist(readFile(home_ / "Library" / "Preferences" / "com.corvalen.mac.plist"));
+    auto prefs =
+        mac::sim::decodePlist(readFile(home_ / "Library" / "Preferences" / "com.corvalen.mac.plist"));
     ASSERT_TRUE(prefs);
     auto dict = prefs->asDictionary();
     ASSERT_TRUE(dict && dict->count("usageTotals"));
@@ -301,7 +310,8 @@ TEST_F(LiveWindowTest, ADisplayThatGoesAwayEndsTheRunnerWithItsSettingsIntact) {
     EXPECT_EQ(runner_->wait(30), 0);
     EXPECT_NE(readFile(temp_.root() / "runner.log").find("display went away"), std::string::npos)
         << readFile(temp_.root() / "runner.log");
-    EXPECT_TRUE(mac::sim::decodePlist(readFile(home_ / "Library" / "Preferences" / "com.corvalen.mac.plist")));
+    EXPECT_TRUE(
+        mac::sim::decodePlist(readFile(home_ / "Library" / "Preferences" / "com.corvalen.mac.plist")));
     x_ = nullptr;  // its connection went with the server
 }
 

@@ -76,7 +76,8 @@ std::vector<SystemSettings::Row> SystemSettings::rows() const {
     auto add = [&](std::string name, bool allowed) {
         const double w = 715 - kSidebarWidth;
         const double y = WindowServer::titleBarHeight + kListTop + out.size() * kRowHeight;
-        out.push_back({std::move(name), allowed,
+        out.push_back({std::move(name),
+                       allowed,
                        {kSidebarWidth + w - 40 - kSwitchSize.width, y + (kRowHeight - kSwitchSize.height) / 2,
                         kSwitchSize.width, kSwitchSize.height}});
     };

@@ -45,24 +45,24 @@ std::unique_ptr<InputRecorder> InputRecorder::start(HidSystem& hid, const std::f
 }
 
 InputRecorder::InputRecorder(HidSystem& hid, std::FILE* file) : hid_(hid), file_(file) {
-    tap_ = hid_.addTap(TapPlacement::tailAppend, TapKind::listenOnly, ~EventMask{0},
-                       [this](EventType type, const Event& e) -> std::optional<Event> {
-                           const char* name = typeName(type);
-                           if (!name)
-                               return e;
-                           if (type == EventType::scrollWheel)
-                               std::fprintf(file_, "%s lines=%" PRId64 " continuous=%" PRId64 " points=%g\n", name,
-                                            e.integerValue(EventField::scrollDeltaAxis1),
-                                            e.integerValue(EventField::scrollIsContinuous),
-                                            e.doubleValue(EventField::scrollPointDeltaAxis1));
-                           else
-                               std::fprintf(file_, "%s key=%u flags=0x%" PRIx64 " repeat=%" PRId64 " button=%" PRId64 "\n",
-                                            name, e.keyCode(), e.flags(),
-                                            e.integerValue(EventField::keyboardAutorepeat),
-                                            e.integerValue(EventField::mouseButtonNumber));
-                           std::fflush(file_);
-                           return e;
-                       });
+    tap_ = hid_.addTap(
+        TapPlacement::tailAppend, TapKind::listenOnly, ~EventMask{0},
+        [this](EventType type, const Event& e) -> std::optional<Event> {
+            const char* name = typeName(type);
+            if (!name)
+                return e;
+            if (type == EventType::scrollWheel)
+                std::fprintf(file_, "%s lines=%" PRId64 " continuous=%" PRId64 " points=%g\n", name,
+                             e.integerValue(EventField::scrollDeltaAxis1),
+                             e.integerValue(EventField::scrollIsContinuous),
+                             e.doubleValue(EventField::scrollPointDeltaAxis1));
+            else
+                std::fprintf(file_, "%s key=%u flags=0x%" PRIx64 " repeat=%" PRId64 " button=%" PRId64 "\n",
+                             name, e.keyCode(), e.flags(), e.integerValue(EventField::keyboardAutorepeat),
+                             e.integerValue(EventField::mouseButtonNumber));
+            std::fflush(file_);
+            return e;
+        });
 }
 
 InputRecorder::~InputRecorder() {

@@ -76,7 +76,8 @@ RunnerOptions::Parsed RunnerOptions::parse(const std::vector<std::string>& argum
             size_t start = 0;
             while (start <= value.size()) {
                 size_t comma = value.find(',', start);
-                std::string one = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                std::string one =
+                    value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 const auto& known = permissionNames();
                 if (std::find(known.begin(), known.end(), one) == known.end())
                     return fail("--grant: unknown permission \"" + one +

@@ -35,10 +35,9 @@ SimControl::SimControl(Desktop& desktop, const SimHome& home, Hooks hooks)
     : desktop_(desktop), home_(home), hooks_(std::move(hooks)) {
     auto& center = DistributedNotificationCenter::defaultCenter();
     auto on = [&](const char* verb, std::function<void(const std::string&)> handler) {
-        observers_.push_back(center.addObserver(std::string(kPrefix) + verb,
-                                                [handler](const DistributedNotification& n) {
-                                                    handler(n.object.value_or(""));
-                                                }));
+        observers_.push_back(center.addObserver(
+            std::string(kPrefix) + verb,
+            [handler](const DistributedNotification& n) { handler(n.object.value_or("")); }));
     };
     on("open", [this](const std::string& request) { open(request); });
     on("privacy", [this](const std::string&) { loadPermissions(); });
@@ -161,11 +160,12 @@ void SimControl::writeReport(const std::string& path) {
         if (auto* settings = dynamic_cast<SystemSettings*>(a.get()))
             if (const SimWindow* w = ws.window(settings->window()))
                 for (const auto& row : settings->rows())
-                    switches.push_back({{"name", row.name},
-                                        {"allowed", row.allowed},
-                                        {"frame", rectJson({w->frame.minX() + row.switchFrame.minX(),
-                                                            w->frame.minY() + row.switchFrame.minY(),
-                                                            row.switchFrame.width(), row.switchFrame.height()})}});
+                    switches.push_back(
+                        {{"name", row.name},
+                         {"allowed", row.allowed},
+                         {"frame", rectJson({w->frame.minX() + row.switchFrame.minX(),
+                                             w->frame.minY() + row.switchFrame.minY(),
+                                             row.switchFrame.width(), row.switchFrame.height()})}});
     report["privacySwitches"] = switches;
     report["accessibilityTrusted"] = desktop_.permissions().accessibilityTrusted;
     if (hooks_.viewerGeometry)

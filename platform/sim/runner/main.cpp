@@ -59,7 +59,8 @@ void layOutBundleExecutable(const SimHome& home, const RunnerOptions& options, c
 void showAccessibilityPane(Desktop& desktop) {
     if (const InstalledApp* a = desktop.workspace().installed(SystemSettings::bundleID))
         if (SimApp* settings = desktop.workspace().open(*a, {}))
-            settings->openDocument("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+            settings->openDocument(
+                "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
 }
 
 bool writeScreenshot(Desktop& desktop, const fs::path& path) {
@@ -105,12 +106,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!bootHome(root)) {
-        std::fprintf(stderr, "corvalen-sim: cannot lay out the simulated Mac's home folder in %s\n", root.c_str());
+        std::fprintf(stderr, "corvalen-sim: cannot lay out the simulated Mac's home folder in %s\n",
+                     root.c_str());
         return 1;
     }
     const SimHome& home = currentHome();
     layOutBundleExecutable(home, options, argv[0]);
-    std::vector<std::string> appArguments{(home.appBundle() / "Contents" / "MacOS" / SimHome::appName).string()};
+    std::vector<std::string> appArguments{
+        (home.appBundle() / "Contents" / "MacOS" / SimHome::appName).string()};
     appArguments.insert(appArguments.end(), options.appArguments.begin(), options.appArguments.end());
     setLaunchArguments(std::move(appArguments));
 
@@ -136,7 +139,8 @@ int main(int argc, char** argv) {
                                    }},
                                   why);
             if (!viewer)
-                std::fprintf(stderr, "corvalen-sim: cannot open a window (%s); running headless\n", why.c_str());
+                std::fprintf(stderr, "corvalen-sim: cannot open a window (%s); running headless\n",
+                             why.c_str());
         }
     }
 
@@ -158,7 +162,8 @@ int main(int argc, char** argv) {
     if (options.recordInput) {
         recorder = InputRecorder::start(desktop.hid(), *options.recordInput);
         if (!recorder) {
-            std::fprintf(stderr, "corvalen-sim: cannot write the input record to %s\n", options.recordInput->c_str());
+            std::fprintf(stderr, "corvalen-sim: cannot write the input record to %s\n",
+                         options.recordInput->c_str());
             return 1;
         }
     }

@@ -63,7 +63,8 @@ void HostInput::key(int scancode, bool down, bool repeat) {
     auto key = hostKey(scancode, swap_);
     if (!key) {
         if (unknownLogged_.insert(scancode).second)
-            std::fprintf(stderr, "corvalen-sim: host key with scan code %d has no Mac key; ignored\n", scancode);
+            std::fprintf(stderr, "corvalen-sim: host key with scan code %d has no Mac key; ignored\n",
+                         scancode);
         return;
     }
     switch (key->kind) {
@@ -145,15 +146,16 @@ void HostInput::mouseButton(int sdlButton, bool down, int clicks, Point at) {
 
 void HostInput::scroll(int linesY, int linesX, double preciseY, double preciseX, Point at) {
     mouseMoved(at);
-    const bool smooth = preciseY != std::round(preciseY) || preciseX != std::round(preciseX) ||
-                        (linesY == 0 && linesX == 0);
+    const bool smooth =
+        preciseY != std::round(preciseY) || preciseX != std::round(preciseX) || (linesY == 0 && linesX == 0);
     if (!smooth) {
         Event e = Event::scrollWheel(nullptr, ScrollUnit::line, linesY, linesX);
         e.setLocation(at);
         inject(std::move(e));
         return;
     }
-    Event e = Event::scrollWheel(nullptr, ScrollUnit::pixel, static_cast<int32_t>(std::lround(preciseY * kPixelsPerLine)),
+    Event e = Event::scrollWheel(nullptr, ScrollUnit::pixel,
+                                 static_cast<int32_t>(std::lround(preciseY * kPixelsPerLine)),
                                  static_cast<int32_t>(std::lround(preciseX * kPixelsPerLine)));
     e.setLocation(at);
     e.setIntegerValue(EventField::scrollPhase, scrolling_ ? kPhaseChanged : kPhaseBegan);
@@ -162,8 +164,8 @@ void HostInput::scroll(int linesY, int linesX, double preciseY, double preciseX,
     inject(std::move(e));
     if (scrollEnd_)
         scrollEnd_->invalidate();
-    scrollEnd_ = RunLoop::main().scheduleTimer(kScrollEndDelay, false, [this](Timer&) { endScroll(); },
-                                               RunLoopMode::common);
+    scrollEnd_ = RunLoop::main().scheduleTimer(
+        kScrollEndDelay, false, [this](Timer&) { endScroll(); }, RunLoopMode::common);
 }
 
 void HostInput::endScroll() {

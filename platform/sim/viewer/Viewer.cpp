@@ -73,7 +73,8 @@ std::unique_ptr<Viewer> Viewer::open(Desktop& desktop, Options options, std::str
     double fit = 1;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
-        fit = std::min({1.0, 0.95 * usable.w / (box.width() * density), 0.95 * usable.h / (box.height() * density)});
+        fit = std::min(
+            {1.0, 0.95 * usable.w / (box.width() * density), 0.95 * usable.h / (box.height() * density)});
     const int width = std::max(320, static_cast<int>(std::lround(box.width() * density * fit)));
     const int height = std::max(200, static_cast<int>(std::lround(box.height() * density * fit)));
     SDL_Window* window = SDL_CreateWindow("Corvalen \xE2\x80\x94 simulated Mac", SDL_WINDOWPOS_CENTERED,
@@ -144,7 +145,8 @@ void Viewer::layOut() {
     pixelHeight_ = std::max(pixelHeight_, 1);
     unitsToPixels_ = units > 0 ? static_cast<double>(pixelWidth_) / units : 1;
     bounds_ = DesktopRenderer::desktopBounds(desktop_);
-    scale_ = std::min(pixelWidth_ / std::max(1.0, bounds_.width()), pixelHeight_ / std::max(1.0, bounds_.height()));
+    scale_ = std::min(pixelWidth_ / std::max(1.0, bounds_.width()),
+                      pixelHeight_ / std::max(1.0, bounds_.height()));
     origin_ = {std::floor((pixelWidth_ - bounds_.width() * scale_) / 2),
                std::floor((pixelHeight_ - bounds_.height() * scale_) / 2)};
     if (canvasSurface_)
@@ -152,9 +154,9 @@ void Viewer::layOut() {
     if (canvas_)
         cairo_surface_destroy(canvas_);
     canvas_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_);
-    canvasSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(canvas_), pixelWidth_,
-                                                        pixelHeight_, 32, cairo_image_surface_get_stride(canvas_),
-                                                        SDL_PIXELFORMAT_ARGB8888);
+    canvasSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(
+        cairo_image_surface_get_data(canvas_), pixelWidth_, pixelHeight_, 32,
+        cairo_image_surface_get_stride(canvas_), SDL_PIXELFORMAT_ARGB8888);
     SDL_SetSurfaceBlendMode(canvasSurface_, SDL_BLENDMODE_NONE);
     everything_ = true;
 }
