@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/ChildProcess.h"
+#include "platform/Clock.h"
+#include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
 
 namespace {
@@ -20,6 +23,7 @@ TEST(Runner, StartsCorvalenHeadlessAndWritesTheScreen) {
     std::ofstream(home.root() / "Desktop" / "Notes.txt") << "hello";
     fs::path picture = home.root() / "screen.png";
 
+    const mac::Date started = mac::RealClock().now();
     mac::ChildProcess runner;
     runner.executable = std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim";
     runner.arguments = {"--home",         home.root().string(), "--headless",
@@ -31,6 +35,7 @@ TEST(Runner, StartsCorvalenHeadlessAndWritesTheScreen) {
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_NE(result.standardOutput.find("its home folder is " + home.root().string()), std::string::npos)
         << result.standardOutput;
+    EXPECT_NE(result.standardOutput.find("Screenshot written to " + picture.string()), std::string::npos);
 
     // A PNG of the whole screen at twice the point size.
     std::ifstream png(picture, std::ios::binary);
@@ -44,8 +49,16 @@ TEST(Runner, StartsCorvalenHeadlessAndWritesTheScreen) {
     EXPECT_GT(be32(16), 1000);  // width in pixels
     EXPECT_GT(be32(20), 600);   // height
 
-    // Corvalen wrote its first-run settings into the simulated home, not anywhere else.
-    EXPECT_TRUE(fs::exists(home.root() / "Library" / "Preferences" / "com.corvalen.mac.plist"));
+    // Corvalen wrote its first-run settings into the simulated home, not anywhere else; the
+    // virtual clock started at the real time, so the date it saved is not in the future.
+    const fs::path plist = home.root() / "Library" / "Preferences" / "com.corvalen.mac.plist";
+    std::ifstream in(plist, std::ios::binary);
+    auto prefs = mac::sim::decodePlist(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(prefs && prefs->asDictionary());
+    auto since = prefs->asDictionary()->at("usageSince").asDate();
+    ASSERT_TRUE(since);
+    EXPECT_GE(since->sinceEpoch, started.sinceEpoch - 1);
+    EXPECT_LE(since->sinceEpoch, mac::RealClock().now().sinceEpoch + 1);
 }
 
 mac::ChildResult runRunner(std::vector<std::string> arguments, double limit = 60) {

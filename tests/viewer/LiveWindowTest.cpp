@@ -315,4 +315,48 @@ TEST_F(LiveWindowTest, ADisplayThatGoesAwayEndsTheRunnerWithItsSettingsIntact) {
     x_ = nullptr;  // its connection went with the server
 }
 
+// The stand-in tools reach a running simulated Mac: "open" finds its applications and brings a
+// running one forward instead of starting a second, "tccutil reset" takes a permission back.
+TEST(RunningMac, OpenAndTccutilReachIt) {
+    mac::sim::TemporaryHome temp;
+    const fs::path home = temp.root() / "home", log = temp.root() / "runner.log";
+    Process runner({std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim", "--home", home.string(), "--headless",
+                    "--grant", "accessibility"},
+                   {}, log);
+    ASSERT_TRUE(waitFor([&] { return readFile(log).find("booted") != std::string::npos; }, 60))
+        << readFile(log);
+    auto tool = [&](const std::string& name, const std::string& args) {
+        const std::string command = "CORVALEN_HOME='" + home.string() + "' '" + CORVALEN_TOOLS_DIR + "/" +
+                                    name + "' " + args + " >/dev/null 2>&1";
+        return std::system(command.c_str());
+    };
+    auto report = [&] {
+        const fs::path path = temp.root() / "report.json";
+        fs::remove(path);
+        tool("post", "com.corvalen.sim.report '" + path.string() + "'");
+        waitFor([&] { return fs::exists(path); }, 5);
+        return json::parse(readFile(path), nullptr, false);
+    };
+    auto count = [](const json& r, const std::string& owner) {
+        int n = 0;
+        for (const auto& w : r["windows"])
+            n += w["owner"] == owner;
+        return n;
+    };
+    ASSERT_TRUE(waitFor([&] { return report().value("accessibilityTrusted", false); }, 10));
+    const int textEditWindows = count(report(), "TextEdit");
+
+    EXPECT_EQ(tool("open", "-a Finder"), 0);
+    EXPECT_TRUE(waitFor([&] { return report().value("frontmost", "") == "Finder"; }, 10));
+    EXPECT_EQ(tool("open", "-b com.apple.TextEdit"), 0);
+    EXPECT_TRUE(waitFor([&] { return report().value("frontmost", "") == "TextEdit"; }, 10));
+    EXPECT_EQ(count(report(), "TextEdit"), textEditWindows);
+    EXPECT_NE(tool("open", "-a Nothing"), 0);
+
+    EXPECT_EQ(tool("tccutil", "reset Accessibility com.corvalen.mac"), 0);
+    EXPECT_TRUE(waitFor([&] { return !report().value("accessibilityTrusted", true); }, 10));
+    runner.signal(SIGINT);
+    EXPECT_EQ(runner.wait(30), 0) << readFile(log);
+}
+
 }  // namespace
