@@ -256,9 +256,25 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
         << inputLog();
     xdotool({"keyup", "x"});
 
-    // The window's pixels are the renderer's picture of the same moment.
+    // The window's pixels are the renderer's picture of the same moment, also after a window was
+    // dragged by its title bar (its old place and shadow redrawn).
     XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
     XSync(x_, False);
+    xdotool({"mousemove", "--window", std::to_string(window_), "300", "94"});
+    xdotool({"mousedown", "1"});
+    for (int step = 1; step <= 5; ++step)
+        xdotool({"mousemove", "--window", std::to_string(window_), std::to_string(300 + 20 * step),
+                 std::to_string(94 + 12 * step)});
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const json now = report();
+            for (const auto& w : now["windows"])
+                if (w["owner"] == "TextEdit")
+                    return w["frame"][0] == 190.0;
+            return false;
+        },
+        10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const fs::path expected = temp_.root() / "expected.png";
     post("com.corvalen.sim.picture", expected.string());

@@ -22,6 +22,8 @@ namespace {
 constexpr uint32_t kLetterbox = 0x151515;
 // Above this many separate areas one redraw of their bounding box is cheaper.
 constexpr size_t kMaxAreas = 24;
+// How far beyond a window's frame its shadow may reach, in points.
+constexpr double kShadowMargin = 10;
 
 // Xlib reports a lost display connection through one process-wide handler; it reaches the open
 // viewer through this.
@@ -163,7 +165,9 @@ void Viewer::layOut() {
 
 void Viewer::damage(const Rect& area) {
     if (!everything_) {
-        dirty_.push_back(area);
+        // A window's shadow reaches a little beyond its frame.
+        dirty_.push_back({area.minX() - kShadowMargin, area.minY() - kShadowMargin,
+                          area.width() + 2 * kShadowMargin, area.height() + 2 * kShadowMargin});
         if (dirty_.size() > kMaxAreas) {
             Rect all = dirty_.front();
             for (const Rect& r : dirty_)
