@@ -180,10 +180,14 @@ int main(int argc, char** argv) {
 
     QuitSignals signals([&](int) { quit = true; });
     corvalen.start();
-    if (!desktop.permissions().accessibilityTrusted && viewer) {
-        std::printf("Corvalen needs the Accessibility permission: turn on its switch in System Settings\n");
+    if (!desktop.permissions().accessibilityTrusted) {
+        if (viewer) {
+            std::printf("Corvalen needs the Accessibility permission: turn on its switch in System Settings\n");
+            showAccessibilityPane(desktop);
+        } else {
+            std::printf("Corvalen has no Accessibility permission; --grant accessibility gives it\n");
+        }
         std::fflush(stdout);
-        showAccessibilityPane(desktop);
     }
 
     int status = 0;
