@@ -117,22 +117,7 @@ void HidSystem::inject(Event event) {
     event.setTimestamp(RunLoop::main().now());
     EventType t = event.type();
     if (t == EventType::flagsChanged) {
-        // Each modifier key goes down with one event and up with the next; a flag stays set while
-        // either of its keys (left or right) is down. Caps Lock turns on and off with each press.
-        const uint16_t key = event.keyCode();
-        const uint64_t flag = KeyLayout::modifierFlag(key);
-        if (flag == EventFlag::capsLock) {
-            modifiers_ ^= flag;
-        } else if (flag) {
-            if (auto it = std::find(modifierKeysDown_.begin(), modifierKeysDown_.end(), key);
-                it != modifierKeysDown_.end())
-                modifierKeysDown_.erase(it);
-            else
-                modifierKeysDown_.push_back(key);
-            modifiers_ &= EventFlag::capsLock;
-            for (uint16_t down : modifierKeysDown_)
-                modifiers_ |= KeyLayout::modifierFlag(down);
-        }
+        modifierKeyChanged(event.keyCode());
         event.setFlags(modifiers_);
     } else if (t == EventType::keyDown || t == EventType::keyUp) {
         event.setFlags(modifiers_ | KeyLayout::deviceFlags(event.keyCode()));
@@ -141,6 +126,24 @@ void HidSystem::inject(Event event) {
         event.setFlags(modifiers_);
     }
     post(event);
+}
+
+void HidSystem::modifierKeyChanged(uint16_t keyCode) {
+    const uint64_t flag = KeyLayout::modifierFlag(keyCode);
+    if (flag == EventFlag::capsLock) {
+        modifiers_ ^= flag;
+        return;
+    }
+    // Each modifier key goes down and comes up on its own; a flag holds while any key that
+    // gives it is down, so releasing one Shift key while the other is held keeps Shift.
+    if (auto it = std::find(heldModifierKeys_.begin(), heldModifierKeys_.end(), keyCode);
+        it != heldModifierKeys_.end())
+        heldModifierKeys_.erase(it);
+    else if (flag)
+        heldModifierKeys_.push_back(keyCode);
+    modifiers_ &= EventFlag::capsLock;
+    for (uint16_t held : heldModifierKeys_)
+        modifiers_ |= KeyLayout::modifierFlag(held);
 }
 
 void HidSystem::post(const Event& event) {

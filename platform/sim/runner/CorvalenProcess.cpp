@@ -1,37 +1,36 @@
 #include "platform/sim/runner/CorvalenProcess.h"
 
-#include <memory>
-
-#include "main/core/AppDelegate.h"
-#include "main/core/EventTaps.h"
+#include "main/app/AppDelegate.h"
 #include "platform/Preferences.h"
 
 namespace mac::sim {
 
+CorvalenProcess::CorvalenProcess() = default;
+
+CorvalenProcess::~CorvalenProcess() {
+    terminate();
+}
+
 void CorvalenProcess::start() {
-    cv::delegate = std::make_unique<cv::AppDelegate>();
-    cv::delegate->applicationDidFinishLaunching();
-    started_ = true;
+    app_ = std::make_unique<cv::AppDelegate>();
+    app_->applicationDidFinishLaunching();
 }
 
 void CorvalenProcess::reopen() {
-    if (started_ && !ended_)
-        cv::delegate->applicationShouldHandleReopen();
+    if (app_)
+        app_->applicationShouldHandleReopen();
 }
 
 bool CorvalenProcess::wantsToQuit() const {
-    return started_ && cv::delegate->terminateRequested;
+    return app_ && app_->terminateRequested();
 }
 
 void CorvalenProcess::terminate() {
-    if (!started_ || ended_)
+    if (!app_)
         return;
-    ended_ = true;
-    cv::delegate->applicationWillTerminate();
+    app_->applicationWillTerminate();
     mac::Preferences::standard().synchronize();
-    // The taps sit in the simulated desktop, which goes at exit; take them out first.
-    cv::eventTap.reset();
-    cv::mouseTap.reset();
+    app_.reset();
 }
 
 }  // namespace mac::sim
