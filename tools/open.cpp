@@ -1,16 +1,20 @@
-// The simulated Mac's "open": records each request in the session folder and opens application
-// bundles by starting their executable. Forms: open PATH|URL..., open -a NAME, open -b ID; the
-// arguments after --args go to the application.
+// The simulated Mac's "open": records each request in the session folder; "-a" and "-b" go to
+// the simulated Mac running in this home, which opens (or reopens) its own applications; other
+// application bundles open by starting their executable. Forms: open PATH|URL..., open -a NAME, open -b ID;
+// the arguments after --args go to the application.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Bundle.h"
 #include "platform/ChildProcess.h"
+#include "platform/sim/NotificationDatagram.h"
+#include "platform/sim/NotificationSocket.h"
 #include "platform/sim/SimHome.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +68,28 @@ std::optional<fs::path> findApplication(const std::optional<std::string>& name,
     return std::nullopt;
 }
 
+// Hands "-a NAME" or "-b ID" to the simulated Mac running in this home, when it knows the
+// application; false when no simulated Mac runs here or it has no such application.
+bool askRunningMac(const std::optional<std::string>& name, const std::optional<std::string>& identifier) {
+    std::ifstream list(mac::sim::currentHome().session() / "applications");
+    std::string line;
+    bool known = false;
+    while (std::getline(list, line)) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        known = known || (name && line.substr(0, tab) == *name) ||
+                (identifier && line.substr(tab + 1) == *identifier);
+    }
+    if (!known)
+        return false;
+    mac::sim::NotificationDatagram datagram{"com.corvalen.sim.open",
+                                            std::string(name ? "-a\t" + *name : "-b\t" + *identifier)};
+    const auto bytes = datagram.encode();
+    auto folder = mac::sim::NotificationFolder::open(mac::sim::notificationFolder(), false);
+    return bytes && folder && folder->sendToAll(*bytes) > 0;
+}
+
 bool hasScheme(const std::string& text) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0)
@@ -103,6 +129,10 @@ int main(int argc, char** argv) {
     record(argc, argv);
 
     if (appName || appIdentifier) {
+        // The simulated Mac that runs in this home opens its own applications (and reopens a
+        // running one instead of starting a second).
+        if (askRunningMac(appName, appIdentifier))
+            return 0;
         auto bundle = findApplication(appName, appIdentifier);
         if (!bundle) {
             if (appName)

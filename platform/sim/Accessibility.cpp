@@ -750,6 +750,7 @@ namespace Accessibility {
 
 bool isProcessTrusted(bool prompt) {
     sim::Permissions& p = Desktop::shared().permissions();
+    p.accessibilityAsked = true;
     if (!p.accessibilityTrusted && prompt)
         p.accessibilityPrompted = true;
     return p.accessibilityTrusted;

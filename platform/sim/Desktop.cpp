@@ -48,6 +48,16 @@ Desktop::Desktop() : windowServer_(*this), hid_(*this) {
 
 Desktop::~Desktop() = default;
 
+uint64_t Desktop::addPermissionObserver(std::function<void()> observer) {
+    permissionObservers_[nextHandler_] = std::move(observer);
+    return nextHandler_++;
+}
+
+void Desktop::permissionsChanged() {
+    for (auto& [token, observer] : std::map(permissionObservers_))
+        observer();
+}
+
 uint32_t Desktop::addScreen(Rect frame, double scale) {
     SimScreen s{nextDisplay_++, frame, scale};
     screens_.push_back(s);
@@ -179,6 +189,7 @@ SimApp& Desktop::addApp(std::unique_ptr<SimApp> app, int32_t pid) {
     workspace_->launched(ref);
     if (ref.activationPolicy() == ActivationPolicy::regular)
         activate(pid);
+    systemWindowsChanged();
     ref.didFinishLaunching();
     return ref;
 }
@@ -194,6 +205,7 @@ void Desktop::removeApp(int32_t pid) {
     if (keyFocusOverride_ == pid)
         keyFocusOverride_.reset();
     std::erase_if(apps_, [&](const auto& p) { return p->pid() == pid; });
+    systemWindowsChanged();
     if (frontmost_ == pid) {
         frontmost_ = 0;
         for (int32_t next : activationOrder_)
@@ -220,8 +232,10 @@ void Desktop::activate(int32_t pid) {
     frontmost_ = pid;
     std::erase(activationOrder_, pid);
     activationOrder_.insert(activationOrder_.begin(), pid);
-    if (changed)
+    if (changed) {
         workspace_->activated(*a);
+        systemWindowsChanged();
+    }
     uint32_t key = a->keyWindow();
     const SimWindow* w = windowServer_.window(key);
     if (!w || w->minimised) {
@@ -247,6 +261,8 @@ void Desktop::setHidden(int32_t pid, bool hidden) {
     if (!a || a->hidden_ == hidden)
         return;
     a->hidden_ = hidden;
+    for (uint32_t n : windowServer_.windowsOf(pid))
+        windowServer_.contentChanged(n);
     if (hidden && frontmost_ == pid) {
         frontmost_ = 0;
         for (int32_t next : activationOrder_)
@@ -256,6 +272,13 @@ void Desktop::setHidden(int32_t pid, bool hidden) {
                 break;
             }
     }
+}
+
+void Desktop::systemWindowsChanged() {
+    for (const auto& [display, windows] : systemWindows_)
+        for (uint32_t n : windows)
+            if (const SimWindow* w = windowServer_.window(n); w && w->spec.layer != WindowLayer::desktop)
+                windowServer_.contentChanged(n);
 }
 
 }  // namespace mac::sim

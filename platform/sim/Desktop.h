@@ -37,6 +37,8 @@ struct Permissions {
     bool screenRecordingRequested = false;
     // Set once the application asked the user for Accessibility access.
     bool accessibilityPrompted = false;
+    // Set once the application checked for Accessibility access: System Settings then lists it.
+    bool accessibilityAsked = false;
 };
 
 // The simulated Mac's desktop: screens, running applications, the window server, the HID event
@@ -69,6 +71,9 @@ class Desktop {
     WindowServer& windowServer() { return windowServer_; }
     HidSystem& hid() { return hid_; }
     Permissions& permissions() { return permissions_; }
+    // Told after the user changed a permission in System Settings.
+    uint64_t addPermissionObserver(std::function<void()> observer);
+    void permissionsChanged();
     // Installed applications, launching and quitting, activation notices, URLs opened.
     SimWorkspace& workspace() { return *workspace_; }
     // The system's own user interface: Force Quit, Spotlight, screenshots, emoji, Mission Control.
@@ -130,6 +135,9 @@ class Desktop {
 
   private:
     void addSystemWindows(const SimScreen& screen);
+    // The menu bar shows the front application and the Dock the running ones: both redraw when
+    // either changes.
+    void systemWindowsChanged();
     void screensChanged();
 
     DockSide dockSide_ = DockSide::bottom;
@@ -145,6 +153,7 @@ class Desktop {
     std::vector<int32_t> activationOrder_;
     std::optional<int32_t> keyFocusOverride_;
     Permissions permissions_;
+    std::map<uint64_t, std::function<void()>> permissionObservers_;
     WindowServer windowServer_;
     HidSystem hid_;
     std::unique_ptr<SimWorkspace> workspace_;

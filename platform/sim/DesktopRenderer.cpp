@@ -14,6 +14,8 @@ namespace mac::sim::DesktopRenderer {
 namespace {
 
 constexpr double kCornerRadius = 10;
+// How far a window's shadow reaches beyond its frame.
+constexpr double kShadowReach = 8;
 
 enum class Align { left, centre };
 
@@ -119,7 +121,7 @@ Image renderWindow(const SimWindow& window, int width, int height) {
     return img;
 }
 
-cairo_surface_t* renderDesktop(Desktop& desktop, double scale) {
+Rect desktopBounds(Desktop& desktop) {
     Rect box;
     for (const SimScreen& s : desktop.screens()) {
         if (box.isEmpty()) {
@@ -130,23 +132,28 @@ cairo_surface_t* renderDesktop(Desktop& desktop, double scale) {
         double x1 = std::max(box.maxX(), s.frame.maxX()), y1 = std::max(box.maxY(), s.frame.maxY());
         box = {x0, y0, x1 - x0, y1 - y0};
     }
-    int pw = std::max(1, static_cast<int>(std::ceil(box.width() * scale)));
-    int ph = std::max(1, static_cast<int>(std::ceil(box.height() * scale)));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-    cairo_t* cr = cairo_create(surface);
-    setHex(cr, 0x202020);
-    cairo_paint(cr);
-    cairo_scale(cr, scale, scale);
-    cairo_translate(cr, -box.minX(), -box.minY());
+    return box;
+}
+
+void drawDesktop(cairo_t* cr, Desktop& desktop) {
+    cairo_save(cr);
     // Only what lies on a screen shows.
     for (const SimScreen& s : desktop.screens())
         cairo_rectangle(cr, s.frame.minX(), s.frame.minY(), s.frame.width(), s.frame.height());
     cairo_clip(cr);
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const Rect visible{x0, y0, x1 - x0, y1 - y0};
     auto& ws = desktop.windowServer();
     auto order = ws.ordered();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const SimWindow& w = **it;
         if (!ws.isOnScreen(w) || w.spec.alpha <= 0)
+            continue;
+        // Windows outside the area being redrawn (shadow included) are not drawn at all.
+        const Rect reach{w.frame.minX() - kShadowReach, w.frame.minY() - kShadowReach,
+                         w.frame.width() + 2 * kShadowReach, w.frame.height() + 2 * kShadowReach};
+        if (reach.intersection(visible).isEmpty())
             continue;
         cairo_save(cr);
         cairo_translate(cr, w.frame.minX(), w.frame.minY());
@@ -165,6 +172,44 @@ cairo_surface_t* renderDesktop(Desktop& desktop, double scale) {
         cairo_paint_with_alpha(cr, w.spec.alpha);
         cairo_restore(cr);
     }
+    cairo_restore(cr);
+}
+
+void drawPointer(cairo_t* cr, Point at) {
+    cairo_save(cr);
+    cairo_translate(cr, at.x, at.y);
+    cairo_move_to(cr, 0, 0);
+    cairo_line_to(cr, 0, 17);
+    cairo_line_to(cr, 4.2, 13);
+    cairo_line_to(cr, 7, 19.5);
+    cairo_line_to(cr, 9.6, 18.4);
+    cairo_line_to(cr, 6.9, 12);
+    cairo_line_to(cr, 12.5, 12);
+    cairo_close_path(cr);
+    setHex(cr, 0x000000);
+    cairo_fill_preserve(cr);
+    setHex(cr, 0xFFFFFF);
+    cairo_set_line_width(cr, 1.2);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+Rect pointerArea(Point at) {
+    return {at.x - 2, at.y - 2, 17, 24};
+}
+
+cairo_surface_t* renderDesktop(Desktop& desktop, double scale) {
+    const Rect box = desktopBounds(desktop);
+    int pw = std::max(1, static_cast<int>(std::ceil(box.width() * scale)));
+    int ph = std::max(1, static_cast<int>(std::ceil(box.height() * scale)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    cairo_t* cr = cairo_create(surface);
+    setHex(cr, 0x202020);
+    cairo_paint(cr);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -box.minX(), -box.minY());
+    drawDesktop(cr, desktop);
     cairo_destroy(cr);
     return surface;
 }

@@ -19,6 +19,14 @@ namespace DesktopRenderer {
 void drawWindow(cairo_t* cr, const SimWindow& window);
 // One window on its own, scaled to `width` × `height` pixels; a minimised window is blank.
 Image renderWindow(const SimWindow& window, int width, int height);
+// The bounding box of the screens, window-server coordinates.
+Rect desktopBounds(Desktop& desktop);
+// Every window on screen, back to front, in window-server coordinates; only the windows that
+// reach into the context's clip area are drawn.
+void drawDesktop(cairo_t* cr, Desktop& desktop);
+// The mouse pointer with its tip at `at`, and the area it covers.
+void drawPointer(cairo_t* cr, Point at);
+Rect pointerArea(Point at);
 // Every screen, at `scale` pixels per point, in the bounding box of the screens.
 cairo_surface_t* renderDesktop(Desktop& desktop, double scale = 1);
 // The same as a PNG file; false when it cannot be written.

@@ -44,6 +44,8 @@ class SimWorkspace {
     void uninstall(const std::string& bundleIdentifier);
     const InstalledApp* installed(const std::string& bundleIdentifier) const;
     const InstalledApp* installedAt(const std::string& path) const;
+    // Every installed application, by identifier.
+    const std::map<std::string, InstalledApp>& installedApps() const { return installed_; }
 
     NotificationCenter& notificationCenter() { return center_; }
 

@@ -29,8 +29,10 @@ uint32_t WindowServer::open(int32_t ownerPid, const std::string& ownerName, cons
     w.spec = spec;
     w.frame = {spec.frame.origin, clampSize(spec.frame.size, spec)};
     w.space = spec.allSpaces ? 0 : currentSpace(displayFor(w.frame));
+    const Rect frame = w.frame;
     windows_.emplace(w.number, std::move(w));
     stack_.insert(stack_.begin(), number);
+    damage(frame);
     return number;
 }
 
@@ -44,6 +46,7 @@ void WindowServer::close(uint32_t number) {
         switchToSpace(it->second.restoreSpace);
         std::erase_if(spaces_, [&](const Space& s) { return s.id == fs; });
     }
+    damage(it->second.frame);
     windows_.erase(it);
     std::erase(stack_, number);
     if (SimApp* app = desktop_.app(pid))
@@ -96,6 +99,7 @@ void WindowServer::raise(uint32_t number) {
         return;
     std::erase(stack_, number);
     stack_.insert(stack_.begin(), number);
+    damage(windows_.at(number).frame);
 }
 
 Rect WindowServer::setFrame(uint32_t number, Rect frame) {
@@ -106,8 +110,11 @@ Rect WindowServer::setFrame(uint32_t number, Rect frame) {
     w->frame = {frame.origin, clampSize(frame.size, w->spec)};
     if (w->frame.size != before.size)
         ++w->contentVersion;
-    if (w->frame != before)
+    if (w->frame != before) {
+        damage(before);
+        damage(w->frame);
         frameChanged(*w);
+    }
     // A window moved onto another screen joins that screen's current Space.
     if (w->space != 0 && !w->fullScreen) {
         uint32_t display = displayFor(w->frame);
@@ -124,6 +131,7 @@ void WindowServer::setMinimised(uint32_t number, bool minimised) {
         return;
     w->minimised = minimised;
     ++w->contentVersion;
+    damage(w->frame);
     SimApp* app = desktop_.app(w->ownerPid);
     if (!app)
         return;
@@ -139,12 +147,15 @@ void WindowServer::setContentPainter(uint32_t number, ContentPainter painter) {
     if (SimWindow* w = window(number)) {
         w->spec.painter = std::move(painter);
         ++w->contentVersion;
+        damage(w->frame);
     }
 }
 
 void WindowServer::contentChanged(uint32_t number) {
-    if (SimWindow* w = window(number))
+    if (SimWindow* w = window(number)) {
         ++w->contentVersion;
+        damage(w->frame);
+    }
 }
 
 uint64_t WindowServer::addFrameObserver(FrameObserver observer) {
@@ -154,6 +165,27 @@ uint64_t WindowServer::addFrameObserver(FrameObserver observer) {
 
 void WindowServer::removeFrameObserver(uint64_t token) {
     frameObservers_.erase(token);
+}
+
+uint64_t WindowServer::addDamageObserver(DamageObserver observer) {
+    damageObservers_[nextObserver_] = std::move(observer);
+    return nextObserver_++;
+}
+
+void WindowServer::removeDamageObserver(uint64_t token) {
+    damageObservers_.erase(token);
+}
+
+void WindowServer::damage(const Rect& area) {
+    if (damageObservers_.empty() || area.isEmpty())
+        return;
+    for (auto& [token, observer] : std::map<uint64_t, DamageObserver>(damageObservers_))
+        observer(area);
+}
+
+void WindowServer::damageEverything() {
+    constexpr double huge = 1e7;
+    damage({-huge, -huge, 2 * huge, 2 * huge});
 }
 
 void WindowServer::frameChanged(const SimWindow& w) {
@@ -167,6 +199,7 @@ void WindowServer::setTitle(uint32_t number, const std::string& title) {
     if (SimWindow* w = window(number)) {
         w->spec.title = title;
         ++w->contentVersion;
+        damage(w->frame);
     }
 }
 
@@ -184,6 +217,7 @@ int WindowServer::addSpace(uint32_t displayID) {
 void WindowServer::removeSpacesOf(uint32_t displayID) {
     std::erase_if(spaces_, [&](const Space& s) { return s.displayID == displayID; });
     currentSpaces_.erase(displayID);
+    damageEverything();
     if (desktop_.screens().empty())
         return;
     int fallback = currentSpace(desktop_.screens().front().displayID);
@@ -205,11 +239,14 @@ void WindowServer::switchToSpace(int space) {
     for (const Space& s : spaces_)
         if (s.id == space)
             currentSpaces_[s.displayID] = space;
+    damageEverything();
 }
 
 void WindowServer::moveToSpace(uint32_t number, int space) {
-    if (SimWindow* w = window(number))
+    if (SimWindow* w = window(number)) {
         w->space = space;
+        damageEverything();
+    }
 }
 
 void WindowServer::setFullScreen(uint32_t number, bool fullScreen) {

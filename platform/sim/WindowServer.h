@@ -113,6 +113,12 @@ class WindowServer {
     using FrameObserver = std::function<void(uint32_t number, Rect frame)>;
     uint64_t addFrameObserver(FrameObserver observer);
     void removeFrameObserver(uint64_t token);
+    // Told, in window-server coordinates, of every area whose picture may have changed: a window
+    // opened, closed, moved, raised, minimised or redrawn, a Space switched (the whole desktop).
+    // A screen shows what changed by redrawing only these areas.
+    using DamageObserver = std::function<void(const Rect& area)>;
+    uint64_t addDamageObserver(DamageObserver observer);
+    void removeDamageObserver(uint64_t token);
 
     // Spaces. Each screen starts with one desktop Space; full-screen windows get their own.
     int addSpace(uint32_t displayID);
@@ -134,9 +140,12 @@ class WindowServer {
 
   private:
     void frameChanged(const SimWindow& w);
+    void damage(const Rect& area);
+    void damageEverything();
 
     Desktop& desktop_;
     std::map<uint64_t, FrameObserver> frameObservers_;
+    std::map<uint64_t, DamageObserver> damageObservers_;
     uint64_t nextObserver_ = 1;
     std::map<uint32_t, SimWindow> windows_;
     std::vector<uint32_t> stack_;  // front to back, all layers

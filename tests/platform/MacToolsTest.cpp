@@ -8,6 +8,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/ChildProcess.h"
+#include "platform/sim/PrivacyDatabase.h"
 #include "platform/sim/SimHome.h"
 
 namespace fs = std::filesystem;
@@ -88,8 +89,13 @@ TEST_F(MacToolsTest, PluginkitRegistersElectsListsAndRemovesExtensions) {
     EXPECT_NE(tool(pk, {"-e", "maybe", "-i", id_}).exitStatus, 0);
 }
 
-TEST_F(MacToolsTest, TccutilRecordsResets) {
+TEST_F(MacToolsTest, TccutilRecordsResetsAndRevokes) {
+    const mac::sim::PrivacyDatabase db(mac::sim::PrivacyDatabase::fileIn(temp_.home().system()));
+    ASSERT_TRUE(db.set("Accessibility", "com.corvalen.mac", true));
+    ASSERT_TRUE(db.set("Accessibility", "com.example.other", true));
     mac::ChildResult result = tool("/usr/bin/tccutil", {"reset", "Accessibility", "com.corvalen.mac"});
+    EXPECT_FALSE(db.allowed("Accessibility", "com.corvalen.mac"));
+    EXPECT_EQ(db.allowed("Accessibility", "com.example.other"), true);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(tool("/usr/bin/tccutil", {"reset", "ScreenCapture", "com.corvalen.mac"}).exitStatus, 0);
     EXPECT_NE(tool("/usr/bin/tccutil", {"forget"}).exitStatus, 0);
@@ -128,4 +134,15 @@ TEST_F(MacToolsTest, OpenStartsTheBundleAlsoThroughTheRelaunchShell) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(tool("/usr/bin/open", row.arguments).succeeded(), row.succeeds) << row.arguments.back();
+}
+
+TEST_F(MacToolsTest, PostExplainsItselfAndSaysWhenNobodyListens) {
+    const std::string post = std::string(CORVALEN_TOOLS_DIR) + "/post";
+    mac::ChildResult help = tool(post, {"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.standardOutput.find("Usage: post NAME [TEXT]"), std::string::npos);
+    mac::ChildResult lonely = tool(post, {"com.corvalen.mac.status"});
+    EXPECT_EQ(lonely.exitStatus, 0);
+    EXPECT_NE(lonely.standardError.find("no simulated Mac is listening"), std::string::npos)
+        << lonely.standardError;
 }

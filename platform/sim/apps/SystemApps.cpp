@@ -128,23 +128,4 @@ void MissionControlLauncher::didFinishLaunching() {
     quit();
 }
 
-void SystemSettings::didFinishLaunching() {
-    WindowSpec spec;
-    spec.title = "System Settings";
-    spec.frame = {200, 120, 715, 600};
-    spec.canFullScreen = false;
-    window_ = openWindow(spec);
-}
-
-bool SystemSettings::openDocument(const std::string& url) {
-    constexpr std::string_view scheme = "x-apple.systempreferences:";
-    if (url.rfind(scheme, 0) != 0)
-        return false;
-    panes.push_back(url.substr(scheme.size()));
-    if (!desktop().windowServer().window(window_))
-        didFinishLaunching();
-    desktop().activate(pid());
-    return true;
-}
-
 }  // namespace mac::sim

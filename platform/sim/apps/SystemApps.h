@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/sim/SimApp.h"
+#include "platform/sim/apps/SystemSettings.h"
 
 namespace mac::sim {
 
@@ -62,23 +63,6 @@ class MissionControlLauncher : public SimApp {
     static constexpr const char* bundleID = "com.apple.exposelauncher";
     MissionControlLauncher() : SimApp(bundleID, "Mission Control", ActivationPolicy::accessory) {}
     void didFinishLaunching() override;
-};
-
-// System Settings: a deep link ("x-apple.systempreferences:<pane>") opens a pane, which it
-// records.
-class SystemSettings : public SimApp {
-  public:
-    static constexpr const char* bundleID = "com.apple.systempreferences";
-    SystemSettings() : SimApp(bundleID, "System Settings") {}
-
-    bool openDocument(const std::string& url) override;
-    void didFinishLaunching() override;
-
-    // The panes opened, in order: the text after the scheme of each deep link.
-    std::vector<std::string> panes;
-
-  private:
-    uint32_t window_ = 0;
 };
 
 }  // namespace mac::sim

@@ -1,4 +1,5 @@
-// The simulated Mac's runner: boots the simulation and starts Corvalen in it.
+// The simulated Mac's runner: boots the simulation, shows it in a window (or runs headless) and
+// starts Corvalen in it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,84 +10,29 @@
 #include <string>
 #include <vector>
 
-#include "main/app/AppDelegate.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/DesktopRenderer.h"
-#include "platform/sim/PreferenceStore.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/Dock.h"
 #include "platform/sim/apps/Finder.h"
+#include "platform/sim/apps/SystemSettings.h"
+#include "platform/sim/runner/CorvalenProcess.h"
+#include "platform/sim/runner/FirstBoot.h"
+#include "platform/sim/runner/HomeLock.h"
+#include "platform/sim/runner/InputRecorder.h"
+#include "platform/sim/runner/QuitSignals.h"
+#include "platform/sim/runner/RunnerOptions.h"
+#include "platform/sim/runner/SimControl.h"
+#include "platform/sim/viewer/Viewer.h"
 
 namespace fs = std::filesystem;
+using namespace mac::sim;
 
 namespace {
 
-struct Options {
-    std::optional<fs::path> home;
-    bool headless = false;
-    bool virtualTime = false;
-    std::optional<fs::path> screenshot;
-    std::optional<double> runFor;
-    // Arguments that are not the runner's own go to the application.
-    std::vector<std::string> appArguments;
-};
-
-void printHelp() {
-    std::puts(
-        "Usage: corvalen-sim [options] [arguments for Corvalen]\n"
-        "Boots the simulated Mac and starts Corvalen in it.\n"
-        "\n"
-        "  --home DIR          the simulated Mac's home folder (default: $CORVALEN_HOME, else\n"
-        "                      corvalen-sim/home in the user's data folder)\n"
-        "  --headless          run without showing the simulated screen\n"
-        "  --virtual-time      let time jump ahead whenever nothing is waiting for real work\n"
-        "  --screenshot PATH   write a picture of the simulated screen to PATH\n"
-        "  --run-for SECONDS   keep the simulated Mac running for that long\n"
-        "  --help              show this text");
-}
-
-// Answers the options, or nothing after printing why they are wrong.
-std::optional<Options> parse(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "corvalen-sim: %s needs a value\n", arg.c_str());
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        if (arg == "--home" || arg == "--screenshot" || arg == "--run-for") {
-            const char* v = value();
-            if (!v)
-                return std::nullopt;
-            if (arg == "--home") {
-                options.home = v;
-            } else if (arg == "--screenshot") {
-                options.screenshot = v;
-            } else {
-                char* end = nullptr;
-                const double seconds = std::strtod(v, &end);
-                if (end == v || *end != '\0' || !(seconds >= 0)) {
-                    std::fprintf(stderr, "corvalen-sim: --run-for needs a number of seconds, not \"%s\"\n",
-                                 v);
-                    return std::nullopt;
-                }
-                options.runFor = seconds;
-            }
-        } else if (arg == "--headless") {
-            options.headless = true;
-        } else if (arg == "--virtual-time") {
-            options.virtualTime = true;
-        } else {
-            options.appArguments.push_back(arg);
-        }
-    }
-    return options;
-}
+constexpr int kUsageError = 64;
 
 // The path of this program, for the bundle's executable to start it again.
 fs::path ownProgram(const char* argv0) {
@@ -95,70 +41,171 @@ fs::path ownProgram(const char* argv0) {
     return ec ? fs::absolute(argv0, ec) : self;
 }
 
+// Opening the bundle (as a relaunch does) starts this runner again with the same options.
+void layOutBundleExecutable(const SimHome& home, const RunnerOptions& options, const char* argv0) {
+    std::vector<std::string> arguments{"--home", home.root().string()};
+    if (options.headless)
+        arguments.push_back("--headless");
+    if (options.virtualTime)
+        arguments.push_back("--virtual-time");
+    if (options.swapOptionCommand)
+        arguments.push_back("--swap-option-command");
+    arguments.push_back("--");
+    if (!setBundleExecutable(home.appBundle(), ownProgram(argv0), arguments))
+        std::fprintf(stderr, "corvalen-sim: cannot write the application bundle's executable\n");
+}
+
+// Shows System Settings at the Accessibility pane, where the person turns the switch on.
+void showAccessibilityPane(Desktop& desktop) {
+    if (const InstalledApp* a = desktop.workspace().installed(SystemSettings::bundleID))
+        if (SimApp* settings = desktop.workspace().open(*a, {}))
+            settings->openDocument(
+                "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+}
+
+bool writeScreenshot(Desktop& desktop, const fs::path& path) {
+    if (!DesktopRenderer::writePng(desktop, path.string(), 2)) {
+        std::fprintf(stderr, "corvalen-sim: cannot write the screenshot to %s\n", path.c_str());
+        return false;
+    }
+    std::error_code ec;
+    std::printf("Screenshot written to %s\n", fs::absolute(path, ec).c_str());
+    std::fflush(stdout);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-            printHelp();
-            return 0;
-        }
+    const auto parsed = RunnerOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.options) {
+        std::fprintf(stderr, "corvalen-sim: %s\n\n%s", parsed.error.c_str(), RunnerOptions::usage());
+        return kUsageError;
     }
-    auto options = parse(argc, argv);
-    if (!options)
-        return 64;
+    const RunnerOptions& options = *parsed.options;
+    if (options.help) {
+        std::fputs(RunnerOptions::usage(), stdout);
+        return 0;
+    }
 
-    const fs::path root = options->home.value_or(mac::sim::SimHome::defaultRoot());
-    if (!mac::sim::bootHome(root)) {
-        std::fprintf(stderr, "corvalen-sim: cannot make the simulated Mac's home folder at %s\n",
+    const fs::path root = options.home.value_or(SimHome::defaultRoot());
+    if (std::string why = homeProblem(root); !why.empty()) {
+        std::fprintf(stderr, "corvalen-sim: --home: %s\n", why.c_str());
+        return 1;
+    }
+    long holder = 0;
+    auto lock = HomeLock::acquire(root, holder);
+    if (!lock) {
+        if (holder > 0)
+            std::fprintf(stderr,
+                         "corvalen-sim: the simulated Mac in %s is already running (process %ld); quit it "
+                         "first or choose another home with --home\n",
+                         root.c_str(), holder);
+        else
+            std::fprintf(stderr, "corvalen-sim: cannot lock the home folder %s\n", root.c_str());
+        return 1;
+    }
+    if (!bootHome(root)) {
+        std::fprintf(stderr, "corvalen-sim: cannot lay out the simulated Mac's home folder in %s\n",
                      root.c_str());
         return 1;
     }
-    const mac::sim::SimHome& home = mac::sim::currentHome();
+    const SimHome& home = currentHome();
+    layOutBundleExecutable(home, options, argv[0]);
+    std::vector<std::string> appArguments{
+        (home.appBundle() / "Contents" / "MacOS" / SimHome::appName).string()};
+    appArguments.insert(appArguments.end(), options.appArguments.begin(), options.appArguments.end());
+    setLaunchArguments(std::move(appArguments));
 
-    // Opening the bundle (as a relaunch does) starts this runner again with the same options.
-    std::vector<std::string> runnerArguments{"--home", home.root().string()};
-    if (options->headless)
-        runnerArguments.push_back("--headless");
-    if (options->virtualTime)
-        runnerArguments.push_back("--virtual-time");
-    if (options->runFor)
-        runnerArguments.insert(runnerArguments.end(), {"--run-for", std::to_string(*options->runFor)});
-    if (!mac::sim::setBundleExecutable(home.appBundle(), ownProgram(argv[0]), runnerArguments))
-        std::fprintf(stderr, "corvalen-sim: cannot write the application bundle's executable\n");
+    // Virtual time starts now, so that dates saved during the run are never in the future.
+    if (options.virtualTime)
+        mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>(mac::RealClock().now()));
+    auto& loop = mac::RunLoop::main();
+    bool quit = false;
+    CorvalenProcess corvalen;
 
-    std::vector<std::string> appArguments{(home.appBundle() / "Contents" / "MacOS" / "Corvalen").string()};
-    appArguments.insert(appArguments.end(), options->appArguments.begin(), options->appArguments.end());
-    mac::sim::setLaunchArguments(std::move(appArguments));
+    auto& desktop = Desktop::shared();
+    std::unique_ptr<Viewer> viewer;
+    if (!options.headless) {
+        if (!Viewer::displayNamed()) {
+            std::fprintf(stderr, "corvalen-sim: no display (DISPLAY is not set); running headless\n");
+        } else {
+            std::string why;
+            viewer = Viewer::open(desktop,
+                                  {options.swapOptionCommand, [&] { quit = true; },
+                                   [&] {
+                                       // The display is gone: Corvalen ends as on a quit.
+                                       corvalen.terminate();
+                                   }},
+                                  why);
+            if (!viewer)
+                std::fprintf(stderr, "corvalen-sim: cannot open a window (%s); running headless\n",
+                             why.c_str());
+        }
+    }
 
-    if (options->virtualTime)
-        mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>());
+    SimControl control(desktop, home,
+                       {[&] { corvalen.reopen(); },
+                        [&](const std::string& path) {
+                            return viewer ? viewer->writeExpectedPicture(path)
+                                          : DesktopRenderer::writePng(desktop, path, 1);
+                        },
+                        [&]() -> std::vector<double> {
+                            if (!viewer)
+                                return {};
+                            return {viewer->scale(), viewer->origin().x, viewer->origin().y};
+                        }});
+    control.loadPermissions();
+    control.grant(options.grants);
 
-    mac::sim::setPreferencesFolder(home.preferences());
+    std::unique_ptr<InputRecorder> recorder;
+    if (options.recordInput) {
+        recorder = InputRecorder::start(desktop.hid(), *options.recordInput);
+        if (!recorder) {
+            std::fprintf(stderr, "corvalen-sim: cannot write the input record to %s\n",
+                         options.recordInput->c_str());
+            return 1;
+        }
+    }
+
     // The system's own applications run before anything else: Finder with its desktop, the Dock.
-    auto& desktop = mac::sim::Desktop::shared();
-    if (const auto* finder = desktop.workspace().installed(mac::sim::Finder::bundleID))
+    const bool firstBoot = FirstBoot::prepareFiles(home);
+    if (const auto* finder = desktop.workspace().installed(Finder::bundleID))
         desktop.workspace().open(*finder, {});
-    mac::sim::Dock::start(desktop);
+    Dock::start(desktop);
+    if (firstBoot)
+        FirstBoot::openWindows(desktop, home);
     std::printf("Simulated Mac booted; its home folder is %s\n", home.root().c_str());
     std::fflush(stdout);
 
-    // Corvalen starts as it would on a Mac: its delegate, then the launch sequence.
-    auto app = std::make_unique<cv::AppDelegate>();
-    app->applicationDidFinishLaunching();
-
-    if (options->screenshot) {
-        mac::RunLoop::main().runFor(0.5);
-        if (!mac::sim::DesktopRenderer::writePng(mac::sim::Desktop::shared(), options->screenshot->string(),
-                                                 2))
-            std::fprintf(stderr, "corvalen-sim: cannot write %s\n", options->screenshot->c_str());
+    QuitSignals signals([&](int) { quit = true; });
+    corvalen.start();
+    if (!desktop.permissions().accessibilityTrusted) {
+        if (viewer) {
+            std::printf("Corvalen needs the Accessibility permission: turn on its switch in System Settings\n");
+            showAccessibilityPane(desktop);
+        } else {
+            std::printf("Corvalen has no Accessibility permission; --grant accessibility gives it\n");
+        }
+        std::fflush(stdout);
     }
-    // Quit from the status menu ends the run early.
-    if (options->runFor || !options->screenshot)
-        app->run(options->runFor.value_or(1e12));
-    app->applicationWillTerminate();
-    // The application's taps and windows sit in the simulated desktop, which goes at exit; the
-    // application goes first.
-    app.reset();
-    return 0;
+
+    int status = 0;
+    if (options.screenshot) {
+        loop.runFor(0.5);
+        if (!writeScreenshot(desktop, *options.screenshot))
+            status = 1;
+    }
+    // Without --run-for, a screenshot run ends once the picture is taken; any other run goes on
+    // until it is quit (the window closed, Control+C, SIGTERM, Corvalen's Quit).
+    if (options.runFor || !options.screenshot) {
+        std::optional<mac::RealWork> realTime;
+        if (!options.runFor)
+            realTime.emplace(loop);  // an open-ended run follows the wall clock
+        loop.runUntil([&] { return quit || corvalen.wantsToQuit(); }, options.runFor.value_or(1e12));
+    }
+    corvalen.terminate();
+    recorder.reset();
+    viewer.reset();
+    return status;
 }

@@ -1,0 +1,194 @@
+#include "platform/sim/apps/SystemSettings.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "platform/sim/Desktop.h"
+#include "platform/sim/apps/AppPainting.h"
+#include "platform/sim/apps/FinderScripting.h"
+
+namespace mac::sim {
+
+namespace {
+
+constexpr double kSidebarWidth = 210;
+constexpr double kRowHeight = 44;
+constexpr double kListTop = 150;  // below the title bar
+constexpr Size kSwitchSize{38, 22};
+
+struct PaneText {
+    SystemSettings::Pane pane;
+    const char* anchor;  // the deep link's anchor
+    const char* title;
+    const char* explanation;
+};
+
+constexpr PaneText kPanes[] = {
+    {SystemSettings::Pane::accessibility, "Privacy_Accessibility", "Accessibility",
+     "Allow the applications below to control your computer."},
+    {SystemSettings::Pane::screenRecording, "Privacy_ScreenCapture", "Screen Recording",
+     "Allow the applications below to record the contents of your screen."},
+    {SystemSettings::Pane::automation, "Privacy_Automation", "Automation",
+     "Allow the applications below to control other applications."},
+};
+
+const PaneText& textOf(SystemSettings::Pane pane) {
+    for (const auto& t : kPanes)
+        if (t.pane == pane)
+            return t;
+    return kPanes[0];
+}
+
+}  // namespace
+
+void SystemSettings::didFinishLaunching() {
+    WindowSpec spec;
+    spec.title = "Privacy & Security";
+    spec.frame = {200, 120, 715, 520};
+    spec.canFullScreen = false;
+    spec.painter = [this](cairo_t* cr, double w, double h) { paint(cr, w, h); };
+    window_ = openWindow(spec);
+}
+
+bool SystemSettings::openDocument(const std::string& url) {
+    constexpr std::string_view scheme = "x-apple.systempreferences:";
+    if (url.rfind(scheme, 0) != 0)
+        return false;
+    panes.push_back(url.substr(scheme.size()));
+    if (!desktop().windowServer().window(window_))
+        didFinishLaunching();
+    for (const auto& t : kPanes)
+        if (url.find(t.anchor) != std::string::npos)
+            showPane(t.pane);
+    desktop().activate(pid());
+    return true;
+}
+
+void SystemSettings::showPane(Pane pane) {
+    pane_ = pane;
+    desktop().windowServer().contentChanged(window_);
+}
+
+std::vector<SystemSettings::Row> SystemSettings::rows() const {
+    Permissions& p = desktop().permissions();
+    const std::string host = desktop().hostApp().name();
+    std::vector<Row> out;
+    auto add = [&](std::string name, bool allowed) {
+        const double w = 715 - kSidebarWidth;
+        const double y = WindowServer::titleBarHeight + kListTop + out.size() * kRowHeight;
+        out.push_back({std::move(name),
+                       allowed,
+                       {kSidebarWidth + w - 40 - kSwitchSize.width, y + (kRowHeight - kSwitchSize.height) / 2,
+                        kSwitchSize.width, kSwitchSize.height}});
+    };
+    switch (pane_) {
+        case Pane::accessibility:
+            if (p.accessibilityAsked || p.accessibilityPrompted || p.accessibilityTrusted)
+                add(host, p.accessibilityTrusted);
+            break;
+        case Pane::screenRecording:
+            if (p.screenRecordingRequested || p.screenRecording)
+                add(host, p.screenRecording);
+            break;
+        case Pane::automation: {
+            const auto consent = FinderScripting::shared().consent;
+            if (consent != FinderScripting::Consent::notDetermined)
+                add(host + " → Finder", consent == FinderScripting::Consent::allowed);
+            break;
+        }
+    }
+    return out;
+}
+
+bool SystemSettings::setAllowed(size_t row, bool allowed) {
+    if (row >= rows().size())
+        return false;
+    Permissions& p = desktop().permissions();
+    switch (pane_) {
+        case Pane::accessibility:
+            p.accessibilityTrusted = allowed;
+            break;
+        case Pane::screenRecording:
+            p.screenRecording = allowed;
+            break;
+        case Pane::automation:
+            FinderScripting::shared().consent =
+                allowed ? FinderScripting::Consent::allowed : FinderScripting::Consent::denied;
+            break;
+    }
+    desktop().windowServer().contentChanged(window_);
+    desktop().permissionsChanged();
+    return true;
+}
+
+Rect SystemSettings::sidebarItemFrame(Pane pane) const {
+    const double y = WindowServer::titleBarHeight + 56 + static_cast<int>(pane) * 32;
+    return {10, y, kSidebarWidth - 20, 28};
+}
+
+void SystemSettings::mouseEvent(uint32_t window, Point local, const Event& event) {
+    if (window != window_ || event.type() != EventType::leftMouseDown)
+        return;
+    for (const auto& t : kPanes)
+        if (sidebarItemFrame(t.pane).contains(local)) {
+            showPane(t.pane);
+            return;
+        }
+    const auto list = rows();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Rect s = list[i].switchFrame;
+        if (Rect{s.minX() - 4, s.minY() - 4, s.width() + 8, s.height() + 8}.contains(local)) {
+            setAllowed(i, !list[i].allowed);
+            return;
+        }
+    }
+}
+
+void SystemSettings::paint(cairo_t* cr, double w, double h) const {
+    using namespace AppPainting;
+    const double top = WindowServer::titleBarHeight;
+    fillRect(cr, 0, 0, kSidebarWidth, h, 0xE9E7EC);
+    fillRect(cr, kSidebarWidth, 0, w - kSidebarWidth, h, 0xF5F5F7);
+    text(cr, "Privacy & Security", 18, 34, kSidebarWidth - 30, 12, 0x6E6E73, false, true);
+    for (const auto& t : kPanes) {
+        Rect r = sidebarItemFrame(t.pane);
+        r.origin.y -= top;
+        if (t.pane == pane_) {
+            roundedRect(cr, r.minX(), r.minY(), r.width(), r.height(), 6);
+            setColour(cr, 0x0A64D8);
+            cairo_fill(cr);
+        }
+        text(cr, t.title, r.minX() + 12, r.midY(), r.width() - 20, 13, t.pane == pane_ ? 0xFFFFFF : 0x1D1D1F);
+    }
+    const PaneText& pane = textOf(pane_);
+    const double x = kSidebarWidth + 28;
+    text(cr, pane.title, x, 40, w - x - 20, 22, 0x1D1D1F, false, true);
+    text(cr, pane.explanation, x, 80, w - x - 20, 13, 0x515154);
+    const auto list = rows();
+    const double listTop = kListTop - 10;
+    const double listHeight = std::max<double>(1, list.size()) * kRowHeight + 20;
+    roundedRect(cr, x - 8, listTop, w - x - 20, listHeight, 10);
+    setColour(cr, 0xFFFFFF);
+    cairo_fill(cr);
+    if (list.empty())
+        text(cr, "No applications have asked.", x + 8, listTop + listHeight / 2, w - x - 40, 13, 0x8E8E93);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Row& row = list[i];
+        const double midY = kListTop + i * kRowHeight + kRowHeight / 2;
+        roundedRect(cr, x + 4, midY - 13, 26, 26, 6);
+        setColour(cr, colourFor(row.name));
+        cairo_fill(cr);
+        text(cr, row.name, x + 42, midY, w - x - 160, 13, 0x1D1D1F);
+        Rect s = row.switchFrame;
+        s.origin.y -= top;
+        roundedRect(cr, s.minX(), s.minY(), s.width(), s.height(), s.height() / 2);
+        setColour(cr, row.allowed ? 0x34C759 : 0xD1D1D6);
+        cairo_fill(cr);
+        const double knobX = row.allowed ? s.maxX() - s.height() / 2 : s.minX() + s.height() / 2;
+        cairo_arc(cr, knobX, s.midY(), s.height() / 2 - 2, 0, 2 * M_PI);
+        setColour(cr, 0xFFFFFF);
+        cairo_fill(cr);
+    }
+}
+
+}  // namespace mac::sim

@@ -1,0 +1,36 @@
+#include "platform/sim/runner/CorvalenProcess.h"
+
+#include "main/app/AppDelegate.h"
+#include "platform/Preferences.h"
+
+namespace mac::sim {
+
+CorvalenProcess::CorvalenProcess() = default;
+
+CorvalenProcess::~CorvalenProcess() {
+    terminate();
+}
+
+void CorvalenProcess::start() {
+    app_ = std::make_unique<cv::AppDelegate>();
+    app_->applicationDidFinishLaunching();
+}
+
+void CorvalenProcess::reopen() {
+    if (app_)
+        app_->applicationShouldHandleReopen();
+}
+
+bool CorvalenProcess::wantsToQuit() const {
+    return app_ && app_->terminateRequested();
+}
+
+void CorvalenProcess::terminate() {
+    if (!app_)
+        return;
+    app_->applicationWillTerminate();
+    mac::Preferences::standard().synchronize();
+    app_.reset();
+}
+
+}  // namespace mac::sim

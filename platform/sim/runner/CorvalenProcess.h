@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+namespace cv {
+class AppDelegate;
+}
+
+namespace mac::sim {
+
+// Corvalen as the runner starts and ends it: the only place where the runner calls into the
+// application, so that a change of the application's entry touches this file alone.
+class CorvalenProcess {
+  public:
+    CorvalenProcess();
+    ~CorvalenProcess();
+
+    // Makes the application and runs its launch sequence, as a Mac does once the process started.
+    void start();
+    // The application was opened again while it runs (the Dock, "open -b").
+    void reopen();
+    // True once the application asked to end (its Quit).
+    bool wantsToQuit() const;
+    // Ends the application once: its terminate path runs (usage saved, preferences flushed), then
+    // the application goes, with its taps and windows, before the simulated desktop does.
+    void terminate();
+
+  private:
+    std::unique_ptr<cv::AppDelegate> app_;
+};
+
+}  // namespace mac::sim

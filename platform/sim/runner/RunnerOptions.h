@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mac::sim {
+
+// The runner's command line: its own options, then, after "--", Corvalen's arguments.
+struct RunnerOptions {
+    std::optional<std::filesystem::path> home;
+    bool headless = false;
+    bool virtualTime = false;
+    std::optional<std::filesystem::path> screenshot;
+    std::optional<double> runFor;
+    // Permissions granted before start: "accessibility", "screen-recording", "automation".
+    std::vector<std::string> grants;
+    // Alt is Command and Super is Option, as on a Mac keyboard.
+    bool swapOptionCommand = false;
+    // Every input event that reaches the head of the event stream is written to this file.
+    std::optional<std::filesystem::path> recordInput;
+    bool help = false;
+    std::vector<std::string> appArguments;
+
+    // The options, or the reason they are wrong (the runner then shows the usage and exits 64).
+    struct Parsed;
+    static Parsed parse(const std::vector<std::string>& arguments);
+    static const char* usage();
+    static const std::vector<std::string>& permissionNames();
+};
+
+struct RunnerOptions::Parsed {
+    std::optional<RunnerOptions> options;
+    std::string error;
+};
+
+}  // namespace mac::sim

@@ -1,0 +1,176 @@
+#include "platform/sim/runner/SimControl.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+#include "platform/Accessibility.h"
+#include "platform/AtomicFile.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/sim/Desktop.h"
+#include "platform/sim/PrivacyDatabase.h"
+#include "platform/sim/SimHome.h"
+#include "platform/sim/SimWorkspace.h"
+#include "platform/sim/apps/Finder.h"
+#include "platform/sim/apps/FinderScripting.h"
+#include "platform/sim/apps/SystemSettings.h"
+
+namespace mac::sim {
+
+namespace {
+
+constexpr const char* kPrefix = "com.corvalen.sim.";
+
+nlohmann::json rectJson(const Rect& r) {
+    return {r.minX(), r.minY(), r.width(), r.height()};
+}
+
+}  // namespace
+
+std::string SimControl::appListFile(const SimHome& home) {
+    return (home.session() / "applications").string();
+}
+
+SimControl::SimControl(Desktop& desktop, const SimHome& home, Hooks hooks)
+    : desktop_(desktop), home_(home), hooks_(std::move(hooks)) {
+    auto& center = DistributedNotificationCenter::defaultCenter();
+    auto on = [&](const char* verb, std::function<void(const std::string&)> handler) {
+        observers_.push_back(center.addObserver(
+            std::string(kPrefix) + verb,
+            [handler](const DistributedNotification& n) { handler(n.object.value_or("")); }));
+    };
+    on("open", [this](const std::string& request) { open(request); });
+    on("privacy", [this](const std::string&) { loadPermissions(); });
+    on("report", [this](const std::string& path) {
+        if (!path.empty())
+            writeReport(path);
+    });
+    on("picture", [this](const std::string& path) {
+        if (!path.empty() && hooks_.writePicture)
+            hooks_.writePicture(path);
+    });
+    desktop_.addPermissionObserver([this] { savePermissions(); });
+
+    std::string list;
+    for (const auto& [id, app] : desktop_.workspace().installedApps())
+        list += app.name + "\t" + id + "\n";
+    list += std::string(SimHome::appName) + "\t" + SimHome::appIdentifier + "\n";
+    writeFileAtomically(appListFile(home_), list);
+}
+
+void SimControl::loadPermissions() {
+    const PrivacyDatabase db(PrivacyDatabase::fileIn(home_.system()));
+    const std::string app = desktop_.hostApp().bundleIdentifier();
+    Permissions& p = desktop_.permissions();
+    p.accessibilityTrusted = db.allowed(PrivacyDatabase::accessibility, app).value_or(false);
+    p.screenRecording = db.allowed(PrivacyDatabase::screenCapture, app).value_or(false);
+    auto& scripting = FinderScripting::shared();
+    const auto automation = db.allowed(PrivacyDatabase::appleEvents, app);
+    scripting.consent = !automation   ? FinderScripting::Consent::notDetermined
+                        : *automation ? FinderScripting::Consent::allowed
+                                      : FinderScripting::Consent::denied;
+    for (const auto& a : desktop_.apps())
+        if (auto* settings = dynamic_cast<SystemSettings*>(a.get()))
+            desktop_.windowServer().contentChanged(settings->window());
+}
+
+void SimControl::savePermissions() {
+    const PrivacyDatabase db(PrivacyDatabase::fileIn(home_.system()));
+    const std::string app = desktop_.hostApp().bundleIdentifier();
+    const Permissions& p = desktop_.permissions();
+    bool ok = db.set(PrivacyDatabase::accessibility, app, p.accessibilityTrusted) &&
+              db.set(PrivacyDatabase::screenCapture, app, p.screenRecording);
+    const auto consent = FinderScripting::shared().consent;
+    if (consent != FinderScripting::Consent::notDetermined)
+        ok = db.set(PrivacyDatabase::appleEvents, app, consent == FinderScripting::Consent::allowed) && ok;
+    if (!ok)
+        std::fprintf(stderr, "corvalen-sim: cannot save the permissions in %s\n", home_.system().c_str());
+}
+
+void SimControl::grant(const std::vector<std::string>& names) {
+    Permissions& p = desktop_.permissions();
+    for (const std::string& name : names) {
+        if (name == "accessibility")
+            p.accessibilityTrusted = true;
+        else if (name == "screen-recording")
+            p.screenRecording = true;
+        else if (name == "automation")
+            FinderScripting::shared().consent = FinderScripting::Consent::allowed;
+    }
+    if (!names.empty())
+        savePermissions();
+}
+
+void SimControl::open(const std::string& request) {
+    const size_t tab = request.find('\t');
+    if (tab == std::string::npos)
+        return;
+    const std::string how = request.substr(0, tab), what = request.substr(tab + 1);
+    if ((how == "-b" && what == SimHome::appIdentifier) || (how == "-a" && what == SimHome::appName)) {
+        if (hooks_.reopenCorvalen)
+            hooks_.reopenCorvalen();
+        return;
+    }
+    for (const auto& [id, app] : desktop_.workspace().installedApps()) {
+        if ((how == "-b" && id == what) || (how == "-a" && app.name == what)) {
+            bool wasRunning = false;
+            for (const auto& a : desktop_.apps())
+                wasRunning = wasRunning || a->bundleIdentifier() == id;
+            SimApp* running = desktop_.workspace().open(app, {});
+            // Reopening Finder with no window open shows the home folder, as on a Mac.
+            if (auto* finder = dynamic_cast<Finder*>(running); finder && wasRunning) {
+                bool shown = false;
+                for (uint32_t n : finder->windows())
+                    if (const SimWindow* w = desktop_.windowServer().window(n); w && !w->spec.desktopElement)
+                        shown = shown || desktop_.windowServer().isOnScreen(*w);
+                if (!shown)
+                    finder->openFolder(home_.root());
+            }
+            return;
+        }
+    }
+}
+
+void SimControl::writeReport(const std::string& path) {
+    using nlohmann::json;
+    json report;
+    const SimApp* front = desktop_.app(desktop_.frontmostPid());
+    report["frontmost"] = front ? front->name() : "";
+    json windows = json::array();
+    auto& ws = desktop_.windowServer();
+    for (const SimWindow* w : ws.ordered())
+        if (ws.isOnScreen(*w))
+            windows.push_back({{"owner", w->ownerName},
+                               {"title", w->spec.title},
+                               {"layer", w->spec.layer},
+                               {"frame", rectJson(w->frame)}});
+    report["windows"] = windows;
+    // The focused text, read the way any Accessibility client reads it.
+    if (front) {
+        const AXElement app = AXElement::application(front->pid());
+        if (auto focused = app.get<AXElement>("AXFocusedUIElement")) {
+            if (auto text = focused->get<std::string>("AXValue"))
+                report["focusedText"] = *text;
+            if (auto range = focused->get<TextRange>("AXSelectedTextRange"))
+                report["selection"] = {range->location, range->length};
+        }
+    }
+    json switches = json::array();
+    for (const auto& a : desktop_.apps())
+        if (auto* settings = dynamic_cast<SystemSettings*>(a.get()))
+            if (const SimWindow* w = ws.window(settings->window()))
+                for (const auto& row : settings->rows())
+                    switches.push_back(
+                        {{"name", row.name},
+                         {"allowed", row.allowed},
+                         {"frame", rectJson({w->frame.minX() + row.switchFrame.minX(),
+                                             w->frame.minY() + row.switchFrame.minY(),
+                                             row.switchFrame.width(), row.switchFrame.height()})}});
+    report["privacySwitches"] = switches;
+    report["accessibilityTrusted"] = desktop_.permissions().accessibilityTrusted;
+    if (hooks_.viewerGeometry)
+        report["viewer"] = hooks_.viewerGeometry();
+    writeFileAtomically(path, report.dump(2));
+}
+
+}  // namespace mac::sim

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/NotificationCenter.h"
+
+namespace mac::sim {
+
+class Desktop;
+class SimHome;
+
+// What other processes of the session ask of the running simulated Mac, through distributed
+// notifications named "com.corvalen.sim." and a verb:
+//   open        "-a NAME", "-b IDENTIFIER" (tab-separated): opens or reopens a simulated app
+//   privacy     the privacy database changed (tccutil reset): permissions are read again
+//   report      PATH: writes what the simulated Mac shows (front app, windows, the focused text
+//               through Accessibility, the privacy switches) as JSON to PATH
+//   picture     PATH: writes the picture the screen should show now to PATH
+class SimControl {
+  public:
+    struct Hooks {
+        // Corvalen was opened again.
+        std::function<void()> reopenCorvalen;
+        // Writes the expected picture; false when it cannot.
+        std::function<bool(const std::string& path)> writePicture;
+        // Where the viewer puts the screen: pixels per point and the screen's origin in the
+        // window; nothing without a window.
+        std::function<std::vector<double>()> viewerGeometry;
+    };
+
+    SimControl(Desktop& desktop, const SimHome& home, Hooks hooks);
+
+    // The applications "open -a" and "open -b" can find, one "name<TAB>identifier" a line,
+    // written to the session folder for the tool.
+    static std::string appListFile(const SimHome& home);
+
+    // Applies the privacy database to the desktop's permissions; and stores them there.
+    void loadPermissions();
+    void savePermissions();
+    // Grants the named permissions ("accessibility", "screen-recording", "automation").
+    void grant(const std::vector<std::string>& names);
+
+  private:
+    void open(const std::string& request);
+    void writeReport(const std::string& path);
+
+    Desktop& desktop_;
+    const SimHome& home_;
+    Hooks hooks_;
+    std::vector<NotificationObserver> observers_;
+};
+
+}  // namespace mac::sim

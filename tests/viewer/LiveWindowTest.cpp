@@ -1,0 +1,378 @@
+// The simulated Mac as a person uses it: the runner's window on a virtual X server (Xvfb), driven
+// with real X input (xdotool) and read back through the runner's report and the event record.
+// Skips when Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/PrefValue.h"
+#include "platform/sim/PlistCodec.h"
+#include "platform/sim/SimHome.h"
+
+// Last: the X11 headers define macros that clash with other names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool waitFor(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+// A child process with its output in files; killed when still running at the end.
+class Process {
+  public:
+    Process(std::vector<std::string> argv, std::vector<std::string> env, const fs::path& out) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            for (const auto& e : env)
+                ::putenv(const_cast<char*>(e.c_str()));
+            std::vector<char*> args;
+            for (auto& a : argv)
+                args.push_back(a.data());
+            args.push_back(nullptr);
+            ::execvp(args[0], args.data());
+            ::_exit(127);
+        }
+    }
+    ~Process() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    void signal(int s) { ::kill(pid_, s); }
+    // The exit status once it ended within `seconds`; -1 otherwise.
+    int wait(double seconds) {
+        waitFor(
+            [&] {
+                int st = 0;
+                if (!status_ && ::waitpid(pid_, &st, WNOHANG) == pid_)
+                    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                return status_.has_value();
+            },
+            seconds);
+        return status_.value_or(-1);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+bool onPath(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class LiveWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!onPath("Xvfb") || !onPath("xdotool"))
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        // Xvfb picks a free display number and writes it to the file given.
+        const fs::path number = temp_.root() / "display";
+        xvfb_ = std::make_unique<Process>(
+            std::vector<std::string>{"sh", "-c",
+                                     "exec Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>\"$0\"",
+                                     number.string()},
+            std::vector<std::string>{}, temp_.root() / "xvfb.log");
+        if (!waitFor([&] { return readFile(number).find('\n') != std::string::npos; }, 10))
+            GTEST_SKIP() << "Xvfb did not start: " << readFile(temp_.root() / "xvfb.log");
+        display_ = ":" + readFile(number).substr(0, readFile(number).find('\n'));
+        if (!waitFor([&] { return (x_ = XOpenDisplay(display_.c_str())) != nullptr; }, 10))
+            GTEST_SKIP() << "cannot reach Xvfb on " << display_;
+    }
+    void TearDown() override {
+        if (x_)
+            XCloseDisplay(x_);
+        runner_.reset();
+        xvfb_.reset();
+    }
+
+    void startRunner() {
+        home_ = temp_.root() / "home";
+        runner_ = std::make_unique<Process>(
+            std::vector<std::string>{std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim", "--home",
+                                     home_.string(), "--record-input", (temp_.root() / "input.log").string()},
+            std::vector<std::string>{"DISPLAY=" + display_}, temp_.root() / "runner.log");
+        std::string found;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                found = xdotool({"search", "--onlyvisible", "--name", "simulated Mac"});
+                return !found.empty() && std::isdigit(static_cast<unsigned char>(found[0]));
+            },
+            60))
+            << found << readFile(temp_.root() / "runner.log");
+        window_ = std::stoul(found);
+        ASSERT_TRUE(waitFor([&] { return report().value("frontmost", "") == "System Settings"; }, 20));
+    }
+
+    std::string xdotool(std::vector<std::string> args) {
+        std::string command = "DISPLAY=" + display_ + " xdotool";
+        for (const auto& a : args)
+            command += " '" + a + "'";
+        std::string out;
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, p))
+                out += buffer;
+            ::pclose(p);
+        }
+        return out;
+    }
+
+    // Asks the running simulated Mac for a report and reads it.
+    json report() {
+        const fs::path path = temp_.root() / "report.json";
+        fs::remove(path);
+        post("com.corvalen.sim.report", path.string());
+        if (!waitFor([&] { return fs::exists(path); }, 5))
+            return json::object();
+        return json::parse(readFile(path), nullptr, false);
+    }
+    void post(const std::string& name, const std::string& text) {
+        const std::string command = "CORVALEN_HOME='" + home_.string() + "' '" + CORVALEN_TOOLS_DIR +
+                                    "/post' '" + name + "' '" + text + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    // Clicks at a point of the simulated screen (points) through the X server.
+    void click(double x, double y, int button = 1) {
+        const json geometry = report()["viewer"];
+        const double scale = geometry[0], ox = geometry[1], oy = geometry[2];
+        xdotool({"mousemove", "--window", std::to_string(window_),
+                 std::to_string(std::lround(ox + x * scale)), std::to_string(std::lround(oy + y * scale))});
+        xdotool({"click", std::to_string(button)});
+    }
+    std::string inputLog() { return readFile(temp_.root() / "input.log"); }
+
+    mac::sim::TemporaryHome temp_;
+    std::string display_;
+    std::unique_ptr<Process> xvfb_, runner_;
+    Display* x_ = nullptr;
+    unsigned long window_ = 0;
+    fs::path home_;
+};
+
+TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
+    startRunner();
+    // Accessibility is granted with the switch in System Settings.
+    json r = report();
+    ASSERT_EQ(r["privacySwitches"].size(), 1u) << r.dump();
+    EXPECT_FALSE(r["accessibilityTrusted"].get<bool>());
+    const json frame = r["privacySwitches"][0]["frame"];
+    click(frame[0].get<double>() + frame[2].get<double>() / 2,
+          frame[1].get<double>() + frame[3].get<double>() / 2);
+    ASSERT_TRUE(waitFor([&] { return report().value("accessibilityTrusted", false); }, 10));
+    // Corvalen notices on its own; its taps start within its retry.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+    // Typing into TextEdit, then Home: TextEdit alone only scrolls, Corvalen moves the caret.
+    click(150, 300);  // activates TextEdit; its caret is at the start of the document
+    xdotool({"type", "--delay", "15", "Hello there. "});
+    ASSERT_TRUE(
+        waitFor([&] { return report().value("focusedText", "").starts_with("Hello there. This is"); }, 10))
+        << report().dump();
+    EXPECT_EQ(report()["selection"], json({13, 0}));
+    xdotool({"key", "Home"});
+    EXPECT_TRUE(waitFor([&] { return report()["selection"] == json({0, 0}); }, 10)) << report().dump();
+
+    // The status item opens Corvalen's menu.
+    r = report();
+    json item;
+    for (const auto& w : r["windows"])
+        if (w["owner"] == "Corvalen" && w["layer"] == 25)
+            item = w["frame"];
+    ASSERT_FALSE(item.is_null()) << r.dump();
+    click(item[0].get<double>() + item[2].get<double>() / 2,
+          item[1].get<double>() + item[3].get<double>() / 2);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const json now = report();
+            for (const auto& w : now["windows"])
+                if (w["owner"] == "Corvalen" && w["layer"].get<int>() > 25)
+                    return true;
+            return false;
+        },
+        10))
+        << report().dump();
+    xdotool({"key", "Escape"});
+
+    // A wheel notch arrives as a line-based scroll (in whichever direction Corvalen's wheel fix
+    // leaves it).
+    click(400, 400, 4);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::string log = inputLog();
+            return log.find("scrollWheel lines=1 continuous=0") != std::string::npos ||
+                   log.find("scrollWheel lines=-1 continuous=0") != std::string::npos;
+        },
+        10))
+        << inputLog();
+
+    // A key held while the window loses the focus is released in the simulated Mac.
+    xdotool({"keydown", "x"});
+    ASSERT_TRUE(waitFor([&] { return inputLog().find("keyDown key=7") != std::string::npos; }, 10));
+    Window other = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 50, 50, 0, 0, 0);
+    XMapWindow(x_, other);
+    XSync(x_, False);
+    XSetInputFocus(x_, other, RevertToParent, CurrentTime);
+    XSync(x_, False);
+    EXPECT_TRUE(waitFor([&] { return inputLog().find("keyUp key=7") != std::string::npos; }, 10))
+        << inputLog();
+    xdotool({"keyup", "x"});
+
+    // The window's pixels are the renderer's picture of the same moment, also after a window was
+    // dragged by its title bar (its old place and shadow redrawn).
+    XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
+    XSync(x_, False);
+    xdotool({"mousemove", "--window", std::to_string(window_), "300", "94"});
+    xdotool({"mousedown", "1"});
+    for (int step = 1; step <= 5; ++step)
+        xdotool({"mousemove", "--window", std::to_string(window_), std::to_string(300 + 20 * step),
+                 std::to_string(94 + 12 * step)});
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const json now = report();
+            for (const auto& w : now["windows"])
+                if (w["owner"] == "TextEdit")
+                    return w["frame"][0] == 190.0;
+            return false;
+        },
+        10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const fs::path expected = temp_.root() / "expected.png";
+    post("com.corvalen.sim.picture", expected.string());
+    ASSERT_TRUE(waitFor([&] { return fs::exists(expected); }, 10));
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(expected.c_str());
+    ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+    const int width = cairo_image_surface_get_width(picture),
+              height = cairo_image_surface_get_height(picture);
+    XImage* shown = XGetImage(x_, window_, 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(shown, nullptr);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    long off = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t a = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+            const uint32_t b = XGetPixel(shown, x, y) & 0xFFFFFF;
+            int diff = 0;
+            for (int shift : {0, 8, 16})
+                diff = std::max(diff, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+            off += diff > 8;
+        }
+    XDestroyImage(shown);
+    cairo_surface_destroy(picture);
+    EXPECT_LT(off, width * height / 200) << off << " of " << width * height << " pixels differ";
+
+    // Closing the window quits cleanly, with the usage counts saved.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window_;
+    close.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x_, window_, False, NoEventMask, &close);
+    XSync(x_, False);
+    EXPECT_EQ(runner_->wait(30), 0) << readFile(temp_.root() / "runner.log");
+    auto prefs =
+        mac::sim::decodePlist(readFile(home_ / "Library" / "Preferences" / "com.corvalen.mac.plist"));
+    ASSERT_TRUE(prefs);
+    auto dict = prefs->asDictionary();
+    ASSERT_TRUE(dict && dict->count("usageTotals"));
+    EXPECT_FALSE(dict->at("usageTotals").asDictionary()->empty());
+}
+
+TEST_F(LiveWindowTest, ADisplayThatGoesAwayEndsTheRunnerWithItsSettingsIntact) {
+    startRunner();
+    xvfb_.reset();  // the X server is killed
+    EXPECT_EQ(runner_->wait(30), 0);
+    EXPECT_NE(readFile(temp_.root() / "runner.log").find("display went away"), std::string::npos)
+        << readFile(temp_.root() / "runner.log");
+    EXPECT_TRUE(
+        mac::sim::decodePlist(readFile(home_ / "Library" / "Preferences" / "com.corvalen.mac.plist")));
+    x_ = nullptr;  // its connection went with the server
+}
+
+// The stand-in tools reach a running simulated Mac: "open" finds its applications and brings a
+// running one forward instead of starting a second, "tccutil reset" takes a permission back.
+TEST(RunningMac, OpenAndTccutilReachIt) {
+    mac::sim::TemporaryHome temp;
+    const fs::path home = temp.root() / "home", log = temp.root() / "runner.log";
+    Process runner({std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim", "--home", home.string(), "--headless",
+                    "--grant", "accessibility"},
+                   {}, log);
+    ASSERT_TRUE(waitFor([&] { return readFile(log).find("booted") != std::string::npos; }, 60))
+        << readFile(log);
+    auto tool = [&](const std::string& name, const std::string& args) {
+        const std::string command = "CORVALEN_HOME='" + home.string() + "' '" + CORVALEN_TOOLS_DIR + "/" +
+                                    name + "' " + args + " >/dev/null 2>&1";
+        return std::system(command.c_str());
+    };
+    auto report = [&] {
+        const fs::path path = temp.root() / "report.json";
+        fs::remove(path);
+        tool("post", "com.corvalen.sim.report '" + path.string() + "'");
+        waitFor([&] { return fs::exists(path); }, 5);
+        return json::parse(readFile(path), nullptr, false);
+    };
+    auto count = [](const json& r, const std::string& owner) {
+        int n = 0;
+        for (const auto& w : r["windows"])
+            n += w["owner"] == owner;
+        return n;
+    };
+    ASSERT_TRUE(waitFor([&] { return report().value("accessibilityTrusted", false); }, 10));
+    const int textEditWindows = count(report(), "TextEdit");
+
+    EXPECT_EQ(tool("open", "-a Finder"), 0);
+    EXPECT_TRUE(waitFor([&] { return report().value("frontmost", "") == "Finder"; }, 10));
+    EXPECT_EQ(tool("open", "-b com.apple.TextEdit"), 0);
+    EXPECT_TRUE(waitFor([&] { return report().value("frontmost", "") == "TextEdit"; }, 10));
+    EXPECT_EQ(count(report(), "TextEdit"), textEditWindows);
+    EXPECT_NE(tool("open", "-a Nothing"), 0);
+
+    EXPECT_EQ(tool("tccutil", "reset Accessibility com.corvalen.mac"), 0);
+    EXPECT_TRUE(waitFor([&] { return !report().value("accessibilityTrusted", true); }, 10));
+    runner.signal(SIGINT);
+    EXPECT_EQ(runner.wait(30), 0) << readFile(log);
+}
+
+}  // namespace
