@@ -6,6 +6,7 @@
 #include "main/core/ClipboardHistory.h"
 #include "main/core/EventTaps.h"
 #include "main/core/ExcludedApps.h"
+#include "main/core/FixSwitches.h"
 #include "main/core/Pause.h"
 #include "main/core/SettingsCarryOver.h"
 #include "main/core/Usage.h"
@@ -28,6 +29,8 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/LaunchArguments.h"
 #include "platform/Preferences.h"
+#include "platform/Workspace.h"
+#include "platform/ui/Alert.h"
 
 namespace cv {
 
@@ -52,6 +55,18 @@ const std::vector<std::string_view>& hooksGroupC() {
         "windowlist",      "alttabcheck",    "whatsnewsnapshot"};
     return names;
 }
+
+namespace {
+
+void showNewItemAlert(const std::string& message, const std::string& information) {
+    mac::RunningApplication::current().activate();
+    mac::Alert alert;
+    alert.messageText = message;
+    alert.informativeText = information;
+    alert.runModal();
+}
+
+}  // namespace
 
 AppDelegate::AppDelegate() = default;
 
@@ -118,7 +133,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     Updater::checkOnLaunch();
     WindowSwitcher::shared().start();
     ClipboardHistory::shared().start();
-    NewItem::shared().start();
+    newItem =
+        std::make_unique<NewItem>(NewItemServices{.isOn = [] { return isOn(Fix::newItem); },
+                                                  .isSwitchedOn = [] { return isSwitchedOn(Fix::newItem); },
+                                                  .countUse = [] { Usage::shared().add(Fix::newItem); },
+                                                  .showAlert = showNewItemAlert},
+                                  mac::mainLoop());
+    newItem->start();
     permissionCheckTimer_ = mac::mainLoop().scheduleTimer(6.0, false, [](mac::Timer&) {
         if (mac::Accessibility::isProcessTrusted() && WelcomeController::hasFinished())
             WindowPreviews::checkPermission();

@@ -12,6 +12,8 @@
 
 namespace cv {
 
+class NewItem;
+
 // The application delegate: owns the status item and the tap-retry timer, runs the launch
 // sequence, answers a reopen with the settings window, saves usage at termination, and is the
 // status menu's delegate and target. One instance for the life of the process.
@@ -45,6 +47,8 @@ class AppDelegate {
     void terminate();
 
     StatusItem statusItem;
+    // The "New" menu service, made at the launch step that starts it.
+    std::unique_ptr<NewItem> newItem;
     mac::TimerRef retryTimer;
     // The status menu, attached to the status item during launch.
     std::shared_ptr<mac::Menu> statusMenu;

@@ -1,5 +1,6 @@
 #include "main/core/FixSwitches.h"
 
+#include "main/core/AppDelegate.h"
 #include "main/core/ClipboardHistory.h"
 #include "main/core/ExcludedApps.h"
 #include "main/core/Pause.h"
@@ -8,7 +9,6 @@
 #include "main/finder/FoldersFirst.h"
 #include "main/finder/NewItem.h"
 #include "main/placement/KeepOnTop.h"
-#include "platform/DispatchQueue.h"
 #include "platform/Preferences.h"
 
 namespace cv {
@@ -47,7 +47,8 @@ void setOn(Fix fix, bool on) {
                 KeepOnTop::shared().unpinAll();
             break;
         case Fix::newItem:
-            mac::DispatchQueue::global().async([] { NewItem::syncExtension(); });
+            if (delegate && delegate->newItem)
+                delegate->newItem->registration().syncSoon();
             break;
         case Fix::desktopTopLeft:
             if (on)

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "main/core/AppDelegate.h"
 #include "main/core/ClipboardHistory.h"
 #include "main/core/CloseQuits.h"
 #include "main/core/Key.h"
@@ -193,7 +194,9 @@ void perform(ShortcutAction action) {
         case ShortcutAction::taskManager:
             return TaskManager::openFromShortcut();
         case ShortcutAction::newItem:
-            return NewItem::shared().showMenuForFinder();
+            if (delegate && delegate->newItem)
+                delegate->newItem->showMenuForFinder();
+            return;
         case ShortcutAction::plainPaste:
             return PlainPaste::paste();
     }

@@ -68,7 +68,7 @@ TEST_F(StartUpTest, WithAccessibilityTheTapsAreInstalledAtLaunch) {
     ASSERT_TRUE(app.statusMenu);
     EXPECT_EQ(app.statusItem.item().menu(), app.statusMenu);
     EXPECT_TRUE(WindowSwitcher::shared().started());
-    EXPECT_TRUE(NewItem::shared().started());
+    EXPECT_NE(app.newItem, nullptr);
     EXPECT_EQ(mac::Preferences::standard().boolean("startAtLoginSet"), true);
     EXPECT_EQ(mac::sim::SimLoginItem::registrationAttempts(), 1);
     const mac::Picture& icon = app.statusItem.button()->image();
