@@ -1332,20 +1332,8 @@ void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
     spec.canFullScreen = false;
     spec.frame = {at.x + 2, at.y + 2, 220, 8 + 22.0 * items.size()};
     spec.painter = [this](cairo_t* cr, double w, double h) {
-        setColour(cr, 0xF6F6F6);
-        roundedRect(cr, 0, 0, w, h, 6);
-        cairo_fill(cr);
-        if (!menu_)
-            return;
-        double y = 4;
-        for (const auto& item : menu_->items) {
-            if (item.separator)
-                fillRect(cr, 8, y + 10, w - 16, 1, 0xCCCCCC);
-            else
-                text(cr, item.title + (item.submenu.empty() ? "" : "  ›"), 14, y + 11, w - 28, 12,
-                     item.enabled ? 0x222222 : 0x999999);
-            y += 22;
-        }
+        if (menu_)
+            paintMenu(cr, w, h, menu_->items, menu_->openSubmenu);
     };
     menu_ = ContextMenu{0, std::move(items)};
     uint32_t previousKey = keyWindow();
@@ -1353,11 +1341,60 @@ void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
     setKeyWindow(previousKey);
 }
 
+void Finder::paintMenu(cairo_t* cr, double w, double h, const std::vector<FinderMenuItem>& items,
+                       std::optional<size_t> highlighted) {
+    setColour(cr, 0xF6F6F6);
+    roundedRect(cr, 0, 0, w, h, 6);
+    cairo_fill(cr);
+    double y = 4;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        if (highlighted == i)
+            fillRect(cr, 4, y, w - 8, 22, 0x2F6FDB);
+        if (item.separator)
+            fillRect(cr, 8, y + 10, w - 16, 1, 0xCCCCCC);
+        else
+            text(cr, item.title + (item.submenu.empty() ? "" : "  ›"), 14, y + 11, w - 28, 12,
+                 highlighted == i ? 0xFFFFFF
+                 : item.enabled   ? 0x222222
+                                  : 0x999999);
+        y += 22;
+    }
+}
+
+void Finder::openSubmenu(size_t index) {
+    if (!menu_ || index >= menu_->items.size() || menu_->items[index].submenu.empty())
+        return;
+    if (menu_->submenuWindow)
+        desktop().windowServer().close(menu_->submenuWindow);
+    menu_->openSubmenu = index;
+    const SimWindow* parent = desktop().windowServer().window(menu_->window);
+    if (!parent)
+        return;
+    WindowSpec spec;
+    spec.title = "";
+    spec.layer = WindowLayer::popUpMenu;
+    spec.axRole = "AXMenu";
+    spec.titled = false;
+    spec.canFullScreen = false;
+    spec.frame = {parent->frame.maxX(), parent->frame.minY() + 22.0 * index, 220,
+                  8 + 22.0 * menu_->items[index].submenu.size()};
+    spec.painter = [this](cairo_t* cr, double w, double h) {
+        if (menu_ && menu_->openSubmenu && *menu_->openSubmenu < menu_->items.size())
+            paintMenu(cr, w, h, menu_->items[*menu_->openSubmenu].submenu, std::nullopt);
+    };
+    uint32_t previousKey = keyWindow();
+    menu_->submenuWindow = desktop().windowServer().open(pid(), name(), spec);
+    setKeyWindow(previousKey);
+}
+
 void Finder::closeContextMenu() {
     if (!menu_)
         return;
-    uint32_t w = menu_->window;
+    uint32_t w = menu_->window, sub = menu_->submenuWindow;
     menu_.reset();
+    if (sub)
+        desktop().windowServer().close(sub);
     desktop().windowServer().close(w);
 }
 

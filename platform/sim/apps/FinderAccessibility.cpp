@@ -394,8 +394,10 @@ AXError Finder::axPerformAction(uint32_t window, uint32_t element, std::string_v
             if (i >= menu_->items.size())
                 return AXError::invalidUIElement;
             const FinderMenuItem& item = menu_->items[i];
-            if (!item.submenu.empty())
-                return AXError::success;  // opens the submenu, which is already listed
+            if (!item.submenu.empty()) {
+                openSubmenu(i);
+                return AXError::success;
+            }
             return chooseMenuItem({item.title}) ? AXError::success : AXError::cannotComplete;
         }
         if (element >= subItemBase) {
