@@ -33,6 +33,17 @@ std::string trimmed(const std::string& text) {
     return text.substr(begin, end - begin + 1);
 }
 
+// The text as a pattern that matches only itself.
+std::string regexQuoted(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 const std::vector<std::string> enableArguments = {"-e", "use", "-i", ExtensionRegistration::extensionID};
 const std::vector<std::string> disableArguments = {"-e", "ignore", "-i", ExtensionRegistration::extensionID};
 
@@ -97,7 +108,10 @@ bool ExtensionRegistration::extensionRunning() const {
     // Only this user's processes count: another user's copy is not ours to rely on.
     mac::ChildProcess search;
     search.executable = pgrepPath;
-    search.arguments = {"-u", std::to_string(::getuid()), "-f", "Pellory.appex"};
+    // The pattern is our own bundle's path, so another copy's extension does not count either.
+    auto ours = services_.ourExtensionPath();
+    search.arguments = {"-u", std::to_string(::getuid()), "-f",
+                        ours ? regexQuoted(ours->string()) : "Pellory\\.appex"};
     search.standardOutput = mac::ChildOutput::discard;
     search.standardError = mac::ChildOutput::discard;
     search.timeLimit = toolTimeLimit;

@@ -94,6 +94,10 @@ NewItem::NewItem(NewItemServices services, mac::RunLoop& loop)
 
 NewItem::~NewItem() {
     *alive_ = false;
+    if (shownMenu_)
+        shownMenu_->cancelTracking();
+    if (carrier_)
+        carrier_->orderOut();
     for (auto& timer : timers_)
         timer->invalidate();
     registration_.wait();
@@ -450,8 +454,24 @@ void NewItem::showMenu(const fs::path& in, std::optional<mac::Point> at) {
     mac::RunningApplication::current().activate();
     panel->orderFrontRegardless();
     panel->makeKeyWindow();
+    // The menu and its carrier stay while the menu is open; closing it orders the panel out.
+    shownMenu_ = menu;
+    carrier_ = panel;
+    std::weak_ptr<bool> alive = alive_;
+    menu->delegate().didClose = [this, alive](mac::Menu&) {
+        if (!alive.lock())
+            return;
+        if (carrier_)
+            carrier_->orderOut();
+        // Released after the menu's own work is done.
+        loop_.performBlock([this, alive] {
+            if (alive.lock() && shownMenu_ && !shownMenu_->isOpen()) {
+                shownMenu_.reset();
+                carrier_.reset();
+            }
+        });
+    };
     menu->popUp(nullptr, {0, 0}, panel->contentView());
-    panel->orderOut();
 }
 
 }  // namespace cv

@@ -16,6 +16,10 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/Menu.h"
 
+namespace mac {
+class Window;
+}
+
 namespace cv {
 
 // What the New menu needs of the rest of the application; the owner gives it.
@@ -103,6 +107,8 @@ class NewItem {
     ExtensionRegistration registration_;
     std::optional<mac::NotificationObserver> observer_;
     std::vector<mac::TimerRef> timers_;
+    std::shared_ptr<mac::Menu> shownMenu_;
+    std::shared_ptr<mac::Window> carrier_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

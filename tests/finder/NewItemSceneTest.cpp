@@ -1,6 +1,12 @@
 #include "tests/finder/NewItemScene.h"
 
+#include <unistd.h>
+
+#include "platform/ChildProcess.h"
+#include "platform/sim/SimApp.h"
 #include "platform/sim/SimSound.h"
+#include "platform/sim/SimWorkspace.h"
+#include "platform/ui/Appearance.h"
 
 using namespace newitem_test;
 
@@ -35,6 +41,193 @@ TEST_F(NewItemScene, NewTextDocumentFromFindersContextMenuIsMadeSelectedAndRenam
     rightClickBackground(work);
     ASSERT_TRUE(chooseNew("Text Document"));
     EXPECT_TRUE(waitFor([&] { return fs::exists(work / "New Text Document (2).txt"); }));
+}
+
+}  // namespace
+
+namespace {
+
+mac::sim::InstalledApp genericApp(const std::string& id, const std::string& name,
+                                  std::vector<std::string> contentTypes = {}) {
+    return {id,
+            name,
+            "/Applications/" + name + ".app",
+            0x808080,
+            [id, name] { return std::make_unique<mac::sim::GenericApp>(id, name); },
+            std::move(contentTypes)};
+}
+
+std::vector<std::string> titles(const mac::Menu& menu) {
+    std::vector<std::string> out;
+    for (const auto& item : menu.items())
+        out.push_back(item->isSeparatorItem() ? "---" : item->title());
+    return out;
+}
+
+TEST_F(NewItemScene, OfficeRowsShowOnlyForInstalledApplications) {
+    enableExtension();
+    scene.desktop().workspace().install(genericApp("com.microsoft.Excel", "Microsoft Excel"));
+    rightClickBackground(work);
+    EXPECT_EQ(newSubmenuTitles(), (std::vector<std::string>{"Text Document", "Rich Text Document",
+                                                            "Microsoft Excel Worksheet", "---", "More…"}));
+    finder->closeContextMenu();
+
+    // The application's own menu puts the Office kinds after a separator, Markdown with the
+    // plain ones once an application opens it, and the user's templates before its last item.
+    fs::create_directories(cv::NewItem::templatesFolder());
+    for (const char* name : {"cherry.txt", "Banana.txt", "apple", ".hidden", "About this folder.txt"})
+        std::ofstream(cv::NewItem::templatesFolder() / name) << "t";
+    EXPECT_EQ(titles(*newItem->makeMenu(work)),
+              (std::vector<std::string>{"New in “Work”", "Text Document", "Rich Text Document", "---",
+                                        "Microsoft Excel Worksheet", "---", "apple", "Banana", "cherry",
+                                        "---", "Your Templates…"}));
+    scene.desktop().workspace().install(
+        genericApp("com.example.md", "Marker", {"net.daringfireball.markdown"}));
+    scene.desktop().workspace().uninstall("com.microsoft.Excel");
+    fs::remove_all(cv::NewItem::templatesFolder());
+    auto menu = newItem->makeMenu(work);
+    EXPECT_EQ(titles(*menu), (std::vector<std::string>{"New in “Work”", "Text Document", "Rich Text Document",
+                                                       "Markdown Document", "---", "Your Templates…"}));
+    EXPECT_FALSE(menu->item(0)->isEnabled());
+    EXPECT_EQ(menu->itemWithTitle("Your Templates…")->toolTip(), "Put files in this folder to see them here");
+}
+
+TEST_F(NewItemScene, MoreOpensCorvalensMenuAtThePointer) {
+    enableExtension();
+    newItem->start();
+    scene.desktop().workspace().install(
+        genericApp("com.example.md", "Marker", {"net.daringfireball.markdown"}));
+    rightClickBackground(work);
+    ASSERT_TRUE(chooseNew("More…"));
+    ASSERT_TRUE(waitFor([] { return mac::Menu::openMenu() != nullptr; }));
+    mac::Menu* menu = mac::Menu::openMenu();
+    EXPECT_EQ(titles(*menu)[0], "New in “Work”");
+    const auto out = fs::path(CORVALEN_BUILD_DIR) / "test-output" / "finder";
+    fs::create_directories(out);
+    ASSERT_TRUE(scene.writePng((out / "corvalen-new-menu-light.png").string(), 2));
+    // The same menu in the dark appearance, opened anew as the user would see it.
+    menu->cancelTracking();
+    mac::AppearanceCenter::setSystem(mac::Appearance::darkAqua);
+    newItem->showMenu(work, std::nullopt);
+    menu = mac::Menu::openMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(scene.writePng((out / "corvalen-new-menu-dark.png").string(), 2));
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
+    ASSERT_TRUE(menu->choose(*menu->itemWithTitle("Markdown Document")));
+    EXPECT_TRUE(fs::exists(work / "New Markdown Document.md"));
+    EXPECT_TRUE(waitFor([&] { return finder->isRenaming(); }));
+}
+
+TEST_F(NewItemScene, SwitchedOffOrPausedRequestsBeepAndMakeNothing) {
+    enableExtension();
+    newItem->start();
+    const std::string message = "text|" + work.string();
+
+    paused = true;
+    int beeps = mac::sim::beepCount();
+    newItem->handleFromFinder(message);
+    newItem->registration().wait();
+    EXPECT_EQ(mac::sim::beepCount(), beeps + 1);
+    EXPECT_EQ(entries(work), 0u);
+    EXPECT_EQ(newItem->registration().extensionEnabled(), true) << "a pause keeps the extension on";
+
+    paused = false;
+    switchedOn = false;
+    newItem->handleFromFinder(message);
+    newItem->registration().wait();
+    EXPECT_EQ(mac::sim::beepCount(), beeps + 2);
+    EXPECT_EQ(entries(work), 0u);
+    EXPECT_EQ(newItem->registration().extensionEnabled(), false);
+    rightClickBackground(work);
+    EXPECT_TRUE(newSubmenuTitles().empty()) << "Finder stopped the extension";
+}
+
+TEST_F(NewItemScene, OnlyOurOwnExtensionMayAskForFiles) {
+    newItem->start();
+    const std::string message = "text|" + work.string();
+    // From this process, and from the notification tool.
+    mac::DistributedNotificationCenter::defaultCenter().post("com.corvalen.mac.newitem", message);
+    mac::ChildProcess post{.executable = (fs::path(CORVALEN_TOOLS_DIR) / "post").string(),
+                           .arguments = {"com.corvalen.mac.newitem", message}};
+    EXPECT_TRUE(post.run().succeeded());
+    waitFor([] { return false; }, 0.3);
+    EXPECT_EQ(entries(work), 0u);
+    std::ifstream log(home.root() / ".system" / "unified.log");
+    std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(text.find("dropped a request from process"), std::string::npos) << text;
+}
+
+TEST_F(NewItemScene, BadRequestsAreIgnoredAndNothingIsOverwritten) {
+    fs::create_directories(home.root() / "Documents" / "a|b");
+    std::ofstream(work / "file.txt") << "keep";
+    fs::create_symlink("/etc", work / "etc-link");
+    fs::path outside = home.root().parent_path() / (home.root().filename().string() + "-outside");
+    fs::create_directories(outside);
+    fs::create_directories(home.root() / "Applications" / "Some.app" / "Contents");
+    struct Row {
+        std::string message;
+        bool makes;
+    } rows[] = {
+        {"", false},
+        {"|" + work.string(), false},
+        {"text|", false},
+        {"text", false},
+        {"text|" + (work / "file.txt").string(), false},
+        {"text|" + (work / "missing").string(), false},
+        {"text|" + work.string() + "/../../..", false},
+        {"text|" + (work / "etc-link").string(), false},
+        {"text|" + outside.string(), false},
+        {"text|" + (home.root() / "Applications" / "Some.app" / "Contents").string(), false},
+        {"Text|" + work.string(), false},
+        {"markdown|" + work.string(), false},
+        {"word|" + work.string(), false},
+        {"richText|" + (home.root() / "Documents" / "a|b").string(), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        size_t before =
+            entries(work) + entries(home.root() / "Documents" / "a|b") + entries(outside) + entries("/etc");
+        newItem->handleFromFinder(row.message);
+        size_t after =
+            entries(work) + entries(home.root() / "Documents" / "a|b") + entries(outside) + entries("/etc");
+        EXPECT_EQ(after, before + (row.makes ? 1 : 0));
+    }
+    EXPECT_TRUE(fs::exists(home.root() / "Documents" / "a|b" / "New Rich Text Document.rtf"));
+    fs::remove_all(outside);
+
+    // A file and a dangling link already carry the name: both stay, the new one is numbered.
+    std::ofstream(work / "New Text Document.txt") << "mine";
+    fs::create_symlink(work / "nowhere", work / "New Text Document (2).txt");
+    newItem->handleFromFinder("text|" + work.string());
+    EXPECT_TRUE(fs::exists(work / "New Text Document (3).txt"));
+    std::ifstream kept(work / "New Text Document.txt");
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "mine");
+    EXPECT_TRUE(fs::is_symlink(work / "New Text Document (2).txt"));
+    EXPECT_FALSE(fs::exists(work / "nowhere"));
+}
+
+TEST_F(NewItemScene, AFailureShowsTheAlertAndCountsNoUse) {
+    // A folder removed after it was chosen.
+    fs::path gone = work / "Gone";
+    EXPECT_FALSE(newItem->create(cv::NewItemKind::text, gone, false));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts[0].starts_with("Couldn't make a new file in “Gone” / ")) << alerts[0];
+    EXPECT_FALSE(newItem->create(cv::NewItemKind::text, gone, true));
+    EXPECT_EQ(alerts.size(), 1u) << "quiet";
+
+    // A read-only folder, where permissions bind.
+    if (::geteuid() == 0)
+        return;
+    alerts.clear();
+    fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    newItem->handleFromFinder("text|" + work.string());
+    fs::permissions(work, fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts[0].starts_with("Couldn't make a new file in “Work” / ")) << alerts[0];
+    EXPECT_EQ(entries(work), 0u);
+    EXPECT_EQ(uses, 0);
 }
 
 }  // namespace
