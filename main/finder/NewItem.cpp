@@ -301,7 +301,8 @@ void NewItem::selectOnDesktop(const fs::path& document, std::function<void(bool)
                         continue;
                     mac::Point at{frame->midX(), frame->minY() + std::min(30.0, frame->height() * 0.3)};
                     mac::Point back = mac::Cursor::location();
-                    *attempt = nullptr;
+                    // The chain holds itself; it lets go once this try has returned.
+                    loop->performBlock([attempt] { *attempt = nullptr; });
                     postMouse(mac::EventType::mouseMoved, at);
                     loop->asyncAfter(clickStep, [at, back, done, loop] {
                         postMouse(mac::EventType::leftMouseDown, at);
@@ -317,7 +318,7 @@ void NewItem::selectOnDesktop(const fs::path& document, std::function<void(bool)
                 }
         }
         if (*tries >= desktopTries) {
-            *attempt = nullptr;
+            loop->performBlock([attempt] { *attempt = nullptr; });
             done(false);
             return;
         }

@@ -7,6 +7,7 @@
 #include "platform/sim/SimSound.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Window.h"
 
 using namespace newitem_test;
 
@@ -228,6 +229,69 @@ TEST_F(NewItemScene, AFailureShowsTheAlertAndCountsNoUse) {
     EXPECT_TRUE(alerts[0].starts_with("Couldn't make a new file in “Work” / ")) << alerts[0];
     EXPECT_EQ(entries(work), 0u);
     EXPECT_EQ(uses, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NewItemScene, BlankDocumentsAreCopiesOfTheBundlesTemplates) {
+    scene.desktop().workspace().install(genericApp("com.microsoft.Word", "Microsoft Word"));
+    auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const fs::path resources = home.root() / "Applications" / "Corvalen.app" / "Contents" / "Resources";
+    for (auto kind : {cv::NewItemKind::richText, cv::NewItemKind::word, cv::NewItemKind::excel,
+                      cv::NewItemKind::powerPoint}) {
+        cv::NewItemKind k(kind);
+        SCOPED_TRACE(std::string(k.rawValue()));
+        auto made = newItem->create(k, work, true);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->filename(), std::string(k.fileName()));
+        std::string content = bytes(*made);
+        EXPECT_EQ(content, bytes(resources / std::string(k.templateName())));
+        EXPECT_TRUE(content.starts_with(k == cv::NewItemKind::richText ? "{\\rtf1" : "PK\x03\x04"));
+    }
+    EXPECT_EQ(fs::file_size(*newItem->create(cv::NewItemKind::markdown, work, true)), 0u);
+}
+
+TEST_F(NewItemScene, TheShortcutOnTheDesktopClicksTheNewIcon) {
+    // No Finder window: the menu is for the Desktop folder, at the pointer.
+    scene.moveMouse({700, 400});
+    newItem->showMenuForFinder();
+    mac::Menu* menu = mac::Menu::openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->item(0)->title(), "New in “Desktop”");
+    ASSERT_TRUE(menu->choose(*menu->itemWithTitle("Text Document")));
+    fs::path made = home.root() / "Desktop" / "New Text Document.txt";
+    EXPECT_TRUE(fs::exists(made));
+    ASSERT_TRUE(waitFor([&] { return finder->isRenaming(); }));
+    EXPECT_EQ(finder->desktopIcons().selection(), std::vector<std::string>{"New Text Document.txt"});
+    EXPECT_TRUE(finder->browserWindows().empty()) << "selected on the desktop, not in a window";
+    EXPECT_EQ(uses, 1);
+}
+
+TEST_F(NewItemScene, TheShortcutOpensBesideTheFrontWindowWhenThePointerIsElsewhere) {
+    uint32_t w = finder->openFolder(work);
+    scene.settle();
+    const auto* win = scene.windows().window(w);
+    std::optional<mac::Point> shownAt;
+    mac::Menu::setOpenObserver([&](mac::Menu&, bool open, mac::View* view, mac::Point) {
+        if (open && view && view->window())
+            shownAt = view->window()->frame().origin;
+    });
+    scene.moveMouse({win->frame.maxX() + 50, win->frame.maxY() + 20});
+    newItem->showMenuForFinder();
+    mac::Menu::setOpenObserver(nullptr);
+    mac::Menu* menu = mac::Menu::openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->item(0)->title(), "New in “Work”");
+    menu->cancelTracking();
+    ASSERT_TRUE(shownAt);
+    // 120 points left of and 100 points above the window's centre, in screen coordinates.
+    EXPECT_EQ(shownAt->x, win->frame.midX() - 120);
+    EXPECT_EQ(shownAt->y, 900 - win->frame.midY() + 100);
 }
 
 }  // namespace
