@@ -42,6 +42,13 @@ TEST_F(NewItemScene, NewTextDocumentFromFindersContextMenuIsMadeSelectedAndRenam
     rightClickBackground(work);
     ASSERT_TRUE(chooseNew("Text Document"));
     EXPECT_TRUE(waitFor([&] { return fs::exists(work / "New Text Document (2).txt"); }));
+
+    // The extension logs what Finder asked of it, with the folders kept private.
+    std::ifstream in(home.root() / ".system" / "unified.log");
+    std::string log((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(log.find("com.corvalen.mac.FinderExtension [menu] started, watching /"), std::string::npos) << log;
+    EXPECT_NE(log.find("[menu] menu kind 1 for <private>"), std::string::npos) << log;
+    EXPECT_EQ(log.find(work.string()), std::string::npos) << log;
 }
 
 }  // namespace
