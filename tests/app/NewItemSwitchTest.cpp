@@ -16,7 +16,8 @@ TEST_F(NewItemSwitch, TheSwitchEnablesAndDisablesTheExtension) {
     auto& registration = app.newItem->registration();
     scene->wait(2.5);  // the first sync, two seconds after launch
     registration.wait();
-    EXPECT_EQ(registration.registeredPaths(), std::vector<std::string>{NewItem::ourExtensionPath()->string()});
+    EXPECT_EQ(registration.registeredPaths(),
+              std::vector<std::string>{NewItem::ourExtensionPath()->string()});
     EXPECT_EQ(registration.extensionEnabled(), true);
 
     setOn(Fix::newItem, false);

@@ -46,7 +46,8 @@ TEST_F(NewItemScene, NewTextDocumentFromFindersContextMenuIsMadeSelectedAndRenam
     // The extension logs what Finder asked of it, with the folders kept private.
     std::ifstream in(home.root() / ".system" / "unified.log");
     std::string log((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(log.find("com.corvalen.mac.FinderExtension [menu] started, watching /"), std::string::npos) << log;
+    EXPECT_NE(log.find("com.corvalen.mac.FinderExtension [menu] started, watching /"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("[menu] menu kind 1 for <private>"), std::string::npos) << log;
     EXPECT_EQ(log.find(work.string()), std::string::npos) << log;
 }
