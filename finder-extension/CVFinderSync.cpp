@@ -68,6 +68,9 @@ void CVFinderSync::choose(const mac::MenuItem& item) {
     const auto& target = mac::FinderSyncController::defaultController().targetedURL();
     if (!target)
         return;
-    std::string message = kindForTitle(item.title()) + "|" + target->string();
+    std::string path = target->string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    std::string message = kindForTitle(item.title()) + "|" + path;
     mac::DistributedNotificationCenter::defaultCenter().post(messageName, message, true);
 }

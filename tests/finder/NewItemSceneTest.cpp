@@ -16,6 +16,7 @@ namespace {
 TEST_F(NewItemScene, NewTextDocumentFromFindersContextMenuIsMadeSelectedAndRenamed) {
     enableExtension();
     newItem->start();
+    finder->syncHost().sync();  // Finder follows the registry and starts the extension
     rightClickBackground(work);
     EXPECT_EQ(newSubmenuTitles(),
               (std::vector<std::string>{"Text Document", "Rich Text Document", "---", "More…"}));
@@ -49,6 +50,7 @@ TEST_F(NewItemScene, NewTextDocumentFromFindersContextMenuIsMadeSelectedAndRenam
     EXPECT_NE(log.find("com.corvalen.mac.FinderExtension [menu] started, watching /"), std::string::npos)
         << log;
     EXPECT_NE(log.find("[menu] menu kind 1 for <private>"), std::string::npos) << log;
+    EXPECT_NE(log.find("[menu] showing <private>"), std::string::npos) << log;
     EXPECT_EQ(log.find(work.string()), std::string::npos) << log;
 }
 

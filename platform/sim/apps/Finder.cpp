@@ -317,6 +317,7 @@ uint32_t Finder::openBrowser(const fs::path& folder) {
     desktop().windowServer().setContentPainter(
         number, [this, number](cairo_t* cr, double w, double h) { paintBrowser(number, cr, w, h); });
     watchFolders();
+    syncHost_->observe(folder);
     return number;
 }
 
@@ -398,8 +399,12 @@ void Finder::browserChanged(uint32_t window) {
     if (!b)
         return;
     desktop().windowServer().setTitle(window, b->title());
-    if (SimWindow* w = desktop().windowServer().window(window))
-        w->spec.document = fileURL(b->folder(), true);
+    if (SimWindow* w = desktop().windowServer().window(window)) {
+        std::string document = fileURL(b->folder(), true);
+        if (w->spec.document != document)
+            syncHost_->observe(b->folder());
+        w->spec.document = document;
+    }
     desktop().windowServer().contentChanged(window);
     watchFolders();
 }
