@@ -59,7 +59,9 @@ void ExtensionRegistration::syncSoon() {
 }
 
 void ExtensionRegistration::restartSoon() {
-    queue_.async([this] { restartIfNotRunning(); });
+    // The running applications are the main thread's to read.
+    bool finderRuns = services_.finderRuns();
+    queue_.async([this, finderRuns] { restartIfNotRunning(finderRuns); });
 }
 
 void ExtensionRegistration::wait() {
@@ -139,8 +141,8 @@ void ExtensionRegistration::syncExtension() {
         pluginkit(wanted ? enableArguments : disableArguments);
 }
 
-void ExtensionRegistration::restartIfNotRunning() {
-    if (!services_.wanted() || !services_.finderRuns())
+void ExtensionRegistration::restartIfNotRunning(std::optional<bool> finderRuns) {
+    if (!services_.wanted() || !finderRuns.value_or(services_.finderRuns()))
         return;
     if (extensionEnabled() != std::optional<bool>(true))
         return;

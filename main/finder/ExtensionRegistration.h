@@ -29,7 +29,7 @@ class ExtensionRegistration {
     struct Services {
         // The switch of the fix alone (no pause, no exclusion); safe on any thread.
         std::function<bool()> wanted;
-        // Whether Finder runs; asked on the queue.
+        // Whether Finder runs; asked on the main thread when a restart pass is queued.
         std::function<bool()> finderRuns;
         // The extension bundle inside this application, or nothing.
         std::function<std::optional<std::filesystem::path>()> ourExtensionPath;
@@ -48,7 +48,8 @@ class ExtensionRegistration {
 
     // The passes themselves; they block the calling thread while the tools run.
     void syncExtension();
-    void restartIfNotRunning();
+    // `finderRuns` as read when the pass was queued; nothing asks now.
+    void restartIfNotRunning(std::optional<bool> finderRuns = std::nullopt);
 
     // The tools.
     std::string pluginkit(const std::vector<std::string>& arguments) const;

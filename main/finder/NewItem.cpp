@@ -8,6 +8,7 @@
 #include "main/finder/FinderWindowFolder.h"
 #include "main/finder/NewItemFiles.h"
 #include "main/finder/NewItemRequest.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/Cursor.h"
 #include "platform/Events.h"
@@ -72,6 +73,22 @@ std::optional<mac::Rect> axFrame(const mac::AXElement& e) {
     if (!position || !size)
         return std::nullopt;
     return mac::Rect{position->x, position->y, size->width, size->height};
+}
+
+// A file URL of a path, with every byte but the unreserved ones and "/" escaped.
+std::string fileURL(const fs::path& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : path.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
 }
 
 void postMouse(mac::EventType type, mac::Point at) {
@@ -209,16 +226,10 @@ void NewItem::openTemplates() {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(templates, ec))) {
         fs::create_directories(templates, ec);
-        if (!ec) {
-            auto made = NewItemFiles::create(templates, NewItemFiles::aboutFileName, std::nullopt);
-            if (made.path)
-                if (FILE* f = std::fopen(made.path->c_str(), "w")) {
-                    std::fwrite(NewItemFiles::aboutText.data(), 1, NewItemFiles::aboutText.size(), f);
-                    std::fclose(f);
-                }
-        }
+        if (!ec)
+            mac::writeFileAtomically(templates / NewItemFiles::aboutFileName, NewItemFiles::aboutText);
     }
-    mac::Workspace::openURL("file://" + templates.string());
+    mac::Workspace::openURL(fileURL(templates));
 }
 
 void NewItem::report(const std::string& error, const fs::path& in) {

@@ -305,3 +305,38 @@ TEST_F(NewItemScene, TheShortcutOpensBesideTheFrontWindowWhenThePointerIsElsewhe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NewItemScene, YourTemplatesMakesTheFolderOnceAndOffersItsFiles) {
+    fs::path templates = cv::NewItem::templatesFolder();
+    auto menu = newItem->makeMenu(work);
+    ASSERT_TRUE(menu->itemWithTitle("Your Templates…")->perform());
+    std::ifstream about(templates / "About this folder.txt");
+    std::string text((std::istreambuf_iterator<char>(about)), {});
+    EXPECT_TRUE(text.starts_with("Files you put in this folder appear in Corvalen's New menu")) << text;
+    EXPECT_TRUE(text.ends_with("you use often.\n"));
+    EXPECT_FALSE(scene.desktop().workspace().openedURLs.empty());
+
+    // An existing folder is opened unchanged.
+    std::ofstream(templates / "About this folder.txt") << "mine";
+    std::ofstream(templates / "Checklist") << "- [ ] one";
+    std::ofstream(work / "Checklist") << "taken";
+    ASSERT_TRUE(newItem->makeMenu(work)->itemWithTitle("Your Templates…")->perform());
+    std::ifstream kept(templates / "About this folder.txt");
+    std::string mine;
+    kept >> mine;
+    EXPECT_EQ(mine, "mine");
+
+    // Choosing a template copies it under the next free name and reveals it.
+    menu = newItem->makeMenu(work);
+    ASSERT_TRUE(menu->itemWithTitle("Checklist")->perform());
+    std::ifstream copy(work / "Checklist (2)");
+    std::string line;
+    std::getline(copy, line);
+    EXPECT_EQ(line, "- [ ] one");
+    EXPECT_TRUE(waitFor([&] { return finder->isRenaming(); }));
+    EXPECT_EQ(uses, 1);
+}
+
+}  // namespace
