@@ -1298,6 +1298,22 @@ void Finder::mouseEvent(uint32_t window, Point local, const Event& event) {
 
 // ---- Context menu ------------------------------------------------------------------------
 
+namespace {
+
+// The window of a context menu or of one of its submenus.
+WindowSpec menuSpec(Rect frame) {
+    WindowSpec spec;
+    spec.title = "";
+    spec.layer = WindowLayer::popUpMenu;
+    spec.axRole = "AXMenu";
+    spec.titled = false;
+    spec.canFullScreen = false;
+    spec.frame = frame;
+    return spec;
+}
+
+}  // namespace
+
 void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
     closeContextMenu();
     fs::path folder = window == desktopWindow_ ? desktopIcons_->folder() : browser(window)->folder();
@@ -1329,13 +1345,7 @@ void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
         items.push_back({"", nullptr, {}, true});
         items.insert(items.end(), extra.begin(), extra.end());
     }
-    WindowSpec spec;
-    spec.title = "";
-    spec.layer = WindowLayer::popUpMenu;
-    spec.axRole = "AXMenu";
-    spec.titled = false;
-    spec.canFullScreen = false;
-    spec.frame = {at.x + 2, at.y + 2, 220, 8 + 22.0 * items.size()};
+    WindowSpec spec = menuSpec({at.x + 2, at.y + 2, 220, 8 + 22.0 * items.size()});
     spec.painter = [this](cairo_t* cr, double w, double h) {
         if (menu_)
             paintMenu(cr, w, h, menu_->items, menu_->openSubmenu);
@@ -1376,14 +1386,8 @@ void Finder::openSubmenu(size_t index) {
     const SimWindow* parent = desktop().windowServer().window(menu_->window);
     if (!parent)
         return;
-    WindowSpec spec;
-    spec.title = "";
-    spec.layer = WindowLayer::popUpMenu;
-    spec.axRole = "AXMenu";
-    spec.titled = false;
-    spec.canFullScreen = false;
-    spec.frame = {parent->frame.maxX(), parent->frame.minY() + 22.0 * index, 220,
-                  8 + 22.0 * menu_->items[index].submenu.size()};
+    WindowSpec spec = menuSpec({parent->frame.maxX(), parent->frame.minY() + 22.0 * index, 220,
+                                8 + 22.0 * menu_->items[index].submenu.size()});
     spec.painter = [this](cairo_t* cr, double w, double h) {
         if (menu_ && menu_->openSubmenu && *menu_->openSubmenu < menu_->items.size())
             paintMenu(cr, w, h, menu_->items[*menu_->openSubmenu].submenu, std::nullopt);
