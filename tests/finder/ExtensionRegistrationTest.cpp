@@ -66,6 +66,12 @@ TEST_F(Registration, SyncKeepsExactlyOurCopyInLineWithTheSwitch) {
     r().wait();
     EXPECT_EQ(r().extensionEnabled(), true);
     EXPECT_EQ(r().registeredPaths(), std::vector<std::string>{ours()});
+
+    // Finder follows the registry as it changes: "use" starts the extension, "ignore" stops it.
+    EXPECT_TRUE(waitFor([&] { return finder->syncHost().runningPids().size() == 1; }));
+    switchedOn = false;
+    r().syncExtension();
+    EXPECT_TRUE(waitFor([&] { return finder->syncHost().runningPids().empty(); }));
 }
 
 TEST_F(Registration, AnEnabledExtensionThatDoesNotRunIsRestarted) {

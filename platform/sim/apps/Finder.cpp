@@ -520,6 +520,10 @@ void Finder::watchFolders() {
         wanted.push_back(desktopIcons_->folder());
     for (auto& [n, b] : browsers_)
         wanted.push_back(b->folder());
+    // The system's folder holds the extension registry, which Finder follows as it changes.
+    std::error_code ec;
+    if (fs::is_directory(currentHome().system(), ec))
+        wanted.push_back(currentHome().system());
     for (auto it = watches_.begin(); it != watches_.end();) {
         if (std::find(wanted.begin(), wanted.end(), it->second) == wanted.end()) {
             inotify_rm_watch(inotify_, it->first);
@@ -546,6 +550,7 @@ void Finder::folderEvent() {
     char buffer[4096];
     while (::read(inotify_, buffer, sizeof buffer) > 0) {
     }
+    syncHost_->sync();
     refresh();
 }
 
