@@ -4,8 +4,8 @@
 #include <map>
 #include <memory>
 
-#include "main/core/Key.h"
-#include "main/core/PostedEvents.h"
+#include "main/core/keys/PostedEvents.h"
+#include "platform/KeyCodes.h"
 #include "platform/Workspace.h"
 
 namespace cv::FinderWindowFolder {
@@ -85,9 +85,9 @@ bool goToFieldHasFocus(const mac::AXElement& app) {
 void check(std::shared_ptr<int> counter, std::string path, mac::AXElement app, mac::RunLoop* loop) {
     ++*counter;
     if (goToFieldHasFocus(app)) {
-        postKeystroke(Key::a, mac::EventFlag::command);
+        postKeystroke(mac::KeyCode::a, mac::EventFlag::command);
         postText(path);
-        loop->asyncAfter(0.25, [] { postKeystroke(Key::returnKey, 0); });
+        loop->asyncAfter(0.25, [] { postKeystroke(mac::KeyCode::returnKey, 0); });
         return;
     }
     if (*counter >= maxChecks)
@@ -153,7 +153,7 @@ void openInFinder(const std::string& path, int32_t pid, mac::RunLoop& loop) {
         app->activate();
     mac::RunLoop* l = &loop;
     loop.asyncAfter(0.15, [path, pid, l] {
-        postKeystroke(Key::g, mac::EventFlag::shift | mac::EventFlag::command);
+        postKeystroke(mac::KeyCode::g, mac::EventFlag::shift | mac::EventFlag::command);
         check(std::make_shared<int>(0), path, mac::AXElement::application(pid), l);
     });
 }

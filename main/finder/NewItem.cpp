@@ -2,9 +2,8 @@
 
 #include <thread>
 
-#include "main/core/Coordinates.h"
-#include "main/core/Key.h"
-#include "main/core/PostedEvents.h"
+#include "main/core/app/Coordinates.h"
+#include "main/core/keys/PostedEvents.h"
 #include "main/finder/FinderWindowFolder.h"
 #include "main/finder/NewItemFiles.h"
 #include "main/finder/NewItemRequest.h"
@@ -13,6 +12,7 @@
 #include "platform/Cursor.h"
 #include "platform/Events.h"
 #include "platform/FileLocations.h"
+#include "platform/KeyCodes.h"
 #include "platform/Log.h"
 #include "platform/Screens.h"
 #include "platform/Sound.h"
@@ -273,7 +273,7 @@ void NewItem::startRenamePoll(const fs::path& document) {
                 if (standardised(p) == wanted) {
                     timer.invalidate();
                     // Return makes Finder edit the selected item's name.
-                    postOwnKeystroke(Key::returnKey, 0);
+                    postOwnKeystroke(mac::KeyCode::returnKey, 0);
                     return;
                 }
         }

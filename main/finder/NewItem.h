@@ -52,6 +52,8 @@ class NewItem {
     // Starts listening for the extension's message and schedules the registration passes: a
     // sync after 2 seconds, restart checks after 12 and 45 seconds and every 300 seconds.
     void start();
+    // Whether `start` has run: the service listens for the extension.
+    bool started() const { return observer_.has_value(); }
 
     // A message as the notification centre delivers it: dropped with one log line unless our own
     // extension sent it.

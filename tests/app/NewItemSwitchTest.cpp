@@ -1,4 +1,3 @@
-#include "main/core/FixSwitches.h"
 #include "main/finder/NewItem.h"
 #include "tests/app/AppScene.h"
 
@@ -12,18 +11,17 @@ using NewItemSwitch = AppScene;
 // through the one path that switches fixes.
 TEST_F(NewItemSwitch, TheSwitchEnablesAndDisablesTheExtension) {
     auto& app = launch();
-    ASSERT_NE(app.newItem, nullptr);
-    auto& registration = app.newItem->registration();
+    auto& registration = app.newItem.registration();
     scene->wait(2.5);  // the first sync, two seconds after launch
     registration.wait();
     EXPECT_EQ(registration.registeredPaths(),
               std::vector<std::string>{NewItem::ourExtensionPath()->string()});
     EXPECT_EQ(registration.extensionEnabled(), true);
 
-    setOn(Fix::newItem, false);
+    app.core.switches.setOn(Fix::newItem, false);
     registration.wait();
     EXPECT_EQ(registration.extensionEnabled(), false);
-    setOn(Fix::newItem, true);
+    app.core.switches.setOn(Fix::newItem, true);
     registration.wait();
     EXPECT_EQ(registration.extensionEnabled(), true);
 }
