@@ -27,6 +27,8 @@ class Cursor {
   public:
     // Where the pointer is, in window-server coordinates.
     static Point location();
+    // Moves the pointer to a point in window-server coordinates without making a mouse event.
+    static void warp(Point point);
     // Makes `shape` the current cursor. While another application is active the shape shows
     // only when this process's connection may set the cursor in the background.
     static void set(CursorShape shape);

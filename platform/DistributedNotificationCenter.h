@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@ namespace mac {
 struct DistributedNotification {
     std::string name;
     std::optional<std::string> object;
+    // The sending process as the kernel names it; nothing when the system cannot tell.
+    std::optional<int32_t> senderPid;
 };
 
 // The session's distributed notification centre. A post reaches every process of this user that

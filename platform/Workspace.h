@@ -94,6 +94,9 @@ std::optional<RunningApplication> frontmostApplication();
 
 // The bundle path of the installed application with that identifier; nothing when none is.
 std::optional<std::string> urlForApplication(const std::string& bundleIdentifier);
+// The bundle path of the application that opens files of a content type by default; nothing when
+// no installed application does.
+std::optional<std::string> urlForApplicationToOpen(const std::string& contentType);
 // The display name of the application bundle at a path, without ".app".
 std::optional<std::string> applicationName(const std::string& bundlePath);
 // The name the file manager shows for a path: its last component, extension included.

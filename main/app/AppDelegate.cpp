@@ -19,6 +19,8 @@
 #include "platform/DispatchQueue.h"
 #include "platform/LaunchArguments.h"
 #include "platform/Preferences.h"
+#include "platform/Workspace.h"
+#include "platform/ui/Alert.h"
 
 namespace cv {
 
@@ -35,8 +37,31 @@ AppDelegate::AppDelegate() {
 
     // The task manager counts each opening itself: its window's, or Activity Monitor's when the
     // user chose that instead.
+    // The New menu counts its use when it has made a document.
+    core.shortcuts.provide(ShortcutAction::newItem,
+                           {.run = [this] { newItem.showMenuForFinder(); }, .countsItself = true});
     core.shortcuts.provide(ShortcutAction::taskManager,
                            {.run = [this] { taskManager.openFromShortcut(); }, .countsItself = true});
+}
+
+NewItemServices AppDelegate::newItemServices() {
+    return {.isOn = [this] { return core.switches.isOn(Fix::newItem); },
+            // Read from the registration's queue too, so from the preferences, which any thread
+            // may read.
+            .isSwitchedOn =
+                [] {
+                    const Fix fix = Fix::newItem;
+                    return mac::Preferences::standard().boolean(fix.rawValue()).value_or(fix.defaultOn());
+                },
+            .countUse = [this] { core.usage.add(Fix::newItem); },
+            .showAlert =
+                [](const std::string& message, const std::string& information) {
+                    mac::RunningApplication::current().activate();
+                    mac::Alert alert;
+                    alert.messageText = message;
+                    alert.informativeText = information;
+                    alert.runModal();
+                }};
 }
 
 AppDelegate::~AppDelegate() {
@@ -246,7 +271,7 @@ void AppDelegate::fixSwitched(Fix fix, bool on) {
             break;
         case Fix::newItem:
             // Registering the Finder extension is slow; it runs off the main thread.
-            mac::DispatchQueue::global().async([] { NewItem::syncExtension(); });
+            newItem.registration().syncSoon();
             break;
         case Fix::desktopTopLeft:
             if (on)

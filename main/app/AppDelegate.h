@@ -85,7 +85,7 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
                             mac::mainLoop(),  previews,      raiser};
     KeepOnTop keepOnTop;
     FinderAddressBar addressBar;
-    NewItem newItem;
+    NewItem newItem{newItemServices(), mac::mainLoop()};
     DesktopArrange desktopArrange{core.switches};
     SelfTestHooks selfTestHooks;
 
@@ -102,6 +102,8 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     void fixSwitched(Fix fix, bool on) override;
 
     void pauseChanged();
+    // What the New menu needs of the core.
+    NewItemServices newItemServices();
 
     bool terminateRequested_ = false;
     std::vector<mac::NotificationObserver> observers_;

@@ -10,6 +10,10 @@ Point Cursor::location() {
     return sim::Desktop::shared().hid().pointer();
 }
 
+void Cursor::warp(Point point) {
+    sim::Desktop::shared().hid().setPointer(point);
+}
+
 void Cursor::set(CursorShape shape) {
     auto& desktop = sim::Desktop::shared();
     // Another application in front owns the cursor unless this connection may set it anyway.

@@ -21,6 +21,10 @@ std::unique_ptr<Desktop>& current() {
 
 }  // namespace
 
+bool Desktop::exists() {
+    return current() != nullptr;
+}
+
 Desktop& Desktop::shared() {
     auto& d = current();
     if (!d) {

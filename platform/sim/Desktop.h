@@ -60,6 +60,8 @@ class Desktop {
 
     // The current desktop, made on first use with one 1440 × 900 screen.
     static Desktop& shared();
+    // Whether this process runs a simulated desktop (an extension process does not).
+    static bool exists();
     // Replaces the current desktop with an empty one (no screens, no applications but this one).
     static Desktop& reset();
 

@@ -315,6 +315,7 @@ NotificationSocket::Received NotificationSocket::receive(Date now) {
     }
 
     std::optional<uid_t> sender;
+    pid_t senderPid = 0;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level != SOL_SOCKET)
             continue;
@@ -322,6 +323,7 @@ NotificationSocket::Received NotificationSocket::receive(Date now) {
             ucred credentials;
             std::memcpy(&credentials, CMSG_DATA(c), sizeof credentials);
             sender = credentials.uid;
+            senderPid = credentials.pid;
         } else if (c->cmsg_type == SCM_RIGHTS) {
             // Descriptors are no part of a notification; close any a sender slipped in.
             size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
@@ -346,6 +348,7 @@ NotificationSocket::Received NotificationSocket::receive(Date now) {
         if (decoded.datagram) {
             result.status = Status::received;
             result.notification = std::move(*decoded.datagram);
+            result.senderPid = senderPid;
         } else {
             logDrop(std::string("a malformed datagram: ") + describe(decoded.error), now);
         }

@@ -69,6 +69,8 @@ class NotificationSocket {
     struct Received {
         Status status = Status::empty;
         NotificationDatagram notification;
+        // The sender's process id from the kernel's credentials; 0 when it has gone.
+        pid_t senderPid = 0;
     };
     // Reads one waiting datagram without blocking. A datagram from another user, one that is
     // too long, truncated or malformed is `dropped` with a log line; `empty` means none waits.

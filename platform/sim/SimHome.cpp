@@ -22,6 +22,28 @@ std::unique_ptr<SimHome>& bootedHome() {
     return home;
 }
 
+// Puts the build's executable into a bundle as a file of its own (a hard link where the file
+// system allows, else a copy), so that the bundle's executable is the file a process runs. An
+// up-to-date file is kept; an old one, or a link, is replaced through a temporary name.
+void installExecutable(const fs::path& built, const fs::path& target) {
+    std::error_code ec;
+    if (!fs::is_regular_file(built, ec))
+        return;
+    auto status = fs::symlink_status(target, ec);
+    if (!ec && fs::is_regular_file(status) && fs::file_size(target, ec) == fs::file_size(built, ec) &&
+        fs::last_write_time(target, ec) >= fs::last_write_time(built, ec))
+        return;
+    fs::path temporary = target;
+    temporary += ".new";
+    fs::remove(temporary, ec);
+    fs::create_hard_link(built, temporary, ec);
+    if (ec && !fs::copy_file(built, temporary, fs::copy_options::overwrite_existing, ec))
+        return;
+    fs::rename(temporary, target, ec);
+    if (ec)
+        fs::remove(temporary, ec);
+}
+
 bool makeFolder(const fs::path& path, fs::perms perms = fs::perms::none) {
     std::error_code ec;
     fs::create_directories(path, ec);
@@ -107,9 +129,7 @@ bool SimHome::layOut(const fs::path& resources) const {
     // The extension's executable is the build's, when it has been built.
     const fs::path builtExtension = fs::path(CORVALEN_BUILD_DIR) / extensionName;
     const fs::path extensionExecutable = extension / "Contents" / "MacOS" / extensionName;
-    std::error_code ec;
-    if (fs::exists(builtExtension, ec) && !fs::exists(fs::symlink_status(extensionExecutable, ec)))
-        fs::create_symlink(builtExtension, extensionExecutable, ec);
+    installExecutable(builtExtension, extensionExecutable);
     return true;
 }
 

@@ -4,9 +4,14 @@
 
 #include <algorithm>
 
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "platform/AtomicFile.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimApp.h"
+#include "platform/sim/SimHome.h"
 #include "platform/sim/apps/ActivityMonitor.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/SystemApps.h"
@@ -14,14 +19,20 @@
 
 namespace mac::sim {
 
+namespace fs = std::filesystem;
+
 SimWorkspace::SimWorkspace(Desktop& desktop) : desktop_(desktop), alive_(std::make_shared<bool>(true)) {
     install({Finder::bundleID, "Finder", "/System/Library/CoreServices/Finder.app", 0x3C8DEB,
              [] { return std::make_unique<Finder>(); }});
     install({ActivityMonitor::bundleID, "Activity Monitor",
              "/System/Applications/Utilities/Activity Monitor.app", 0x2E2E2E,
              [] { return std::make_unique<ActivityMonitor>(); }});
-    install({"com.apple.TextEdit", "TextEdit", "/System/Applications/TextEdit.app", 0xE8E4D8,
-             [] { return std::make_unique<TextEdit>(); }});
+    install({"com.apple.TextEdit",
+             "TextEdit",
+             "/System/Applications/TextEdit.app",
+             0xE8E4D8,
+             [] { return std::make_unique<TextEdit>(); },
+             {"public.plain-text", "public.rtf"}});
     install({SystemSettings::bundleID, "System Settings", "/System/Applications/System Settings.app",
              0x8E8E93, [] { return std::make_unique<SystemSettings>(); }});
     install({ScreenshotTool::bundleID, "Screenshot", "/System/Applications/Utilities/Screenshot.app",
@@ -35,10 +46,33 @@ SimWorkspace::~SimWorkspace() = default;
 void SimWorkspace::install(InstalledApp app) {
     std::string id = app.bundleIdentifier;
     installed_[id] = std::move(app);
+    publishInstalled();
 }
 
 void SimWorkspace::uninstall(const std::string& bundleIdentifier) {
     installed_.erase(bundleIdentifier);
+    publishInstalled();
+}
+
+const InstalledApp* SimWorkspace::opener(const std::string& contentType) const {
+    for (const auto& [id, app] : installed_)
+        if (std::find(app.contentTypes.begin(), app.contentTypes.end(), contentType) !=
+            app.contentTypes.end())
+            return &app;
+    return nullptr;
+}
+
+void SimWorkspace::publishInstalled() const {
+    // Only a session with its own simulated home has a place for the register.
+    if (!std::getenv("CORVALEN_HOME"))
+        return;
+    nlohmann::json apps = nlohmann::json::array();
+    for (const auto& [id, app] : installed_)
+        apps.push_back({{"identifier", id}, {"path", app.path}, {"contentTypes", app.contentTypes}});
+    std::error_code ec;
+    fs::path folder = currentHome().system();
+    if (fs::is_directory(folder, ec))
+        writeFileAtomically(folder / installedAppsFile, apps.dump() + "\n");
 }
 
 const InstalledApp* SimWorkspace::installed(const std::string& bundleIdentifier) const {

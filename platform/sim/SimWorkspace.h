@@ -16,6 +16,11 @@ namespace mac::sim {
 class Desktop;
 class SimApp;
 
+// The file in the simulated system's folder that lists the installed applications for every
+// process of the session (the register Launch Services keeps on a Mac): a JSON array of
+// {"identifier", "path", "contentTypes"}.
+inline constexpr const char* installedAppsFile = "launchservices.json";
+
 // An application installed on the simulated Mac: where its bundle lies, its name, the colour of
 // its icon and how to start it.
 struct InstalledApp {
@@ -24,6 +29,8 @@ struct InstalledApp {
     std::string path;
     uint32_t iconColour = 0x808080;
     std::function<std::unique_ptr<SimApp>()> make;
+    // The content types it opens as their default application.
+    std::vector<std::string> contentTypes = {};
 };
 
 // A mounted volume: the name Finder shows and the folder that stands in for its root.
@@ -46,6 +53,8 @@ class SimWorkspace {
     const InstalledApp* installedAt(const std::string& path) const;
     // Every installed application, by identifier.
     const std::map<std::string, InstalledApp>& installedApps() const { return installed_; }
+    // The installed application that opens a content type, or nullptr.
+    const InstalledApp* opener(const std::string& contentType) const;
 
     NotificationCenter& notificationCenter() { return center_; }
 
@@ -74,6 +83,8 @@ class SimWorkspace {
 
   private:
     void post(const char* name, const RunningApplication& app);
+    // Writes the installed applications where other processes of the session read them.
+    void publishInstalled() const;
 
     void postVolumeNotice(const char* name);
 

@@ -312,6 +312,7 @@ uint32_t Finder::openBrowser(const fs::path& folder) {
     desktop().windowServer().setContentPainter(
         number, [this, number](cairo_t* cr, double w, double h) { paintBrowser(number, cr, w, h); });
     watchFolders();
+    syncHost_->observe(folder);
     return number;
 }
 
@@ -398,8 +399,12 @@ void Finder::browserChanged(uint32_t window) {
     if (!b)
         return;
     desktop().windowServer().setTitle(window, b->title());
-    if (SimWindow* w = desktop().windowServer().window(window))
-        w->spec.document = fileURL(b->folder(), true);
+    if (SimWindow* w = desktop().windowServer().window(window)) {
+        std::string document = fileURL(b->folder(), true);
+        if (w->spec.document != document)
+            syncHost_->observe(b->folder());
+        w->spec.document = document;
+    }
     desktop().windowServer().contentChanged(window);
     watchFolders();
 }
@@ -524,6 +529,10 @@ void Finder::watchFolders() {
         wanted.push_back(desktopIcons_->folder());
     for (auto& [n, b] : browsers_)
         wanted.push_back(b->folder());
+    // The system's folder holds the extension registry, which Finder follows as it changes.
+    std::error_code ec;
+    if (fs::is_directory(currentHome().system(), ec))
+        wanted.push_back(currentHome().system());
     for (auto it = watches_.begin(); it != watches_.end();) {
         if (std::find(wanted.begin(), wanted.end(), it->second) == wanted.end()) {
             inotify_rm_watch(inotify_, it->first);
@@ -550,6 +559,7 @@ void Finder::folderEvent() {
     char buffer[4096];
     while (::read(inotify_, buffer, sizeof buffer) > 0) {
     }
+    syncHost_->sync();
     refresh();
 }
 
@@ -1338,6 +1348,22 @@ void Finder::mouseEvent(uint32_t window, Point local, const Event& event) {
 
 // ---- Context menu ------------------------------------------------------------------------
 
+namespace {
+
+// The window of a context menu or of one of its submenus.
+WindowSpec menuSpec(Rect frame) {
+    WindowSpec spec;
+    spec.title = "";
+    spec.layer = WindowLayer::popUpMenu;
+    spec.axRole = "AXMenu";
+    spec.titled = false;
+    spec.canFullScreen = false;
+    spec.frame = frame;
+    return spec;
+}
+
+}  // namespace
+
 void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
     closeContextMenu();
     fs::path folder = window == desktopWindow_ ? desktopIcons_->folder() : browser(window)->folder();
@@ -1369,28 +1395,10 @@ void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
         items.push_back({"", nullptr, {}, true});
         items.insert(items.end(), extra.begin(), extra.end());
     }
-    WindowSpec spec;
-    spec.title = "";
-    spec.layer = WindowLayer::popUpMenu;
-    spec.axRole = "AXMenu";
-    spec.titled = false;
-    spec.canFullScreen = false;
-    spec.frame = {at.x + 2, at.y + 2, 220, 8 + 22.0 * items.size()};
+    WindowSpec spec = menuSpec({at.x + 2, at.y + 2, 220, 8 + 22.0 * items.size()});
     spec.painter = [this](cairo_t* cr, double w, double h) {
-        setColour(cr, 0xF6F6F6);
-        roundedRect(cr, 0, 0, w, h, 6);
-        cairo_fill(cr);
-        if (!menu_)
-            return;
-        double y = 4;
-        for (const auto& item : menu_->items) {
-            if (item.separator)
-                fillRect(cr, 8, y + 10, w - 16, 1, 0xCCCCCC);
-            else
-                text(cr, item.title + (item.submenu.empty() ? "" : "  ›"), 14, y + 11, w - 28, 12,
-                     item.enabled ? 0x222222 : 0x999999);
-            y += 22;
-        }
+        if (menu_)
+            paintMenu(cr, w, h, menu_->items, menu_->openSubmenu);
     };
     menu_ = ContextMenu{0, std::move(items)};
     uint32_t previousKey = keyWindow();
@@ -1398,11 +1406,54 @@ void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
     setKeyWindow(previousKey);
 }
 
+void Finder::paintMenu(cairo_t* cr, double w, double h, const std::vector<FinderMenuItem>& items,
+                       std::optional<size_t> highlighted) {
+    setColour(cr, 0xF6F6F6);
+    roundedRect(cr, 0, 0, w, h, 6);
+    cairo_fill(cr);
+    double y = 4;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        if (highlighted == i)
+            fillRect(cr, 4, y, w - 8, 22, 0x2F6FDB);
+        if (item.separator)
+            fillRect(cr, 8, y + 10, w - 16, 1, 0xCCCCCC);
+        else
+            text(cr, item.title + (item.submenu.empty() ? "" : "  ›"), 14, y + 11, w - 28, 12,
+                 highlighted == i ? 0xFFFFFF
+                 : item.enabled   ? 0x222222
+                                  : 0x999999);
+        y += 22;
+    }
+}
+
+void Finder::openSubmenu(size_t index) {
+    if (!menu_ || index >= menu_->items.size() || menu_->items[index].submenu.empty())
+        return;
+    if (menu_->submenuWindow)
+        desktop().windowServer().close(menu_->submenuWindow);
+    menu_->openSubmenu = index;
+    const SimWindow* parent = desktop().windowServer().window(menu_->window);
+    if (!parent)
+        return;
+    WindowSpec spec = menuSpec({parent->frame.maxX(), parent->frame.minY() + 22.0 * index, 220,
+                                8 + 22.0 * menu_->items[index].submenu.size()});
+    spec.painter = [this](cairo_t* cr, double w, double h) {
+        if (menu_ && menu_->openSubmenu && *menu_->openSubmenu < menu_->items.size())
+            paintMenu(cr, w, h, menu_->items[*menu_->openSubmenu].submenu, std::nullopt);
+    };
+    uint32_t previousKey = keyWindow();
+    menu_->submenuWindow = desktop().windowServer().open(pid(), name(), spec);
+    setKeyWindow(previousKey);
+}
+
 void Finder::closeContextMenu() {
     if (!menu_)
         return;
-    uint32_t w = menu_->window;
+    uint32_t w = menu_->window, sub = menu_->submenuWindow;
     menu_.reset();
+    if (sub)
+        desktop().windowServer().close(sub);
     desktop().windowServer().close(w);
 }
 

@@ -126,6 +126,8 @@ class Finder : public SimApp {
     // Chooses a context menu item by its path of titles ("New", "Text Document").
     bool chooseMenuItem(const std::vector<std::string>& titles);
     void closeContextMenu();
+    // Opens the submenu of the context menu's item at `index` beside it.
+    void openSubmenu(size_t index);
 
     // The folder and selection that Finder's commands act on: the key browser window's, else the
     // desktop's.
@@ -195,6 +197,9 @@ class Finder : public SimApp {
     struct ContextMenu {
         uint32_t window = 0;
         std::vector<FinderMenuItem> items;
+        // The item whose submenu shows, in a window of its own beside the menu.
+        std::optional<size_t> openSubmenu = std::nullopt;
+        uint32_t submenuWindow = 0;
     };
     struct Info {
         std::vector<std::filesystem::path> items;
@@ -223,6 +228,8 @@ class Finder : public SimApp {
     void openInfoWindows();
     uint32_t openInfoWindow(const std::vector<std::filesystem::path>& items, const std::string& title);
     void showContextMenu(uint32_t window, Point at, bool onItem);
+    void paintMenu(cairo_t* cr, double w, double h, const std::vector<FinderMenuItem>& items,
+                   std::optional<size_t> highlighted);
     void watchFolders();
     void folderEvent();
     void volumesChanged();

@@ -305,6 +305,9 @@ AXResult<AXValue> Finder::axAttribute(uint32_t window, uint32_t element, std::st
                 return text("AXSheet");
             return frameValue(globalRect(w, {w->frame.width() / 2 - 200, 0, 400, 110}), name);
         case kGoToField:
+            // The field lies in its sheet, as Finder's does.
+            if (goTo_ && goTo_->window == window && name == "AXParent")
+                return AXValue(axElement(window, kGoToSheet));
             if (goTo_ && goTo_->window == window)
                 return fieldValue(goTo_->field, globalRect(w, {w->frame.width() / 2 - 190, 34, 380, 24}));
             return AXError::invalidUIElement;
@@ -391,8 +394,10 @@ AXError Finder::axPerformAction(uint32_t window, uint32_t element, std::string_v
             if (i >= menu_->items.size())
                 return AXError::invalidUIElement;
             const FinderMenuItem& item = menu_->items[i];
-            if (!item.submenu.empty())
-                return AXError::success;  // opens the submenu, which is already listed
+            if (!item.submenu.empty()) {
+                openSubmenu(i);
+                return AXError::success;
+            }
             return chooseMenuItem({item.title}) ? AXError::success : AXError::cannotComplete;
         }
         if (element >= subItemBase) {

@@ -306,4 +306,10 @@ std::vector<FinderMenuItem> FinderSyncHost::menuItems(int kind, const fs::path& 
     return out;
 }
 
+void FinderSyncHost::observe(const fs::path& folder) {
+    for (auto& e : running_)
+        if (e.pid > 0 && watches(e, folder))
+            send(e, json{{"op", "observe"}, {"folder", folder.string()}}.dump());
+}
+
 }  // namespace mac::sim

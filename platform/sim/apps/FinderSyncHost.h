@@ -21,6 +21,7 @@ namespace mac::sim {
 //   extension, in reply:      {"items": [ITEM, ...]}   ITEM = {"title": T, "tag": S,
 //                             "items": [ITEM, ...]} or {"separator": true}
 //   host, when one is chosen: {"op": "choose", "title": T, "tag": S, "target": "/folder"}
+//   host, when a window starts showing a watched folder: {"op": "observe", "folder": "/folder"}
 // Menu kinds: 0 the items' context menu, 1 a folder's background, 2 the sidebar, 3 the toolbar.
 // Every name and path travels as a JSON string, never as code. A line with a part missing or of
 // the wrong type is dropped with one log line: the extension then watches nothing (greeting) or
@@ -41,6 +42,8 @@ class FinderSyncHost {
     void sync();
     // Menu items of every running extension that watches `target`, for one menu kind.
     std::vector<FinderMenuItem> menuItems(int kind, const std::filesystem::path& target);
+    // Tells every running extension that watches `folder` that a window now shows it.
+    void observe(const std::filesystem::path& folder);
     std::vector<pid_t> runningPids() const;
     void stopAll();
     // Where the host's log lines go; standard error by default.

@@ -1,0 +1,195 @@
+#include "main/finder/FinderWindowFolder.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "main/core/keys/PostedEvents.h"
+#include "platform/KeyCodes.h"
+#include "platform/Workspace.h"
+
+namespace cv::FinderWindowFolder {
+
+namespace {
+
+constexpr std::string_view finderID = "com.apple.finder";
+constexpr int maxChecks = 40;
+constexpr double checkInterval = 0.05;
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+struct Walk {
+    std::map<std::string, int> counts;
+    int visits = 0;
+
+    void visit(const mac::AXElement& element, int depth) {
+        if (++visits > maxVisits)
+            return;
+        // An element with a URL is an item: it counts for its folder and is not looked into.
+        if (auto url = element.attribute("AXURL"); url.ok()) {
+            if (const auto* text = std::get_if<std::string>(&url.value()))
+                if (auto path = pathOfFileURL(*text)) {
+                    std::string parent = std::filesystem::path(*path).parent_path().string();
+                    if (!parent.empty())
+                        ++counts[parent];
+                }
+            return;
+        }
+        if (depth >= maxDepth)
+            return;
+        auto children = element.get<std::vector<mac::AXElement>>("AXChildren");
+        if (!children)
+            return;
+        for (size_t i = 0; i < children->size() && i < maxChildren; ++i) {
+            visit((*children)[i], depth + 1);
+            if (visits > maxVisits)
+                return;
+        }
+    }
+};
+
+bool isTextRole(const std::string& role) {
+    return role == "AXTextField" || role == "AXComboBox" || role == "AXTextArea";
+}
+
+// Whether the focused element is Finder's Go to Folder field: a text field in the Go to Folder
+// sheet or window, never a rename field or a field of another application.
+bool goToFieldHasFocus(const mac::AXElement& app) {
+    auto front = mac::Workspace::frontmostApplication();
+    if (!front || front->bundleIdentifier() != std::string(finderID))
+        return false;
+    auto focused = app.get<mac::AXElement>("AXFocusedUIElement");
+    if (!focused || !isTextRole(focused->get<std::string>("AXRole").value_or("")))
+        return false;
+    if (auto parent = focused->get<mac::AXElement>("AXParent");
+        parent && parent->get<std::string>("AXRole") == "AXSheet")
+        return true;
+    auto window = focused->get<mac::AXElement>("AXWindow");
+    return window && window->get<std::string>("AXTitle") == "Go to Folder";
+}
+
+void check(std::shared_ptr<int> counter, std::string path, mac::AXElement app, mac::RunLoop* loop) {
+    ++*counter;
+    if (goToFieldHasFocus(app)) {
+        postKeystroke(mac::KeyCode::a, mac::EventFlag::command);
+        postText(path);
+        loop->asyncAfter(0.25, [] { postKeystroke(mac::KeyCode::returnKey, 0); });
+        return;
+    }
+    if (*counter >= maxChecks)
+        return;
+    loop->asyncAfter(checkInterval, [counter, path, app, loop] { check(counter, path, app, loop); });
+}
+
+}  // namespace
+
+std::optional<std::string> pathOfFileURL(std::string_view url) {
+    constexpr std::string_view scheme = "file://";
+    if (!url.starts_with(scheme))
+        return std::nullopt;
+    std::string_view rest = url.substr(scheme.size());
+    // "file:///path" or "file://localhost/path".
+    size_t slash = rest.find('/');
+    if (slash == std::string_view::npos)
+        return std::nullopt;
+    std::string_view host = rest.substr(0, slash);
+    if (!host.empty() && host != "localhost")
+        return std::nullopt;
+    std::string path;
+    for (size_t i = slash; i < rest.size(); ++i) {
+        char c = rest[i];
+        if (c == '?' || c == '#')
+            break;
+        if (c == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 && hexValue(rest[i + 2]) >= 0) {
+            path += static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
+            i += 2;
+        } else {
+            path += c;
+        }
+    }
+    if (path.find('\0') != std::string::npos)
+        return std::nullopt;
+    return withoutTrailingSlash(path);
+}
+
+std::optional<std::string> folderPath(const mac::AXElement& window) {
+    if (auto document = window.get<std::string>("AXDocument"))
+        if (auto path = pathOfFileURL(*document))
+            return path;
+    std::string title = window.get<std::string>("AXTitle").value_or("");
+    window.setMessagingTimeout(messagingTimeout);
+    Walk walk;
+    walk.visit(window, 0);
+    std::optional<std::string> best;
+    int bestCount = 0;
+    for (const auto& [folder, count] : walk.counts) {
+        std::filesystem::path p(folder);
+        std::string name = folder == "/" ? "/" : p.filename().string();
+        bool matches = name == title || mac::Workspace::displayName(folder) == title;
+        if (matches && count > bestCount) {
+            best = folder;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+void openInFinder(const std::string& path, int32_t pid, mac::RunLoop& loop) {
+    if (auto app = mac::RunningApplication::withPid(pid))
+        app->activate();
+    mac::RunLoop* l = &loop;
+    loop.asyncAfter(0.15, [path, pid, l] {
+        postKeystroke(mac::KeyCode::g, mac::EventFlag::shift | mac::EventFlag::command);
+        check(std::make_shared<int>(0), path, mac::AXElement::application(pid), l);
+    });
+}
+
+std::vector<std::string> textPieces(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    int units = 0;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        length = std::min(length, text.size() - i);
+        int width = length == 4 ? 2 : 1;  // characters beyond the basic plane take two units
+        if (units + width > 20) {
+            pieces.push_back(std::move(piece));
+            piece.clear();
+            units = 0;
+        }
+        piece.append(text.substr(i, length));
+        units += width;
+        i += length;
+    }
+    if (!piece.empty())
+        pieces.push_back(std::move(piece));
+    return pieces;
+}
+
+void postText(std::string_view text) {
+    for (const auto& piece : textPieces(text)) {
+        for (bool down : {true, false}) {
+            mac::Event event = mac::Event::keyboard(ownEventSource(), 0, down);
+            event.setFlags(0);
+            event.setText(piece);
+            mac::postEvent(event);
+        }
+    }
+}
+
+}  // namespace cv::FinderWindowFolder

@@ -1,0 +1,175 @@
+#include "main/finder/NewItemFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Utf8.h"
+
+namespace cv::NewItemFiles {
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool isBundle(const fs::path& component) {
+    auto ext = component.extension().string();
+    return ext == ".app" || ext == ".appex";
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Copies the source's bytes into the open target; false with errno set on failure.
+bool copyInto(int target, const fs::path& source) {
+    Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    char buffer[64 * 1024];
+    while (true) {
+        ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!writeAll(target, buffer, static_cast<size_t>(n)))
+            return false;
+    }
+}
+
+}  // namespace
+
+std::string numberedName(std::string_view name, int number) {
+    if (number <= 1)
+        return std::string(name);
+    // The extension is the text after the last dot, unless that dot starts the name.
+    size_t dot = name.rfind('.');
+    std::string_view base = name, extension;
+    if (dot != std::string_view::npos && dot > 0) {
+        base = name.substr(0, dot);
+        extension = name.substr(dot + 1);
+    }
+    std::string out = std::string(base) + " (" + std::to_string(number) + ")";
+    if (!extension.empty())
+        out += "." + std::string(extension);
+    return out;
+}
+
+fs::path uniqueURL(std::string_view name, const fs::path& folder) {
+    for (int number = 1;; ++number) {
+        fs::path candidate = folder / numberedName(name, number);
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT)
+            return candidate;
+    }
+}
+
+std::optional<fs::path> requestFolder(const std::string& path, const fs::path& home) {
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
+        return std::nullopt;
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved))
+        return std::nullopt;
+    char homeResolved[PATH_MAX];
+    if (!::realpath(home.c_str(), homeResolved))
+        return std::nullopt;
+    fs::path folder(resolved), root(homeResolved);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    auto f = folder.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++f)
+        if (f == folder.end() || *f != *r)
+            return std::nullopt;
+    for (; f != folder.end(); ++f)
+        if (isBundle(*f))
+            return std::nullopt;
+    return folder;
+}
+
+Made create(const fs::path& folder, std::string_view name, const std::optional<fs::path>& source) {
+    Made made;
+    Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (dir.fd < 0) {
+        made.error = std::string("The folder can't be opened: ") + std::strerror(errno) + ".";
+        return made;
+    }
+    for (int number = 1; number <= maxNumber; ++number) {
+        std::string candidate = numberedName(name, number);
+        Fd file{
+            ::openat(dir.fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+        if (file.fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            made.error = "The file “" + candidate + "” couldn't be made: " + std::strerror(errno) + ".";
+            return made;
+        }
+        if (source && !copyInto(file.fd, *source)) {
+            made.error = "The file “" + candidate + "” couldn't be copied: " + std::strerror(errno) + ".";
+            ::unlinkat(dir.fd, candidate.c_str(), 0);
+            return made;
+        }
+        // A copy starts with the dates of now, not the template's.
+        ::futimens(file.fd, nullptr);
+        made.path = folder / candidate;
+        return made;
+    }
+    made.error = "Every name up to “" + numberedName(name, maxNumber) + "” is taken.";
+    return made;
+}
+
+std::vector<fs::path> userTemplates(const fs::path& folder) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.empty() || name.front() == '.' || name == aboutFileName)
+            continue;
+        out.push_back(it->path());
+    }
+    std::stable_sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
+        return lowered(a.filename().string()) < lowered(b.filename().string());
+    });
+    return out;
+}
+
+}  // namespace cv::NewItemFiles

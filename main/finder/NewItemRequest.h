@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cv {
+
+// The message the Finder extension posts when the user chooses an entry of its "New" submenu:
+// the kind, one "|", and the folder's path.
+struct NewItemRequest {
+    static constexpr std::string_view name = "com.corvalen.mac.newitem";
+
+    std::string kind;
+    std::string folder;
+
+    // Splits the text at its first "|"; a folder path that holds "|" stays whole. Nothing unless
+    // both pieces are non-empty.
+    static std::optional<NewItemRequest> parse(std::string_view message);
+
+    // Whether the process that sent a message runs the very executable file (same device and
+    // inode) of the extension at `extensionExecutable`. False when either cannot be read.
+    static bool sentBy(std::optional<int32_t> senderPid, const std::filesystem::path& extensionExecutable);
+};
+
+}  // namespace cv

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "main/finder/FinderWindowFolder.h"
+#include "main/finder/NewItemFiles.h"
+#include "main/finder/NewItemKind.h"
+#include "main/finder/NewItemRequest.h"
+#include "platform/sim/SimHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cv;
+
+TEST(NewItemKindTable, RawValuesTitlesAndNames) {
+    EXPECT_EQ(NewItemKind::fromRawValue("powerPoint")->needsApp(), "com.microsoft.Powerpoint");
+    EXPECT_EQ(NewItemKind::fromRawValue("richText")->templateName(), "NewItem-Blank.rtf");
+    EXPECT_EQ(NewItemKind::fromRawValue("word")->fileName(), "New Microsoft Word Document.docx");
+    EXPECT_EQ(NewItemKind::fromRawValue("excel")->menuTitle(), "Microsoft Excel Worksheet");
+    for (const char* bad : {"", "Text", "more", "text ", "richtext"})
+        EXPECT_FALSE(NewItemKind::fromRawValue(bad)) << bad;
+    for (auto v : NewItemKind::allCases)
+        EXPECT_EQ(NewItemKind::fromRawValue(NewItemKind(v).rawValue()), NewItemKind(v));
+}
+
+TEST(NewItemNames, WindowsStyleNumbering) {
+    struct Row {
+        const char* name;
+        int number;
+        const char* expected;
+    } rows[] = {
+        {"New Text Document.txt", 1, "New Text Document.txt"},
+        {"New Text Document.txt", 2, "New Text Document (2).txt"},
+        {"New Text Document.txt", 3, "New Text Document (3).txt"},
+        {"Checklist", 2, "Checklist (2)"},
+        {"archive.tar.gz", 2, "archive.tar (2).gz"},
+        {".profile", 2, ".profile (2)"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(NewItemFiles::numberedName(row.name, row.number), row.expected);
+}
+
+TEST(NewItemRequestParse, SplitsAtTheFirstBarOnly) {
+    struct Row {
+        const char* message;
+        std::optional<std::pair<std::string, std::string>> parsed;
+    } rows[] = {
+        {"text|/Users/me/Documents", std::pair{"text", "/Users/me/Documents"}},
+        {"more|/tmp/a|b", std::pair{"more", "/tmp/a|b"}},
+        {"|text|/x", std::pair{"text", "/x"}},
+        {"", std::nullopt},
+        {"|", std::nullopt},
+        {"text|", std::nullopt},
+        {"|/x", std::nullopt},
+        {"text", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        auto got = NewItemRequest::parse(row.message);
+        ASSERT_EQ(got.has_value(), row.parsed.has_value());
+        if (got) {
+            EXPECT_EQ(got->kind, row.parsed->first);
+            EXPECT_EQ(got->folder, row.parsed->second);
+        }
+    }
+}
+
+TEST(NewItemRequestSender, OnlyTheSameExecutableFileCounts) {
+    mac::sim::TemporaryHome home;
+    fs::path self = fs::read_symlink("/proc/self/exe");
+    fs::path copy = home.root() / "copy";
+    fs::copy_file(self, copy);
+    fs::path link = home.root() / "link";
+    fs::create_hard_link(self, link);
+    EXPECT_TRUE(NewItemRequest::sentBy(::getpid(), self));
+    EXPECT_TRUE(NewItemRequest::sentBy(::getpid(), link)) << "another name of the same file";
+    EXPECT_FALSE(NewItemRequest::sentBy(::getpid(), copy)) << "an equal copy is another file";
+    EXPECT_FALSE(NewItemRequest::sentBy(std::nullopt, self));
+    EXPECT_FALSE(NewItemRequest::sentBy(0, self));
+    EXPECT_FALSE(NewItemRequest::sentBy(::getpid(), home.root() / "missing"));
+}
+
+TEST(NewItemFolders, TemplatesAreSortedWithoutHiddenFilesAndTheAboutFile) {
+    mac::sim::TemporaryHome home;
+    fs::path folder = home.root() / "Templates";
+    fs::create_directories(folder / "Sub");
+    for (const char* name : {"cherry", "Banana.xlsx", "apple.txt", ".DS_Store", "About this folder.txt",
+                             "about this folder.txt"})
+        std::ofstream(folder / name) << "x";
+    std::vector<std::string> names;
+    for (const auto& p : NewItemFiles::userTemplates(folder))
+        names.push_back(p.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"about this folder.txt", "apple.txt", "Banana.xlsx", "cherry",
+                                               "Sub"}));
+    EXPECT_TRUE(NewItemFiles::userTemplates(home.root() / "missing").empty());
+}
+
+TEST(NewItemFolders, CreationIsExclusiveAndLeavesNoPartialCopy) {
+    mac::sim::TemporaryHome home;
+    fs::path folder = home.root() / "Work";
+    fs::create_directories(folder / "New Text Document.txt");  // a folder takes the name too
+    auto made = NewItemFiles::create(folder, "New Text Document.txt", std::nullopt);
+    ASSERT_TRUE(made.path);
+    EXPECT_EQ(made.path->filename(), "New Text Document (2).txt");
+    EXPECT_EQ(NewItemFiles::uniqueURL("New Text Document.txt", folder).filename(),
+              "New Text Document (3).txt");
+
+    // A copy of a template starts with the dates of now, not the template's.
+    fs::path blank = home.root() / "blank.rtf";
+    std::ofstream(blank) << "{\\rtf1}";
+    fs::last_write_time(blank, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    made = NewItemFiles::create(folder, "New Rich Text Document.rtf", blank);
+    ASSERT_TRUE(made.path);
+    EXPECT_EQ(fs::file_size(*made.path), fs::file_size(blank));
+    EXPECT_GT(fs::last_write_time(*made.path), fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    // A template that cannot be copied (a folder) leaves nothing behind.
+    fs::create_directories(home.root() / "Folder template");
+    made = NewItemFiles::create(folder, "Folder template", home.root() / "Folder template");
+    EXPECT_FALSE(made.path);
+    EXPECT_FALSE(made.error.empty());
+    EXPECT_FALSE(fs::exists(folder / "Folder template"));
+}
+
+TEST(NewItemFolders, ARequestFolderIsAResolvedDirectoryInsideTheHome) {
+    mac::sim::TemporaryHome home;
+    fs::path root = home.root();
+    fs::create_directories(root / "Documents" / "a|b");
+    fs::create_symlink(root / "Documents", root / "Desktop" / "docs");
+    fs::create_symlink("/etc", root / "Desktop" / "etc");
+    std::ofstream(root / "Desktop" / "file.txt") << "x";
+    struct Row {
+        std::string path;
+        std::optional<fs::path> folder;
+    } rows[] = {
+        {(root / "Documents").string(), root / "Documents"},
+        {(root / "Documents" / "a|b").string(), root / "Documents" / "a|b"},
+        {root.string(), root},
+        {(root / "Desktop" / "docs").string(), root / "Documents"},
+        {(root / "Documents" / ".." / "Desktop").string(), root / "Desktop"},
+        {(root / "Documents" / ".." / "..").string(), std::nullopt},
+        {(root / "Desktop" / "etc").string(), std::nullopt},
+        {(root / "Desktop" / "file.txt").string(), std::nullopt},
+        {(root / "Desktop" / "missing").string(), std::nullopt},
+        {(root / "Applications" / "Corvalen.app" / "Contents").string(), std::nullopt},
+        {"Documents", std::nullopt},
+        {"", std::nullopt},
+        {"/tmp", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(NewItemFiles::requestFolder(row.path, root), row.folder);
+    }
+}
+
+TEST(FinderWindowFolderText, FileURLsAndTypedPieces) {
+    struct UrlRow {
+        const char* url;
+        std::optional<std::string> path;
+    } urls[] = {
+        {"file:///Users/me/My%20Folder/", "/Users/me/My Folder"},
+        {"file:///", "/"},
+        {"file://localhost/tmp/a%7Cb", "/tmp/a|b"},
+        {"file://server/share", std::nullopt},
+        {"https://example.com/x", std::nullopt},
+        {"file:///x%00y", std::nullopt},
+        {"/plain/path", std::nullopt},
+    };
+    for (const auto& row : urls)
+        EXPECT_EQ(FinderWindowFolder::pathOfFileURL(row.url), row.path) << row.url;
+
+    auto sizes = [](std::string_view text) {
+        std::vector<size_t> out;
+        for (const auto& piece : FinderWindowFolder::textPieces(text))
+            out.push_back(piece.size());
+        return out;
+    };
+    EXPECT_EQ(sizes(std::string(45, 'a')), (std::vector<size_t>{20, 20, 5}));
+    EXPECT_TRUE(sizes("").empty());
+    EXPECT_EQ(sizes(std::string(20, 'a')), (std::vector<size_t>{20}));
+    // "é" is one unit in two bytes; "😀" two units in four bytes and never split.
+    EXPECT_EQ(sizes(std::string(19, 'a') + "😀"), (std::vector<size_t>{19, 4}));
+    EXPECT_EQ(sizes("ééééééééééééééééééééé"), (std::vector<size_t>{40, 2}));
+}
+
+}  // namespace
