@@ -6,6 +6,7 @@
 #include "main/core/ClipboardHistory.h"
 #include "main/core/EventTaps.h"
 #include "main/core/ExcludedApps.h"
+#include "main/core/FixSwitches.h"
 #include "main/core/Pause.h"
 #include "main/core/SettingsCarryOver.h"
 #include "main/core/Usage.h"
@@ -53,7 +54,11 @@ const std::vector<std::string_view>& hooksGroupC() {
     return names;
 }
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate()
+    : desktopArrange_(std::make_unique<DesktopArrange>(
+          DesktopArrange::Environment{mac::Preferences::standard(), mac::mainLoop(),
+                                      [] { return isSwitchedOn(Fix::desktopTopLeft) && !Pause::isPaused(); },
+                                      [] { Usage::shared().add(Fix::desktopTopLeft); }})) {}
 
 AppDelegate::~AppDelegate() {
     *alive_ = false;
@@ -83,11 +88,12 @@ void AppDelegate::applicationDidFinishLaunching() {
         SettingsController::shared().refreshIfShowing(SettingsController::Section::update);
     }));
     observers_.push_back(local.addObserver(std::string(Pause::changedNotice), [this, alive](const auto&) {
-        if (alive.lock())
-            statusItem.setDimmed(Pause::isPaused());
-        DesktopArrange::shared().refresh();
+        if (!alive.lock())
+            return;
+        statusItem.setDimmed(Pause::isPaused());
+        desktopArrange_->refresh();
     }));
-    DesktopArrange::shared().refresh();
+    desktopArrange_->refresh();
     ReviewPrompt::setAnchor(statusItem.button());
     ReviewPrompt::start();
     ReviewSender::startRetrying();

@@ -12,6 +12,8 @@
 
 namespace cv {
 
+class DesktopArrange;
+
 // The application delegate: owns the status item and the tap-retry timer, runs the launch
 // sequence, answers a reopen with the settings window, saves usage at termination, and is the
 // status menu's delegate and target. One instance for the life of the process.
@@ -36,6 +38,9 @@ class AppDelegate {
     // that text fields in Corvalen's windows answer the editing shortcuts.
     static void installEditMenu();
 
+    // The desktop icon order, built with the delegate.
+    DesktopArrange& desktopArrange() { return *desktopArrange_; }
+
     // Rebuilds the status menu from the current state; called every time it opens.
     void menuNeedsUpdate(mac::Menu& menu);
     // Runs a status-menu entry's action.
@@ -55,6 +60,7 @@ class AppDelegate {
     void registerHooks(const std::vector<std::string_view>& names);
     void pauseChanged();
 
+    std::unique_ptr<DesktopArrange> desktopArrange_;
     std::vector<mac::NotificationObserver> observers_;
     mac::TimerRef pauseEndTimer_;
     mac::TimerRef permissionCheckTimer_;

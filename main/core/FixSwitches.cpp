@@ -1,5 +1,6 @@
 #include "main/core/FixSwitches.h"
 
+#include "main/core/AppDelegate.h"
 #include "main/core/ClipboardHistory.h"
 #include "main/core/ExcludedApps.h"
 #include "main/core/Pause.h"
@@ -50,10 +51,12 @@ void setOn(Fix fix, bool on) {
             mac::DispatchQueue::global().async([] { NewItem::syncExtension(); });
             break;
         case Fix::desktopTopLeft:
+            if (!delegate)
+                break;
             if (on)
-                DesktopArrange::shared().switchedOn();
+                delegate->desktopArrange().switchedOn();
             else
-                DesktopArrange::shared().refresh();
+                delegate->desktopArrange().refresh();
             break;
         default:
             break;

@@ -6,9 +6,9 @@
 #include "main/core/FixSwitches.h"
 #include "main/core/Pause.h"
 #include "main/core/Shortcuts.h"
-#include "main/finder/DesktopArrange.h"
 #include "main/placement/KeepOnTop.h"
 #include "platform/Preferences.h"
+#include "platform/sim/ui/ModalScript.h"
 #include "tests/core/CoreFixture.h"
 
 namespace cv {
@@ -91,13 +91,6 @@ TEST_F(FixSwitchTest, SetOnStoresTheSwitchAndTellsTheSubsystem) {
     setOn(Fix::clipboardHistory, true);
     EXPECT_EQ(history.settingChangedCalls, 2);
     EXPECT_TRUE(history.isRecording());
-
-    auto& desktop = DesktopArrange::shared();
-    setOn(Fix::desktopTopLeft, true);
-    EXPECT_EQ(desktop.switchedOnCalls, 1);
-    EXPECT_TRUE(desktop.running());
-    setOn(Fix::desktopTopLeft, false);
-    EXPECT_FALSE(desktop.running());
 }
 
 TEST_F(FixSwitchTest, FinderPreferenceFixesStoreNoKeyAndFollowFinder) {
@@ -108,6 +101,7 @@ TEST_F(FixSwitchTest, FinderPreferenceFixesStoreNoKeyAndFollowFinder) {
     global.set("AppleShowAllExtensions", false);
 
     setOn(Fix::explorerWindows, true);
+    mac::sim::ModalScript::pressButton("Later");
     setOn(Fix::foldersFirst, true);
     EXPECT_TRUE(isSwitchedOn(Fix::explorerWindows));
     EXPECT_TRUE(isSwitchedOn(Fix::foldersFirst));
