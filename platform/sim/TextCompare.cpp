@@ -75,25 +75,32 @@ int TextComparer::compare(std::string_view a, std::string_view b) const {
 std::string TextComparer::sortKey(std::string_view text) const {
     if (!impl_->collator)
         return std::string(text);
+    // Short names (nearly all) convert in a buffer on the stack.
+    UChar small[256];
+    std::u16string large;
+    UChar* wide = small;
+    int32_t capacity = 256;
+    if (text.size() >= 256) {
+        large.resize(text.size() + 1);
+        wide = reinterpret_cast<UChar*>(large.data());
+        capacity = static_cast<int32_t>(large.size());
+    }
     UErrorCode status = U_ZERO_ERROR;
-    std::u16string wide(text.size() + 1, u'\0');
     int32_t length = 0;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(wide.data()), static_cast<int32_t>(wide.size()), &length,
-                         text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    u_strFromUTF8WithSub(wide, capacity, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD,
+                         nullptr, &status);
     if (U_FAILURE(status))
         return std::string(text);
-    std::string key(64, '\0');
-    const auto* source = reinterpret_cast<const UChar*>(wide.data());
-    int32_t needed = ucol_getSortKey(impl_->collator, source, length, reinterpret_cast<uint8_t*>(key.data()),
-                                     static_cast<int32_t>(key.size()));
-    if (needed > static_cast<int32_t>(key.size())) {
-        key.resize(static_cast<size_t>(needed));
-        needed = ucol_getSortKey(impl_->collator, source, length, reinterpret_cast<uint8_t*>(key.data()),
-                                 static_cast<int32_t>(key.size()));
-    }
+    uint8_t key[128];
+    int32_t needed = ucol_getSortKey(impl_->collator, wide, length, key, sizeof key);
+    if (needed <= static_cast<int32_t>(sizeof key))
+        return std::string(reinterpret_cast<const char*>(key),
+                           needed > 0 ? static_cast<size_t>(needed - 1) : 0);
+    std::string big(static_cast<size_t>(needed), '\0');
+    ucol_getSortKey(impl_->collator, wide, length, reinterpret_cast<uint8_t*>(big.data()), needed);
     // The key ends with a zero byte, which is not part of the order.
-    key.resize(needed > 0 ? static_cast<size_t>(needed - 1) : 0);
-    return key;
+    big.pop_back();
+    return big;
 }
 
 }  // namespace mac
