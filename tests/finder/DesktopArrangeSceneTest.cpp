@@ -215,6 +215,41 @@ TEST_F(DesktopArrangeScene, AMountedVolumeIsPlacedOneAndAHalfSecondsLater) {
     EXPECT_EQ(at("STICK"), cell(1));
 }
 
+TEST_F(DesktopArrangeScene, ASecondScreenArrangesOneAndAHalfSecondsLater) {
+    add("a.txt");
+    switchOn();
+    scene.wait(1.5);
+    const int reads = readings();
+    scene.addScreen(1920, 1080, mac::sim::Scene::Side::right);
+    scene.wait(1.4);
+    EXPECT_EQ(readings(), reads);
+    scene.wait(0.2);
+    EXPECT_EQ(readings(), reads + 1);
+    // Stopped, the desktop order hears no more of the screens.
+    mac::Preferences::standard().set(Fix(Fix::desktopTopLeft).rawValue(), false);
+    arrange->refresh();
+    scene.addScreen(1280, 800, mac::sim::Scene::Side::left);
+    scene.wait(3);
+    EXPECT_EQ(readings(), reads + 1);
+}
+
+TEST_F(DesktopArrangeScene, HostileNamesReachFinderAsDataOnly) {
+    const std::vector<std::string> names = {
+        "say \"hi\".txt", "back\\slash.txt", "two\nlines.txt",
+        "x\" of desktop to {0, 0}\nset desktop position of item \"victim.txt"};
+    for (const auto& n : names)
+        add(n);
+    add("victim.txt");
+    switchOn();
+    std::vector<std::string> order = names;
+    order.push_back("victim.txt");
+    std::sort(order.begin(), order.end(),
+              [](const std::string& a, const std::string& b) { return DesktopLayout::nameOrder(a, b); });
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(at(order[i]), cell(static_cast<int>(i))) << order[i];
+    EXPECT_EQ(arrange->status(), Status::arranged(5, 5));
+}
+
 TEST_F(DesktopArrangeScene, AMoveFinderRefusesIsNotCountedAndTheIconKeepsItsPlace) {
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         add(name);
