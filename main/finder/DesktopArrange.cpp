@@ -41,7 +41,8 @@ DesktopArrange::~DesktopArrange() {
         mac::Screens::removeChangeHandler(*screenHandler_);
     // A script under way waits for Finder, which answers on the main thread: keep the loop
     // turning until the queue is done, so that destroying it cannot wait forever.
-    env_.loop.runUntil([this] { return inFlight_.load() == 0; }, 60);
+    if (inFlight_.load() > 0)
+        env_.loop.runUntil([this] { return inFlight_.load() == 0; }, 60);
 }
 
 bool DesktopArrange::autoArrange() {
