@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "main/core/WindowsShortcuts.h"
+#include "main/core/keys/AppOpening.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"

@@ -5,13 +5,9 @@ namespace cv {
 // The About window.
 class AboutWindow {
   public:
-    static AboutWindow& shared();
-    void show() { shown_ = true; }
-    bool isShowing() const { return shown_; }
-
-  private:
-    AboutWindow() = default;
-    bool shown_ = false;
+    // Until the window is built nothing shows.
+    void show() {}
+    bool isShowing() const { return false; }
 };
 
 }  // namespace cv

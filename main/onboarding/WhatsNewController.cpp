@@ -5,11 +5,6 @@
 
 namespace cv {
 
-WhatsNewController& WhatsNewController::shared() {
-    static WhatsNewController instance;
-    return instance;
-}
-
 void WhatsNewController::checkAfterUpdate(bool existingUser) {
     std::string current = mac::Bundle::main().shortVersion().value_or("0");
     mac::Preferences::standard().set("lastRunVersion", current);

@@ -5,17 +5,13 @@ namespace cv {
 // The release notes and the "was updated" window.
 class WhatsNewController {
   public:
-    static WhatsNewController& shared();
-    void show() { shown_ = true; }
-    bool isShowing() const { return shown_; }
+    // Until the window is built nothing shows.
+    void show() {}
+    bool isShowing() const { return false; }
 
     // Stores the running version under "lastRunVersion". Showing what changed since the
     // stored version comes with the release notes.
     static void checkAfterUpdate(bool existingUser);
-
-  private:
-    WhatsNewController() = default;
-    bool shown_ = false;
 };
 
 }  // namespace cv

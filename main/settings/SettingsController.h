@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "main/core/Fix.h"
+#include "main/core/fixes/Fix.h"
 
 namespace cv {
 
-// The settings window. This holds what the core uses of it until the window itself is built:
-// its pages with their fixes, and the calls that open it.
+// The settings window. This holds what the application uses of it until the window itself is
+// built: its pages with their fixes, and the calls that open it, which show nothing yet.
 class SettingsController {
   public:
     // The settings pages in sidebar order; the raw value is the page title.
@@ -27,27 +27,18 @@ class SettingsController {
 
         std::string_view rawValue() const;
         // The page's fixes in order, its groups flattened; empty for pages without fixes.
-        const std::vector<Fix>& fixes() const;
+        std::vector<Fix> fixes() const;
 
       private:
         Value value_;
     };
-
-    static SettingsController& shared();
 
     // Opens the window on `section`, or on the page last shown when none is given.
     void show(std::optional<Section> section = std::nullopt);
     void showForReopen();
     void refreshIfShowing(Section section);
 
-    bool isShowing() const { return showing_; }
-    Section selected() const { return selected_; }
-    int refreshCalls = 0;
-
-  private:
-    SettingsController() = default;
-    bool showing_ = false;
-    Section selected_ = Section::general;
+    bool isShowing() const { return false; }
 };
 
 inline constexpr std::array<SettingsController::Section::Value, SettingsController::Section::count>

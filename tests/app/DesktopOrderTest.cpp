@@ -1,9 +1,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/core/FixSwitches.h"
-#include "main/core/Pause.h"
-#include "main/core/Usage.h"
+#include "main/core/fixes/Pause.h"
 #include "main/finder/DesktopArrange.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/Finder.h"
@@ -42,18 +40,18 @@ TEST_F(DesktopOrderScene, SwitchingTheFixOnAsksAndArrangesAndAPauseStopsIt) {
     setOn(Fix::desktopTopLeft, true);
     scene->wait(0.5);
     EXPECT_EQ(mac::sim::FinderScripting::shared().promptsShown, 1);
-    EXPECT_EQ(app.desktopArrange().status(), Status::arranged(2, 2));
+    EXPECT_EQ(app.desktopArrange.status(), Status::arranged(2, 2));
     EXPECT_LT(finder->desktopIcons().icon("a.txt")->position.x, 100);
-    EXPECT_EQ(Usage::shared().total(UsageItem{Fix::desktopTopLeft}), 1);
+    EXPECT_EQ(app.core.usage.total(UsageItem{Fix::desktopTopLeft}), 1);
 
     Pause::pause(600);
-    EXPECT_EQ(app.desktopArrange().status(), Status::idle());
+    EXPECT_EQ(app.desktopArrange.status(), Status::idle());
     Pause::resume();
     scene->wait(1.2);
-    EXPECT_EQ(app.desktopArrange().status(), Status::arranged(2, 0));
+    EXPECT_EQ(app.desktopArrange.status(), Status::arranged(2, 0));
 
     setOn(Fix::desktopTopLeft, false);
-    EXPECT_EQ(app.desktopArrange().status(), Status::idle());
+    EXPECT_EQ(app.desktopArrange.status(), Status::idle());
 }
 
 }  // namespace

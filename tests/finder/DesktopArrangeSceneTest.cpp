@@ -1,6 +1,5 @@
-#include "main/core/Fix.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Pause.h"
+#include "main/core/fixes/Fix.h"
+#include "main/core/fixes/Pause.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Appearance.h"
 #include "tests/finder/DesktopSceneFixture.h"
@@ -16,7 +15,11 @@ class DesktopArrangeScene : public test::DesktopScene {
     DesktopArrangeScene() {
         arrange = std::make_unique<DesktopArrange>(DesktopArrange::Environment{
             mac::Preferences::standard(), mac::mainLoop(),
-            [] { return isSwitchedOn(Fix::desktopTopLeft) && !Pause::isPaused(); }, [this] { ++uses; }});
+            [] {
+                return mac::Preferences::standard().boolean("desktopTopLeft").value_or(false) &&
+                       !Pause::isPaused();
+            },
+            [this] { ++uses; }});
         arrange->onStatusChange = [this] { ++statusChanges; };
     }
     ~DesktopArrangeScene() override { arrange.reset(); }
