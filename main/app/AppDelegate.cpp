@@ -35,11 +35,11 @@ AppDelegate::AppDelegate() {
     core.dispatcher.setAddressBar(&addressBar);
     core.dispatcher.addPanel(switcher);
 
-    // The task manager counts each opening itself: its window's, or Activity Monitor's when the
-    // user chose that instead.
     // The New menu counts its use when it has made a document.
     core.shortcuts.provide(ShortcutAction::newItem,
                            {.run = [this] { newItem.showMenuForFinder(); }, .countsItself = true});
+    // The task manager counts each opening itself: its window's, or Activity Monitor's when the
+    // user chose that instead.
     core.shortcuts.provide(ShortcutAction::taskManager,
                            {.run = [this] { taskManager.openFromShortcut(); }, .countsItself = true});
 }
@@ -162,6 +162,12 @@ void AppDelegate::applicationWillTerminate() {
 
 void AppDelegate::run(double seconds) {
     mac::mainLoop().runUntil([this] { return terminateRequested_; }, seconds);
+}
+
+DesktopArrange::Environment AppDelegate::desktopEnvironment() {
+    return {core.defaults, mac::mainLoop(),
+            [this] { return core.switches.isSwitchedOn(Fix::desktopTopLeft) && !Pause::isPaused(); },
+            [this] { core.usage.add(Fix::desktopTopLeft); }};
 }
 
 void AppDelegate::pauseChanged() {

@@ -86,7 +86,7 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     KeepOnTop keepOnTop;
     FinderAddressBar addressBar;
     NewItem newItem{newItemServices(), mac::mainLoop()};
-    DesktopArrange desktopArrange{core.switches};
+    DesktopArrange desktopArrange{desktopEnvironment()};
     SelfTestHooks selfTestHooks;
 
     StatusItem statusItem;
@@ -104,6 +104,8 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     void pauseChanged();
     // What the New menu needs of the core.
     NewItemServices newItemServices();
+    // What the desktop order is built with: the fix's switch, the pause and usage from the core.
+    DesktopArrange::Environment desktopEnvironment();
 
     bool terminateRequested_ = false;
     std::vector<mac::NotificationObserver> observers_;

@@ -7,6 +7,7 @@
 #include "main/onboarding/UpdateBadge.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
+#include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Button.h"
 #include "tests/app/AppScene.h"
 #include "tests/support/SimApps.h"
@@ -181,6 +182,7 @@ TEST_F(StatusMenuScene, ChoosingAFixFlipsItsStoredSwitchEvenWhilePaused) {
     EXPECT_EQ(findItem(*menu, "Home and End keys")->state(), mac::ControlState::on)
         << "ticks follow the switch, not the pause";
     menu->cancelTracking();
+    mac::sim::ModalScript::pressButton("Later");
     ASSERT_TRUE(chooseFromStatusMenu("Folders first"));
     EXPECT_EQ(mac::Preferences::domain(mac::Preferences::finderDomain).boolean("_FXSortFoldersFirst"), true);
     EXPECT_FALSE(prefs.contains("foldersFirst"));

@@ -8,6 +8,7 @@
 #include "main/finder/ExplorerWindows.h"
 #include "main/finder/FoldersFirst.h"
 #include "platform/Preferences.h"
+#include "platform/sim/ui/ModalScript.h"
 #include "tests/core/CoreFixture.h"
 
 namespace cv {
@@ -127,6 +128,7 @@ TEST_F(FixSwitchTest, FinderPreferenceFixesStoreNoKeyAndFollowFinder) {
     global.set("AppleShowAllExtensions", false);
 
     setOn(Fix::explorerWindows, true);
+    mac::sim::ModalScript::pressButton("Later");
     setOn(Fix::foldersFirst, true);
     EXPECT_TRUE(isSwitchedOn(Fix::explorerWindows));
     EXPECT_TRUE(isSwitchedOn(Fix::foldersFirst));

@@ -420,7 +420,8 @@ struct Returned {
 
 class Interpreter {
   public:
-    explicit Interpreter(Finder* finder) : finder_(finder) {}
+    Interpreter(Finder* finder, const std::optional<std::string>& refuseMoveOf)
+        : finder_(finder), refuseMoveOf_(refuseMoveOf) {}
 
     void run(const Block& b) {
         for (const auto& s : b)
@@ -632,6 +633,8 @@ class Interpreter {
                 const auto* l = p.list();
                 if (!l || l->size() != 2 || !(*l)[0].number() || !(*l)[1].number())
                     fail(-10000, "Finder got an error: Can\u2019t set desktop position.");
+                if (refuseMoveOf_ && *refuseMoveOf_ == of.name)
+                    fail(-10000, "Finder got an error: The operation can\u2019t be completed.");
                 if (!d.setPosition(of.name, {*(*l)[0].number(), *(*l)[1].number()}))
                     fail(-1728, "Finder got an error: Can\u2019t set item \"" + of.name + "\" of desktop.");
                 finder().desktopChanged(false);
@@ -642,6 +645,7 @@ class Interpreter {
     }
 
     Finder* finder_;
+    std::optional<std::string> refuseMoveOf_;
     std::map<std::string, Value> vars_;
 };
 
@@ -708,7 +712,7 @@ ScriptResult FinderScripting::run(std::string_view source) {
         return result;
     }
     try {
-        Interpreter(finder()).run(program);
+        Interpreter(finder(), refuseMoveOf).run(program);
         result.value = ScriptValue();
     } catch (const Returned& r) {
         try {

@@ -38,6 +38,8 @@ class FinderScripting {
     std::optional<ScriptError> failNext;
     std::optional<ScriptValue> replaceNextReply;
     double latency = 0;
+    // Finder refuses to move the item with this name (an error inside the script).
+    std::optional<std::string> refuseMoveOf;
 
     // Every source run, in order.
     std::vector<std::string> scripts;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace mac {
+
+// Options of a locale-aware string comparison, with the system's own values.
+namespace CompareOption {
+inline constexpr unsigned caseInsensitive = 1;
+inline constexpr unsigned numeric = 64;  // runs of digits compare by their value
+inline constexpr unsigned diacriticInsensitive = 128;
+inline constexpr unsigned widthInsensitive = 256;
+}  // namespace CompareOption
+
+// Compares whole strings (UTF-8) the way the user's locale orders them, under the given
+// options. Making one is not free; keep it for a batch of comparisons. Any thread, one
+// comparer per thread.
+class TextComparer {
+  public:
+    // The current user's locale; `locale` names another one ("de_DE", "sv").
+    explicit TextComparer(unsigned options, std::string_view locale = {});
+    ~TextComparer();
+    TextComparer(const TextComparer&) = delete;
+    TextComparer& operator=(const TextComparer&) = delete;
+
+    // -1 when `a` goes first, 1 when `b` does, 0 when the options make them equal.
+    int compare(std::string_view a, std::string_view b) const;
+    // A key whose byte order is the order of `compare`: sorting many texts compares keys.
+    std::string sortKey(std::string_view text) const;
+
+    // The current user's locale identifier.
+    static std::string currentLocale();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mac

@@ -1,0 +1,106 @@
+// Locale-aware comparison through ICU's collator: the options become the collator's strength
+// and numeric ordering.
+#include "platform/TextCompare.h"
+
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+#include <unicode/ustring.h>
+
+#include <string>
+
+#include "platform/Preferences.h"
+
+namespace mac {
+
+struct TextComparer::Impl {
+    UCollator* collator = nullptr;
+    unsigned options = 0;
+};
+
+std::string TextComparer::currentLocale() {
+    // The user's choice in the global domain; else the process's, where a POSIX locale (which
+    // collates by code point) stands for plain English.
+    if (auto chosen = Preferences::global().text("AppleLocale"); chosen && !chosen->empty())
+        return *chosen;
+    std::string fallback = uloc_getDefault();
+    if (fallback.empty() || fallback == "c" || fallback.find("POSIX") != std::string::npos)
+        return "en_US";
+    return fallback;
+}
+
+TextComparer::TextComparer(unsigned options, std::string_view locale) : impl_(std::make_unique<Impl>()) {
+    impl_->options = options;
+    std::string name = locale.empty() ? currentLocale() : std::string(locale);
+    UErrorCode status = U_ZERO_ERROR;
+    impl_->collator = ucol_open(name.c_str(), &status);
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        impl_->collator = ucol_open("", &status);
+    }
+    if (!impl_->collator)
+        return;
+    const bool noCase = options & CompareOption::caseInsensitive;
+    const bool noDiacritics = options & CompareOption::diacriticInsensitive;
+    // Primary strength ignores accents, case and width; secondary keeps accents apart; a case
+    // level puts case back on top of a primary comparison. Width differences sit at the
+    // tertiary level with case, so they are told apart exactly when case is.
+    UColAttributeValue strength = noDiacritics ? UCOL_PRIMARY : noCase ? UCOL_SECONDARY : UCOL_TERTIARY;
+    if (!noCase && noDiacritics)
+        ucol_setAttribute(impl_->collator, UCOL_CASE_LEVEL, UCOL_ON, &status);
+    ucol_setStrength(impl_->collator, strength);
+    ucol_setAttribute(impl_->collator, UCOL_NUMERIC_COLLATION,
+                      (options & CompareOption::numeric) ? UCOL_ON : UCOL_OFF, &status);
+}
+
+TextComparer::~TextComparer() {
+    if (impl_->collator)
+        ucol_close(impl_->collator);
+}
+
+int TextComparer::compare(std::string_view a, std::string_view b) const {
+    if (!impl_->collator) {
+        int c = a.compare(b);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult r = ucol_strcollUTF8(impl_->collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                          static_cast<int32_t>(b.size()), &status);
+    if (U_FAILURE(status)) {
+        int c = a.compare(b);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+std::string TextComparer::sortKey(std::string_view text) const {
+    if (!impl_->collator)
+        return std::string(text);
+    // Short names (nearly all) convert in a buffer on the stack.
+    UChar small[256];
+    std::u16string large;
+    UChar* wide = small;
+    int32_t capacity = 256;
+    if (text.size() >= 256) {
+        large.resize(text.size() + 1);
+        wide = reinterpret_cast<UChar*>(large.data());
+        capacity = static_cast<int32_t>(large.size());
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8WithSub(wide, capacity, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD,
+                         nullptr, &status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    uint8_t key[128];
+    int32_t needed = ucol_getSortKey(impl_->collator, wide, length, key, sizeof key);
+    if (needed <= static_cast<int32_t>(sizeof key))
+        return std::string(reinterpret_cast<const char*>(key),
+                           needed > 0 ? static_cast<size_t>(needed - 1) : 0);
+    std::string big(static_cast<size_t>(needed), '\0');
+    ucol_getSortKey(impl_->collator, wide, length, reinterpret_cast<uint8_t*>(big.data()), needed);
+    // The key ends with a zero byte, which is not part of the order.
+    big.pop_back();
+    return big;
+}
+
+}  // namespace mac
