@@ -29,6 +29,7 @@ class AppScene : public ::testing::Test {
         scene->addScreen(1440, 900);
         home.emplace();
         mac::sim::setPreferencesFolder(home->home().preferences());
+        mac::sim::setMainBundlePath(home->home().appBundle());
         mac::sim::SimLoginItem::reset();
         mac::sim::setLaunchArguments({"Corvalen"});
     }
