@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/ByteCountFormatter.h"
+#include "platform/TextCompare.h"
 
 namespace cv::ProcessRows {
 
@@ -21,8 +22,8 @@ std::string lowered(std::string_view s) {
 
 bool before(const ProcessGroup& a, const ProcessGroup& b, const std::string& sortKey, bool ascending) {
     if (sortKey == "name") {
-        const std::string x = lowered(a.name), y = lowered(b.name);
-        return ascending ? x < y : x > y;
+        const int c = mac::TextComparer(mac::CompareOption::caseInsensitive).compare(a.name, b.name);
+        return ascending ? c < 0 : c > 0;
     }
     if (sortKey == "memory")
         return ascending ? a.memory < b.memory : a.memory > b.memory;
@@ -43,7 +44,19 @@ std::vector<ProcessRow> build(const std::vector<ProcessGroup>& groups, std::stri
             continue;
         (g.isApp ? apps : background).push_back(i);
     }
-    auto order = [&](int a, int b) { return before(groups[a], groups[b], sortKey, ascending); };
+    // Names compare by the user's locale; one sort key per group keeps that cheap.
+    std::vector<std::string> nameKeys;
+    if (sortKey == "name") {
+        const mac::TextComparer comparer(mac::CompareOption::caseInsensitive);
+        nameKeys.reserve(groups.size());
+        for (const ProcessGroup& g : groups)
+            nameKeys.push_back(comparer.sortKey(g.name));
+    }
+    auto order = [&](int a, int b) {
+        if (!nameKeys.empty())
+            return ascending ? nameKeys[a] < nameKeys[b] : nameKeys[a] > nameKeys[b];
+        return before(groups[a], groups[b], sortKey, ascending);
+    };
     std::stable_sort(apps.begin(), apps.end(), order);
     std::stable_sort(background.begin(), background.end(), order);
     std::vector<ProcessRow> rows;

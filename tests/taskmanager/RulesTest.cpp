@@ -73,6 +73,15 @@ TEST(ProcessRows, SortRulesAndHeadings) {
             << c.key << (c.ascending ? " ascending" : " descending");
 }
 
+TEST(ProcessRows, NamesSortByTheLocaleNotByBytes) {
+    const std::vector<ProcessGroup> groups = {group("Zeta", 0, 1), group("\u00C9mile", 0, 1),
+                                              group("eve", 0, 1), group("ZETA", 0, 1)};
+    // Accented letters sort with their base letter; names equal but for case keep their order.
+    EXPECT_EQ(names(groups, ProcessRows::build(groups, "", "name", true)),
+              (std::vector<std::string>{"# Apps (0)", "# Background processes (4)", "\u00C9mile", "eve",
+                                        "Zeta", "ZETA"}));
+}
+
 TEST(ProcessRows, SearchMatchesNamesOnlyAndKeepsBothHeadings) {
     const std::vector<ProcessGroup> groups = {group("TextEdit", 1, 1, true), group("textutil", 2, 2),
                                               group("Finder", 3, 3, true)};
