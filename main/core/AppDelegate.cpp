@@ -11,12 +11,14 @@
 #include "main/core/Usage.h"
 #include "main/finder/DesktopArrange.h"
 #include "main/finder/NewItem.h"
+#include "main/onboarding/AboutWindow.h"
 #include "main/onboarding/CrashReports.h"
 #include "main/onboarding/MoveToApplications.h"
 #include "main/onboarding/ReviewPrompt.h"
 #include "main/onboarding/ReviewSender.h"
 #include "main/onboarding/Uninstaller.h"
 #include "main/onboarding/UpdateBadge.h"
+#include "main/onboarding/UpdatedWindow.h"
 #include "main/onboarding/Updater.h"
 #include "main/onboarding/WelcomeController.h"
 #include "main/onboarding/WhatsNewController.h"
@@ -28,6 +30,7 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/LaunchArguments.h"
 #include "platform/Preferences.h"
+#include "platform/Workspace.h"
 
 namespace cv {
 
@@ -53,7 +56,20 @@ const std::vector<std::string_view>& hooksGroupC() {
     return names;
 }
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate()
+    : updateBadge(std::make_unique<UpdateBadge>(mac::mainLoop(), mac::NotificationCenter::defaultCenter())),
+      updatedWindow(std::make_unique<UpdatedWindow>([this] { whatsNew->show(); })),
+      whatsNew(std::make_unique<WhatsNewController>(*updatedWindow)),
+      about(std::make_unique<AboutWindow>(*whatsNew)),
+      updater(std::make_unique<Updater>(*updateBadge,
+                                        UpdateController::Environment{
+                                            .terminate = [this] { terminate(); },
+                                            .immediateFocus =
+                                                [] {
+                                                    return mac::RunningApplication::current().isActive() &&
+                                                           mac::AppWindows::keyWindow();
+                                                },
+                                        })) {}
 
 AppDelegate::~AppDelegate() {
     *alive_ = false;
@@ -79,7 +95,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     std::weak_ptr<bool> alive = alive_;
     observers_.push_back(local.addObserver(std::string(UpdateBadge::changed), [this, alive](const auto&) {
         if (alive.lock())
-            statusItem.showUpdateBadge(UpdateBadge::version());
+            statusItem.showUpdateBadge(updateBadge->version());
         SettingsController::shared().refreshIfShowing(SettingsController::Section::update);
     }));
     observers_.push_back(local.addObserver(std::string(Pause::changedNotice), [this, alive](const auto&) {
@@ -113,9 +129,9 @@ void AppDelegate::applicationDidFinishLaunching() {
             permissionGranted();
     };
     WelcomeController::shared().showIfNeeded();
-    WhatsNewController::checkAfterUpdate(mac::Preferences::standard().contains("lastRunVersion"));
-    Updater::controller();
-    Updater::checkOnLaunch();
+    whatsNew->checkAfterUpdate(mac::Preferences::standard().contains("lastRunVersion"));
+    updater->controller();
+    updater->checkOnLaunch();
     WindowSwitcher::shared().start();
     ClipboardHistory::shared().start();
     NewItem::shared().start();
@@ -149,6 +165,7 @@ bool AppDelegate::applicationShouldHandleReopen() {
 
 void AppDelegate::applicationWillTerminate() {
     Usage::shared().save();
+    updater->controller().applicationWillTerminate();
 }
 
 void AppDelegate::installEditMenu() {
@@ -181,17 +198,33 @@ void AppDelegate::installEditMenu() {
 
 void AppDelegate::menuNeedsUpdate(mac::Menu& menu) {
     std::weak_ptr<bool> alive = alive_;
-    StatusMenu::fill(menu, StatusMenu::build(StatusMenuState::current()),
-                     [this, alive](const MenuEntry& entry) {
-                         if (alive.lock())
-                             perform(entry);
-                     });
+    StatusMenuState state = StatusMenuState::current();
+    state.updateVersion = updateBadge->version();
+    StatusMenu::fill(menu, StatusMenu::build(state), [this, alive](const MenuEntry& entry) {
+        if (alive.lock())
+            perform(entry);
+    });
 }
 
 void AppDelegate::perform(const MenuEntry& entry) {
-    if (entry.action == MenuAction::terminate) {
-        terminate();
-        return;
+    switch (entry.action) {
+        case MenuAction::terminate:
+            terminate();
+            return;
+        case MenuAction::openUpdate:
+            updateBadge->open();
+            return;
+        case MenuAction::showAbout:
+            about->show();
+            return;
+        case MenuAction::whatsNew:
+            whatsNew->show();
+            return;
+        case MenuAction::checkForUpdates:
+            updater->checkNow();
+            return;
+        default:
+            break;
     }
     StatusMenu::perform(entry.action, entry.representedObject);
 }
@@ -204,8 +237,14 @@ void AppDelegate::registerHooks(const std::vector<std::string_view>& names) {
     auto& center = mac::DistributedNotificationCenter::defaultCenter();
     for (std::string_view name : names) {
         std::string hook(name);
-        observers_.push_back(center.addObserver(std::string(Hooks::prefix) + hook,
-                                                [hook](const auto& n) { Hooks::handle(hook, n); }));
+        observers_.push_back(
+            center.addObserver(std::string(Hooks::prefix) + hook, [this, hook](const auto& n) {
+                Hooks::handle(hook, n);
+                if (hook == "updatedpreview")
+                    Hooks::updatedPreview(*updatedWindow, n.object.value_or(""));
+                else if (hook == "whatsnewsnapshot")
+                    Hooks::whatsNewSnapshot(*whatsNew);
+            }));
     }
 }
 

@@ -12,6 +12,12 @@
 
 namespace cv {
 
+class AboutWindow;
+class UpdateBadge;
+class UpdatedWindow;
+class Updater;
+class WhatsNewController;
+
 // The application delegate: owns the status item and the tap-retry timer, runs the launch
 // sequence, answers a reopen with the settings window, saves usage at termination, and is the
 // status menu's delegate and target. One instance for the life of the process.
@@ -45,6 +51,12 @@ class AppDelegate {
     void terminate();
 
     StatusItem statusItem;
+    // Updates, the update badge and the release-note and About windows, made at launch.
+    std::unique_ptr<UpdateBadge> updateBadge;
+    std::unique_ptr<UpdatedWindow> updatedWindow;
+    std::unique_ptr<WhatsNewController> whatsNew;
+    std::unique_ptr<AboutWindow> about;
+    std::unique_ptr<Updater> updater;
     mac::TimerRef retryTimer;
     // The status menu, attached to the status item during launch.
     std::shared_ptr<mac::Menu> statusMenu;

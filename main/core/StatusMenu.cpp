@@ -6,12 +6,8 @@
 #include "main/core/Pause.h"
 #include "main/core/Shortcuts.h"
 #include "main/core/WithWeight.h"
-#include "main/onboarding/AboutWindow.h"
 #include "main/onboarding/ReviewWindow.h"
-#include "main/onboarding/UpdateBadge.h"
-#include "main/onboarding/Updater.h"
 #include "main/onboarding/WelcomeController.h"
-#include "main/onboarding/WhatsNewController.h"
 #include "main/placement/KeepOnTop.h"
 #include "main/settings/SettingsController.h"
 #include "main/taskmanager/TaskManager.h"
@@ -24,7 +20,6 @@ namespace cv {
 
 StatusMenuState StatusMenuState::current() {
     StatusMenuState s;
-    s.updateVersion = UpdateBadge::version();
     const auto& bundle = mac::Bundle::main();
     s.shortVersion = bundle.shortVersion().value_or("?");
     s.build = bundle.version().value_or("?");
@@ -168,13 +163,10 @@ void perform(MenuAction action, const std::string& representedObject) {
         case MenuAction::terminate:
             break;
         case MenuAction::openUpdate:
-            UpdateBadge::open();
-            break;
         case MenuAction::showAbout:
-            AboutWindow::shared().show();
-            break;
         case MenuAction::whatsNew:
-            WhatsNewController::shared().show();
+        case MenuAction::checkForUpdates:
+            // Run by the application delegate, which owns the update and release-note windows.
             break;
         case MenuAction::showPermissionGuide:
             WelcomeController::shared().show(WelcomeController::Page::permission);
@@ -219,9 +211,6 @@ void perform(MenuAction action, const std::string& representedObject) {
             WelcomeController::shared().show(mac::Accessibility::isProcessTrusted()
                                                  ? WelcomeController::Page::welcome
                                                  : WelcomeController::Page::permission);
-            break;
-        case MenuAction::checkForUpdates:
-            Updater::checkNow();
             break;
     }
 }
