@@ -32,11 +32,15 @@ std::optional<UpdateFeed> UpdateFeed::parse(std::string_view json) {
         auto url = text(entry, "url");
         auto signature = text(entry, "signature");
         auto length = entry.find("length");
-        if (!version || !url || !signature || length == entry.end() || !length->is_number_unsigned())
+        if (!version || !url || length == entry.end() || !length->is_number_unsigned())
             continue;
-        UpdateItem item{*version,   text(entry, "displayVersion").value_or(*version),
-                        *url,       length->get<uint64_t>(),
-                        *signature, {}};
+        // An item without a signature stays, so that it is refused with a clear message.
+        UpdateItem item{*version,
+                        text(entry, "displayVersion").value_or(*version),
+                        *url,
+                        length->get<uint64_t>(),
+                        signature.value_or(""),
+                        {}};
         if (auto notes = entry.find("notes"); notes != entry.end() && notes->is_array())
             for (const auto& note : *notes)
                 if (note.is_string())

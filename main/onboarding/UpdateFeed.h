@@ -23,7 +23,7 @@ struct UpdateItem {
 };
 
 // The update feed: a JSON object whose "items" list the releases. An item lacking a version, an
-// address, a length or a signature is skipped.
+// address or a length is skipped; one without a signature is kept and refused when verified.
 struct UpdateFeed {
     std::vector<UpdateItem> items;
 

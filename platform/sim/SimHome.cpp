@@ -91,7 +91,8 @@ bool SimHome::layOut(const fs::path& resources) const {
                                        {"CFBundleExecutable", appName},
                                        {"CFBundlePackageType", "APPL"},
                                        {"CFBundleShortVersionString", CORVALEN_VERSION},
-                                       {"CFBundleVersion", appBuild}}))
+                                       {"CFBundleVersion", appBuild},
+                                       {"CVUpdateFeedURL", "https://corvalen.app/updates/feed.json"}}))
         return false;
 
     const fs::path extension = extensionBundle();
