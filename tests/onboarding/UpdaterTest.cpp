@@ -1,4 +1,6 @@
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "main/onboarding/UpdateBadge.h"
 #include "main/onboarding/UpdateInstaller.h"
@@ -172,6 +174,128 @@ TEST_F(UpdaterTest, RefusalsLeaveTheBundleUntouchedAndSayWhy) {
         EXPECT_TRUE(leftovers().empty());
         window().close();
         waitUntilIdle();
+    }
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+TEST_F(UpdaterTest, AUserCheckWithoutANewerVersionSaysUpToDate) {
+    publish({});
+    checkAndWait();
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(window().stage(), UpdateWindow::Stage::upToDate);
+    EXPECT_EQ(badge->state(), UpdateBadge::State::none);
+    EXPECT_TRUE(updater->controller().lastUpdateCheckDate().has_value());
+}
+
+// The feed names the newest newer item; the feed request carries the version as "v" alone.
+TEST_F(UpdaterTest, TheOfferIsTheNewestNewerItemAndTheRequestCarriesOnlyV) {
+    publish(
+        {item("1.5", makeArchive("1.5")), item("2.0", makeArchive("2.0")), item("1.9", makeArchive("1.9"))});
+    checkAndWait();
+    EXPECT_EQ(window().stage(), UpdateWindow::Stage::offer);
+    EXPECT_NE(find<mac::Button>(window().window()->contentView(), "Install Update"), nullptr);
+    EXPECT_NE(find<mac::Button>(window().window()->contentView(), "Remind Me Later"), nullptr);
+    ASSERT_EQ(feedRequests(), 1u);
+    EXPECT_EQ(site->requests().front().query,
+              (std::vector<std::pair<std::string, std::string>>{{"v", "1.0"}}));
+    ASSERT_TRUE(press("Remind Me Later"));
+    waitUntilIdle();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(badge->state(), UpdateBadge::State::none);
+}
+
+// A scheduled find while Corvalen is in the background raises the badge instead of a window;
+// with automatic downloads it becomes ready, and opening the badge installs and relaunches.
+TEST_F(UpdaterTest, GentleRemindersThenInstallAtOnceAndRelaunch) {
+    publish({item("2.0", makeArchive("2.0"))});
+    std::vector<UpdateBadge::State> posted;
+    auto observer = mac::NotificationCenter::defaultCenter().addObserver(
+        std::string(UpdateBadge::changed), [&](const auto&) { posted.push_back(badge->state()); });
+
+    updater->controller().checkForUpdatesInBackground();
+    mac::mainLoop().runUntil([&] { return badge->state() != UpdateBadge::State::none; }, 30);
+    EXPECT_EQ(badge->state(), UpdateBadge::State::available);
+    EXPECT_EQ(badge->version(), "2.0");
+    EXPECT_FALSE(window().isVisible()) << "no window while the user is busy elsewhere";
+
+    window().close();
+    updater.reset();
+    updater.emplace(*badge, UpdateController::Environment{.terminate = [this] { ++terminated; },
+                                                          .immediateFocus = [this] { return focus; },
+                                                          .requestTimeout = 0.5});
+    updater->controller().setAutomaticallyDownloadsUpdates(true);
+    updater->controller().checkForUpdatesInBackground();
+    mac::mainLoop().runUntil([&] { return badge->state() == UpdateBadge::State::ready; }, 30);
+    ASSERT_EQ(badge->state(), UpdateBadge::State::ready);
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(mac::Bundle(appBundle()).shortVersion(), "1.0")
+        << "nothing is installed before the user says so";
+
+    badge->open();
+    EXPECT_EQ(mac::Bundle(appBundle()).shortVersion(), "2.0");
+    EXPECT_EQ(terminated, 1);
+    // "open" and the relaunched executable run on their own, in real time.
+    auto waitForFile = [](const fs::path& path) {
+        for (int i = 0; i < 1000 && !fs::exists(path); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    waitForFile(home->home().session() / "open-requests.log");
+    std::ifstream requests(home->home().session() / "open-requests.log");
+    std::string line;
+    std::getline(requests, line);
+    EXPECT_EQ(line, "open\t" + appBundle().string());
+    // The relaunched bundle is the new one: its executable ran.
+    waitForFile(started());
+    std::ifstream ran(started());
+    std::getline(ran, line);
+    EXPECT_EQ(line, "2.0");
+    EXPECT_FALSE(posted.empty());
+}
+
+TEST_F(UpdaterTest, AReadyUpdateIsInstalledOnQuit) {
+    publish({item("2.0", makeArchive("2.0"))});
+    updater->controller().setAutomaticallyDownloadsUpdates(true);
+    updater->controller().checkForUpdatesInBackground();
+    mac::mainLoop().runUntil([&] { return badge->state() == UpdateBadge::State::ready; }, 30);
+    ASSERT_EQ(badge->state(), UpdateBadge::State::ready);
+    updater->controller().applicationWillTerminate();
+    EXPECT_EQ(mac::Bundle(appBundle()).shortVersion(), "2.0");
+    EXPECT_EQ(terminated, 0);
+    EXPECT_FALSE(fs::exists(home->home().session() / "open-requests.log")) << "quitting does not relaunch";
+}
+
+TEST_F(UpdaterTest, TheLaunchCheckRunsOnlyWhenCheckingAutomaticallyAndIdle) {
+    publish({item("2.0", makeArchive("2.0"))});
+    struct Row {
+        const char* what;
+        bool automatic;
+        bool userCheckFirst;
+        size_t requests;
+    } rows[] = {{"checking automatically", true, false, 1},
+                {"automatic checks off", false, false, 0},
+                {"a user check still open", true, true, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        site.emplace(std::string(ProductSite::host), home->root() / ".site");
+        publish({item("2.0", makeArchive("2.0"))});
+        updater.reset();
+        updater.emplace(*badge, UpdateController::Environment{.requestTimeout = 0.5});
+        updater->controller().setAutomaticallyChecksForUpdates(row.automatic);
+        updater->checkOnLaunch();
+        if (row.userCheckFirst)
+            checkAndWait();
+        scene->wait(14);
+        EXPECT_EQ(feedRequests(), row.userCheckFirst ? 1u : 0u);
+        scene->wait(2);
+        mac::mainLoop().runUntil(
+            [&] { return feedRequests() >= row.requests && !mac::mainLoop().pendingRealWork(); }, 10);
+        EXPECT_EQ(feedRequests(), row.requests);
+        window().close();
     }
 }
 
