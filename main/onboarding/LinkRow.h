@@ -16,6 +16,8 @@ class LinkRow : public mac::View {
 
     LinkRow(const std::string& title, const std::string& detail, std::function<void()> action);
 
+    std::string title() const { return accessibilityLabel(); }
+
     void mouseDown(const mac::MouseEvent& e) override {}
     void mouseUp(const mac::MouseEvent& e) override;
     void resetCursorRects() override;

@@ -204,9 +204,12 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
     ok->setBezelColor(brandBlue());
     ok->setKeyEquivalent("\r");
     ok->setFixedWidth(std::max(70.0, ok->fittingSize().width));
+    // Invisible rather than hidden: a hidden button takes no key equivalent.
     auto escape = ClosureButton::make("", closer);
     escape->setKeyEquivalent("\x1b");
-    escape->setHidden(true);
+    escape->setBordered(false);
+    escape->setAlphaValue(0);
+    escape->setFixedWidth(0);
     auto buttons = mac::StackView::make(mac::LayoutAxis::horizontal, {seeAll, spacer, ok, escape});
     buttons->setDistribution(mac::StackDistribution::fill);
     buttons->setFixedWidth(cardWidth);
