@@ -49,6 +49,7 @@ void UpdateWindow::present(Stage stage, const std::string& title, const std::str
     body->setFont(mac::Font::system(12));
     body->setPreferredMaxLayoutWidth(textWidth);
     body->setFixedWidth(textWidth);
+    body->setHidden(message.empty());
     auto column = mac::StackView::make(mac::LayoutAxis::vertical, {heading, body});
     column->setAlignment(mac::StackAlignment::leading);
     column->setSpacing(6);

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "main/core/AppDelegate.h"
 #include "main/core/EventTaps.h"
@@ -11,6 +13,7 @@
 #include "main/onboarding/WhatsNewController.h"
 #include "platform/Events.h"
 #include "platform/Pasteboard.h"
+#include "platform/Preferences.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/ui/Appearance.h"
@@ -218,6 +221,45 @@ TEST_F(OnboardingWindowsTest, PicturesOfEveryWindowInLightAndDark) {
         write(framework.window(), "update-refused");
         framework.close();
     }
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+// From the launch check to the new version's greeting: the scheduled check finds 2.0 while
+// Corvalen is in the background, downloads it, the status menu offers it, choosing it installs and
+// relaunches, and 2.5 seconds into the new launch the updated window lists 2.0's notes.
+TEST_F(OnboardingWindowsTest, AnUpdateFromTheLaunchCheckToTheGreetingOfTheNewVersion) {
+    const auto archive =
+        makeArchive("2.0", "com.corvalen.mac", "2.0|\nSigned updates :: Only our archives.\n");
+    publish({item("2.0", archive)});
+    mac::Preferences::standard().set("updateDownloadsAutomatically", true);
+    mac::Preferences::standard().set("lastRunVersion", "1.0");
+    auto& app = launch();
+    scene->wait(15.5);
+    mac::mainLoop().runUntil([&] { return app.updateBadge->state() == UpdateBadge::State::ready; }, 30);
+    ASSERT_EQ(app.updateBadge->state(), UpdateBadge::State::ready);
+    EXPECT_EQ(feedRequests(), 1u);
+    ASSERT_TRUE(chooseFromStatusMenu("Update Available – Corvalen 2.0"));
+    EXPECT_TRUE(app.terminateRequested);
+    EXPECT_EQ(mac::Bundle(appBundle()).shortVersion(), "2.0");
+    for (int i = 0; i < 1000 && !fs::exists(home->home().session() / "open-requests.log"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(home->home().session() / "open-requests.log"));
+
+    // The new launch.
+    delegate.reset();
+    eventTap.reset();
+    mouseTap.reset();
+    mac::sim::setMainBundlePath(appBundle());
+    auto& relaunched = launch();
+    scene->wait(2.6);
+    ASSERT_NE(relaunched.updatedWindow->window(), nullptr);
+    EXPECT_TRUE(relaunched.updatedWindow->window()->isVisible());
+    EXPECT_EQ(relaunched.updatedWindow->shownItems(), std::vector<std::string>{"Signed updates"});
 }
 
 }  // namespace
