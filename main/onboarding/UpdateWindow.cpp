@@ -66,18 +66,7 @@ void UpdateWindow::present(Stage stage, const std::string& title, const std::str
             line->setFixedWidth(textWidth - 24);
             list->addArrangedSubview(line);
         }
-        const double listHeight = list->heightForWidth(textWidth);
-        const double visible = std::min(listHeight, 160.0);
-        list->setFrame({0, 0, textWidth, listHeight});
-        auto document = std::make_shared<FlippedView>(mac::Rect{0, 0, textWidth, listHeight});
-        document->addSubview(list);
-        auto scroll = std::make_shared<mac::ScrollView>(mac::Rect{0, 0, textWidth, visible});
-        scroll->setDrawsBackground(false);
-        scroll->setDocumentView(document);
-        scroll->setHasVerticalScroller(listHeight > visible);
-        scroll->setFixedWidth(textWidth);
-        scroll->setFixedHeight(visible);
-        auto card = SettingsController::cardBox(scroll);
+        auto card = SettingsController::cardBox(FlippedView::scrolling(list, textWidth, 160));
         card->setFixedWidth(textWidth);
         column->addArrangedSubview(card);
     }

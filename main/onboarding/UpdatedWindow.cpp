@@ -167,17 +167,7 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
         cards->addArrangedSubview(card);
         cardSizes_.push_back({wanted, field, card});
     }
-    const double fitting = cards->heightForWidth(cardWidth);
-    const double visible = std::min(fitting, maxScrollHeight);
-    cards->setFrame({0, 0, cardWidth, fitting});
-    auto document = std::make_shared<FlippedView>(mac::Rect{0, 0, cardWidth, fitting});
-    document->addSubview(cards);
-    auto scroll = std::make_shared<mac::ScrollView>(mac::Rect{0, 0, cardWidth, visible});
-    scroll->setDrawsBackground(false);
-    scroll->setDocumentView(document);
-    scroll->setHasVerticalScroller(fitting > visible);
-    scroll->setFixedWidth(cardWidth);
-    scroll->setFixedHeight(visible);
+    auto scroll = FlippedView::scrolling(cards, cardWidth, maxScrollHeight);
     scroll_ = scroll;
 
     // Buttons.

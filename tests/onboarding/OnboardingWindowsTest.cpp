@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "main/core/AppDelegate.h"
@@ -11,12 +13,14 @@
 #include "main/onboarding/UpdatedWindow.h"
 #include "main/onboarding/Updater.h"
 #include "main/onboarding/WhatsNewController.h"
+#include "main/selftest/Hooks.h"
 #include "platform/Events.h"
 #include "platform/Pasteboard.h"
 #include "platform/Preferences.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Rendering.h"
@@ -260,6 +264,34 @@ TEST_F(OnboardingWindowsTest, AnUpdateFromTheLaunchCheckToTheGreetingOfTheNewVer
     ASSERT_NE(relaunched.updatedWindow->window(), nullptr);
     EXPECT_TRUE(relaunched.updatedWindow->window()->isVisible());
     EXPECT_EQ(relaunched.updatedWindow->shownItems(), std::vector<std::string>{"Signed updates"});
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+TEST_F(OnboardingWindowsTest, TheSelfTestHooksShowTheUpdatedWindowAndTakePictures) {
+    auto& app = launch();
+    Hooks::updatedPreview(*app.updatedWindow, "0.9");
+    const fs::path log = home->home().logs() / "Corvalen-updated.log";
+    std::ifstream first(log);
+    std::string line;
+    std::getline(first, line);
+    EXPECT_EQ(line, "since 0.9: Grab and move | Close the last window | Alt-Tab");
+    scene->wait(1.1);
+    std::ifstream second(log);
+    std::getline(second, line);
+    std::getline(second, line);
+    EXPECT_EQ(line.rfind("wanted ", 0), 0u) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), ';'), 2);
+    EXPECT_TRUE(fs::exists(home->home().logs() / "Corvalen-updated.png"));
+
+    Hooks::whatsNewSnapshot(*app.whatsNew);
+    auto picture = mac::Bitmap::readPNG((home->home().logs() / "Corvalen-whatsnew.png").string());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), 960);
 }
 
 }  // namespace
