@@ -39,6 +39,8 @@ class UpdatedWindow {
     mac::View* contentViewForChecks() const;
     // The scroll area of the cards, for checks of its height.
     mac::View* scrollArea() const { return scroll_.get(); }
+    // Expires when this object goes, for work that comes back to it later.
+    std::weak_ptr<bool> lifetime() const { return alive_; }
 
   private:
     void close();

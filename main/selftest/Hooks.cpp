@@ -32,7 +32,9 @@ void updatedPreview(UpdatedWindow& window, const std::string& lastVersion) {
         first += (i ? " | " : "") + window.shownItems()[i];
     first += "\n";
     mac::LogFiles::writeText("updated", first);
-    mac::mainLoop().asyncAfter(1.0, [&window, first] {
+    mac::mainLoop().asyncAfter(1.0, [&window, alive = window.lifetime(), first] {
+        if (!alive.lock())
+            return;
         std::string sizes;
         for (const auto& entry : window.cardSizes()) {
             if (!sizes.empty())
