@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/RunLoop.h"
+#include "platform/sim/SimHome.h"
 #include "platform/sim/SimNetwork.h"
 
 namespace mac {
@@ -158,7 +159,23 @@ struct Transfer {
         } else if (request.method != "GET") {
             curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         }
-        if (auto route = sim::SimNetwork::routeFor(address->host)) {
+        auto route = sim::SimNetwork::routeFor(address->host);
+        if (!route && (address->host == sim::SimHome::siteHost ||
+                       address->host.ends_with(std::string(".") + sim::SimHome::siteHost))) {
+            // The product's site exists only as its stand-in; without one nothing answers.
+            curl_easy_cleanup(curl);
+            curl_slist_free_all(headerList);
+            if (file)
+                std::fclose(file);
+            file = nullptr;
+            if (request.destination) {
+                std::error_code ec;
+                std::filesystem::remove(*request.destination, ec);
+            }
+            response.error = "A server with the specified hostname could not be found.";
+            return;
+        }
+        if (route) {
             std::string entry = address->host + ":" + std::to_string(address->port) +
                                 ":127.0.0.1:" + std::to_string(route->port);
             connectTo = curl_slist_append(connectTo, entry.c_str());

@@ -134,3 +134,14 @@ TEST_F(WebRequestTest, SignaturesOfTheRightKeyOverTheWholeFileOnlyVerify) {
 }
 
 }  // namespace
+
+namespace {
+
+// The product's site is not on the real network: without its stand-in nothing answers, at once.
+TEST_F(WebRequestTest, TheProductSiteAnswersOnlyThroughItsStandIn) {
+    auto r = fetch({.url = "https://corvalen.app/updates/feed.json"});
+    EXPECT_FALSE(r.received);
+    EXPECT_NE(r.error.find("could not be found"), std::string::npos) << r.error;
+}
+
+}  // namespace
