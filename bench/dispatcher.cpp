@@ -1,102 +1,147 @@
-// What the active tap's dispatcher costs per event with every fix switched on: a typed letter, a
-// key rewritten by Home and End, a mouse move on the listen-only tap and a mouse-wheel scroll.
-// Counts heap allocations per event.
-#include <atomic>
-#include <cstdlib>
+// What the active tap's callback costs per event with every fix switched on, beside an empty
+// callback that only hands the event back: a typed letter, a key-up, Control+C turned into
+// Command+C, a mouse move and a drag on the listen-only tap, and a mouse-wheel scroll. Each case
+// prints the empty callback's time and the ratio to it, and counts heap allocations per event.
+#include <chrono>
+#include <functional>
 #include <memory>
-#include <new>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
-#include "main/core/EventDispatcher.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Key.h"
-#include "main/core/Shortcuts.h"
+#include "main/core/app/Core.h"
+#include "platform/EventTap.h"
+#include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/PreferenceStore.h"
+#include "platform/sim/SimApp.h"
 #include "platform/sim/SimHome.h"
 
 #include "bench/AllocationCounter.h"
 
 using bench::allocations;
+using T = mac::EventType;
 
 namespace {
 
-cv::EventDispatcher& prepared() {
+cv::Core& prepared() {
     static mac::sim::TemporaryHome home;
-    static cv::EventDispatcher* dispatcher = [] {
+    static cv::Core* core = [] {
         mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>());
         mac::sim::setPreferencesFolder(home.home().preferences());
-        mac::sim::Desktop::shared();
+        auto& desktop = mac::sim::Desktop::shared();
+        auto& editor = desktop.launch<mac::sim::GenericApp>("com.example.editor", "Editor");
+        desktop.activate(editor.pid());
         auto prefs = mac::Preferences::standard();
         for (auto fix : cv::Fix::allCases)
             prefs.set(cv::Fix(fix).rawValue(), true);
-        return new cv::EventDispatcher(cv::liveInputEnvironment());
+        prefs.set(cv::ExcludedApps::key, mac::PrefValue::List{"com.example.a", "com.example.game"});
+        auto* made = new cv::Core();
+        mac::mainLoop().drain();
+        return made;
     }();
-    return *dispatcher;
+    return *core;
 }
 
-void report(benchmark::State& state, long before) {
-    state.counters["allocs/event"] =
-        benchmark::Counter(double(allocations - before), benchmark::Counter::kAvgIterations);
+// The callbacks as the taps call them.
+using Callback = std::function<std::optional<mac::Event>(T, const mac::Event&)>;
+
+Callback empty() {
+    return [](T, const mac::Event& event) { return std::optional<mac::Event>(event); };
+}
+
+Callback active(cv::EventDispatcher& d) {
+    return [&d](T type, const mac::Event& event) -> std::optional<mac::Event> {
+        mac::Event copy = event;
+        if (!d.handle(type, copy, mac::mainLoop().now()))
+            return std::nullopt;
+        return copy;
+    };
+}
+
+Callback listening(cv::EventDispatcher& d) {
+    return [&d](T type, const mac::Event& event) {
+        d.mouseWatched(type, event);
+        return std::optional<mac::Event>(event);
+    };
+}
+
+// Nanoseconds per call of `callback` with these events in turn.
+double nanosecondsPerCall(const Callback& callback, const std::vector<std::pair<T, mac::Event>>& events) {
+    constexpr int rounds = 200000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i)
+        for (const auto& [type, event] : events)
+            benchmark::DoNotOptimize(callback(type, event));
+    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / (rounds * double(events.size()));
+}
+
+// Runs the case: the callback's own time is the benchmark's; the empty callback's and the ratio
+// are counters beside it.
+void measure(benchmark::State& state, const Callback& callback,
+             const std::vector<std::pair<T, mac::Event>>& events) {
+    for (const auto& [type, event] : events)
+        callback(type, event);
+    const double baseline = nanosecondsPerCall(empty(), events);
+    const double own = nanosecondsPerCall(callback, events);
+    long before = allocations;
+    for (auto _ : state)
+        for (const auto& [type, event] : events)
+            benchmark::DoNotOptimize(callback(type, event));
+    state.counters["allocs/event"] = benchmark::Counter(double(allocations - before) / double(events.size()),
+                                                        benchmark::Counter::kAvgIterations);
+    state.counters["empty ns"] = baseline;
+    state.counters["x empty"] = own / baseline;
+}
+
+mac::Event key(uint16_t code, bool down, uint64_t flags = 0) {
+    auto e = mac::Event::keyboard(nullptr, code, down);
+    e.setFlags(flags);
+    return e;
 }
 
 void BM_keyDownTyped(benchmark::State& state) {
-    auto& d = prepared();
-    const auto now = mac::mainLoop().now();
-    auto typed = mac::Event::keyboard(nullptr, cv::Key::a, true);
-    mac::Event e = typed;
-    d.handle(mac::EventType::keyDown, e, now);
-    long before = allocations;
-    for (auto _ : state) {
-        e = typed;
-        benchmark::DoNotOptimize(d.handle(mac::EventType::keyDown, e, now));
-    }
-    report(state, before);
+    auto& core = prepared();
+    measure(state, active(core.dispatcher), {{T::keyDown, key(mac::KeyCode::a, true)}});
 }
 BENCHMARK(BM_keyDownTyped);
 
 void BM_keyUpUntouched(benchmark::State& state) {
-    auto& d = prepared();
-    const auto now = mac::mainLoop().now();
-    auto up = mac::Event::keyboard(nullptr, cv::Key::x, false);
-    up.setFlags(cv::Flag::control);
-    mac::Event e = up;
-    long before = allocations;
-    for (auto _ : state) {
-        e = up;
-        benchmark::DoNotOptimize(d.handle(mac::EventType::keyUp, e, now));
-    }
-    report(state, before);
+    auto& core = prepared();
+    measure(state, active(core.dispatcher), {{T::keyUp, key(mac::KeyCode::a, false)}});
 }
 BENCHMARK(BM_keyUpUntouched);
 
+void BM_controlCAsCommand(benchmark::State& state) {
+    auto& core = prepared();
+    measure(state, active(core.dispatcher),
+            {{T::keyDown, key(mac::KeyCode::c, true, cv::Flag::control)},
+             {T::keyUp, key(mac::KeyCode::c, false, cv::Flag::control)}});
+}
+BENCHMARK(BM_controlCAsCommand);
+
 void BM_mouseMoved(benchmark::State& state) {
-    auto& d = prepared();
-    auto move = mac::Event::mouse(nullptr, mac::EventType::mouseMoved, {700, 400}, mac::MouseButton::left);
-    d.mouseWatched(mac::EventType::mouseMoved, move);
-    long before = allocations;
-    for (auto _ : state)
-        d.mouseWatched(mac::EventType::mouseMoved, move);
-    report(state, before);
+    auto& core = prepared();
+    auto move = mac::Event::mouse(nullptr, T::mouseMoved, {700, 400}, mac::MouseButton::left);
+    measure(state, listening(core.dispatcher), {{T::mouseMoved, move}});
 }
 BENCHMARK(BM_mouseMoved);
 
+void BM_leftDrag(benchmark::State& state) {
+    auto& core = prepared();
+    auto drag = mac::Event::mouse(nullptr, T::leftMouseDragged, {700, 400}, mac::MouseButton::left);
+    measure(state, active(core.dispatcher), {{T::leftMouseDragged, drag}});
+}
+BENCHMARK(BM_leftDrag);
+
 void BM_wheelScroll(benchmark::State& state) {
-    auto& d = prepared();
-    const auto now = mac::mainLoop().now();
+    auto& core = prepared();
     auto wheel = mac::Event::scrollWheel(nullptr, mac::ScrollUnit::line, 3);
     wheel.setLocation({700, 400});
-    mac::Event e = wheel;
-    d.handle(mac::EventType::scrollWheel, e, now);
-    long before = allocations;
-    for (auto _ : state) {
-        e = wheel;
-        benchmark::DoNotOptimize(d.handle(mac::EventType::scrollWheel, e, now));
-    }
-    report(state, before);
+    measure(state, active(core.dispatcher), {{T::scrollWheel, wheel}});
 }
 BENCHMARK(BM_wheelScroll);
 

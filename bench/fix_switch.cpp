@@ -11,9 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "main/core/ExcludedApps.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Pause.h"
+#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/fixes/Pause.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
@@ -49,17 +49,20 @@ static void BM_isOn(benchmark::State& state) {
     mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>());
     mac::sim::setPreferencesFolder(home.home().preferences());
     auto fix = static_cast<cv::Fix::Value>(state.range(0));
-    cv::ExcludedApps::shared().setBundles({"com.example.a", "com.example.b", "com.example.game"});
+    static cv::ExcludedApps excluded(mac::Preferences::standard());
+    static cv::FixSwitches switches(mac::Preferences::standard(), excluded);
+    excluded.setBundles({"com.example.a", "com.example.b", "com.example.game"});
     auto& editor = mac::sim::Desktop::shared().launch<mac::sim::GenericApp>("com.example.editor", "Editor");
     mac::sim::Desktop::shared().activate(editor.pid());
     mac::mainLoop().drain();
     mac::Preferences::standard().set("pausedUntil", mac::mainLoop().now() - 10);
     mac::Preferences::standard().set("homeEnd", true);
-    benchmark::DoNotOptimize(cv::isOn(fix));  // the domains are loaded once, before measuring
+    switches.reload();
+    benchmark::DoNotOptimize(switches.isOn(fix));  // the domains are loaded once, before measuring
 
     long allocationsBefore = allocations, opensBefore = opens;
     for (auto _ : state)
-        benchmark::DoNotOptimize(cv::isOn(fix));
+        benchmark::DoNotOptimize(switches.isOn(fix));
     state.counters["allocs/call"] =
         benchmark::Counter(double(allocations - allocationsBefore), benchmark::Counter::kAvgIterations);
     state.counters["fileOpens"] = double(opens - opensBefore);

@@ -2,11 +2,13 @@
 
 namespace cv {
 
+class FixSwitches;
+
 // Keeping the desktop icons in order. This holds only what the core uses of it until the
 // feature itself is built.
 class DesktopArrange {
   public:
-    static DesktopArrange& shared();
+    explicit DesktopArrange(FixSwitches& switches) : switches_(switches) {}
 
     // The option "desktopAutoArrange": keep the desktop sorted all the time, not only place new
     // icons. False when unset.
@@ -19,11 +21,9 @@ class DesktopArrange {
     void switchedOn();
 
     bool running() const { return running_; }
-    int refreshCalls = 0;
-    int switchedOnCalls = 0;
 
   private:
-    DesktopArrange() = default;
+    FixSwitches& switches_;
     bool running_ = false;
 };
 

@@ -1,25 +1,19 @@
 #pragma once
 
-#include <atomic>
-
 namespace cv {
 
 // The "New" menu service. This holds only what the core calls until the Finder subsystem is
 // built.
 class NewItem {
   public:
-    static NewItem& shared();
-
     void start();
     void showMenuForFinder();
     // Makes the Finder extension's registration match the switch. Slow; run off the main thread.
     static void syncExtension();
 
     bool started() const { return started_; }
-    static std::atomic<int> syncCalls;
 
   private:
-    NewItem() = default;
     bool started_ = false;
 };
 

@@ -1,6 +1,6 @@
 #include "main/onboarding/AboutWindow.h"
 
-#include "main/core/BrandFont.h"
+#include "main/core/look/BrandFont.h"
 #include "main/onboarding/AppIcon.h"
 #include "main/onboarding/LinkRow.h"
 #include "main/onboarding/ProductSite.h"

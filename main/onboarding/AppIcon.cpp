@@ -1,6 +1,6 @@
 #include "main/onboarding/AppIcon.h"
 
-#include "main/core/BrandFont.h"
+#include "main/core/look/BrandFont.h"
 #include "platform/Bundle.h"
 #include "platform/Workspace.h"
 #include "platform/ui/AttributedString.h"

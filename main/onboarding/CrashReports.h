@@ -2,8 +2,7 @@
 
 namespace cv::CrashReports {
 
-// Starts crash capture. Until it is built it only records that it was started.
-void start();
-bool started();
+// Starts crash capture. Until it is built it does nothing.
+inline void start() {}
 
 }  // namespace cv::CrashReports

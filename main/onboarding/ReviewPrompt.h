@@ -2,10 +2,7 @@
 
 namespace cv::ReviewPrompt {
 
-// The status-item button the prompt points at; without one no prompt is shown.
-void setAnchor(const void* button);
-const void* anchor();
-// Starts the checks whether to ask for a review.
-void start();
+// Starts the checks whether to ask for a review. Until the prompt is built it does nothing.
+inline void start() {}
 
 }  // namespace cv::ReviewPrompt

@@ -5,13 +5,9 @@ namespace cv {
 // The review form.
 class ReviewWindow {
   public:
-    static ReviewWindow& shared();
-    void show() { shown_ = true; }
-    bool isShowing() const { return shown_; }
-
-  private:
-    ReviewWindow() = default;
-    bool shown_ = false;
+    // Until the window is built nothing shows.
+    void show() {}
+    bool isShowing() const { return false; }
 };
 
 }  // namespace cv

@@ -6,9 +6,11 @@
 namespace cv::Uninstaller {
 
 void runSilently() {
-    std::puts("Corvalen uninstalled");
-    std::fflush(stdout);
-    std::exit(0);
+    std::fputs("The uninstaller is not available in this version of Corvalen; nothing was removed.\n",
+               stderr);
+    std::fflush(stderr);
+    // The status of a service that is not available.
+    std::exit(69);
 }
 
 }  // namespace cv::Uninstaller

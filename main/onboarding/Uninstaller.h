@@ -4,9 +4,8 @@
 
 namespace cv::Uninstaller {
 
-// The quiet finish of the uninstaller for the launch argument "--uninstall": ends by printing
-// "Corvalen uninstalled" and exiting with status 0. Removing the data comes with the
-// uninstaller itself.
+// The quiet uninstall for the launch argument "--uninstall". Until the uninstaller is built it
+// removes nothing, says so and exits with a failure status.
 [[noreturn]] void runSilently();
 
 }  // namespace cv::Uninstaller

@@ -1,7 +1,7 @@
 #include "main/onboarding/UpdateWindow.h"
 
-#include "main/core/BrandFont.h"
-#include "main/core/ClosureButton.h"
+#include "main/core/look/BrandFont.h"
+#include "main/core/look/ClosureButton.h"
 #include "main/onboarding/AppIcon.h"
 #include "main/settings/FlippedView.h"
 #include "main/settings/SettingsController.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main/core/BrandFont.h"
-#include "main/core/ClosureButton.h"
+#include "main/core/look/BrandFont.h"
+#include "main/core/look/ClosureButton.h"
 #include "main/onboarding/AppIcon.h"
 #include "main/settings/FlippedView.h"
 #include "main/settings/SettingsController.h"

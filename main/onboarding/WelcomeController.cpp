@@ -5,11 +5,6 @@
 
 namespace cv {
 
-WelcomeController& WelcomeController::shared() {
-    static WelcomeController instance;
-    return instance;
-}
-
 bool WelcomeController::hasFinished() {
     return mac::Preferences::standard().boolean("welcomeFinished").value_or(false);
 }

@@ -14,7 +14,14 @@ class WelcomeController {
   public:
     enum class Page : uint8_t { welcome, permission, done, tryIt };
 
-    static WelcomeController& shared();
+    WelcomeController() = default;
+    ~WelcomeController() {
+        if (pollTimer_)
+            pollTimer_->invalidate();
+    }
+    WelcomeController(const WelcomeController&) = delete;
+    WelcomeController& operator=(const WelcomeController&) = delete;
+
     // The stored "welcomeFinished".
     static bool hasFinished();
 
@@ -27,7 +34,6 @@ class WelcomeController {
     std::optional<Page> page() const { return page_; }
 
   private:
-    WelcomeController() = default;
     void poll();
     std::optional<Page> page_;
     mac::TimerRef pollTimer_;

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "main/core/BrandFont.h"
-#include "main/core/ClosureButton.h"
+#include "main/core/look/BrandFont.h"
+#include "main/core/look/ClosureButton.h"
 #include "main/onboarding/AppIcon.h"
 #include "main/onboarding/UpdatedWindow.h"
 #include "main/settings/FlippedView.h"

@@ -13,19 +13,12 @@ class GrabMove {
   public:
     enum class Mode : uint8_t { move, resize };
 
-    static GrabMove& shared() {
-        static GrabMove instance;
-        return instance;
-    }
     static std::optional<Mode> mode(uint64_t, bool) { return std::nullopt; }
 
     bool active() const { return false; }
     bool begin(mac::Point, Mode) { return false; }
     void drag(mac::Point) {}
     void end(mac::Point) {}
-
-  private:
-    GrabMove() = default;
 };
 
 }  // namespace cv

@@ -2,17 +2,8 @@
 
 namespace cv {
 
-KeepOnTop& KeepOnTop::shared() {
-    static KeepOnTop instance;
-    return instance;
-}
+void KeepOnTop::unpinAll() {}
 
-void KeepOnTop::unpinAll() {
-    ++unpinAllCalls;
-}
-
-void KeepOnTop::toggleFrontWindow() {
-    ++toggleCalls;
-}
+void KeepOnTop::toggleFrontWindow() {}
 
 }  // namespace cv

@@ -2,18 +2,19 @@
 
 #include <cstdint>
 
+#include "main/core/keys/PostedEvents.h"
+
 namespace cv {
 
 // Keeping windows on top. This holds only what the core uses of it until the feature itself is
-// built: its limits, its scroll marker and the calls the menu and the switches make.
+// built: its limits, its scroll marker and the calls the menu and the switches make, which do
+// nothing yet.
 class KeepOnTop {
   public:
     // The most windows pinned at once.
     static constexpr int maxPinned = 3;
     // Written into the source user-data field of scroll events forwarded to a pinned window.
-    static constexpr int64_t passedScrollMark = 0x43564B4F54534352;  // "CVKOTSCR"
-
-    static KeepOnTop& shared();
+    static constexpr int64_t passedScrollMark = cv::passedScrollMark;
 
     void unpinAll();
     void toggleFrontWindow();
@@ -24,13 +25,6 @@ class KeepOnTop {
     int pins() const { return 0; }
     // Keeps pinned copies in step while the pointer drags.
     void followDrag() {}
-
-    // How often each call came, for the calls that have no effect yet.
-    int unpinAllCalls = 0;
-    int toggleCalls = 0;
-
-  private:
-    KeepOnTop() = default;
 };
 
 }  // namespace cv

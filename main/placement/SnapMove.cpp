@@ -2,21 +2,10 @@
 
 namespace cv {
 
-SnapMoveCalls& snapMoveCalls() {
-    static SnapMoveCalls calls;
-    return calls;
-}
+void snap(int64_t) {}
 
-void snap(int64_t) {
-    ++snapMoveCalls().snaps;
-}
+void moveToNextScreen(bool) {}
 
-void moveToNextScreen(bool) {
-    ++snapMoveCalls().moves;
-}
-
-void minimiseAll() {
-    ++snapMoveCalls().minimiseAll;
-}
+void minimiseAll() {}
 
 }  // namespace cv

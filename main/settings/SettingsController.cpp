@@ -1,6 +1,6 @@
 #include "main/settings/SettingsController.h"
 
-#include "main/core/LayerColours.h"
+#include "main/core/look/LayerColours.h"
 
 namespace cv {
 
@@ -36,44 +36,26 @@ std::string_view SettingsController::Section::rawValue() const {
     return titles[value_];
 }
 
-const std::vector<Fix>& SettingsController::Section::fixes() const {
-    static const std::array<std::vector<Fix>, count> pages = {{
-        {},
-        {Fix::finderCutPaste, Fix::finderKeys, Fix::newItem, Fix::explorerWindows, Fix::foldersFirst,
-         Fix::desktopTopLeft},
-        {Fix::homeEnd, Fix::ctrlAsCommand, Fix::sectionDelete, Fix::mouseScroll, Fix::wheelVolume},
-        {Fix::altTab, Fix::dockPreviews, Fix::dockNewWindow, Fix::snapping, Fix::dragSnap, Fix::grabMove,
-         Fix::snapAssist, Fix::greenFills, Fix::keepOnTop, Fix::minimiseAll, Fix::closeQuits},
-        {Fix::windowsShortcuts, Fix::startKey, Fix::taskManager, Fix::clipboardHistory, Fix::plainPaste},
-        {},
-        {},
-        {},
-        {},
-    }};
-    return pages[value_];
+std::vector<Fix> SettingsController::Section::fixes() const {
+    switch (value_) {
+        case finder:
+            return fixesOn(FixPage::finder);
+        case typing:
+            return fixesOn(FixPage::typing);
+        case windows:
+            return fixesOn(FixPage::windows);
+        case shortcuts:
+            return fixesOn(FixPage::shortcuts);
+        default:
+            return {};
+    }
 }
 
-SettingsController& SettingsController::shared() {
-    static SettingsController instance;
-    return instance;
-}
+void SettingsController::show(std::optional<Section>) {}
 
-void SettingsController::show(std::optional<Section> section) {
-    if (section)
-        selected_ = *section;
-    showing_ = true;
-}
+void SettingsController::showForReopen() {}
 
-void SettingsController::showForReopen() {
-    if (showing_)
-        return;
-    show(Section::general);
-}
-
-void SettingsController::refreshIfShowing(Section section) {
-    if (showing_ && selected_ == section)
-        ++refreshCalls;
-}
+void SettingsController::refreshIfShowing(Section) {}
 
 std::shared_ptr<mac::View> SettingsController::cardBox(std::shared_ptr<mac::View> view) {
     auto card = std::make_shared<Card>();

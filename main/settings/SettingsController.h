@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "main/core/Fix.h"
+#include "main/core/fixes/Fix.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/View.h"
 
 namespace cv {
 
-// The settings window. This holds what the core uses of it until the window itself is built:
-// its pages with their fixes, and the calls that open it.
+// The settings window. This holds what the application uses of it until the window itself is
+// built: its pages with their fixes, and the calls that open it, which show nothing yet.
 class SettingsController {
   public:
     // The settings pages in sidebar order; the raw value is the page title.
@@ -29,13 +29,11 @@ class SettingsController {
 
         std::string_view rawValue() const;
         // The page's fixes in order, its groups flattened; empty for pages without fixes.
-        const std::vector<Fix>& fixes() const;
+        std::vector<Fix> fixes() const;
 
       private:
         Value value_;
     };
-
-    static SettingsController& shared();
 
     // A card around `view` (rounded, hairline border) for windows that are not rebuilt when the
     // appearance changes: its colours follow the application's appearance. The card takes the
@@ -47,14 +45,7 @@ class SettingsController {
     void showForReopen();
     void refreshIfShowing(Section section);
 
-    bool isShowing() const { return showing_; }
-    Section selected() const { return selected_; }
-    int refreshCalls = 0;
-
-  private:
-    SettingsController() = default;
-    bool showing_ = false;
-    Section selected_ = Section::general;
+    bool isShowing() const { return false; }
 };
 
 inline constexpr std::array<SettingsController::Section::Value, SettingsController::Section::count>

@@ -8,19 +8,12 @@ namespace cv {
 // built: no panel shows, so nothing is taken.
 class DockPreviews {
   public:
-    static DockPreviews& shared();
-
     bool isShowing() const { return false; }
     void mouseMoved(mac::Point) {}
     // Closes the panel when the click lies outside it.
     void clicked(mac::Point) {}
     // Presses the application icon at `index` of the Dock; nothing when there are fewer.
-    void openDockApp(int index) { lastOpened = index; }
-
-    int lastOpened = -1;
-
-  private:
-    DockPreviews() = default;
+    void openDockApp(int) {}
 };
 
 }  // namespace cv

@@ -3,8 +3,7 @@
 namespace cv::WindowPreviews {
 
 // Checks the Screen Recording permission for window pictures. Until window pictures are built
-// it only counts the checks.
-void checkPermission();
-int permissionChecks();
+// it does nothing.
+inline void checkPermission() {}
 
 }  // namespace cv::WindowPreviews

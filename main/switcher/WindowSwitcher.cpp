@@ -1,22 +1,11 @@
 #include "main/switcher/WindowSwitcher.h"
 
-#include "platform/ui/GraphicsContext.h"
+#include "main/core/look/RoundedMask.h"
 
 namespace cv {
 
-WindowSwitcher& WindowSwitcher::shared() {
-    static WindowSwitcher instance;
-    return instance;
-}
-
 mac::Picture WindowSwitcher::roundedMask(double radius) {
-    const double side = 2 * radius + 1;
-    mac::Picture mask =
-        mac::Picture::drawn({side, side}, [radius](mac::GraphicsContext& context, mac::Rect r) {
-            context.setFillColor(mac::Color::black());
-            context.fillRoundedRect(r, radius);
-        });
-    return mask.resizable({radius, radius, radius, radius}, mac::Picture::ResizingMode::stretch);
+    return cv::roundedMask(radius);
 }
 
 }  // namespace cv

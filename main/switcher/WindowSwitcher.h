@@ -9,7 +9,6 @@ namespace cv {
 // The Alt-Tab window switcher. This holds what start-up calls until the switcher is built.
 class WindowSwitcher {
   public:
-    static WindowSwitcher& shared();
     // A square black rounded rectangle of that corner radius, stretchable with cap insets equal
     // to the radius: the mask of the rounded visual-effect backgrounds of the panels.
     static mac::Picture roundedMask(double radius);
@@ -21,7 +20,6 @@ class WindowSwitcher {
     bool handleKey(int64_t, uint64_t) { return false; }
 
   private:
-    WindowSwitcher() = default;
     bool started_ = false;
 };
 

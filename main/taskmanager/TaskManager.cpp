@@ -1,29 +1,17 @@
 #include "main/taskmanager/TaskManager.h"
 
-#include "main/core/Fix.h"
-#include "main/core/Usage.h"
 #include "platform/Preferences.h"
+#include "platform/Workspace.h"
 
 namespace cv {
-
-TaskManager& TaskManager::shared() {
-    static TaskManager instance;
-    return instance;
-}
 
 bool TaskManager::useActivityMonitor() {
     return mac::Preferences::standard().boolean("taskManagerUsesActivityMonitor").value_or(false);
 }
 
-void TaskManager::show(std::optional<Page> page) {
-    if (!showing_)
-        Usage::shared().add(Fix::taskManager);
-    showing_ = true;
-}
-
-void TaskManager::openFromShortcut() {
-    // Opening the system's monitor instead comes with the task manager itself.
-    shared().show();
+void TaskManager::openActivityMonitor() {
+    if (auto path = mac::Workspace::urlForApplication("com.apple.ActivityMonitor"))
+        mac::Workspace::openApplication(*path);
 }
 
 }  // namespace cv

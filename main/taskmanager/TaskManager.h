@@ -10,19 +10,14 @@ class TaskManager {
   public:
     enum class Page : uint8_t { processes, performance, startup, settings };
 
-    static TaskManager& shared();
-
     // The option "taskManagerUsesActivityMonitor": the shortcut opens the system's monitor.
     static bool useActivityMonitor();
 
-    void show(std::optional<Page> page = std::nullopt);
-    static void openFromShortcut();
-
-    bool isShowing() const { return showing_; }
-
-  private:
-    TaskManager() = default;
-    bool showing_ = false;
+    // Until the window is built nothing shows and no use is counted.
+    void show(std::optional<Page> page = std::nullopt) {}
+    bool isShowing() const { return false; }
+    // Opens the system's Activity Monitor, as the shortcut does when the option asks for it.
+    static void openActivityMonitor();
 };
 
 }  // namespace cv

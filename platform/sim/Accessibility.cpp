@@ -117,10 +117,10 @@ class Resolver {
     AXError begin() {
         if (!d_.permissions().accessibilityTrusted)
             return AXError::apiDisabled;
+        // The system itself knows which application has the keys; only what lies inside that
+        // application (its focused element) has to wait for the application's answer.
         if (ref_.kind == Kind::systemWide) {
             app_ = d_.app(d_.keyFocusPid());
-            if (app_ && !answeredWithin(app_->answerDelay, timeout()))
-                return AXError::cannotComplete;
             return AXError::success;
         }
         app_ = d_.app(s_.pid);
@@ -390,6 +390,8 @@ class Resolver {
             return AXError::noValue;
         if (name == "AXFocusedApplication")
             return AXValue(make(app_->pid(), {Kind::application, 0, 0}));
+        if (!answeredWithin(app_->answerDelay, timeout()))
+            return AXError::cannotComplete;
         return focusedElementOf(*app_);
     }
 

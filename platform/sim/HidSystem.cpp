@@ -117,8 +117,7 @@ void HidSystem::inject(Event event) {
     event.setTimestamp(RunLoop::main().now());
     EventType t = event.type();
     if (t == EventType::flagsChanged) {
-        uint64_t flag = KeyLayout::modifierFlag(event.keyCode());
-        modifiers_ ^= flag;
+        modifierKeyChanged(event.keyCode());
         event.setFlags(modifiers_);
     } else if (t == EventType::keyDown || t == EventType::keyUp) {
         event.setFlags(modifiers_ | KeyLayout::deviceFlags(event.keyCode()));
@@ -127,6 +126,24 @@ void HidSystem::inject(Event event) {
         event.setFlags(modifiers_);
     }
     post(event);
+}
+
+void HidSystem::modifierKeyChanged(uint16_t keyCode) {
+    const uint64_t flag = KeyLayout::modifierFlag(keyCode);
+    if (flag == EventFlag::capsLock) {
+        modifiers_ ^= flag;
+        return;
+    }
+    // Each modifier key goes down and comes up on its own; a flag holds while any key that
+    // gives it is down, so releasing one Shift key while the other is held keeps Shift.
+    if (auto it = std::find(heldModifierKeys_.begin(), heldModifierKeys_.end(), keyCode);
+        it != heldModifierKeys_.end())
+        heldModifierKeys_.erase(it);
+    else if (flag)
+        heldModifierKeys_.push_back(keyCode);
+    modifiers_ &= EventFlag::capsLock;
+    for (uint16_t held : heldModifierKeys_)
+        modifiers_ |= KeyLayout::modifierFlag(held);
 }
 
 void HidSystem::post(const Event& event) {

@@ -82,6 +82,8 @@ class HidSystem {
     void deliver(const Event& event);
     void deliverMouse(const Event& event);
     void systemDefined(const Event& event);
+    // Follows one press or release of a modifier key into `modifiers_`.
+    void modifierKeyChanged(uint16_t keyCode);
     Tap* findTap(uint64_t id);
     const Tap* findTap(uint64_t id) const;
 
@@ -94,6 +96,8 @@ class HidSystem {
     bool processing_ = false;
     std::shared_ptr<bool> alive_;
     uint64_t modifiers_ = 0;
+    // The modifier keys held down, by key code.
+    std::vector<uint16_t> heldModifierKeys_;
     Point pointer_;
     uint64_t delivered_ = 0;
     std::vector<std::function<bool(const Event&)>> systemKeyHandlers_;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/Events.h"
+#include "platform/KeyCodes.h"
 
 namespace mac::sim::KeyLayout {
 
@@ -29,11 +30,11 @@ constexpr std::array<KeyText, 50> kKeys{{
 }  // namespace
 
 std::string text(uint16_t keyCode, bool shift) {
-    if (keyCode == 10)
+    if (keyCode == KeyCode::section)
         return shift ? "\xC2\xB1" : "\xC2\xA7";  // § and ±
-    if (keyCode == 51)
+    if (keyCode == KeyCode::backspace)
         return "\x7F";
-    if (keyCode == 53)
+    if (keyCode == KeyCode::escape)
         return "\x1B";
     for (const auto& k : kKeys)
         if (k.code == keyCode)
@@ -56,17 +57,17 @@ std::optional<Stroke> strokeFor(char c) {
 std::optional<uint16_t> modifierKey(uint64_t flag) {
     switch (flag) {
         case EventFlag::command:
-            return 55;
+            return KeyCode::leftCommand;
         case EventFlag::shift:
-            return 56;
+            return KeyCode::leftShift;
         case EventFlag::capsLock:
-            return 57;
+            return KeyCode::capsLock;
         case EventFlag::option:
-            return 58;
+            return KeyCode::leftOption;
         case EventFlag::control:
-            return 59;
+            return KeyCode::leftControl;
         case EventFlag::secondaryFn:
-            return 63;
+            return KeyCode::function;
         default:
             return std::nullopt;
     }
@@ -74,21 +75,21 @@ std::optional<uint16_t> modifierKey(uint64_t flag) {
 
 uint64_t modifierFlag(uint16_t keyCode) {
     switch (keyCode) {
-        case 54:
-        case 55:
+        case KeyCode::rightCommand:
+        case KeyCode::leftCommand:
             return EventFlag::command;
-        case 56:
-        case 60:
+        case KeyCode::leftShift:
+        case KeyCode::rightShift:
             return EventFlag::shift;
-        case 57:
+        case KeyCode::capsLock:
             return EventFlag::capsLock;
-        case 58:
-        case 61:
+        case KeyCode::leftOption:
+        case KeyCode::rightOption:
             return EventFlag::option;
-        case 59:
-        case 62:
+        case KeyCode::leftControl:
+        case KeyCode::rightControl:
             return EventFlag::control;
-        case 63:
+        case KeyCode::function:
             return EventFlag::secondaryFn;
         default:
             return 0;
@@ -97,32 +98,32 @@ uint64_t modifierFlag(uint16_t keyCode) {
 
 uint64_t deviceFlags(uint16_t keyCode) {
     switch (keyCode) {
-        case 123:
-        case 124:
-        case 125:
-        case 126:
+        case KeyCode::left:
+        case KeyCode::right:
+        case KeyCode::down:
+        case KeyCode::up:
             return EventFlag::numericPad | EventFlag::secondaryFn;
         case 114:  // help
-        case 115:  // home
-        case 116:  // page up
-        case 117:  // forward delete
-        case 119:  // end
-        case 121:  // page down
-        case 96:
-        case 97:
-        case 98:
-        case 99:
-        case 100:
-        case 101:
-        case 103:
-        case 105:
+        case KeyCode::home:
+        case KeyCode::pageUp:
+        case KeyCode::forwardDelete:
+        case KeyCode::end:
+        case KeyCode::pageDown:
+        case KeyCode::f5:
+        case KeyCode::f6:
+        case KeyCode::f7:
+        case KeyCode::f3:
+        case KeyCode::f8:
+        case KeyCode::f9:
+        case KeyCode::f11:
+        case KeyCode::f13:
         case 107:
-        case 109:
-        case 111:
+        case KeyCode::f10:
+        case KeyCode::f12:
         case 113:
-        case 118:
-        case 120:
-        case 122:
+        case KeyCode::f4:
+        case KeyCode::f2:
+        case KeyCode::f1:
             return EventFlag::secondaryFn;
         default:
             return 0;

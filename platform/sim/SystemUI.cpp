@@ -1,4 +1,5 @@
 #include "platform/sim/SystemUI.h"
+#include "platform/KeyCodes.h"
 
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimWorkspace.h"
@@ -9,11 +10,6 @@ namespace mac::sim {
 namespace {
 
 constexpr uint64_t kMods = EventFlag::shift | EventFlag::control | EventFlag::option | EventFlag::command;
-constexpr uint16_t kEscape = 53;
-constexpr uint16_t kSpace = 49;
-constexpr uint16_t kUp = 126;
-constexpr uint16_t kF3 = 160;
-constexpr uint16_t kThree = 20, kFour = 21, kFive = 23;
 
 }  // namespace
 
@@ -27,27 +23,29 @@ bool SystemUI::handleKey(const Event& e) {
     using F = uint64_t;
     constexpr F cmd = EventFlag::command, opt = EventFlag::option, ctrl = EventFlag::control,
                 shift = EventFlag::shift;
-    if (key == kEscape && mods == (opt | cmd)) {
+    if (key == mac::KeyCode::escape && mods == (opt | cmd)) {
         showForceQuit();
         return true;
     }
-    if (key == kSpace && mods == cmd) {
+    if (key == mac::KeyCode::space && mods == cmd) {
         toggleSpotlight();
         return true;
     }
-    if (key == kSpace && mods == (ctrl | cmd)) {
+    if (key == mac::KeyCode::space && mods == (ctrl | cmd)) {
         toggleEmojiPicker();
         return true;
     }
-    if ((key == kThree || key == kFour || key == kFive) && mods == (shift | cmd)) {
-        screenshot(key == kThree ? 3 : key == kFour ? 4 : 5);
+    if ((key == mac::KeyCode::three || key == mac::KeyCode::four || key == mac::KeyCode::five) &&
+        mods == (shift | cmd)) {
+        screenshot(key == mac::KeyCode::three ? 3 : key == mac::KeyCode::four ? 4 : 5);
         return true;
     }
-    if ((key == kUp && mods == ctrl) || (key == kF3 && (mods & ~ctrl) == 0)) {
+    if ((key == mac::KeyCode::up && mods == ctrl) ||
+        (key == mac::KeyCode::missionControl && (mods & ~ctrl) == 0)) {
         toggleMissionControl();
         return true;
     }
-    if (key == kEscape && mods == 0 && missionControlShowing()) {
+    if (key == mac::KeyCode::escape && mods == 0 && missionControlShowing()) {
         toggleMissionControl();
         return true;
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Cursor.h"
+#include "platform/KeyCodes.h"
 #include "platform/ui/Geometry.h"
 
 namespace mac {
@@ -17,28 +18,6 @@ inline constexpr uint64_t option = 1ull << 19;
 inline constexpr uint64_t command = 1ull << 20;
 inline constexpr uint64_t deviceIndependentMask = 0xffff0000ull;
 }  // namespace ModifierFlag
-
-// The virtual key codes that the toolkit itself reacts to.
-namespace KeyCode {
-inline constexpr uint16_t a = 0;
-inline constexpr uint16_t z = 6;
-inline constexpr uint16_t x = 7;
-inline constexpr uint16_t c = 8;
-inline constexpr uint16_t v = 9;
-inline constexpr uint16_t returnKey = 36;
-inline constexpr uint16_t tab = 48;
-inline constexpr uint16_t deleteBackward = 51;
-inline constexpr uint16_t escape = 53;
-inline constexpr uint16_t home = 115;
-inline constexpr uint16_t pageUp = 116;
-inline constexpr uint16_t deleteForward = 117;
-inline constexpr uint16_t end = 119;
-inline constexpr uint16_t pageDown = 121;
-inline constexpr uint16_t leftArrow = 123;
-inline constexpr uint16_t rightArrow = 124;
-inline constexpr uint16_t downArrow = 125;
-inline constexpr uint16_t upArrow = 126;
-}  // namespace KeyCode
 
 enum class MouseEventType {
     leftDown,

@@ -8,8 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/core/AppDelegate.h"
-#include "main/core/EventTaps.h"
+#include "main/app/AppDelegate.h"
 #include "platform/sim/PreferenceStore.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
@@ -31,20 +30,23 @@ class AppScene : public ::testing::Test {
         home.emplace();
         mac::sim::setPreferencesFolder(home->home().preferences());
         mac::sim::SimLoginItem::reset();
+        mac::sim::setLaunchArguments({"Corvalen"});
     }
 
+    // A fresh application, launched.
     AppDelegate& launch() {
         delegate = std::make_unique<AppDelegate>();
         delegate->applicationDidFinishLaunching();
         return *delegate;
     }
 
-    // The taps are process-wide; they go before the simulated desktop they sit in.
-    void TearDown() override {
-        delegate.reset();
-        eventTap.reset();
-        mouseTap.reset();
-    }
+    // Switches a fix as the user does, through the running application.
+    void setOn(Fix fix, bool on) { delegate->core.switches.setOn(fix, on); }
+    mac::EventTap* eventTap() const { return delegate ? delegate->core.taps.active() : nullptr; }
+    mac::EventTap* mouseTap() const { return delegate ? delegate->core.taps.listening() : nullptr; }
+
+    // The application, its taps and windows go before the simulated desktop they sit in.
+    void TearDown() override { delegate.reset(); }
 
     // Clicks the status item in the menu bar through the event stream, as the user does, and
     // answers the menu that opened, or nullptr.
@@ -107,6 +109,7 @@ class AppScene : public ::testing::Test {
 
     std::optional<mac::sim::Scene> scene;
     std::optional<mac::sim::TemporaryHome> home;
+    std::unique_ptr<AppDelegate> delegate;
 };
 
 }  // namespace cv::test

@@ -1,10 +1,10 @@
 #include <filesystem>
 
-#include "main/core/AppAppearance.h"
-#include "main/core/BrandFont.h"
-#include "main/core/ClosureButton.h"
-#include "main/core/LayerColours.h"
-#include "main/core/WithWeight.h"
+#include "main/core/look/AppAppearance.h"
+#include "main/core/look/BrandFont.h"
+#include "main/core/look/ClosureButton.h"
+#include "main/core/look/LayerColours.h"
+#include "main/core/look/WithWeight.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
 #include "platform/ui/Appearance.h"
@@ -83,7 +83,7 @@ TEST_F(AppearanceTest, TheChoiceTurnsWindowsAndPaintedLayersAtOnce) {
 TEST_F(AppearanceTest, BrandFontUsesTheFamilyOfItsFile) {
     mac::Font font = BrandFont::title(24);
     EXPECT_FALSE(font.isSystemFont());
-    EXPECT_EQ(font.family(), "Inter") << "the family registered from the resource file";
+    EXPECT_EQ(font.family(), "Gabarito") << "the family registered from the resource file";
     EXPECT_EQ(font.weightAxis(), 800);
     EXPECT_EQ(BrandFont::title(24, 400).weightAxis(), 400);
     EXPECT_EQ(font.pointSize(), 24);
@@ -97,7 +97,7 @@ TEST_F(AppearanceTest, BrandFontUsesTheFamilyOfItsFile) {
 }
 
 TEST_F(AppearanceTest, WithoutTheFontFileTheBoldSystemFontStandsIn) {
-    auto path = mac::Bundle::main().pathForResource("BrandFont", "ttf");
+    auto path = mac::Bundle::main().pathForResource("Gabarito", "ttf");
     ASSERT_TRUE(path);
     std::filesystem::remove(*path);
     EXPECT_EQ(BrandFont::title(20), mac::Font::system(20, mac::FontWeight::bold));

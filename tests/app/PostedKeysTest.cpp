@@ -1,8 +1,7 @@
-#include "main/core/EventFlags.h"
-#include "main/core/EventTaps.h"
-#include "main/core/Key.h"
-#include "main/core/PostedEvents.h"
+#include "main/core/keys/EventFlags.h"
+#include "main/core/keys/PostedEvents.h"
 #include "main/placement/KeepOnTop.h"
+#include "platform/KeyCodes.h"
 #include "tests/app/AppScene.h"
 
 namespace cv {
@@ -20,7 +19,7 @@ class PostedKeysTest : public test::AppScene {};
 
 TEST_F(PostedKeysTest, PostedKeysPassBothEndsOfTheStreamWithTheirMarker) {
     launch();
-    ASSERT_NE(eventTap, nullptr);
+    ASSERT_NE(eventTap(), nullptr);
     auto& editor = scene->launch("com.example.editor", "Editor");
     scene->openWindow(editor, "Untitled", {100, 100, 400, 300});
 
@@ -40,15 +39,15 @@ TEST_F(PostedKeysTest, PostedKeysPassBothEndsOfTheStreamWithTheirMarker) {
         mac::EventTap::create(mac::TapPlacement::tailAppend, mac::TapKind::listenOnly, keys, record(tail));
 
     uint64_t cmdShift = Flag::command | Flag::shift;
-    postKeystroke(Key::b, Flag::command);
-    postOwnKeystroke(Key::v, cmdShift);
+    postKeystroke(mac::KeyCode::b, Flag::command);
+    postOwnKeystroke(mac::KeyCode::v, cmdShift);
     scene->settle();
 
     std::vector<Seen> expected = {
-        {T::keyDown, Key::b, Flag::command, selfMadeMark},
-        {T::keyUp, Key::b, Flag::command, selfMadeMark},
-        {T::keyDown, Key::v, cmdShift, ownKeystrokeMark},
-        {T::keyUp, Key::v, cmdShift, ownKeystrokeMark},
+        {T::keyDown, mac::KeyCode::b, Flag::command, selfMadeMark},
+        {T::keyUp, mac::KeyCode::b, Flag::command, selfMadeMark},
+        {T::keyDown, mac::KeyCode::v, cmdShift, ownKeystrokeMark},
+        {T::keyUp, mac::KeyCode::v, cmdShift, ownKeystrokeMark},
     };
     EXPECT_EQ(head, expected);
     EXPECT_EQ(tail, expected);
@@ -57,10 +56,10 @@ TEST_F(PostedKeysTest, PostedKeysPassBothEndsOfTheStreamWithTheirMarker) {
 }
 
 TEST(PostedEvents, RemapReplacesFlagsWhole) {
-    auto e = mac::Event::keyboard(nullptr, Key::c, true);
+    auto e = mac::Event::keyboard(nullptr, mac::KeyCode::c, true);
     e.setFlags(Flag::shift | Flag::command);
-    remap(e, Key::home, Flag::command);
-    EXPECT_EQ(e.keyCode(), Key::home);
+    remap(e, mac::KeyCode::home, Flag::command);
+    EXPECT_EQ(e.keyCode(), mac::KeyCode::home);
     EXPECT_EQ(e.flags(), Flag::command);
     EXPECT_NE(selfMadeMark, ownKeystrokeMark);
     EXPECT_NE(KeepOnTop::passedScrollMark, selfMadeMark);

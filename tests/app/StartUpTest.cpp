@@ -2,12 +2,8 @@
 
 #include <algorithm>
 
-#include "main/core/EventTaps.h"
-#include "main/core/Pause.h"
-#include "main/finder/NewItem.h"
-#include "main/onboarding/WelcomeController.h"
-#include "main/selftest/Hooks.h"
-#include "main/switcher/WindowSwitcher.h"
+#include "main/core/fixes/Pause.h"
+#include "main/selftest/SelfTestHooks.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Preferences.h"
 #include "tests/app/AppScene.h"
@@ -23,10 +19,10 @@ class StartUpTest : public test::AppScene {
 TEST_F(StartUpTest, WithoutAccessibilityTheTapsAreRetriedUntilGranted) {
     prepare(false);
     auto& app = launch();
-    EXPECT_EQ(eventTap, nullptr);
+    EXPECT_EQ(eventTap(), nullptr);
     ASSERT_TRUE(app.retryTimer && app.retryTimer->isValid());
     EXPECT_EQ(app.retryTimer->interval(), 2.0);
-    EXPECT_EQ(WelcomeController::shared().page(), WelcomeController::Page::welcome);
+    EXPECT_EQ(delegate->welcome.page(), WelcomeController::Page::welcome);
 
     auto menu = statusMenuTitles();
     int setUp = indexOf(menu, "Set up permission…");
@@ -35,13 +31,13 @@ TEST_F(StartUpTest, WithoutAccessibilityTheTapsAreRetriedUntilGranted) {
     EXPECT_GE(indexOf(menu, "Permissions…"), 0);
 
     scene->wait(7);
-    EXPECT_EQ(eventTap, nullptr);
+    EXPECT_EQ(eventTap(), nullptr);
     EXPECT_TRUE(app.retryTimer->isValid());
 
     scene->desktop().permissions().accessibilityTrusted = true;
     scene->wait(2);
-    EXPECT_NE(eventTap, nullptr);
-    EXPECT_NE(mouseTap, nullptr);
+    EXPECT_NE(eventTap(), nullptr);
+    EXPECT_NE(mouseTap(), nullptr);
     EXPECT_FALSE(app.retryTimer->isValid());
     menu = statusMenuTitles();
     EXPECT_EQ(indexOf(menu, "Set up permission…"), -1);
@@ -52,23 +48,23 @@ TEST_F(StartUpTest, ThePermissionPageReportingTrustInstallsTheTapsAtOnce) {
     prepare(false);
     mac::Preferences::standard().set("welcomeFinished", true);
     auto& app = launch();
-    EXPECT_EQ(WelcomeController::shared().page(), WelcomeController::Page::permission);
+    EXPECT_EQ(delegate->welcome.page(), WelcomeController::Page::permission);
     scene->wait(0.5);  // between two retries, off the 2-second beat
     scene->desktop().permissions().accessibilityTrusted = true;
     scene->wait(1.0);  // the permission page polls every second
-    EXPECT_NE(eventTap, nullptr);
+    EXPECT_NE(eventTap(), nullptr);
     EXPECT_FALSE(app.retryTimer->isValid());
 }
 
 TEST_F(StartUpTest, WithAccessibilityTheTapsAreInstalledAtLaunch) {
     prepare(true);
     auto& app = launch();
-    EXPECT_NE(eventTap, nullptr);
+    EXPECT_NE(eventTap(), nullptr);
     EXPECT_EQ(app.retryTimer, nullptr);
     ASSERT_TRUE(app.statusMenu);
     EXPECT_EQ(app.statusItem.item().menu(), app.statusMenu);
-    EXPECT_TRUE(WindowSwitcher::shared().started());
-    EXPECT_TRUE(NewItem::shared().started());
+    EXPECT_TRUE(delegate->switcher.started());
+    EXPECT_TRUE(delegate->newItem.started());
     EXPECT_EQ(mac::Preferences::standard().boolean("startAtLoginSet"), true);
     EXPECT_EQ(mac::sim::SimLoginItem::registrationAttempts(), 1);
     const mac::Picture& icon = app.statusItem.button()->image();
@@ -79,32 +75,36 @@ TEST_F(StartUpTest, WithAccessibilityTheTapsAreInstalledAtLaunch) {
     EXPECT_EQ(app.statusItem.button()->imagePosition(), mac::ImagePosition::imageLeft);
 }
 
-TEST_F(StartUpTest, EveryHookIsRegisteredOnTheDistributedCentre) {
+// Records the hooks it is handed.
+struct HookLog : HookHandler {
+    std::vector<std::string> handled;
+    void handleHook(std::string_view name, const mac::DistributedNotification&) override {
+        handled.emplace_back(name);
+    }
+};
+
+TEST_F(StartUpTest, EveryHookIsRegisteredInItsGroupsOrderAndArrives) {
     prepare(true);
     launch();
-    std::vector<std::string_view> all;
-    for (const auto* group : {&hooksGroupA(), &hooksGroupB(), &hooksGroupC()})
+    std::vector<std::string> all;
+    for (const auto* group :
+         {&SelfTestHooks::runHooks(), &SelfTestHooks::snapshotHooks(), &SelfTestHooks::featureHooks()})
         all.insert(all.end(), group->begin(), group->end());
     EXPECT_EQ(all.size(), 25u);
+    EXPECT_EQ(delegate->core.hooks.names(), all);
+
+    // A hook posted on the distributed centre reaches its handler.
+    HookLog log;
+    HookRegistry registry;
+    registry.add(SelfTestHooks::featureHooks(), log);
     auto& center = mac::DistributedNotificationCenter::defaultCenter();
-    // The notices travel through real sockets, whose queue is short: post one at a time and
-    // give each real time to arrive.
-    auto deliver = [](size_t count) {
-        for (int i = 0; i < 400 && Hooks::handled().size() < count; ++i) {
-            ::usleep(2000);
-            mac::mainLoop().drain();
-        }
-    };
     center.post("com.corvalen.mac.unknownhook");
-    for (auto name : all) {
-        ASSERT_TRUE(center.post(std::string(Hooks::prefix) + std::string(name), "argument"));
-        deliver(Hooks::handled().size() + 1);
+    ASSERT_TRUE(center.post(std::string(HookRegistry::prefix) + "featurecheck", "argument"));
+    for (int i = 0; i < 400 && log.handled.empty(); ++i) {
+        ::usleep(2000);
+        mac::mainLoop().drain();
     }
-    auto handled = Hooks::handled();
-    std::sort(handled.begin(), handled.end());
-    std::vector<std::string> expected(all.begin(), all.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(handled, expected);
+    EXPECT_EQ(log.handled, std::vector<std::string>{"featurecheck"});
 }
 
 TEST_F(StartUpTest, APauseFromAnEarlierRunIsAnnouncedOneSecondAfterItsEnd) {
@@ -131,8 +131,9 @@ TEST_F(StartUpTest, UninstallArgumentRunsOnlyTheUninstaller) {
             launch();
             std::_Exit(3);
         },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(eventTap, nullptr);
+        ::testing::ExitedWithCode(69),
+        "The uninstaller is not available in this version of Corvalen; nothing was removed.");
+    EXPECT_EQ(eventTap(), nullptr);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include <filesystem>
 
-#include "main/core/FixSwitches.h"
-#include "main/core/Pause.h"
-#include "main/core/StatusMenu.h"
-#include "main/core/Usage.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/fixes/Pause.h"
+#include "main/core/fixes/Usage.h"
+#include "main/core/menu/StatusMenu.h"
 #include "main/onboarding/UpdateBadge.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
@@ -209,9 +209,9 @@ TEST_F(StatusMenuScene, ExcludingTheFrontApplication) {
     test::installApp("com.example.ed", home->home().applications() / "Ed.app");
     test::activateApp("com.example.ed", "Ed");
     ASSERT_TRUE(chooseFromStatusMenu("Switch Off Corvalen in Ed"));
-    EXPECT_FALSE(isOn(Fix::altTab));
+    EXPECT_FALSE(delegate->core.switches.isOn(Fix::altTab));
     ASSERT_TRUE(chooseFromStatusMenu("Switch Corvalen Back On in Ed"));
-    EXPECT_TRUE(isOn(Fix::altTab));
+    EXPECT_TRUE(delegate->core.switches.isOn(Fix::altTab));
 }
 
 TEST_F(StatusMenuScene, UpdateBadgeAndEntry) {
@@ -220,7 +220,7 @@ TEST_F(StatusMenuScene, UpdateBadgeAndEntry) {
     EXPECT_EQ(button.title(), "");
     EXPECT_EQ(button.accessibilityLabel(), "Corvalen");
 
-    app.updateBadge->show("2.0");
+    app.updateBadge.show("2.0");
     mac::mainLoop().drain();
     ASSERT_TRUE(button.attributedTitle());
     const auto& runs = button.attributedTitle()->runs();
@@ -243,7 +243,7 @@ TEST_F(StatusMenuScene, UpdateBadgeAndEntry) {
     EXPECT_TRUE(menu->item(1)->isSeparatorItem());
     menu->cancelTracking();
 
-    app.updateBadge->clear();
+    app.updateBadge.clear();
     mac::mainLoop().drain();
     EXPECT_EQ(button.title(), "");
     EXPECT_EQ(button.accessibilityLabel(), "Corvalen");
@@ -251,9 +251,9 @@ TEST_F(StatusMenuScene, UpdateBadgeAndEntry) {
 
 TEST_F(StatusMenuScene, QuitTerminatesAndUsageIsSaved) {
     auto& app = launch();
-    Usage::shared().add(Fix::altTab);
+    delegate->core.usage.add(Fix::altTab);
     ASSERT_TRUE(chooseFromStatusMenu("Quit Corvalen"));
-    EXPECT_TRUE(app.terminateRequested);
+    EXPECT_TRUE(app.terminateRequested());
     app.applicationWillTerminate();
     auto totals = mac::Preferences::standard().value("usageTotals");
     ASSERT_TRUE(totals && totals->asDictionary());

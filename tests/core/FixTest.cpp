@@ -1,13 +1,12 @@
 #include <set>
 
-#include "main/core/ClipboardHistory.h"
-#include "main/core/ExcludedApps.h"
-#include "main/core/Fix.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Pause.h"
-#include "main/core/Shortcuts.h"
-#include "main/finder/DesktopArrange.h"
-#include "main/placement/KeepOnTop.h"
+#include <utility>
+#include <vector>
+
+#include "main/core/app/Core.h"
+#include "main/core/fixes/Pause.h"
+#include "main/finder/ExplorerWindows.h"
+#include "main/finder/FoldersFirst.h"
 #include "platform/Preferences.h"
 #include "tests/core/CoreFixture.h"
 
@@ -39,7 +38,26 @@ TEST(FixRegistry, RawValuesAreCaseNamesInOrderAndMatchExactly) {
     EXPECT_EQ(Fix::fromRawValue(""), std::nullopt);
 }
 
-class FixSwitchTest : public CoreFixture {};
+class FixSwitchTest : public CoreFixture {
+  protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        core.emplace();
+    }
+    void TearDown() override { core.reset(); }
+
+    bool isSwitchedOn(Fix fix) { return core->switches.isSwitchedOn(fix); }
+    bool isOn(Fix fix) { return core->switches.isOn(fix); }
+    void setOn(Fix fix, bool on) { core->switches.setOn(fix, on); }
+
+    std::optional<Core> core;
+};
+
+// Hears every switch.
+struct SwitchLog : FixSwitchListener {
+    std::vector<std::pair<Fix, bool>> heard;
+    void fixSwitched(Fix fix, bool on) override { heard.emplace_back(fix, on); }
+};
 
 TEST_F(FixSwitchTest, NothingStoredReadsTheInitialState) {
     const std::set<Fix::Value> offByDefault = {
@@ -68,39 +86,40 @@ TEST_F(FixSwitchTest, AStoredValueOfAnotherTypeReadsAsTheDefault) {
     auto prefs = mac::Preferences::standard();
     for (const auto& row : rows) {
         prefs.set(row.fix.rawValue(), row.stored);
+        core->switches.reload();
         EXPECT_EQ(isSwitchedOn(row.fix), row.expected) << row.fix.rawValue();
     }
 }
 
-TEST_F(FixSwitchTest, SetOnStoresTheSwitchAndTellsTheSubsystem) {
+TEST_F(FixSwitchTest, SetOnStoresTheSwitchAndTellsTheListeners) {
+    SwitchLog log;
+    core->switches.addListener(log);
     auto prefs = mac::Preferences::standard();
     setOn(Fix::homeEnd, false);
     EXPECT_EQ(prefs.boolean("homeEnd"), false);
+    EXPECT_FALSE(isSwitchedOn(Fix::homeEnd));
     setOn(Fix::homeEnd, false);
     EXPECT_EQ(prefs.boolean("homeEnd"), false);
 
-    auto& pins = KeepOnTop::shared();
-    setOn(Fix::keepOnTop, true);
-    EXPECT_EQ(pins.unpinAllCalls, 0);
-    setOn(Fix::keepOnTop, false);
-    EXPECT_EQ(pins.unpinAllCalls, 1);
-
-    // Clipboard history hears about every setting, also one that changes nothing.
-    auto& history = ClipboardHistory::shared();
+    // Every setting is told, also one that changes nothing.
     setOn(Fix::clipboardHistory, true);
     setOn(Fix::clipboardHistory, true);
-    EXPECT_EQ(history.settingChangedCalls, 2);
-    EXPECT_TRUE(history.isRecording());
-
-    auto& desktop = DesktopArrange::shared();
-    setOn(Fix::desktopTopLeft, true);
-    EXPECT_EQ(desktop.switchedOnCalls, 1);
-    EXPECT_TRUE(desktop.running());
-    setOn(Fix::desktopTopLeft, false);
-    EXPECT_FALSE(desktop.running());
+    const std::vector<std::pair<Fix, bool>> expected = {{Fix::homeEnd, false},
+                                                        {Fix::homeEnd, false},
+                                                        {Fix::clipboardHistory, true},
+                                                        {Fix::clipboardHistory, true}};
+    EXPECT_EQ(log.heard, expected);
+    EXPECT_TRUE(core->clipboardHistory.isRecording());
+    setOn(Fix::clipboardHistory, false);
+    EXPECT_FALSE(core->clipboardHistory.isRecording());
 }
 
 TEST_F(FixSwitchTest, FinderPreferenceFixesStoreNoKeyAndFollowFinder) {
+    // As the application registers them.
+    core->switches.provide(Fix::explorerWindows, {.read = [] { return ExplorerWindows::isOn(); },
+                                                  .write = [](bool on) { ExplorerWindows::set(on, true); }});
+    core->switches.provide(Fix::foldersFirst, {.read = [] { return FoldersFirst::isOn(); },
+                                               .write = [](bool on) { FoldersFirst::set(on); }});
     auto prefs = mac::Preferences::standard();
     auto finder = mac::Preferences::domain(mac::Preferences::finderDomain);
     auto global = mac::Preferences::global();
@@ -143,7 +162,7 @@ TEST_F(FixSwitchTest, IsOnAlsoAsksPauseAndExclusion) {
     Pause::resume();
     EXPECT_TRUE(isOn(Fix::homeEnd));
 
-    auto& excluded = ExcludedApps::shared();
+    auto& excluded = core->excludedApps;
     test::activateApp("com.example.game", "Game");
     excluded.add("com.example.game");
     EXPECT_TRUE(isSwitchedOn(Fix::homeEnd));
@@ -156,25 +175,30 @@ TEST_F(FixSwitchTest, IsOnAlsoAsksPauseAndExclusion) {
 }
 
 TEST_F(FixSwitchTest, DescriptionsFollowTheCurrentShortcuts) {
+    Shortcuts& shortcuts = core->shortcuts;
     Fix snapping = Fix::snapping;
     EXPECT_TRUE(snapping.detail().starts_with("⌃⌥← and ⌃⌥→ snap a window"));
-    Shortcuts::set(ShortcutAction::snapLeft, Shortcut(38, Flag::control | Flag::command));
+    shortcuts.set(ShortcutAction::snapLeft, Shortcut(38, Flag::control | Flag::command));
     EXPECT_TRUE(snapping.detail().starts_with("⌃⌘J and ⌃⌥→ snap")) << snapping.detail();
-    Shortcuts::set(ShortcutAction::snapLeft, std::nullopt);
+    shortcuts.set(ShortcutAction::snapLeft, std::nullopt);
     EXPECT_TRUE(snapping.detail().starts_with("(no shortcut) and ⌃⌥→")) << snapping.detail();
 
     Fix newItem = Fix::newItem;
     EXPECT_NE(newItem.detail().find(", or press ⌃⌥N anywhere in Finder"), std::string::npos);
-    Shortcuts::set(ShortcutAction::newItem, std::nullopt);
+    shortcuts.set(ShortcutAction::newItem, std::nullopt);
     EXPECT_TRUE(
         newItem.detail().starts_with("Right-click an empty part of a Finder window or the desktop and "
                                      "choose New, to make a Text Document"));
 
     Fix dragSnap = Fix::dragSnap;
-    auto tiling = mac::Preferences::domain(mac::Preferences::windowManagerDomain);
     EXPECT_NE(dragSnap.detail().find("macOS's own edge tiling is on"), std::string::npos);
-    tiling.set("EnableTilingByEdgeDrag", false);
-    EXPECT_EQ(dragSnap.detail().find("macOS's own edge tiling is on"), std::string::npos);
+    EXPECT_EQ(dragSnap.detail({.macOSTiling = false}).find("macOS's own edge tiling is on"),
+              std::string::npos);
+
+    Fix desktop = Fix::desktopTopLeft;
+    EXPECT_TRUE(desktop.detail().starts_with("New desktop icons go in the first free spot"));
+    EXPECT_TRUE(
+        desktop.detail({.desktopAutoArrange = true}).starts_with("Keeps desktop icons in A to Z order"));
 
     EXPECT_NE(Fix(Fix::keepOnTop).detail().find("Up to 3 windows."), std::string::npos);
 }

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "main/core/EventFlags.h"
-#include "main/core/Key.h"
+#include "main/core/keys/EventFlags.h"
+#include "platform/KeyCodes.h"
 
 namespace cv {
 namespace {
 
 TEST(Keys, DigitsAndModifierMasking) {
-    EXPECT_EQ(Key::digits[0], 18);
-    EXPECT_EQ(Key::digits[4], 23);
-    EXPECT_EQ(Key::digits[5], 22);
-    EXPECT_EQ(Key::digits[8], 25);
+    EXPECT_EQ(mac::KeyCode::digits[0], 18);
+    EXPECT_EQ(mac::KeyCode::digits[4], 23);
+    EXPECT_EQ(mac::KeyCode::digits[5], 22);
+    EXPECT_EQ(mac::KeyCode::digits[8], 25);
     struct Row {
         uint64_t flags;
         uint64_t held;

@@ -2,8 +2,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "main/core/ExcludedApps.h"
-#include "main/core/Pause.h"
+#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/fixes/Pause.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 #include "tests/core/CoreFixture.h"
@@ -77,6 +77,13 @@ TEST_F(PauseTest, ResumeEndsAtOnceAndTheOldTimerOnlyPostsAgain) {
 
 class ExcludedAppsTest : public CoreFixture {
   protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        excluded.emplace(mac::Preferences::standard());
+    }
+    void TearDown() override { excluded.reset(); }
+
+    std::optional<ExcludedApps> excluded;
     mac::Preferences prefs = mac::Preferences::standard();
     std::vector<std::string> stored() {
         std::vector<std::string> out;
@@ -88,7 +95,7 @@ class ExcludedAppsTest : public CoreFixture {
 };
 
 TEST_F(ExcludedAppsTest, ListStaysSortedWithoutDuplicates) {
-    auto& apps = ExcludedApps::shared();
+    auto& apps = *excluded;
     using L = std::vector<std::string>;
     apps.setBundles({"c", "a"});
     EXPECT_EQ(stored(), (L{"a", "c"}));
@@ -111,7 +118,7 @@ TEST_F(ExcludedAppsTest, ListStaysSortedWithoutDuplicates) {
 
 TEST_F(ExcludedAppsTest, FrontFollowsOtherApplicationsOnly) {
     test::activateApp("com.example.first", "First");
-    auto& apps = ExcludedApps::shared();
+    auto& apps = *excluded;
     EXPECT_EQ(apps.frontBundle(), "com.example.first");
     apps.add("com.example.first");
     EXPECT_TRUE(apps.frontIsExcluded());

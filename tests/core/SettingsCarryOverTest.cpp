@@ -1,4 +1,4 @@
-#include "main/core/SettingsCarryOver.h"
+#include "main/core/fixes/SettingsCarryOver.h"
 #include "platform/Preferences.h"
 #include "platform/sim/SimLoginItem.h"
 #include "tests/core/CoreFixture.h"

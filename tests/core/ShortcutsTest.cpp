@@ -1,6 +1,6 @@
-#include "main/core/EventFlags.h"
-#include "main/core/Key.h"
-#include "main/core/Shortcuts.h"
+#include "main/core/keys/EventFlags.h"
+#include "main/core/shortcuts/Shortcuts.h"
+#include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "tests/core/CoreFixture.h"
 
@@ -16,14 +16,14 @@ TEST(ShortcutModel, DisplayAndKeyNames) {
         uint64_t flags;
         const char* display;
     } rows[] = {
-        {Key::s, Flag::shift | ctrlOpt, "⌃⌥⇧S"},
+        {mac::KeyCode::s, Flag::shift | ctrlOpt, "⌃⌥⇧S"},
         {122, 0, "F1"},
-        {Key::left, ctrlOpt | arrowFlags, "⌃⌥←"},
-        {Key::e, Flag::command | 0x10000, "⌘E"},
-        {Key::escape, Flag::control | Flag::shift, "⌃⇧Esc"},
-        {Key::period, ctrlOpt, "⌃⌥."},
-        {Key::digits[4], Flag::command, "⌘5"},
-        {Key::section, 0, "§"},
+        {mac::KeyCode::left, ctrlOpt | arrowFlags, "⌃⌥←"},
+        {mac::KeyCode::e, Flag::command | 0x10000, "⌘E"},
+        {mac::KeyCode::escape, Flag::control | Flag::shift, "⌃⇧Esc"},
+        {mac::KeyCode::period, ctrlOpt, "⌃⌥."},
+        {mac::KeyCode::digits[4], Flag::command, "⌘5"},
+        {mac::KeyCode::section, 0, "§"},
         {52, Flag::command, "⌘Key 52"},
         {70000, 0, "Key 70000"},
         {-1, 0, "Key -1"},
@@ -33,7 +33,7 @@ TEST(ShortcutModel, DisplayAndKeyNames) {
 }
 
 TEST(ShortcutModel, StoredFormRoundTripsAndRejectsOtherShapes) {
-    Shortcut s(Key::v, Flag::shift | ctrlOpt | arrowFlags);
+    Shortcut s(mac::KeyCode::v, Flag::shift | ctrlOpt | arrowFlags);
     EXPECT_EQ(s.mods, Flag::shift | ctrlOpt);
     EXPECT_EQ(Shortcut::fromStored(s.stored()), s);
 
@@ -70,28 +70,29 @@ TEST(ShortcutModel, ActionsTable) {
 class ShortcutsTest : public CoreFixture {
   protected:
     mac::Preferences prefs = mac::Preferences::standard();
+    Shortcuts shortcuts;
 };
 
 TEST_F(ShortcutsTest, LookupFindsDefaultsWhateverExtraFlagsTheKeyCarries) {
-    EXPECT_EQ(Shortcuts::action(Key::left, ctrlOpt), ShortcutAction::snapLeft);
-    EXPECT_EQ(Shortcuts::action(Key::left, ctrlOpt | arrowFlags | 0x10000), ShortcutAction::snapLeft);
-    EXPECT_EQ(Shortcuts::action(Key::left, ctrlOpt | Flag::shift), ShortcutAction::otherScreenLeft);
-    EXPECT_EQ(Shortcuts::action(Key::left, Flag::control), std::nullopt);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::left, ctrlOpt), ShortcutAction::snapLeft);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::left, ctrlOpt | arrowFlags | 0x10000), ShortcutAction::snapLeft);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::left, ctrlOpt | Flag::shift), ShortcutAction::otherScreenLeft);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::left, Flag::control), std::nullopt);
 }
 
 TEST_F(ShortcutsTest, StorageRules) {
     using A = ShortcutAction;
     // Setting the default removes the key rather than storing it.
-    Shortcuts::set(A::snapLeft, Shortcut(Key::left, ctrlOpt));
+    shortcuts.set(A::snapLeft, Shortcut(mac::KeyCode::left, ctrlOpt));
     EXPECT_FALSE(prefs.contains("shortcut.snapLeft"));
     EXPECT_TRUE(Shortcuts::isDefault(A::snapLeft));
 
-    Shortcuts::set(A::emoji, std::nullopt);
+    shortcuts.set(A::emoji, std::nullopt);
     EXPECT_EQ(prefs.text("shortcut.emoji"), "none");
     EXPECT_EQ(Shortcuts::text(A::emoji), "(no shortcut)");
     EXPECT_FALSE(Shortcuts::isDefault(A::emoji));
     EXPECT_TRUE(Shortcuts::anyChanged());
-    EXPECT_EQ(Shortcuts::action(Key::period, ctrlOpt), std::nullopt);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::period, ctrlOpt), std::nullopt);
 
     // Unreadable stored values read as the default.
     struct Row {
@@ -99,55 +100,55 @@ TEST_F(ShortcutsTest, StorageRules) {
     } rows[] = {{mac::PrefValue::Dictionary{{"code", int64_t{1}}}}, {"None"}, {int64_t{5}}};
     for (const auto& row : rows) {
         prefs.set("shortcut.snip", row.stored);
-        EXPECT_EQ(Shortcuts::current(A::snip), Shortcut(Key::s, ctrlOpt | Flag::shift));
+        EXPECT_EQ(Shortcuts::current(A::snip), Shortcut(mac::KeyCode::s, ctrlOpt | Flag::shift));
     }
 
     // The very next lookup after a change sees it.
-    EXPECT_EQ(Shortcuts::action(Key::t, ctrlOpt), A::keepOnTop);
-    Shortcuts::set(A::keepOnTop, Shortcut(Key::p, ctrlOpt));
-    EXPECT_EQ(Shortcuts::action(Key::t, ctrlOpt), std::nullopt);
-    EXPECT_EQ(Shortcuts::action(Key::p, ctrlOpt), A::keepOnTop);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::t, ctrlOpt), A::keepOnTop);
+    shortcuts.set(A::keepOnTop, Shortcut(mac::KeyCode::p, ctrlOpt));
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::t, ctrlOpt), std::nullopt);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::p, ctrlOpt), A::keepOnTop);
 
-    Shortcuts::resetAll();
+    shortcuts.resetAll();
     EXPECT_FALSE(Shortcuts::anyChanged());
-    EXPECT_EQ(Shortcuts::action(Key::t, ctrlOpt), A::keepOnTop);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::t, ctrlOpt), A::keepOnTop);
 }
 
 TEST_F(ShortcutsTest, SharedShortcutLookupTakesTheLaterOwnerTheEarlier) {
     using A = ShortcutAction;
-    Shortcut clash(Key::t, ctrlOpt);  // keepOnTop's default
-    Shortcuts::set(A::plainPaste, clash);
-    EXPECT_EQ(Shortcuts::action(Key::t, ctrlOpt), A::plainPaste);
+    Shortcut clash(mac::KeyCode::t, ctrlOpt);  // keepOnTop's default
+    shortcuts.set(A::plainPaste, clash);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::t, ctrlOpt), A::plainPaste);
     EXPECT_EQ(Shortcuts::owner(clash, std::nullopt), A::keepOnTop);
     EXPECT_EQ(Shortcuts::owner(clash, A::keepOnTop), A::plainPaste);
-    Shortcuts::set(A::keepOnTop, std::nullopt);
+    shortcuts.set(A::keepOnTop, std::nullopt);
     EXPECT_EQ(Shortcuts::owner(clash, A::plainPaste), std::nullopt);
 }
 
 TEST_F(ShortcutsTest, WithDefaultsPutsStoredValuesBackAsTheyWere) {
     using A = ShortcutAction;
-    Shortcuts::set(A::emoji, std::nullopt);
-    Shortcuts::set(A::snip, Shortcut(Key::x, ctrlOpt));
+    shortcuts.set(A::emoji, std::nullopt);
+    shortcuts.set(A::snip, Shortcut(mac::KeyCode::x, ctrlOpt));
     prefs.set("shortcut.lockScreen", "odd");
     bool ran = false;
-    Shortcuts::withDefaults([&] {
+    shortcuts.withDefaults([&] {
         ran = true;
         EXPECT_FALSE(Shortcuts::anyChanged());
-        EXPECT_EQ(Shortcuts::action(Key::period, ctrlOpt), A::emoji);
+        EXPECT_EQ(shortcuts.action(mac::KeyCode::period, ctrlOpt), A::emoji);
     });
     EXPECT_TRUE(ran);
     EXPECT_EQ(prefs.text("shortcut.emoji"), "none");
-    EXPECT_EQ(Shortcuts::current(A::snip), Shortcut(Key::x, ctrlOpt));
+    EXPECT_EQ(Shortcuts::current(A::snip), Shortcut(mac::KeyCode::x, ctrlOpt));
     EXPECT_EQ(prefs.text("shortcut.lockScreen"), "odd");
     EXPECT_FALSE(prefs.contains("shortcut.snapLeft"));
-    EXPECT_EQ(Shortcuts::action(Key::period, ctrlOpt), std::nullopt);
+    EXPECT_EQ(shortcuts.action(mac::KeyCode::period, ctrlOpt), std::nullopt);
 }
 
 TEST(SystemShortcuts, TableNamesTheSystemsShortcuts) {
     const auto& table = Shortcuts::macOSShortcuts();
     EXPECT_EQ(table.size(), 24u);
-    EXPECT_EQ(table.at(Shortcut(Key::space, Flag::control | Flag::command)), "emoji");
-    EXPECT_EQ(table.at(Shortcut(Key::left, Flag::control | arrowFlags)), "moving between Spaces");
+    EXPECT_EQ(table.at(Shortcut(mac::KeyCode::space, Flag::control | Flag::command)), "emoji");
+    EXPECT_EQ(table.at(Shortcut(mac::KeyCode::left, Flag::control | arrowFlags)), "moving between Spaces");
 }
 
 }  // namespace

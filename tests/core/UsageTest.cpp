@@ -1,9 +1,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "main/core/TimeText.h"
-#include "main/core/Usage.h"
-#include "main/core/Waiting.h"
+#include "main/core/app/SelfTestState.h"
+#include "main/core/fixes/Usage.h"
+#include "main/core/look/TimeText.h"
 #include "tests/core/CoreFixture.h"
 
 namespace cv {
@@ -176,14 +176,18 @@ TEST_F(UsageTest, WrongShapesAreIgnoredAtCreation) {
     EXPECT_EQ(usage.since(now()), now());
 }
 
-TEST_F(UsageTest, SelfTestSilencesOnlyTheSharedInstance) {
-    Usage scratchUsage(scratch, now());
-    selfTestRunning = true;
-    Usage::shared().add(Fix::altTab);
-    scratchUsage.add(UsageItem{Fix::altTab}, 0, now());
-    selfTestRunning = false;
-    EXPECT_EQ(Usage::shared().total(UsageItem{Fix::altTab}), 0);
-    EXPECT_EQ(scratchUsage.total(UsageItem{Fix::altTab}), 1);
+TEST_F(UsageTest, ARunningSelfTestSilencesTheUsageThatFollowsIt) {
+    SelfTestState selfTest;
+    Usage application(scratch, now(), &selfTest);
+    Usage other(mac::Preferences::standard(), now());
+    selfTest.running = true;
+    application.add(UsageItem{Fix::altTab}, 0, now());
+    other.add(UsageItem{Fix::altTab}, 0, now());
+    selfTest.running = false;
+    EXPECT_EQ(application.total(UsageItem{Fix::altTab}), 0);
+    EXPECT_EQ(other.total(UsageItem{Fix::altTab}), 1);
+    application.add(UsageItem{Fix::altTab}, 0, now());
+    EXPECT_EQ(application.total(UsageItem{Fix::altTab}), 1);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(FinderAX, WindowsDocumentsAndTheRenameField) {
     ASSERT_TRUE(selected && selected->size() == 1);
     EXPECT_EQ((*selected)[0].get<std::string>("AXURL"), "file://" + root.string() + "/a%20b.txt");
 
-    scene.press(Key::returnKey);
+    scene.press(mac::KeyCode::returnKey);
     auto field = app().get<AXElement>("AXFocusedUIElement");
     ASSERT_TRUE(field);
     EXPECT_EQ(field->get<std::string>("AXRole"), "AXTextField");
@@ -64,19 +64,19 @@ TEST_F(FinderAX, DesktopIconsAreAScrollAreaOfTheApplication) {
 TEST_F(FinderAX, DeleteAtOnceAsksInASheetAndInfoWindowsCount) {
     write(root / "keep-me.txt");
     finder->reveal({root / "keep-me.txt"});
-    scene.press(Key::backspace, cmd | opt);
+    scene.press(mac::KeyCode::backspace, cmd | opt);
     auto window = app().get<AXElement>("AXFocusedWindow");
     bool sheet = false;
     for (const auto& child : window->get<Elements>("AXChildren").value_or(Elements{}))
         sheet |= child.get<std::string>("AXRole") == "AXSheet";
     EXPECT_TRUE(sheet);
-    scene.press(Key::escape);
+    scene.press(mac::KeyCode::escape);
     EXPECT_TRUE(fs::exists(root / "keep-me.txt"));
 
     size_t before = windowCount();
-    scene.press(Key::i, cmd | opt);
+    scene.press(mac::KeyCode::i, cmd | opt);
     EXPECT_EQ(windowCount(), before + 1);
-    scene.press(Key::i, cmd | opt);
+    scene.press(mac::KeyCode::i, cmd | opt);
     EXPECT_EQ(windowCount(), before);
 }
 

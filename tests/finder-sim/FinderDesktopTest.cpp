@@ -278,7 +278,7 @@ TEST_F(FinderDesktopScene, MountedVolumesShowAsDisksUntilUnmounted) {
     // Selected and sent to the Bin, a volume stays where it is.
     scene.click(at("Backup Disk"));
     ASSERT_EQ(finder->targetSelection(), std::vector<fs::path>{stick});
-    scene.press(Key::backspace, cmd);
+    scene.press(mac::KeyCode::backspace, cmd);
     EXPECT_TRUE(fs::is_directory(stick));
     EXPECT_NE(finder->desktopIcons().icon("Backup Disk"), nullptr);
 

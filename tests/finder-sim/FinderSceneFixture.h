@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Events.h"
+#include "platform/KeyCodes.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/apps/Finder.h"
@@ -15,10 +16,7 @@ namespace finder_test {
 
 namespace fs = std::filesystem;
 
-namespace Key {
-constexpr uint16_t a = 0, g = 5, c = 8, v = 9, w = 13, rightBracket = 30, leftBracket = 33, i = 34, n = 45;
-constexpr uint16_t returnKey = 36, backspace = 51, escape = 53, down = 125, up = 126;
-}  // namespace Key
+namespace Key = mac::KeyCode;
 
 constexpr uint64_t cmd = mac::EventFlag::command, opt = mac::EventFlag::option, shift = mac::EventFlag::shift;
 

@@ -16,9 +16,9 @@ TEST_F(FinderScene, CopyThenMoveHerePastesTheFileForReal) {
     write(root / "Folder A" / "move-me.txt");
     fs::create_directories(root / "Folder B");
     finder->reveal({root / "Folder A" / "move-me.txt"});
-    scene.press(Key::c, cmd);
+    scene.press(mac::KeyCode::c, cmd);
     finder->openFolder(root / "Folder B");
-    scene.press(Key::v, cmd | opt);
+    scene.press(mac::KeyCode::v, cmd | opt);
 
     EXPECT_FALSE(fs::exists(root / "Folder A" / "move-me.txt"));
     EXPECT_TRUE(fs::exists(root / "Folder B" / "move-me.txt"));
@@ -48,8 +48,8 @@ TEST_F(FinderScene, FileViewerRevealsItemsSelectedWithFinderInFront) {
 TEST_F(FinderScene, PlainPasteCopiesAndKeepsTheOriginal) {
     write(root / "a.txt");
     finder->reveal({root / "a.txt"});
-    scene.press(Key::c, cmd);
-    scene.press(Key::v, cmd);
+    scene.press(mac::KeyCode::c, cmd);
+    scene.press(mac::KeyCode::v, cmd);
     EXPECT_TRUE(fs::exists(root / "a.txt"));
     EXPECT_TRUE(fs::exists(root / "a copy.txt"));
 }
@@ -57,14 +57,14 @@ TEST_F(FinderScene, PlainPasteCopiesAndKeepsTheOriginal) {
 TEST_F(FinderScene, ReturnRenamesWithTheStemSelected) {
     write(root / "a.txt");
     finder->reveal({root / "a.txt"});
-    scene.press(Key::returnKey);
+    scene.press(mac::KeyCode::returnKey);
     ASSERT_TRUE(finder->isRenaming());
     EXPECT_EQ(finder->renameField()->text, "a.txt");
     EXPECT_EQ(finder->renameField()->selectionStart(), 0u);
     EXPECT_EQ(finder->renameField()->selectionLength(), 1u);
 
     scene.type("renamed");
-    scene.press(Key::returnKey);
+    scene.press(mac::KeyCode::returnKey);
     EXPECT_FALSE(finder->isRenaming());
     EXPECT_TRUE(fs::exists(root / "renamed.txt"));
     EXPECT_FALSE(fs::exists(root / "a.txt"));
@@ -74,9 +74,9 @@ TEST_F(FinderScene, RenameToATakenNameKeepsBothFiles) {
     write(root / "a.txt", "a");
     write(root / "b.txt", "b");
     finder->reveal({root / "a.txt"});
-    scene.press(Key::returnKey);
+    scene.press(mac::KeyCode::returnKey);
     scene.type("b");
-    scene.press(Key::returnKey);
+    scene.press(mac::KeyCode::returnKey);
     EXPECT_TRUE(fs::exists(root / "a.txt"));
     std::ifstream in(root / "b.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "b");
@@ -93,21 +93,21 @@ TEST_F(FinderScene, NavigationKeysChangeTheWindowsFolder) {
         const char* title;
     };
     const Step steps[] = {
-        {Key::up, cmd, "Work"},               // enclosing folder
-        {Key::backspace, 0, "Work"},          // plain Backspace does nothing
-        {Key::leftBracket, cmd, "Folder A"},  // back
-        {Key::rightBracket, cmd, "Work"},     // forward
-        {Key::rightBracket, cmd, "Work"},     // nothing further ahead
-        {Key::down, cmd, "Work"},             // nothing selected: nothing opens
+        {mac::KeyCode::up, cmd, "Work"},               // enclosing folder
+        {mac::KeyCode::backspace, 0, "Work"},          // plain Backspace does nothing
+        {mac::KeyCode::leftBracket, cmd, "Folder A"},  // back
+        {mac::KeyCode::rightBracket, cmd, "Work"},     // forward
+        {mac::KeyCode::rightBracket, cmd, "Work"},     // nothing further ahead
+        {mac::KeyCode::down, cmd, "Work"},             // nothing selected: nothing opens
     };
     for (const auto& s : steps) {
         scene.press(s.key, s.mods);
         EXPECT_EQ(frontTitle(), s.title) << "key " << s.key;
     }
     // Going up selected the folder it came from, so Command+Down opens it again.
-    scene.press(Key::leftBracket, cmd);
-    scene.press(Key::up, cmd);
-    scene.press(Key::down, cmd);
+    scene.press(mac::KeyCode::leftBracket, cmd);
+    scene.press(mac::KeyCode::up, cmd);
+    scene.press(mac::KeyCode::down, cmd);
     EXPECT_EQ(frontTitle(), "Folder A");
 }
 
@@ -119,21 +119,21 @@ TEST_F(FinderScene, CommandDownOpensFilesWithTheirApplication) {
         return true;
     };
     finder->reveal({root / "open-me.txt"});
-    scene.press(Key::down, cmd);
+    scene.press(mac::KeyCode::down, cmd);
     EXPECT_EQ(handed, std::vector<fs::path>{root / "open-me.txt"});
 }
 
 TEST_F(FinderScene, NewFolderIsUntitledAndReadyToRename) {
     finder->openFolder(root);
-    scene.press(Key::n, cmd | shift);
+    scene.press(mac::KeyCode::n, cmd | shift);
     EXPECT_TRUE(fs::is_directory(root / "untitled folder"));
     ASSERT_TRUE(finder->isRenaming());
     EXPECT_EQ(finder->renameField()->selectionLength(), std::string("untitled folder").size());
-    scene.press(Key::escape);
-    scene.press(Key::n, cmd | shift);
+    scene.press(mac::KeyCode::escape);
+    scene.press(mac::KeyCode::n, cmd | shift);
     EXPECT_TRUE(fs::is_directory(root / "untitled folder 2"));
     scene.type("Plans");
-    scene.press(Key::returnKey);
+    scene.press(mac::KeyCode::returnKey);
     EXPECT_TRUE(fs::is_directory(root / "Plans"));
 }
 
@@ -141,20 +141,20 @@ TEST_F(FinderScene, DeleteMovesToTheBinAndDeletingAtOnceAsksFirst) {
     write(root / "gone.txt");
     write(root / "keep-me.txt");
     finder->reveal({root / "gone.txt"});
-    scene.press(Key::backspace, cmd);
+    scene.press(mac::KeyCode::backspace, cmd);
     EXPECT_FALSE(fs::exists(root / "gone.txt"));
     EXPECT_TRUE(fs::exists(home.root() / ".Trash" / "gone.txt"));
 
     finder->reveal({root / "keep-me.txt"});
-    scene.press(Key::backspace, cmd | opt);
+    scene.press(mac::KeyCode::backspace, cmd | opt);
     ASSERT_TRUE(finder->confirmShowing());
     EXPECT_NE(finder->confirmText().find("keep-me.txt"), std::string::npos);
-    scene.press(Key::escape);
+    scene.press(mac::KeyCode::escape);
     EXPECT_FALSE(finder->confirmShowing());
     EXPECT_TRUE(fs::exists(root / "keep-me.txt"));
 
-    scene.press(Key::backspace, cmd | opt);
-    scene.press(Key::returnKey);
+    scene.press(mac::KeyCode::backspace, cmd | opt);
+    scene.press(mac::KeyCode::returnKey);
     EXPECT_FALSE(fs::exists(root / "keep-me.txt"));
     EXPECT_FALSE(fs::exists(home.root() / ".Trash" / "keep-me.txt"));
 }
@@ -165,16 +165,16 @@ TEST_F(FinderScene, InfoWindowsOnePerItemAndOneInspectorThatToggles) {
     finder->reveal({root / "one.txt", root / "two.txt"});
     const size_t before = finder->standardWindows().size();
 
-    scene.press(Key::i, cmd | opt);
+    scene.press(mac::KeyCode::i, cmd | opt);
     EXPECT_EQ(finder->standardWindows().size(), before + 1);
     EXPECT_EQ(scene.windows().window(finder->inspectorWindow())->spec.title, "2 items Info");
-    scene.press(Key::i, cmd | opt);
+    scene.press(mac::KeyCode::i, cmd | opt);
     EXPECT_EQ(finder->standardWindows().size(), before);
 
-    scene.press(Key::i, cmd);
+    scene.press(mac::KeyCode::i, cmd);
     EXPECT_EQ(finder->infoWindows().size(), 2u);
     // Command+W closes the key info window only.
-    scene.press(Key::w, cmd);
+    scene.press(mac::KeyCode::w, cmd);
     EXPECT_EQ(finder->infoWindows().size(), 1u);
 }
 
@@ -182,35 +182,35 @@ TEST_F(FinderScene, CopyPathsPutsOnePathPerLine) {
     write(root / "one.txt");
     write(root / "two.txt");
     finder->reveal({root / "one.txt", root / "two.txt"});
-    scene.press(Key::c, cmd | opt);
+    scene.press(mac::KeyCode::c, cmd | opt);
     EXPECT_EQ(readText(), (root / "one.txt").string() + "\n" + (root / "two.txt").string());
 }
 
 TEST_F(FinderScene, GoToFolderTakesTheWindowThere) {
     fs::create_directories(root / "Deep" / "Er");
     finder->openFolder(root);
-    scene.press(Key::g, cmd | shift);
+    scene.press(mac::KeyCode::g, cmd | shift);
     ASSERT_TRUE(finder->goToFolderShowing());
-    scene.press(Key::a, cmd);
+    scene.press(mac::KeyCode::a, cmd);
     scene.type((root / "Deep" / "Er").string());
-    scene.press(Key::returnKey);
+    scene.press(mac::KeyCode::returnKey);
     EXPECT_FALSE(finder->goToFolderShowing());
     EXPECT_EQ(frontTitle(), "Er");
 
     // A path that does not exist keeps the field open.
-    scene.press(Key::g, cmd | shift);
+    scene.press(mac::KeyCode::g, cmd | shift);
     scene.type("/no/such/place");
-    scene.press(Key::returnKey);
+    scene.press(mac::KeyCode::returnKey);
     EXPECT_TRUE(finder->goToFolderShowing());
-    scene.press(Key::escape);
+    scene.press(mac::KeyCode::escape);
     EXPECT_EQ(frontTitle(), "Er");
 }
 
 TEST_F(FinderScene, NewAndCloseWindowKeepFinderRunning) {
-    scene.press(Key::n, cmd);
+    scene.press(mac::KeyCode::n, cmd);
     EXPECT_EQ(finder->browserWindows().size(), 1u);
     EXPECT_EQ(frontTitle(), home.root().filename().string());
-    scene.press(Key::w, cmd);
+    scene.press(mac::KeyCode::w, cmd);
     EXPECT_TRUE(finder->browserWindows().empty());
     EXPECT_NE(scene.desktop().app(finder->pid()), nullptr);
     // One window per folder: opening the same folder twice gives the same window.

@@ -3,10 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "main/core/ClipboardHistory.h"
-#include "main/core/ExcludedApps.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Pause.h"
+#include "main/core/app/Core.h"
+#include "main/core/fixes/Pause.h"
 #include "platform/Pasteboard.h"
 #include "tests/core/CoreFixture.h"
 
@@ -17,7 +15,14 @@ using Items = std::deque<std::string>;
 
 class ClipboardHistoryTest : public test::CoreFixture {
   protected:
-    ClipboardHistory& history() { return ClipboardHistory::shared(); }
+    void SetUp() override {
+        CoreFixture::SetUp();
+        core.emplace();
+    }
+    void TearDown() override { core.reset(); }
+
+    ClipboardHistory& history() { return core->clipboardHistory; }
+    void setOn(Fix fix, bool on) { core->switches.setOn(fix, on); }
 
     // The user copies text, with an extra type on the same item when given, and the poll looks.
     void copy(const std::string& text, const std::string& extraType = "") {
@@ -28,6 +33,8 @@ class ClipboardHistoryTest : public test::CoreFixture {
             board.setString("", extraType);
         loop().runFor(ClipboardHistory::pollInterval + ClipboardHistory::pollTolerance + 0.1);
     }
+
+    std::optional<Core> core;
 };
 
 TEST_F(ClipboardHistoryTest, WhatIsRecorded) {
@@ -88,7 +95,7 @@ TEST_F(ClipboardHistoryTest, CopiesDuringAPauseOrInAnExcludedApplicationAreNotRe
     copy("paused");
     Pause::resume();
     copy("after");
-    ExcludedApps::shared().add("com.example.vault");
+    core->excludedApps.add("com.example.vault");
     test::activateApp("com.example.vault", "Vault");
     copy("excluded");
     test::activateApp("com.example.notes", "Notes");
@@ -104,6 +111,24 @@ TEST_F(ClipboardHistoryTest, SwitchedOnDuringAPauseItRecordsOnceThePauseEnds) {
     loop().runFor(10);
     copy("later");
     EXPECT_EQ(history().items(), (Items{"later"}));
+}
+
+TEST(ClipboardRowLabel, LinesAreFoundAsWholeCharacters) {
+    struct Row {
+        const char* clip;
+        const char* label;
+    } rows[] = {
+        {"café", "café"},
+        {"  naïve line\n\nnext — line\nthird", "naïve line ⏎ next — line"},
+        {"a\u2028b\u2029c", "a ⏎ b"},
+        {"über\r\nstraße", "über ⏎ straße"},
+        {"日本語\f中文", "日本語 ⏎ 中文"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(ClipboardHistory::rowLabel(row.clip), row.label) << row.clip;
+    // The limit counts characters, never cutting one.
+    const std::string long_(300, 'x');
+    EXPECT_EQ(ClipboardHistory::rowLabel("é" + long_), "é" + std::string(239, 'x'));
 }
 
 }  // namespace

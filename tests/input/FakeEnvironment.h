@@ -3,9 +3,13 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
-#include "main/core/InputEnvironment.h"
+#include "main/core/keys/EventDispatcher.h"
+#include "main/core/keys/ForceQuit.h"
+#include "main/core/keys/InputEnvironment.h"
+#include "main/core/shortcuts/Shortcuts.h"
 
 namespace cv::test {
 
@@ -19,6 +23,7 @@ class FakeEnvironment : public InputEnvironment {
     bool overMenuBar = false;
     bool natural = true;
     bool selfTest = false;
+    int64_t changeCount = 0;
 
     std::vector<std::function<void()>> queued;
     std::vector<Fix> uses;
@@ -42,9 +47,43 @@ class FakeEnvironment : public InputEnvironment {
     }
     bool isOverMenuBar(mac::Point) override { return overMenuBar; }
     bool readNaturalScrolling() override { return natural; }
+    int64_t pasteboardChangeCount() override { return changeCount; }
     bool selfTestRunning() override { return selfTest; }
     void queue(std::function<void()> work) override { queued.push_back(std::move(work)); }
     void used(Fix fix, double) override { uses.push_back(fix); }
+};
+
+// A dispatcher on a fake environment. The work it queues is named in `performed` when run:
+// the shortcut actions that the application provides, the Dock's applications, the screenshot
+// and Force Quit.
+struct Road {
+    Road() {
+        for (ShortcutAction action : {ShortcutAction::openFinder, ShortcutAction::lockScreen,
+                                      ShortcutAction::taskView, ShortcutAction::emoji, ShortcutAction::snip,
+                                      ShortcutAction::plainPaste, ShortcutAction::clipboardHistory})
+            shortcuts.provide(action, {.run = [this, action] { performed.emplace_back(action.rawValue()); },
+                                       .countsItself = action == ShortcutAction::clipboardHistory});
+        dispatcher.dockDigits().openDockApp = [this](int index) {
+            performed.push_back("dock app " + std::to_string(index + 1));
+        };
+        dispatcher.windowsShortcuts().takeScreenshot = [this] { performed.push_back("screenshot"); };
+        dispatcher.windowsShortcuts().openForceQuit = [this] { performed.push_back("force quit"); };
+    }
+    Road(const Road&) = delete;
+
+    // Runs the queued work.
+    void runQueued() {
+        auto work = std::move(env.queued);
+        env.queued.clear();
+        for (auto& w : work)
+            w();
+    }
+
+    FakeEnvironment env;
+    Shortcuts shortcuts;
+    ForceQuit forceQuit;
+    EventDispatcher dispatcher{env, shortcuts, forceQuit};
+    std::vector<std::string> performed;
 };
 
 }  // namespace cv::test

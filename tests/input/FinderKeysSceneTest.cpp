@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/core/EventFlags.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Key.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/keys/EventFlags.h"
+#include "platform/KeyCodes.h"
 #include "platform/sim/apps/Finder.h"
 #include "tests/app/AppScene.h"
 
@@ -20,7 +20,7 @@ class FinderKeysSceneTest : public test::AppScene {
     void SetUp() override {
         AppScene::SetUp();
         launch();
-        ASSERT_NE(eventTap, nullptr);
+        ASSERT_NE(eventTap(), nullptr);
         finder = &scene->launch<mac::sim::Finder>();
         root = home->root() / "Documents" / "Work";
         fs::create_directories(root / "Folder A");
@@ -45,32 +45,32 @@ TEST_F(FinderKeysSceneTest, ReturnOpensAndBackspaceGoesBack) {
     setOn(Fix::finderKeys, true);
     finder->reveal({root / "Folder A"});
     ASSERT_EQ(frontTitle(), "Work");
-    scene->press(Key::returnKey);
+    scene->press(mac::KeyCode::returnKey);
     EXPECT_EQ(frontTitle(), "Folder A");
     EXPECT_FALSE(finder->isRenaming());
-    scene->press(Key::backspace);
+    scene->press(mac::KeyCode::backspace);
     EXPECT_EQ(frontTitle(), "Work");
 }
 
 TEST_F(FinderKeysSceneTest, WithTheFixOffFinderKeepsItsOwnKeys) {
     setOn(Fix::finderKeys, false);
     finder->reveal({root / "Folder A"});
-    scene->press(Key::returnKey);
+    scene->press(mac::KeyCode::returnKey);
     EXPECT_TRUE(finder->isRenaming());
-    scene->press(Key::escape);
-    scene->press(Key::backspace);
+    scene->press(mac::KeyCode::escape);
+    scene->press(mac::KeyCode::backspace);
     EXPECT_EQ(frontTitle(), "Work");
 }
 
 TEST_F(FinderKeysSceneTest, F2RenamesAndTheNameIsTypedUntouched) {
     setOn(Fix::finderKeys, true);
     finder->reveal({root / "Folder A" / "note.txt"});
-    scene->press(Key::f2);
+    scene->press(mac::KeyCode::f2);
     ASSERT_TRUE(finder->isRenaming());
     // While the name is edited, Backspace and Return are the text field's.
-    scene->press(Key::backspace);
+    scene->press(mac::KeyCode::backspace);
     scene->type("memo");
-    scene->press(Key::returnKey);
+    scene->press(mac::KeyCode::returnKey);
     EXPECT_FALSE(finder->isRenaming());
     EXPECT_TRUE(fs::exists(root / "Folder A" / "memo.txt"));
     EXPECT_EQ(frontTitle(), "Folder A");
@@ -80,9 +80,9 @@ TEST_F(FinderKeysSceneTest, ControlXThenControlVMovesTheFile) {
     setOn(Fix::ctrlAsCommand, true);
     setOn(Fix::finderCutPaste, true);
     finder->reveal({root / "Folder A" / "note.txt"});
-    scene->press(Key::x, C);
+    scene->press(mac::KeyCode::x, C);
     finder->openFolder(root / "Folder B");
-    scene->press(Key::v, C);
+    scene->press(mac::KeyCode::v, C);
     EXPECT_FALSE(fs::exists(root / "Folder A" / "note.txt"));
     EXPECT_TRUE(fs::exists(root / "Folder B" / "note.txt"));
     EXPECT_EQ(selection(), std::vector<std::string>{"note.txt"});
@@ -92,10 +92,10 @@ TEST_F(FinderKeysSceneTest, ControlXControlCThenControlVCopies) {
     setOn(Fix::ctrlAsCommand, true);
     setOn(Fix::finderCutPaste, true);
     finder->reveal({root / "Folder A" / "note.txt"});
-    scene->press(Key::x, C);
-    scene->press(Key::c, C);
+    scene->press(mac::KeyCode::x, C);
+    scene->press(mac::KeyCode::c, C);
     finder->openFolder(root / "Folder B");
-    scene->press(Key::v, C);
+    scene->press(mac::KeyCode::v, C);
     EXPECT_TRUE(fs::exists(root / "Folder A" / "note.txt"));
     EXPECT_TRUE(fs::exists(root / "Folder B" / "note.txt"));
 }

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/core/ClipboardHistory.h"
-#include "main/core/EventFlags.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Key.h"
+#include "main/core/clipboard/ClipboardHistory.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/keys/EventFlags.h"
 #include "platform/Accessibility.h"
+#include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SystemUI.h"
@@ -28,7 +28,7 @@ class InputSceneTest : public test::AppScene {
     void SetUp() override {
         AppScene::SetUp();
         launch();
-        ASSERT_NE(eventTap, nullptr);
+        ASSERT_NE(eventTap(), nullptr);
     }
 
     // Opens a TextEdit document holding `contents` and gives its focused text element.
@@ -61,13 +61,13 @@ class InputSceneTest : public test::AppScene {
 TEST_F(InputSceneTest, HomeEndAndControlHomeMoveAndSelectInTextEdit) {
     auto text = openDocument("first line\nsecond line");
     caret(text, 3);
-    scene->press(Key::home);
+    scene->press(mac::KeyCode::home);
     EXPECT_EQ(selection(text), (TextRange{0, 0}));
     caret(text, 3);
-    scene->press(Key::end, S);
+    scene->press(mac::KeyCode::end, S);
     EXPECT_EQ(selection(text), (TextRange{3, 7}));
     caret(text, 14);
-    scene->press(Key::home, C);
+    scene->press(mac::KeyCode::home, C);
     EXPECT_EQ(selection(text), (TextRange{0, 0}));
 }
 
@@ -75,29 +75,29 @@ TEST_F(InputSceneTest, ControlCCopiesInTextEditAndIsLeftAloneInTheTerminal) {
     setOn(Fix::ctrlAsCommand, true);
     auto text = openDocument("copy me");
     ASSERT_EQ(text.setAttribute("AXSelectedTextRange", TextRange{0, 4}), mac::AXError::success);
-    scene->press(Key::c, C);
+    scene->press(mac::KeyCode::c, C);
     EXPECT_EQ(mac::Pasteboard::general().string(), "copy");
 
     auto& terminal = scene->launch("com.apple.Terminal", "Terminal");
     scene->openWindow(terminal, "bash", {100, 100, 500, 300});
-    scene->press(Key::c, C);
+    scene->press(mac::KeyCode::c, C);
     std::vector<std::pair<uint16_t, uint64_t>> keys;
     for (const auto& e : terminal.keys)
         if (e.type() != mac::EventType::flagsChanged)
             keys.emplace_back(e.keyCode(), heldModifiers(e.flags()));
-    EXPECT_EQ(keys, (std::vector<std::pair<uint16_t, uint64_t>>{{Key::c, C}, {Key::c, C}}));
+    EXPECT_EQ(keys, (std::vector<std::pair<uint16_t, uint64_t>>{{mac::KeyCode::c, C}, {mac::KeyCode::c, C}}));
 }
 
 TEST_F(InputSceneTest, OptionF4QuitsTextEdit) {
     openDocument("bye");
-    scene->press(Key::f4, O);
+    scene->press(mac::KeyCode::f4, O);
     scene->wait(0.2);
     EXPECT_FALSE(textEditRuns());
 }
 
 TEST_F(InputSceneTest, ControlOptionDeleteOpensForceQuit) {
     openDocument("stuck");
-    scene->press(Key::backspace, C | O);
+    scene->press(mac::KeyCode::backspace, C | O);
     scene->wait(0.5);
     auto* panel = dynamic_cast<mac::sim::SystemPanel*>(
         scene->desktop().systemUI().process(mac::sim::SystemUI::forceQuitOwner));
@@ -148,15 +148,15 @@ TEST_F(InputSceneTest, ClipboardHistoryRecordsThreeCopiesAndPastesTheSecond) {
         board.setString(copy);
         scene->wait(0.6);
     }
-    EXPECT_EQ(ClipboardHistory::shared().items(), (std::deque<std::string>{"gamma", "beta", "alpha"}));
-    scene->press(Key::v, C | O);
-    EXPECT_TRUE(ClipboardHistory::shared().isOpen());
-    scene->press(Key::down);
-    scene->press(Key::returnKey);
+    EXPECT_EQ(delegate->core.clipboardHistory.items(), (std::deque<std::string>{"gamma", "beta", "alpha"}));
+    scene->press(mac::KeyCode::v, C | O);
+    EXPECT_TRUE(delegate->core.clipboardHistory.isOpen());
+    scene->press(mac::KeyCode::down);
+    scene->press(mac::KeyCode::returnKey);
     scene->wait(0.2);
-    EXPECT_FALSE(ClipboardHistory::shared().isOpen());
+    EXPECT_FALSE(delegate->core.clipboardHistory.isOpen());
     EXPECT_EQ(value(text), "beta");
-    EXPECT_EQ(ClipboardHistory::shared().items().front(), "beta");
+    EXPECT_EQ(delegate->core.clipboardHistory.items().front(), "beta");
 }
 
 TEST_F(InputSceneTest, PlainPastePastesTextAndRestoresEveryRichType) {
@@ -171,8 +171,8 @@ TEST_F(InputSceneTest, PlainPastePastesTextAndRestoresEveryRichType) {
     auto before = board.items();
 
     // Two plain pastes in a row still give the rich copy back.
-    scene->press(Key::v, C | O | S);
-    scene->press(Key::v, C | O | S);
+    scene->press(mac::KeyCode::v, C | O | S);
+    scene->press(mac::KeyCode::v, C | O | S);
     scene->wait(1);
     EXPECT_EQ(value(text), "boldbold");
     auto after = board.items();
@@ -192,9 +192,9 @@ TEST_F(InputSceneTest, AnApplicationThatDoesNotAnswerDoesNotHoldTheTapUp) {
                                           passed.push_back(e.keyCode());
                                           return e;
                                       });
-    scene->press(Key::home);
+    scene->press(mac::KeyCode::home);
     // Home still became the move to the line start: the dispatcher answered in time.
-    EXPECT_EQ(passed, (std::vector<uint16_t>{Key::left}));
+    EXPECT_EQ(passed, (std::vector<uint16_t>{mac::KeyCode::left}));
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 // keys and Accessibility presses on the views, and pictures of each.
 #include <filesystem>
 
-#include "main/core/ClipRow.h"
-#include "main/core/ClipboardHistory.h"
-#include "main/core/EventFlags.h"
-#include "main/core/FixSwitches.h"
-#include "main/core/Key.h"
-#include "main/core/ShortcutField.h"
-#include "main/core/Shortcuts.h"
+#include "main/core/clipboard/ClipRow.h"
+#include "main/core/clipboard/ClipboardHistory.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/fixes/Pause.h"
+#include "main/core/keys/EventFlags.h"
+#include "main/core/shortcuts/ShortcutField.h"
+#include "main/core/shortcuts/Shortcuts.h"
+#include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Rendering.h"
@@ -40,7 +41,7 @@ class ShortcutFieldTest : public test::AppScene {
         AppScene::SetUp();
         window = std::make_shared<mac::Window>(mac::Rect{200, 200, 240, 60}, mac::StyleMask::titled);
         window->setTitle("Shortcut");
-        field = std::make_shared<ShortcutField>(ShortcutAction::snapLeft);
+        field = std::make_shared<ShortcutField>(ShortcutAction::snapLeft, shortcuts);
         field->setFrameOrigin({20, 18});
         field->changed = [this] { ++changes; };
         window->contentView()->addSubview(field);
@@ -61,13 +62,14 @@ class ShortcutFieldTest : public test::AppScene {
             window->sendMouseEvent({.type = type, .locationInWindow = at});
     }
 
+    Shortcuts shortcuts;
     std::shared_ptr<mac::Window> window;
     std::shared_ptr<ShortcutField> field;
     int changes = 0;
 };
 
 TEST_F(ShortcutFieldTest, LooksAndNamesItsAction) {
-    EXPECT_EQ(field->title(), Shortcut(Key::left, C | O).display());
+    EXPECT_EQ(field->title(), Shortcut(mac::KeyCode::left, C | O).display());
     EXPECT_EQ(field->accessibilityLabel(),
               "Shortcut for " + std::string(ShortcutAction(ShortcutAction::snapLeft).title()));
     EXPECT_EQ(field->toolTip(), "Click, then press new keys to change it");
@@ -78,7 +80,7 @@ TEST_F(ShortcutFieldTest, LooksAndNamesItsAction) {
 
     click();
     EXPECT_TRUE(field->isRecording());
-    EXPECT_TRUE(Shortcuts::recording);
+    EXPECT_TRUE(shortcuts.recording);
     EXPECT_EQ(field->title(), "Type shortcut…");
     EXPECT_EQ(field->toolTip(), "Press the new keys. Esc cancels; Backspace or Delete removes the shortcut.");
     EXPECT_TRUE(field->bezelColor().has_value());
@@ -86,7 +88,7 @@ TEST_F(ShortcutFieldTest, LooksAndNamesItsAction) {
 
     click();
     EXPECT_FALSE(field->isRecording());
-    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_FALSE(shortcuts.recording);
     EXPECT_FALSE(field->bezelColor().has_value());
 }
 
@@ -94,32 +96,44 @@ TEST_F(ShortcutFieldTest, KeysGoToTheFieldWhileItRecords) {
     ASSERT_TRUE(field->accessibilityPerformPress());
     // A letter alone is refused with a beep and recording goes on.
     const int beeps = mac::AppWindows::beepCount();
-    EXPECT_TRUE(window->sendKeyEvent(keyDown(Key::a)));
+    EXPECT_TRUE(window->sendKeyEvent(keyDown(mac::KeyCode::a)));
     EXPECT_EQ(mac::AppWindows::beepCount(), beeps + 1);
     EXPECT_TRUE(field->isRecording());
     // Escape cancels.
-    window->sendKeyEvent(keyDown(Key::escape));
+    window->sendKeyEvent(keyDown(mac::KeyCode::escape));
     EXPECT_FALSE(field->isRecording());
     EXPECT_EQ(changes, 0);
-    // A shortcut taken from another action, confirmed in the alert.
+    // A shortcut taken from another action, confirmed in the alert. While the alert is open the
+    // field is idle and shows the shortcut it still has.
     field->accessibilityPerformPress();
-    mac::sim::ModalScript::pressButton("Use It Here");
-    window->sendKeyEvent(keyDown(Key::t, C | O));
+    std::string titleDuringAlert;
+    bool recordingDuringAlert = true;
+    mac::sim::ModalScript::answerWindow([&](mac::Window& alert) {
+        titleDuringAlert = field->title();
+        recordingDuringAlert = field->isRecording();
+        for (const auto& view : alert.contentView()->subviews())
+            if (auto* button = dynamic_cast<mac::Button*>(view.get());
+                button && button->title() == "Use It Here")
+                button->accessibilityPerformPress();
+    });
+    window->sendKeyEvent(keyDown(mac::KeyCode::t, C | O));
+    EXPECT_EQ(titleDuringAlert, Shortcut(mac::KeyCode::left, C | O).display());
+    EXPECT_FALSE(recordingDuringAlert);
     EXPECT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(Shortcuts::current(ShortcutAction::snapLeft), Shortcut(Key::t, C | O));
+    EXPECT_EQ(Shortcuts::current(ShortcutAction::snapLeft), Shortcut(mac::KeyCode::t, C | O));
     EXPECT_EQ(Shortcuts::current(ShortcutAction::keepOnTop), std::nullopt);
-    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_FALSE(shortcuts.recording);
     // Once stopped, keys are the window's again: Control+Option+Y reaches no monitor.
-    EXPECT_FALSE(window->sendKeyEvent(keyDown(Key::y, C | O)));
-    EXPECT_EQ(Shortcuts::current(ShortcutAction::snapLeft), Shortcut(Key::t, C | O));
+    EXPECT_FALSE(window->sendKeyEvent(keyDown(mac::KeyCode::y, C | O)));
+    EXPECT_EQ(Shortcuts::current(ShortcutAction::snapLeft), Shortcut(mac::KeyCode::t, C | O));
 }
 
 TEST_F(ShortcutFieldTest, LeavingTheWindowWhileRecordingHandsTheKeysBack) {
     click();
-    ASSERT_TRUE(Shortcuts::recording);
+    ASSERT_TRUE(shortcuts.recording);
     field->removeFromSuperview();
-    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_FALSE(shortcuts.recording);
     EXPECT_FALSE(field->isRecording());
 }
 
@@ -135,7 +149,7 @@ class ClipboardPanelTest : public test::AppScene {
         board.setString(text);
         scene->wait(0.9);
     }
-    ClipboardHistory& history() { return ClipboardHistory::shared(); }
+    ClipboardHistory& history() { return delegate->core.clipboardHistory; }
     std::vector<bool> selection() {
         std::vector<bool> out;
         for (const auto& row : history().rows())
@@ -149,7 +163,7 @@ TEST_F(ClipboardPanelTest, ListsTheClipsAndPastesTheClickedOne) {
     for (const char* clip : {"first", "second line one\n\nline two\nline three", "third"})
         copy(clip);
     scene->moveMouse({700, 300});
-    scene->press(Key::v, C | O);
+    scene->press(mac::KeyCode::v, C | O);
     ASSERT_TRUE(history().isOpen());
     mac::Window* panel = history().panel();
     ASSERT_NE(panel, nullptr);
@@ -160,9 +174,9 @@ TEST_F(ClipboardPanelTest, ListsTheClipsAndPastesTheClickedOne) {
     ASSERT_EQ(history().rows().size(), 3u);
     EXPECT_EQ(history().rows()[1]->label().stringValue(), "second line one ⏎ line two");
     EXPECT_EQ(selection(), (std::vector<bool>{true, false, false}));
-    scene->press(Key::down);
-    scene->press(Key::down);
-    scene->press(Key::down);
+    scene->press(mac::KeyCode::down);
+    scene->press(mac::KeyCode::down);
+    scene->press(mac::KeyCode::down);
     EXPECT_EQ(selection(), (std::vector<bool>{false, false, true}));
     EXPECT_TRUE(mac::writeWindowPNG(*panel, picture("clipboard-history.png").string()));
 
@@ -192,16 +206,55 @@ TEST_F(ClipboardPanelTest, TwelveClipsScrollAndTheSelectionStaysInView) {
 
 TEST_F(ClipboardPanelTest, WhenOffItOffersToTurnItselfOn) {
     setOn(Fix::clipboardHistory, false);
-    scene->press(Key::v, C | O);
+    scene->press(mac::KeyCode::v, C | O);
     ASSERT_TRUE(history().isOpen());
     ASSERT_NE(history().offRow(), nullptr);
     EXPECT_EQ(history().offRow()->title(), "Turn on");
     EXPECT_EQ(history().panel()->frame().height(), 128);
     EXPECT_TRUE(mac::writeWindowPNG(*history().panel(), picture("clipboard-history-off.png").string()));
     EXPECT_TRUE(history().offRow()->accessibilityPerformPress());
-    EXPECT_TRUE(isSwitchedOn(Fix::clipboardHistory));
+    EXPECT_TRUE(delegate->core.switches.isSwitchedOn(Fix::clipboardHistory));
     EXPECT_TRUE(history().isRecording());
     EXPECT_FALSE(history().isOpen());
+}
+
+TEST_F(ClipboardPanelTest, ThePanelActsOnTheRowsItShows) {
+    setOn(Fix::clipboardHistory, true);
+    for (const char* clip : {"older", "newest"})
+        copy(clip);
+
+    // Its shortcut pressed again closes the panel.
+    scene->press(mac::KeyCode::v, C | O);
+    ASSERT_TRUE(history().isOpen());
+    scene->press(mac::KeyCode::v, C | O);
+    scene->wait(0.1);
+    EXPECT_FALSE(history().isOpen());
+
+    // A copy made while the panel is open does not move the highlight onto another clip.
+    scene->press(mac::KeyCode::v, C | O);
+    scene->press(mac::KeyCode::down);
+    copy("copied meanwhile");
+    ASSERT_EQ(history().items().front(), "copied meanwhile");
+    scene->press(mac::KeyCode::returnKey);
+    scene->wait(0.2);
+    EXPECT_EQ(mac::Pasteboard::general().string(), "older");
+    EXPECT_EQ(history().items().front(), "older");
+
+    // The panel of a fix that may not act now shows no rows, and Return and Delete act on none.
+    Pause::pause(60);
+    mac::Pasteboard::general().clearContents();
+    mac::Pasteboard::general().setString("mine");
+    const auto before = history().items();
+    for (auto key : {mac::KeyCode::returnKey, mac::KeyCode::backspace}) {
+        scene->press(mac::KeyCode::v, C | O);
+        ASSERT_TRUE(history().isOpen());
+        EXPECT_EQ(history().content().kind, ClipboardPanelContent::Kind::off);
+        scene->press(key);
+        scene->wait(0.2);
+        EXPECT_EQ(mac::Pasteboard::general().string(), "mine");
+        EXPECT_EQ(history().items(), before);
+        history().close();
+    }
 }
 
 }  // namespace

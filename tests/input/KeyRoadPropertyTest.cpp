@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "main/core/EventDispatcher.h"
-#include "main/core/Key.h"
+#include "main/core/keys/EventDispatcher.h"
+#include "platform/KeyCodes.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/input/FakeEnvironment.h"
 
@@ -16,16 +16,18 @@ namespace {
 using T = mac::EventType;
 
 // The keys the fixes care about, and a plain letter.
-const std::vector<int64_t> keys = {
-    Key::home,    Key::end, Key::c,         Key::x,         Key::v,    Key::y,
-    Key::section, Key::f4,  Key::f2,        Key::backspace, Key::left, Key::returnKey,
-    Key::f13,     Key::a,   Key::digits[0], Key::escape,    Key::tab,  Key::forwardDelete};
+const std::vector<int64_t> keys = {mac::KeyCode::home,      mac::KeyCode::end,  mac::KeyCode::c,
+                                   mac::KeyCode::x,         mac::KeyCode::v,    mac::KeyCode::y,
+                                   mac::KeyCode::section,   mac::KeyCode::f4,   mac::KeyCode::f2,
+                                   mac::KeyCode::backspace, mac::KeyCode::left, mac::KeyCode::returnKey,
+                                   mac::KeyCode::f13,       mac::KeyCode::a,    mac::KeyCode::digits[0],
+                                   mac::KeyCode::escape,    mac::KeyCode::tab,  mac::KeyCode::forwardDelete};
 struct Modifier {
     int64_t code;
     uint64_t flag;
 };
 const std::vector<Modifier> modifiers = {
-    {59, Flag::control}, {58, Flag::option}, {56, Flag::shift}, {Key::leftCommand, Flag::command}};
+    {59, Flag::control}, {58, Flag::option}, {56, Flag::shift}, {mac::KeyCode::leftCommand, Flag::command}};
 const std::vector<const char*> bundles = {"com.apple.TextEdit", "com.apple.finder", "com.apple.Terminal"};
 
 enum class Switches { allOn, allOff, changing };
@@ -63,11 +65,12 @@ TEST_P(KeyRoadPropertyTest, NoKeyStaysDown) {
     std::mt19937 random(20270101 + static_cast<int>(GetParam()));
     auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
     for (int run = 0; run < 300; ++run) {
-        test::FakeEnvironment env;
+        test::Road road;
+        test::FakeEnvironment& env = road.env;
         if (GetParam() != Switches::allOff)
             env.allOn();
         env.app = KeyApp{700, bundles[pick(bundles.size())]};
-        EventDispatcher dispatcher(env);
+        EventDispatcher& dispatcher = road.dispatcher;
         AppView app;
         std::vector<int64_t> down;
         uint64_t flags = 0;
@@ -77,7 +80,9 @@ TEST_P(KeyRoadPropertyTest, NoKeyStaysDown) {
             auto e = mac::Event::keyboard(nullptr, static_cast<uint16_t>(code), type != T::keyUp);
             e.setType(type);
             e.setFlags(flags |
-                       (code == Key::home || code == Key::end || code == Key::left ? Flag::secondaryFn : 0));
+                       (code == mac::KeyCode::home || code == mac::KeyCode::end || code == mac::KeyCode::left
+                            ? Flag::secondaryFn
+                            : 0));
             e.setIntegerValue(mac::EventField::keyboardAutorepeat, repeat);
             log += std::to_string(int(type)) + ":" + std::to_string(code) + "/" +
                    std::to_string(flags >> 17) + (repeat ? "r" : "") + " -> ";

@@ -1,11 +1,10 @@
 // The key road as data: key events in, the context they meet, the events that come out.
 #include <vector>
 
-#include "main/core/EventDispatcher.h"
-#include "main/core/Key.h"
-#include "main/core/PostedEvents.h"
-#include "main/core/Shortcuts.h"
-#include "main/switcher/DockNewWindow.h"
+#include "main/core/keys/EventDispatcher.h"
+#include "main/core/keys/PostedEvents.h"
+#include "main/core/shortcuts/Shortcuts.h"
+#include "platform/KeyCodes.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/input/FakeEnvironment.h"
 
@@ -19,7 +18,10 @@ constexpr uint64_t caps = mac::EventFlag::capsLock, fn = Flag::secondaryFn, pad 
 constexpr uint64_t arrow = arrowFlags;
 
 // One event: down or up, key code, flags, and whether it is an auto-repeat. `unseen` events never
-// reach the dispatcher, as while the tap is disabled; `own` ones carry the pass-through marker.
+// reach the dispatcher, as while the tap is disabled; `own` ones carry the pass-through marker and
+// `posted` ones the marker of the keys Corvalen posts through its own taps; a `late` one is
+// answered too late, so the system passes it as it came and disables the tap. `copies` are the
+// pasteboard changes made just before the event.
 struct Ev {
     T type;
     int64_t code;
@@ -27,6 +29,9 @@ struct Ev {
     bool repeat = false;
     bool unseen = false;
     bool own = false;
+    bool posted = false;
+    bool late = false;
+    int copies = 0;
     bool operator==(const Ev& o) const {
         return type == o.type && code == o.code && flags == o.flags && repeat == o.repeat;
     }
@@ -48,6 +53,18 @@ Ev own(Ev e) {
     e.own = true;
     return e;
 }
+Ev posted(Ev e) {
+    e.posted = true;
+    return e;
+}
+Ev late(Ev e) {
+    e.late = true;
+    return e;
+}
+Ev afterCopies(int copies, Ev e) {
+    e.copies = copies;
+    return e;
+}
 
 void PrintTo(const Ev& e, std::ostream* os) {
     *os << (e.type == T::keyDown ? "down " : "up ") << e.code << " flags 0x" << std::hex << e.flags
@@ -64,7 +81,7 @@ struct Row {
     const char* bundle;
     std::vector<Ev> in;
     std::vector<Ev> out;
-    size_t queued = 0;
+    std::vector<std::string> work = {};
     bool editing = false;
 };
 
@@ -74,197 +91,248 @@ const std::vector<Row>& rows() {
         {"home",
          {F::homeEnd},
          textEdit,
-         {down(Key::home, fn), up(Key::home, fn)},
-         {down(Key::left, M | arrow), up(Key::left, M | arrow)}},
+         {down(mac::KeyCode::home, fn), up(mac::KeyCode::home, fn)},
+         {down(mac::KeyCode::left, M | arrow), up(mac::KeyCode::left, M | arrow)}},
         {"shift end selects",
          {F::homeEnd},
          textEdit,
-         {down(Key::end, S | fn), up(Key::end, S | fn)},
-         {down(Key::right, S | M | arrow), up(Key::right, S | M | arrow)}},
+         {down(mac::KeyCode::end, S | fn), up(mac::KeyCode::end, S | fn)},
+         {down(mac::KeyCode::right, S | M | arrow), up(mac::KeyCode::right, S | M | arrow)}},
         {"control home",
          {F::homeEnd},
          textEdit,
-         {down(Key::home, C | O | fn), up(Key::home, C | fn)},
-         {down(Key::up, M | arrow), up(Key::up, M | arrow)}},
+         {down(mac::KeyCode::home, C | O | fn), up(mac::KeyCode::home, C | fn)},
+         {down(mac::KeyCode::up, M | arrow), up(mac::KeyCode::up, M | arrow)}},
         {"home in terminal",
          {F::homeEnd},
          terminal,
-         {down(Key::home, fn), up(Key::home, fn)},
-         {down(Key::home, fn), up(Key::home, fn)}},
+         {down(mac::KeyCode::home, fn), up(mac::KeyCode::home, fn)},
+         {down(mac::KeyCode::home, fn), up(mac::KeyCode::home, fn)}},
         {"home with the fix off",
          {},
          textEdit,
-         {down(Key::home, fn), up(Key::home, fn)},
-         {down(Key::home, fn), up(Key::home, fn)}},
+         {down(mac::KeyCode::home, fn), up(mac::KeyCode::home, fn)},
+         {down(mac::KeyCode::home, fn), up(mac::KeyCode::home, fn)}},
         // Control as Command.
         {"control c copies, released control first",
          {F::ctrlAsCommand},
          textEdit,
-         {down(Key::c, C), up(Key::c)},
-         {down(Key::c, M), up(Key::c, M)}},
+         {down(mac::KeyCode::c, C), up(mac::KeyCode::c)},
+         {down(mac::KeyCode::c, M), up(mac::KeyCode::c, M)}},
         {"control c in terminal",
          {F::ctrlAsCommand},
          terminal,
-         {down(Key::c, C), up(Key::c, C)},
-         {down(Key::c, C), up(Key::c, C)}},
+         {down(mac::KeyCode::c, C), up(mac::KeyCode::c, C)},
+         {down(mac::KeyCode::c, C), up(mac::KeyCode::c, C)}},
         {"control shift y redoes",
          {F::ctrlAsCommand},
          textEdit,
-         {down(Key::y, C | S)},
-         {down(Key::z, M | S)}},
+         {down(mac::KeyCode::y, C | S)},
+         {down(mac::KeyCode::z, M | S)}},
         {"control shift backspace deletes a word",
          {F::ctrlAsCommand},
          textEdit,
-         {down(Key::backspace, C | S)},
-         {down(Key::backspace, O)}},
+         {down(mac::KeyCode::backspace, C | S)},
+         {down(mac::KeyCode::backspace, O)}},
         {"control shift left selects a word",
          {F::ctrlAsCommand},
          textEdit,
-         {down(Key::left, C | S | arrow)},
-         {down(Key::left, S | O | arrow)}},
+         {down(mac::KeyCode::left, C | S | arrow)},
+         {down(mac::KeyCode::left, S | O | arrow)}},
         {"control q and control option c pass",
          {F::ctrlAsCommand},
          textEdit,
-         {down(Key::q, C), down(Key::c, C | O)},
-         {down(Key::q, C), down(Key::c, C | O)}},
+         {down(mac::KeyCode::q, C), down(mac::KeyCode::c, C | O)},
+         {down(mac::KeyCode::q, C), down(mac::KeyCode::c, C | O)}},
         {"caps lock does not matter, and is dropped by the rewrite",
          {F::ctrlAsCommand},
          textEdit,
-         {down(Key::a, C | caps)},
-         {down(Key::a, M)}},
+         {down(mac::KeyCode::a, C | caps)},
+         {down(mac::KeyCode::a, M)}},
         {"control shift c in finder is copy path",
          {F::ctrlAsCommand, F::finderKeys},
          finder,
-         {down(Key::c, C | S)},
-         {down(Key::c, M | O)}},
+         {down(mac::KeyCode::c, C | S)},
+         {down(mac::KeyCode::c, M | O)}},
         {"control shift c in finder without finder keys",
          {F::ctrlAsCommand},
          finder,
-         {down(Key::c, C | S)},
-         {down(Key::c, M | S)}},
+         {down(mac::KeyCode::c, C | S)},
+         {down(mac::KeyCode::c, M | S)}},
         {"control end with both fixes",
          {F::ctrlAsCommand, F::homeEnd},
          textEdit,
-         {down(Key::end, C | fn)},
-         {down(Key::down, M | arrow)}},
+         {down(mac::KeyCode::end, C | fn)},
+         {down(mac::KeyCode::down, M | arrow)}},
         // The section key.
         {"section deletes forwards, repeats and one up",
          {F::sectionDelete},
          textEdit,
-         {down(Key::section), repeat(Key::section), repeat(Key::section), up(Key::section)},
-         {down(Key::forwardDelete, fn),
-          {T::keyDown, Key::forwardDelete, fn, true},
-          {T::keyDown, Key::forwardDelete, fn, true},
-          up(Key::forwardDelete, fn)}},
+         {down(mac::KeyCode::section), repeat(mac::KeyCode::section), repeat(mac::KeyCode::section),
+          up(mac::KeyCode::section)},
+         {down(mac::KeyCode::forwardDelete, fn),
+          {T::keyDown, mac::KeyCode::forwardDelete, fn, true},
+          {T::keyDown, mac::KeyCode::forwardDelete, fn, true},
+          up(mac::KeyCode::forwardDelete, fn)}},
         {"shift section types plus-minus",
          {F::sectionDelete},
          textEdit,
-         {down(Key::section, S)},
-         {down(Key::section, S)}},
+         {down(mac::KeyCode::section, S)},
+         {down(mac::KeyCode::section, S)}},
         {"control option section opens force quit",
          {F::sectionDelete, F::windowsShortcuts},
          textEdit,
-         {down(Key::section, C | O), up(Key::section, C | O)},
+         {down(mac::KeyCode::section, C | O), up(mac::KeyCode::section, C | O)},
          {},
-         1},
+         {"force quit"}},
         // Windows shortcuts.
         {"option f4 quits, whatever is released first",
          {F::windowsShortcuts},
          textEdit,
-         {down(Key::f4, O | fn), up(Key::f4, fn)},
-         {down(Key::q, M), up(Key::q, M)}},
+         {down(mac::KeyCode::f4, O | fn), up(mac::KeyCode::f4, fn)},
+         {down(mac::KeyCode::q, M), up(mac::KeyCode::q, M)}},
         {"option f4 in finder closes the window",
          {F::windowsShortcuts},
          finder,
-         {down(Key::f4, O | fn)},
-         {down(Key::w, M)}},
+         {down(mac::KeyCode::f4, O | fn)},
+         {down(mac::KeyCode::w, M)}},
         {"option shift f4 passes",
          {F::windowsShortcuts},
          textEdit,
-         {down(Key::f4, O | S | fn)},
-         {down(Key::f4, O | S | fn)}},
-        {"print screen", {F::windowsShortcuts}, textEdit, {down(Key::f13), up(Key::f13)}, {}, 1},
+         {down(mac::KeyCode::f4, O | S | fn)},
+         {down(mac::KeyCode::f4, O | S | fn)}},
+        {"print screen",
+         {F::windowsShortcuts},
+         textEdit,
+         {down(mac::KeyCode::f13), up(mac::KeyCode::f13)},
+         {},
+         {"screenshot"}},
         {"shift print screen passes",
          {F::windowsShortcuts},
          textEdit,
-         {down(Key::f13, S)},
-         {down(Key::f13, S)}},
+         {down(mac::KeyCode::f13, S)},
+         {down(mac::KeyCode::f13, S)}},
         {"control option backspace opens force quit",
          {F::windowsShortcuts},
          textEdit,
-         {down(Key::backspace, C | O), down(Key::backspace, C | O | S)},
-         {down(Key::backspace, C | O | S)},
-         1},
+         {down(mac::KeyCode::backspace, C | O), down(mac::KeyCode::backspace, C | O | S)},
+         {down(mac::KeyCode::backspace, C | O | S)},
+         {"force quit"}},
         {"control option digits open dock apps",
          {F::windowsShortcuts},
          textEdit,
-         {down(Key::digits[2], C | O), up(Key::digits[2], C | O), down(29, C | O)},
+         {down(mac::KeyCode::digits[2], C | O), up(mac::KeyCode::digits[2], C | O), down(29, C | O)},
          {down(29, C | O)},
-         1},
+         {"dock app 3"}},
         // Configurable shortcuts; arrows carry the pad and fn bits.
-        {"snap left with arrow bits",
+        {"snapping is not built: its shortcut goes to the application",
          {F::snapping},
          textEdit,
-         {down(Key::left, C | O | pad | fn), up(Key::left, C | O | pad | fn)},
-         {},
-         1},
+         {down(mac::KeyCode::left, C | O | pad | fn), up(mac::KeyCode::left, C | O | pad | fn)},
+         {down(mac::KeyCode::left, C | O | pad | fn), up(mac::KeyCode::left, C | O | pad | fn)}},
         {"snap left with its fix off",
          {},
          textEdit,
-         {down(Key::left, C | O | arrow)},
-         {down(Key::left, C | O | arrow)}},
-        {"clipboard history opens whatever its switch", {}, textEdit, {down(Key::v, C | O)}, {}, 1},
-        {"new menu only in finder", {F::newItem}, textEdit, {down(Key::n, C | O)}, {down(Key::n, C | O)}},
+         {down(mac::KeyCode::left, C | O | arrow)},
+         {down(mac::KeyCode::left, C | O | arrow)}},
+        {"clipboard history opens whatever its switch",
+         {},
+         textEdit,
+         {down(mac::KeyCode::v, C | O)},
+         {},
+         {"clipboardHistory"}},
+        {"snip", {F::windowsShortcuts}, textEdit, {down(mac::KeyCode::s, S | C | O)}, {}, {"snip"}},
+        {"new menu only in finder",
+         {F::newItem},
+         textEdit,
+         {down(mac::KeyCode::n, C | O)},
+         {down(mac::KeyCode::n, C | O)}},
         // Finder keys and cut and paste of files.
         {"finder return opens, f2 renames, backspace goes back",
          {F::finderKeys},
          finder,
-         {down(Key::returnKey), up(Key::returnKey), down(Key::f2), down(Key::backspace)},
-         {down(Key::down, M | arrow), up(Key::down, M | arrow), down(Key::returnKey),
-          down(Key::leftBracket, M)}},
+         {down(mac::KeyCode::returnKey), up(mac::KeyCode::returnKey), down(mac::KeyCode::f2),
+          down(mac::KeyCode::backspace)},
+         {down(mac::KeyCode::down, M | arrow), up(mac::KeyCode::down, M | arrow),
+          down(mac::KeyCode::returnKey), down(mac::KeyCode::leftBracket, M)}},
         {"finder keys leave a name being typed alone",
          {F::finderKeys},
          finder,
-         {down(Key::returnKey), down(Key::backspace)},
-         {down(Key::returnKey), down(Key::backspace)},
-         0,
+         {down(mac::KeyCode::returnKey), down(mac::KeyCode::backspace)},
+         {down(mac::KeyCode::returnKey), down(mac::KeyCode::backspace)},
+         {},
          true},
         {"finder cut then paste moves",
          {F::finderCutPaste},
          finder,
-         {down(Key::x, M), down(Key::v, M)},
-         {down(Key::c, M), down(Key::v, M | O)}},
+         {down(mac::KeyCode::x, M), down(mac::KeyCode::v, M)},
+         {down(mac::KeyCode::c, M), down(mac::KeyCode::v, M | O)}},
         {"finder cut, copy, paste copies",
          {F::finderCutPaste},
          finder,
-         {down(Key::x, M), down(Key::c, M), down(Key::v, M)},
-         {down(Key::c, M), down(Key::c, M), down(Key::v, M)}},
+         {down(mac::KeyCode::x, M), down(mac::KeyCode::c, M), down(mac::KeyCode::v, M)},
+         {down(mac::KeyCode::c, M), down(mac::KeyCode::c, M), down(mac::KeyCode::v, M)}},
+        {"the cut's own copy keeps the paste a move",
+         {F::finderCutPaste},
+         finder,
+         {down(mac::KeyCode::x, M), afterCopies(1, down(mac::KeyCode::v, M))},
+         {down(mac::KeyCode::c, M), down(mac::KeyCode::v, M | O)}},
+        {"a copy made after a pending cut makes the paste a plain paste",
+         {F::finderCutPaste},
+         finder,
+         {down(mac::KeyCode::x, M), afterCopies(2, down(mac::KeyCode::v, M))},
+         {down(mac::KeyCode::c, M), down(mac::KeyCode::v, M)}},
         {"control x then control v moves files with control as command",
          {F::finderCutPaste, F::ctrlAsCommand},
          finder,
-         {down(Key::x, C), up(Key::x), down(Key::v, C), up(Key::v, C)},
-         {down(Key::c, M), up(Key::c, M), down(Key::v, M | O), up(Key::v, M | O)}},
+         {down(mac::KeyCode::x, C), up(mac::KeyCode::x), down(mac::KeyCode::v, C), up(mac::KeyCode::v, C)},
+         {down(mac::KeyCode::c, M), up(mac::KeyCode::c, M), down(mac::KeyCode::v, M | O),
+          up(mac::KeyCode::v, M | O)}},
         // Bookkeeping.
         {"a key-up with no key-down passes",
          {F::homeEnd, F::ctrlAsCommand},
          textEdit,
-         {up(Key::home), up(Key::c, C)},
-         {up(Key::home), up(Key::c, C)}},
+         {up(mac::KeyCode::home), up(mac::KeyCode::c, C)},
+         {up(mac::KeyCode::home), up(mac::KeyCode::c, C)}},
         {"a release lost while the tap was off does not rewrite a later one",
          {F::ctrlAsCommand},
          textEdit,
-         {down(Key::c, C), lost(up(Key::c)), down(Key::c), up(Key::c)},
-         {down(Key::c, M), down(Key::c), up(Key::c)}},
+         {down(mac::KeyCode::c, C), lost(up(mac::KeyCode::c)), down(mac::KeyCode::c), up(mac::KeyCode::c)},
+         {down(mac::KeyCode::c, M), down(mac::KeyCode::c), up(mac::KeyCode::c)}},
         {"a repeat follows its press when the modifiers change",
          {F::homeEnd},
          textEdit,
-         {down(Key::home, fn), repeat(Key::home, C | fn), up(Key::home, C | fn)},
-         {down(Key::left, M | arrow), {T::keyDown, Key::left, M | arrow, true}, up(Key::left, M | arrow)}},
+         {down(mac::KeyCode::home, fn), repeat(mac::KeyCode::home, C | fn), up(mac::KeyCode::home, C | fn)},
+         {down(mac::KeyCode::left, M | arrow),
+          {T::keyDown, mac::KeyCode::left, M | arrow, true},
+          up(mac::KeyCode::left, M | arrow)}},
+        {"a posted key never uses or clears the entry of a held key with the same code",
+         {F::ctrlAsCommand},
+         textEdit,
+         {down(mac::KeyCode::v, C), posted(down(mac::KeyCode::v, M)), posted(up(mac::KeyCode::v, M)),
+          repeat(mac::KeyCode::v, C), up(mac::KeyCode::v, C)},
+         {down(mac::KeyCode::v, M),
+          down(mac::KeyCode::v, M),
+          up(mac::KeyCode::v, M),
+          {T::keyDown, mac::KeyCode::v, M, true},
+          up(mac::KeyCode::v, M)}},
+        {"a posted key rewritten by a fix has its own key-up rewritten",
+         {F::ctrlAsCommand},
+         textEdit,
+         {down(mac::KeyCode::c, C), posted(down(mac::KeyCode::c, C)), up(mac::KeyCode::c),
+          posted(up(mac::KeyCode::c, C))},
+         {down(mac::KeyCode::c, M), down(mac::KeyCode::c, M), up(mac::KeyCode::c, M),
+          up(mac::KeyCode::c, M)}},
+        {"a key-down answered too late leaves no rewrite of its key-up",
+         {F::homeEnd},
+         textEdit,
+         {late(down(mac::KeyCode::home, fn)), up(mac::KeyCode::home, fn)},
+         {down(mac::KeyCode::home, fn), up(mac::KeyCode::home, fn)}},
         {"own keystrokes pass untouched",
          {F::ctrlAsCommand},
          textEdit,
-         {own(down(Key::c, C)), own(up(Key::c, C))},
-         {down(Key::c, C), up(Key::c, C)}},
+         {own(down(mac::KeyCode::c, C)), own(up(mac::KeyCode::c, C))},
+         {down(mac::KeyCode::c, C), up(mac::KeyCode::c, C)}},
     };
     return table;
 }
@@ -274,13 +342,14 @@ class KeyRoadTest : public test::CoreFixture {};
 TEST_F(KeyRoadTest, EventVectors) {
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.name);
-        test::FakeEnvironment env;
+        test::Road road;
+        test::FakeEnvironment& env = road.env;
         for (F f : row.fixes)
             env.on.insert(f);
         if (row.bundle)
             env.app = KeyApp{700, row.bundle};
         env.editing = row.editing;
-        EventDispatcher dispatcher(env);
+        EventDispatcher& dispatcher = road.dispatcher;
         std::vector<Ev> out;
         for (const Ev& e : row.in) {
             if (e.unseen)
@@ -290,21 +359,34 @@ TEST_F(KeyRoadTest, EventVectors) {
             event.setIntegerValue(mac::EventField::keyboardAutorepeat, e.repeat);
             if (e.own)
                 event.setIntegerValue(mac::EventField::sourceUserData, ownKeystrokeMark);
-            if (dispatcher.handle(e.type, event, now()))
+            if (e.posted)
+                event.setIntegerValue(mac::EventField::sourceUserData, selfMadeMark);
+            env.changeCount += e.copies;
+            const mac::Event original = event;
+            const bool passed = dispatcher.handle(e.type, event, now());
+            if (e.late) {
+                // The system gave up waiting: the event went on as it came.
+                dispatcher.tapDisabled(T::tapDisabledByTimeout);
+                out.push_back({e.type, original.keyCode(), original.flags(), e.repeat});
+            } else if (passed) {
                 out.push_back({e.type, event.keyCode(), event.flags(),
                                event.integerValue(mac::EventField::keyboardAutorepeat) != 0});
+            }
         }
         EXPECT_EQ(out, row.out);
-        EXPECT_EQ(env.queued.size(), row.queued);
+        road.runQueued();
+        EXPECT_EQ(road.performed, row.work);
     }
 }
 
 TEST_F(KeyRoadTest, PlainTypingNeverAsksWhichApplicationHasTheKeys) {
-    test::FakeEnvironment env;
+    test::Road road;
+    test::FakeEnvironment& env = road.env;
     env.allOn();
     env.app = KeyApp{700, finder};
-    EventDispatcher dispatcher(env);
-    for (int64_t code : {Key::a, Key::c, Key::v, Key::x, Key::d, Key::l, Key::space}) {
+    EventDispatcher& dispatcher = road.dispatcher;
+    for (int64_t code : {mac::KeyCode::a, mac::KeyCode::c, mac::KeyCode::v, mac::KeyCode::x, mac::KeyCode::d,
+                         mac::KeyCode::l, mac::KeyCode::space}) {
         auto e = mac::Event::keyboard(nullptr, static_cast<uint16_t>(code), true);
         EXPECT_TRUE(dispatcher.handle(T::keyDown, e, now()));
     }
@@ -313,49 +395,66 @@ TEST_F(KeyRoadTest, PlainTypingNeverAsksWhichApplicationHasTheKeys) {
 }
 
 TEST_F(KeyRoadTest, WhileRecordingEveryKeyPassesAndEntriesStay) {
-    test::FakeEnvironment env;
+    test::Road road;
+    test::FakeEnvironment& env = road.env;
     env.allOn();
     env.app = KeyApp{700, textEdit};
-    EventDispatcher dispatcher(env);
-    auto home = mac::Event::keyboard(nullptr, Key::home, true);
+    EventDispatcher& dispatcher = road.dispatcher;
+    auto home = mac::Event::keyboard(nullptr, mac::KeyCode::home, true);
     ASSERT_TRUE(dispatcher.handle(T::keyDown, home, now()));
-    Shortcuts::recording = true;
-    auto copy = mac::Event::keyboard(nullptr, Key::c, true);
+    road.shortcuts.recording = true;
+    auto copy = mac::Event::keyboard(nullptr, mac::KeyCode::c, true);
     copy.setFlags(C);
     EXPECT_TRUE(dispatcher.handle(T::keyDown, copy, now()));
     EXPECT_EQ(copy.flags(), C);
-    auto homeUp = mac::Event::keyboard(nullptr, Key::home, false);
+    auto homeUp = mac::Event::keyboard(nullptr, mac::KeyCode::home, false);
     EXPECT_TRUE(dispatcher.handle(T::keyUp, homeUp, now()));
-    EXPECT_EQ(homeUp.keyCode(), Key::home);
-    Shortcuts::recording = false;
-    EXPECT_TRUE(dispatcher.pendingUp().find(Key::home).has_value());
+    EXPECT_EQ(homeUp.keyCode(), mac::KeyCode::home);
+    road.shortcuts.recording = false;
+    EXPECT_TRUE(dispatcher.pendingUp().find(mac::KeyCode::home).has_value());
 }
 
 TEST_F(KeyRoadTest, TraceKeepsTwelveKeysOnlyWhileTheSelfTestRuns) {
-    test::FakeEnvironment env;
+    test::Road road;
+    test::FakeEnvironment& env = road.env;
     env.app = KeyApp{700, finder};
-    EventDispatcher dispatcher(env);
+    EventDispatcher& dispatcher = road.dispatcher;
     auto press = [&](int64_t code) {
         auto e = mac::Event::keyboard(nullptr, static_cast<uint16_t>(code), true);
         dispatcher.handle(T::keyDown, e, now());
     };
-    press(Key::a);
-    EXPECT_TRUE(dispatcher.finderKeyTrace().empty());
+    press(mac::KeyCode::a);
+    EXPECT_TRUE(dispatcher.keyTrace().lines().empty());
     env.selfTest = true;
     for (int i = 0; i < 14; ++i)
-        press(Key::returnKey);
-    ASSERT_EQ(dispatcher.finderKeyTrace().size(), 12u);
-    EXPECT_EQ(dispatcher.finderKeyTrace().back(), "key 36 mods 0 focus com.apple.finder editing false");
+        press(mac::KeyCode::returnKey);
+    ASSERT_EQ(dispatcher.keyTrace().lines().size(), 12u);
+    EXPECT_EQ(dispatcher.keyTrace().lines().back(), "key 36 mods 0 focus com.apple.finder editing false");
 }
 
-// A one-shot release swallow belongs to the press that set it: when that release never reached
-// the tap, the next untouched press of the same button clears it, so its own release gets through.
-TEST_F(KeyRoadTest, AnUntouchedPressClearsAStaleReleaseSwallow) {
+// A stand-in for the Dock's new-window click: a shift-click or middle click on its one icon is
+// taken, and the application opened.
+struct DockIconWatcher : PointerWatcher {
+    mac::Rect icon{280, 860, 40, 40};
+    std::vector<std::string> opened;
+    PressDecision pressed(const ButtonPress& press, InputEnvironment&) override {
+        const bool wanted = (press.button == 0 && (press.flags & Flag::shift)) || press.button == 2;
+        if (!wanted || !icon.contains(press.at))
+            return PressDecision::pass();
+        return PressDecision::taken([this] { opened.push_back("viewer"); });
+    }
+};
+
+// A one-shot release swallow belongs to the press that set it and to its button: when that
+// release never reached the tap, the next untouched press of the same button clears it, so its
+// own release gets through; another button's release is never eaten.
+TEST_F(KeyRoadTest, ReleaseSwallowsBelongToTheirPressAndButton) {
     struct Click {
         T type;
         mac::Point at;
         uint64_t flags = 0;
         bool unseen = false;
+        int64_t button = -1;
     };
     const mac::Point icon{300, 880}, elsewhere{600, 400};
     const mac::EventType leftDown = T::leftMouseDown, leftUp = T::leftMouseUp;
@@ -383,15 +482,18 @@ TEST_F(KeyRoadTest, AnUntouchedPressClearsAStaleReleaseSwallow) {
          {{midDown, icon}, {midUp, icon, 0, true}, {midDown, elsewhere}, {midUp, elsewhere}},
          {midDown, midUp},
          {"viewer"}},
+        {"the middle swallow never eats another extra button's release",
+         {{midDown, icon}, {midDown, elsewhere, 0, false, 3}, {midUp, elsewhere, 0, false, 3}, {midUp, icon}},
+         {midDown, midUp},
+         {"viewer"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::FakeEnvironment env;
-        env.on.insert(F::dockNewWindow);
+        test::Road road;
+        test::FakeEnvironment& env = road.env;
         env.app = KeyApp{700, textEdit};
-        DockNewWindow::icons() = {{{280, 860, 40, 40}, "viewer"}};
-        DockNewWindow::opened().clear();
-        EventDispatcher dispatcher(env);
+        DockIconWatcher dock;
+        road.dispatcher.addPointerWatcher(dock);
         std::vector<T> passed;
         for (const Click& click : c.in) {
             if (click.unseen)
@@ -399,14 +501,16 @@ TEST_F(KeyRoadTest, AnUntouchedPressClearsAStaleReleaseSwallow) {
             const bool middle = click.type == midDown || click.type == midUp;
             auto e = mac::Event::mouse(nullptr, click.type, click.at,
                                        middle ? mac::MouseButton::center : mac::MouseButton::left);
+            if (click.button >= 0)
+                e.setIntegerValue(mac::EventField::mouseButtonNumber, click.button);
             e.setFlags(click.flags);
-            if (dispatcher.handle(click.type, e, now()))
+            if (road.dispatcher.handle(click.type, e, now()))
                 passed.push_back(click.type);
         }
         for (auto& work : env.queued)
             work();
         EXPECT_EQ(passed, c.passed);
-        EXPECT_EQ(DockNewWindow::opened(), c.opened);
+        EXPECT_EQ(dock.opened, c.opened);
     }
 }
 

@@ -3,10 +3,10 @@
 #include <optional>
 #include <vector>
 
-#include "main/core/EventFlags.h"
-#include "main/core/Key.h"
-#include "main/core/ShortcutRecorder.h"
-#include "main/core/Shortcuts.h"
+#include "main/core/keys/EventFlags.h"
+#include "main/core/shortcuts/ShortcutRecorder.h"
+#include "main/core/shortcuts/Shortcuts.h"
+#include "platform/KeyCodes.h"
 #include "tests/core/CoreFixture.h"
 
 namespace cv {
@@ -42,28 +42,36 @@ const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         {"a letter alone beeps and keeps recording",
          A::snapLeft,
-         {{Key::a}, {Key::a, S}},
+         {{mac::KeyCode::a}, {mac::KeyCode::a, S}},
          {},
-         Shortcut(Key::left, C | O),
+         Shortcut(mac::KeyCode::left, C | O),
          true,
          {},
          2,
          0},
         {"a function key alone is taken", A::snapLeft, {{f5}}, {}, Shortcut(f5, 0), false, {}, 0, 1},
         {"shift and a function key is taken", A::snapLeft, {{f5, S}}, {}, Shortcut(f5, S), false, {}, 0, 1},
-        {"escape cancels", A::snapLeft, {{Key::escape}}, {}, Shortcut(Key::left, C | O), false, {}, 0, 0},
+        {"escape cancels",
+         A::snapLeft,
+         {{mac::KeyCode::escape}},
+         {},
+         Shortcut(mac::KeyCode::left, C | O),
+         false,
+         {},
+         0,
+         0},
         {"control escape is a shortcut",
          A::snapLeft,
-         {{Key::escape, C}},
+         {{mac::KeyCode::escape, C}},
          {},
-         Shortcut(Key::escape, C),
+         Shortcut(mac::KeyCode::escape, C),
          false,
          {},
          0,
          1},
         {"backspace removes the shortcut",
          A::snapLeft,
-         {{Key::backspace}},
+         {{mac::KeyCode::backspace}},
          {},
          std::nullopt,
          false,
@@ -72,7 +80,7 @@ const std::vector<Row>& rows() {
          1},
         {"forward delete removes the shortcut",
          A::snapLeft,
-         {{Key::forwardDelete}},
+         {{mac::KeyCode::forwardDelete}},
          {},
          std::nullopt,
          false,
@@ -81,9 +89,9 @@ const std::vector<Row>& rows() {
          1},
         {"option backspace is a shortcut",
          A::snapLeft,
-         {{Key::backspace, O}},
+         {{mac::KeyCode::backspace, O}},
          {},
-         Shortcut(Key::backspace, O),
+         Shortcut(mac::KeyCode::backspace, O),
          false,
          {},
          0,
@@ -99,18 +107,18 @@ const std::vector<Row>& rows() {
          1},
         {"its own default asks nothing",
          A::keepOnTop,
-         {{Key::t, C | O}},
+         {{mac::KeyCode::t, C | O}},
          {},
-         Shortcut(Key::t, C | O),
+         Shortcut(mac::KeyCode::t, C | O),
          false,
          {},
          0,
          1},
         {"another action's shortcut, taken over",
          A::snapLeft,
-         {{Key::t, C | O}},
+         {{mac::KeyCode::t, C | O}},
          {true},
-         Shortcut(Key::t, C | O),
+         Shortcut(mac::KeyCode::t, C | O),
          false,
          {"Use It Here"},
          0,
@@ -119,29 +127,29 @@ const std::vector<Row>& rows() {
          std::nullopt},
         {"another action's shortcut, cancelled",
          A::snapLeft,
-         {{Key::t, C | O}},
+         {{mac::KeyCode::t, C | O}},
          {false},
-         Shortcut(Key::left, C | O),
+         Shortcut(mac::KeyCode::left, C | O),
          false,
          {"Use It Here"},
          0,
          0,
          A::keepOnTop,
-         Shortcut(Key::t, C | O)},
+         Shortcut(mac::KeyCode::t, C | O)},
         {"a Mac shortcut, used anyway",
          A::snapLeft,
-         {{Key::space, M}},
+         {{mac::KeyCode::space, M}},
          {true},
-         Shortcut(Key::space, M),
+         Shortcut(mac::KeyCode::space, M),
          false,
          {"Use It Anyway"},
          0,
          1},
         {"a Mac shortcut, cancelled",
          A::snapLeft,
-         {{Key::space, M}},
+         {{mac::KeyCode::space, M}},
          {false},
-         Shortcut(Key::left, C | O),
+         Shortcut(mac::KeyCode::left, C | O),
          false,
          {"Use It Anyway"},
          0,
@@ -152,31 +160,31 @@ const std::vector<Row>& rows() {
 
 class ShortcutRecorderTest : public test::CoreFixture {
   protected:
-    void TearDown() override { Shortcuts::recording = false; }
+    Shortcuts shortcuts;
 };
 
 TEST_F(ShortcutRecorderTest, KeysWhileRecording) {
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.name);
-        Shortcuts::resetAll();
-        ShortcutRecorder recorder(row.action);
+        shortcuts.resetAll();
+        ShortcutRecorder recorder(row.action, shortcuts);
         std::vector<std::string> asked;
         int beeps = 0, changes = 0;
         size_t answer = 0;
         recorder.confirm = [&](const RecorderAlert& alert) {
             asked.push_back(alert.confirmButton);
-            EXPECT_FALSE(Shortcuts::recording);
+            EXPECT_FALSE(shortcuts.recording);
             return answer < row.answers.size() && row.answers[answer++];
         };
         recorder.beep = [&] { ++beeps; };
         recorder.changed = [&] { ++changes; };
         recorder.clicked();
-        ASSERT_TRUE(Shortcuts::recording);
+        ASSERT_TRUE(shortcuts.recording);
         for (const Press& p : row.keys)
             EXPECT_TRUE(recorder.keyDown(p.code, p.flags));
         EXPECT_EQ(Shortcuts::current(row.action), row.shortcut);
         EXPECT_EQ(recorder.isRecording(), row.recording);
-        EXPECT_EQ(Shortcuts::recording, row.recording);
+        EXPECT_EQ(shortcuts.recording, row.recording);
         EXPECT_EQ(asked, row.asked);
         EXPECT_EQ(beeps, row.beeps);
         EXPECT_EQ(changes, row.changes);
@@ -184,19 +192,19 @@ TEST_F(ShortcutRecorderTest, KeysWhileRecording) {
             EXPECT_EQ(Shortcuts::current(*row.other), row.otherShortcut);
         // What the event tap looks up follows what was stored.
         if (row.shortcut && !row.recording)
-            EXPECT_EQ(Shortcuts::action(row.shortcut->code, row.shortcut->mods), row.action);
+            EXPECT_EQ(shortcuts.action(row.shortcut->code, row.shortcut->mods), row.action);
         recorder.removedFromWindow();
     }
 }
 
 TEST_F(ShortcutRecorderTest, TheQuestionsNameBothActionsAndTheMacShortcut) {
     std::vector<RecorderAlert> alerts;
-    ShortcutRecorder recorder(A::snapLeft);
+    ShortcutRecorder recorder(A::snapLeft, shortcuts);
     recorder.confirm = [&](const RecorderAlert& a) {
         alerts.push_back(a);
         return false;
     };
-    for (auto [code, flags] : {std::pair{Key::t, C | O}, std::pair{Key::space, M}}) {
+    for (auto [code, flags] : {std::pair{mac::KeyCode::t, C | O}, std::pair{mac::KeyCode::space, M}}) {
         recorder.clicked();
         recorder.keyDown(code, flags);
     }
@@ -211,22 +219,22 @@ TEST_F(ShortcutRecorderTest, TheQuestionsNameBothActionsAndTheMacShortcut) {
 }
 
 TEST_F(ShortcutRecorderTest, StoppingOrLeavingTheWindowHandsTheKeysBack) {
-    ShortcutRecorder first(A::snapLeft);
+    ShortcutRecorder first(A::snapLeft, shortcuts);
     first.clicked();
-    EXPECT_TRUE(Shortcuts::recording);
+    EXPECT_TRUE(shortcuts.recording);
     EXPECT_EQ(first.title(), "Type shortcut…");
     first.clicked();
-    EXPECT_FALSE(Shortcuts::recording);
-    EXPECT_EQ(first.title(), Shortcut(Key::left, C | O).display());
+    EXPECT_FALSE(shortcuts.recording);
+    EXPECT_EQ(first.title(), Shortcut(mac::KeyCode::left, C | O).display());
     first.clicked();
     first.removedFromWindow();
-    EXPECT_FALSE(Shortcuts::recording);
-    EXPECT_FALSE(first.keyDown(Key::t, C | O));
+    EXPECT_FALSE(shortcuts.recording);
+    EXPECT_FALSE(first.keyDown(mac::KeyCode::t, C | O));
     {
-        ShortcutRecorder gone(A::keepOnTop);
+        ShortcutRecorder gone(A::keepOnTop, shortcuts);
         gone.clicked();
     }
-    EXPECT_FALSE(Shortcuts::recording);
+    EXPECT_FALSE(shortcuts.recording);
 }
 
 }  // namespace

@@ -4,17 +4,16 @@
 #include <fstream>
 #include <thread>
 
-#include "main/core/AppDelegate.h"
-#include "main/core/EventTaps.h"
-#include "main/core/Key.h"
+#include "main/app/AppDelegate.h"
 #include "main/onboarding/AboutWindow.h"
 #include "main/onboarding/LinkRow.h"
 #include "main/onboarding/UpdateBadge.h"
 #include "main/onboarding/UpdatedWindow.h"
 #include "main/onboarding/Updater.h"
 #include "main/onboarding/WhatsNewController.h"
-#include "main/selftest/Hooks.h"
+#include "main/selftest/SelfTestHooks.h"
 #include "platform/Events.h"
+#include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/Preferences.h"
 #include "platform/sim/Desktop.h"
@@ -47,10 +46,10 @@ class OnboardingWindowsTest : public test::UpdateScene {
     void TearDown() override {
         mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
         delegate.reset();
-        eventTap.reset();
-        mouseTap.reset();
         UpdateScene::TearDown();
     }
+
+    std::unique_ptr<AppDelegate> delegate;
 
     AppDelegate& launch() {
         delegate = std::make_unique<AppDelegate>();
@@ -104,39 +103,39 @@ class OnboardingWindowsTest : public test::UpdateScene {
 TEST_F(OnboardingWindowsTest, WhatsNewOpensFromTheMenuFromAboutAndFromSeeAllChanges) {
     auto& app = launch();
     ASSERT_TRUE(chooseFromStatusMenu("What's New…"));
-    ASSERT_NE(app.whatsNew->window(), nullptr);
-    EXPECT_TRUE(app.whatsNew->window()->isVisible());
-    EXPECT_EQ(app.whatsNew->window()->title(), "What's New in Corvalen");
-    EXPECT_EQ(app.whatsNew->window()->contentView()->frame().size, (mac::Size{480, 480}));
-    scene->press(Key::returnKey);
+    ASSERT_NE(app.whatsNew.window(), nullptr);
+    EXPECT_TRUE(app.whatsNew.window()->isVisible());
+    EXPECT_EQ(app.whatsNew.window()->title(), "What's New in Corvalen");
+    EXPECT_EQ(app.whatsNew.window()->contentView()->frame().size, (mac::Size{480, 480}));
+    scene->press(mac::KeyCode::returnKey);
     scene->settle();
-    EXPECT_FALSE(app.whatsNew->window()->isVisible()) << "Return presses Close";
+    EXPECT_FALSE(app.whatsNew.window()->isVisible()) << "Return presses Close";
 
     // About, opened twice, keeps one window; its What's New row opens the release notes.
     ASSERT_TRUE(chooseFromStatusMenu("Corvalen 1.0 (1)"));
     ASSERT_TRUE(chooseFromStatusMenu("Corvalen 1.0 (1)"));
     EXPECT_EQ(visibleWindowsTitled("About Corvalen"), 1);
-    EXPECT_EQ(app.about->window()->contentView()->frame().size, (mac::Size{388, 420}));
-    auto* row = find<LinkRow>(app.about->window()->contentView(), "What's New");
+    EXPECT_EQ(app.about.window()->contentView()->frame().size, (mac::Size{388, 420}));
+    auto* row = find<LinkRow>(app.about.window()->contentView(), "What's New");
     ASSERT_NE(row, nullptr);
     clickView(*row);
-    EXPECT_TRUE(app.whatsNew->window()->isVisible());
-    app.whatsNew->window()->close();
+    EXPECT_TRUE(app.whatsNew.window()->isVisible());
+    app.whatsNew.window()->close();
 
     // The updated window's "See all changes" closes it and opens the release notes.
-    app.updatedWindow->show(releases(2), "1.1");
-    auto* seeAll = find<mac::Button>(app.updatedWindow->window()->contentView(), "See all changes");
+    app.updatedWindow.show(releases(2), "1.1");
+    auto* seeAll = find<mac::Button>(app.updatedWindow.window()->contentView(), "See all changes");
     ASSERT_NE(seeAll, nullptr);
     clickView(*seeAll);
     scene->settle();
-    EXPECT_FALSE(app.updatedWindow->window()->isVisible());
-    EXPECT_TRUE(app.whatsNew->window()->isVisible());
+    EXPECT_FALSE(app.updatedWindow.window()->isVisible());
+    EXPECT_TRUE(app.whatsNew.window()->isVisible());
 }
 
 TEST_F(OnboardingWindowsTest, AboutLinksOpenTheSiteOverHttpsAndTheVersionCanBeCopied) {
     auto& app = launch();
     ASSERT_TRUE(chooseFromStatusMenu("Corvalen 1.0 (1)"));
-    mac::View* content = app.about->window()->contentView();
+    mac::View* content = app.about.window()->contentView();
     auto& opened = mac::sim::Desktop::shared().workspace().openedURLs;
     opened.clear();
     for (const char* title : {"Help", "Website", "Privacy"}) {
@@ -154,19 +153,19 @@ TEST_F(OnboardingWindowsTest, AboutLinksOpenTheSiteOverHttpsAndTheVersionCanBeCo
             version = field;
     ASSERT_NE(version, nullptr);
     clickView(*version);
-    scene->press(Key::a, mac::ModifierFlag::command);
-    scene->press(Key::c, mac::ModifierFlag::command);
+    scene->press(mac::KeyCode::a, mac::ModifierFlag::command);
+    scene->press(mac::KeyCode::c, mac::ModifierFlag::command);
     EXPECT_EQ(mac::Pasteboard::general().string(), "Version 1.0 (build 1)");
 }
 
 TEST_F(OnboardingWindowsTest, TheUpdatedWindowScrollsManyNotesAndClosesWithReturnOrEscape) {
     auto& app = launch();
-    UpdatedWindow& updated = *app.updatedWindow;
+    UpdatedWindow& updated = app.updatedWindow;
     struct Row {
         int notes;
         bool scrolls;
         int closeKey;
-    } rows[] = {{2, false, Key::returnKey}, {12, true, Key::escape}};
+    } rows[] = {{2, false, mac::KeyCode::returnKey}, {12, true, mac::KeyCode::escape}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.notes);
         updated.show(releases(row.notes), "1.1");
@@ -200,15 +199,15 @@ TEST_F(OnboardingWindowsTest, PicturesOfEveryWindowInLightAndDark) {
             window->layoutIfNeeded();
             EXPECT_TRUE(mac::writeWindowPNG(*window, (output() / (name + suffix)).string())) << name;
         };
-        app.whatsNew->show();
-        write(app.whatsNew->window(), "whatsnew");
-        app.about->show();
-        write(app.about->window(), "about");
-        app.updatedWindow->show(releases(3), "1.1");
-        write(app.updatedWindow->window(), "updated-few");
-        app.updatedWindow->show(releases(12), "1.1");
-        write(app.updatedWindow->window(), "updated-many");
-        UpdateWindow& framework = app.updater->controller().window();
+        app.whatsNew.show();
+        write(app.whatsNew.window(), "whatsnew");
+        app.about.show();
+        write(app.about.window(), "about");
+        app.updatedWindow.show(releases(3), "1.1");
+        write(app.updatedWindow.window(), "updated-few");
+        app.updatedWindow.show(releases(12), "1.1");
+        write(app.updatedWindow.window(), "updated-many");
+        UpdateWindow& framework = app.updater.controller().window();
         framework.showChecking([] {});
         write(framework.window(), "update-checking");
         framework.showUpToDate("1.0");
@@ -244,11 +243,11 @@ TEST_F(OnboardingWindowsTest, AnUpdateFromTheLaunchCheckToTheGreetingOfTheNewVer
     mac::Preferences::standard().set("lastRunVersion", "1.0");
     auto& app = launch();
     scene->wait(15.5);
-    mac::mainLoop().runUntil([&] { return app.updateBadge->state() == UpdateBadge::State::ready; }, 30);
-    ASSERT_EQ(app.updateBadge->state(), UpdateBadge::State::ready);
+    mac::mainLoop().runUntil([&] { return app.updateBadge.state() == UpdateBadge::State::ready; }, 30);
+    ASSERT_EQ(app.updateBadge.state(), UpdateBadge::State::ready);
     EXPECT_EQ(feedRequests(), 1u);
     ASSERT_TRUE(chooseFromStatusMenu("Update Available – Corvalen 2.0"));
-    EXPECT_TRUE(app.terminateRequested);
+    EXPECT_TRUE(app.terminateRequested());
     EXPECT_EQ(mac::Bundle(appBundle()).shortVersion(), "2.0");
     for (int i = 0; i < 1000 && !fs::exists(home->home().session() / "open-requests.log"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -256,14 +255,12 @@ TEST_F(OnboardingWindowsTest, AnUpdateFromTheLaunchCheckToTheGreetingOfTheNewVer
 
     // The new launch.
     delegate.reset();
-    eventTap.reset();
-    mouseTap.reset();
     mac::sim::setMainBundlePath(appBundle());
     auto& relaunched = launch();
     scene->wait(2.6);
-    ASSERT_NE(relaunched.updatedWindow->window(), nullptr);
-    EXPECT_TRUE(relaunched.updatedWindow->window()->isVisible());
-    EXPECT_EQ(relaunched.updatedWindow->shownItems(), std::vector<std::string>{"Signed updates"});
+    ASSERT_NE(relaunched.updatedWindow.window(), nullptr);
+    EXPECT_TRUE(relaunched.updatedWindow.window()->isVisible());
+    EXPECT_EQ(relaunched.updatedWindow.shownItems(), std::vector<std::string>{"Signed updates"});
 }
 
 }  // namespace
@@ -274,7 +271,8 @@ namespace {
 
 TEST_F(OnboardingWindowsTest, TheSelfTestHooksShowTheUpdatedWindowAndTakePictures) {
     auto& app = launch();
-    Hooks::updatedPreview(*app.updatedWindow, "0.9");
+    app.selfTestHooks.handleHook("updatedpreview",
+                                 {.name = "com.corvalen.mac.updatedpreview", .object = "0.9"});
     const fs::path log = home->home().logs() / "Corvalen-updated.log";
     std::ifstream first(log);
     std::string line;
@@ -288,7 +286,7 @@ TEST_F(OnboardingWindowsTest, TheSelfTestHooksShowTheUpdatedWindowAndTakePicture
     EXPECT_EQ(std::count(line.begin(), line.end(), ';'), 2);
     EXPECT_TRUE(fs::exists(home->home().logs() / "Corvalen-updated.png"));
 
-    Hooks::whatsNewSnapshot(*app.whatsNew);
+    app.selfTestHooks.handleHook("whatsnewsnapshot", {.name = "com.corvalen.mac.whatsnewsnapshot"});
     auto picture = mac::Bitmap::readPNG((home->home().logs() / "Corvalen-whatsnew.png").string());
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width(), 960);

@@ -92,10 +92,14 @@ TEST_F(Accessibility, AHungApplicationFailsAfterTheTimeOutAndAnswersALongerOne) 
     e.setMessagingTimeout(3.0);
     EXPECT_EQ(titles(e), (std::vector<std::string>{"Stuck"}));
 
-    // The system-wide element asks the focused application, which is the hung one.
+    // The system itself knows the focused application; its focused element has to be asked of
+    // that application, which is the hung one. A time-out set on the system-wide element holds
+    // for every element of the process, so it is put back.
     AXElement system = AXElement::systemWide();
     system.setMessagingTimeout(0.1);
-    EXPECT_EQ(system.attribute("AXFocusedApplication").error(), AXError::cannotComplete);
+    EXPECT_TRUE(system.attribute("AXFocusedApplication").ok());
+    EXPECT_EQ(system.attribute("AXFocusedUIElement").error(), AXError::cannotComplete);
+    system.setMessagingTimeout(0);
 }
 
 TEST_F(Accessibility, CallsFailWithoutTrustAndOnElementsThatAreGone) {

@@ -5,6 +5,7 @@
 
 #include "platform/EventTap.h"
 #include "platform/Events.h"
+#include "platform/KeyCodes.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Scene.h"
 
@@ -104,6 +105,21 @@ TEST_F(EventStream, TheFocusedAppReceivesWhatTheActiveTapMakesOfAKey) {
                                                                 {EventType::keyUp, 8, EventFlag::command},
                                                                 {EventType::keyUp, 12, 0}};
     EXPECT_EQ(got, want);
+}
+
+TEST_F(EventStream, AModifierHoldsWhileEitherOfItsKeysIsDown) {
+    auto modifierKey = [&](uint16_t code) {
+        Event e = Event::keyboard(nullptr, code, true);
+        e.setType(EventType::flagsChanged);
+        scene.hid().inject(std::move(e));
+        mac::mainLoop().drain();
+        return scene.hid().modifierFlags() & EventFlag::shift;
+    };
+    const uint16_t left = mac::KeyCode::leftShift, right = mac::KeyCode::rightShift;
+    EXPECT_TRUE(modifierKey(left)) << "left down";
+    EXPECT_TRUE(modifierKey(right)) << "right down too";
+    EXPECT_TRUE(modifierKey(left)) << "left up, right still down";
+    EXPECT_FALSE(modifierKey(right)) << "both up";
 }
 
 TEST_F(EventStream, ASlowTapIsDisabledToldAndCanBeEnabledAgain) {

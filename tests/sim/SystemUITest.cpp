@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Accessibility.h"
+#include "platform/KeyCodes.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
 #include "platform/sim/Scene.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr uint64_t shift = EventFlag::shift, control = EventFlag::control, option = EventFlag::option,
                    command = EventFlag::command;
-constexpr uint16_t kEscape = 53, kSpace = 49, kUp = 126;
 
 std::map<std::string, int> onScreenOwners() {
     std::map<std::string, int> counts;
@@ -63,12 +63,12 @@ TEST_F(SystemUITest, SystemShortcutsShowTheirWindowsAndEscapeDismissesThem) {
         std::vector<std::string> owners;
     };
     const Case cases[] = {
-        {"Option+Command+Escape", kEscape, option | command, {"loginwindow"}},
-        {"Command+Space", kSpace, command, {"Spotlight"}},
-        {"Control+Command+Space", kSpace, control | command, {"CharacterPalette"}},
+        {"Option+Command+Escape", mac::KeyCode::escape, option | command, {"loginwindow"}},
+        {"Command+Space", mac::KeyCode::space, command, {"Spotlight"}},
+        {"Control+Command+Space", mac::KeyCode::space, control | command, {"CharacterPalette"}},
         {"Shift+Command+5", 23, shift | command, {"Screenshot"}},
         {"Shift+Command+4", 21, shift | command, {"Screenshot"}},
-        {"Control+Up", kUp, control, {"Dock"}},
+        {"Control+Up", mac::KeyCode::up, control, {"Dock"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,7 +76,7 @@ TEST_F(SystemUITest, SystemShortcutsShowTheirWindowsAndEscapeDismissesThem) {
         scene.press(c.key, c.mods);
         EXPECT_EQ(newOwners(before), c.owners);
         EXPECT_TRUE(typed(*finder).empty()) << "the application never sees a system shortcut";
-        scene.press(kEscape);
+        scene.press(mac::KeyCode::escape);
         scene.settle();
         EXPECT_EQ(newOwners(before), std::vector<std::string>{});
     }
@@ -85,7 +85,7 @@ TEST_F(SystemUITest, SystemShortcutsShowTheirWindowsAndEscapeDismissesThem) {
 }
 
 TEST_F(SystemUITest, SpotlightTakesTheKeysWhileTheFrontAppStaysFrontmost) {
-    scene.press(kSpace, command);
+    scene.press(mac::KeyCode::space, command);
     scene.type("abcd");
     scene.press(51);  // Backspace
     EXPECT_EQ(Workspace::frontmostApplication()->bundleIdentifier(), "com.apple.finder");
@@ -100,8 +100,8 @@ TEST_F(SystemUITest, SpotlightTakesTheKeysWhileTheFrontAppStaysFrontmost) {
     EXPECT_EQ(owner->localizedName(), "Spotlight");
 
     // Escape clears the field first, then closes Spotlight and gives the keys back.
-    scene.press(kEscape);
-    scene.press(kEscape);
+    scene.press(mac::KeyCode::escape);
+    scene.press(mac::KeyCode::escape);
     scene.type("x");
     EXPECT_EQ(typed(*finder), std::vector<std::string>{"x"});
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/Accessibility.h"
+#include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 #include "platform/sim/Scene.h"
@@ -16,7 +17,6 @@ using mac::sim::TextEdit;
 namespace {
 
 constexpr uint64_t shift = EventFlag::shift, option = EventFlag::option, command = EventFlag::command;
-constexpr uint16_t kLeft = 123, kRight = 124, kDown = 125, kUp = 126, kHome = 115, kEnd = 119;
 
 class TextEditTest : public ::testing::Test {
   protected:
@@ -62,18 +62,18 @@ TEST_F(TextEditTest, MacTextKeysMoveTheCaretButHomeAndEndOnlyScroll) {
     };
     // The caret starts at 15, inside "second".
     const Case cases[] = {
-        {"Command+Left goes to the line start", kLeft, command, {11, 0}},
-        {"Command+Right goes to the line end", kRight, command, {22, 0}},
-        {"Command+Up goes to the document start", kUp, command, {0, 0}},
-        {"Command+Down goes to the document end", kDown, command, {22, 0}},
-        {"Option+Left goes to the word start", kLeft, option, {11, 0}},
-        {"Option+Right goes to the word end", kRight, option, {17, 0}},
-        {"Shift+Command+Left selects to the line start", kLeft, shift | command, {11, 4}},
-        {"Shift+Option+Right selects to the word end", kRight, shift | option, {15, 2}},
-        {"Up keeps the column", kUp, 0, {4, 0}},
-        {"plain Home does not move the caret", kHome, 0, {15, 0}},
-        {"plain End does not move the caret", kEnd, 0, {15, 0}},
-        {"Shift+End does not select", kEnd, shift, {15, 0}},
+        {"Command+Left goes to the line start", mac::KeyCode::left, command, {11, 0}},
+        {"Command+Right goes to the line end", mac::KeyCode::right, command, {22, 0}},
+        {"Command+Up goes to the document start", mac::KeyCode::up, command, {0, 0}},
+        {"Command+Down goes to the document end", mac::KeyCode::down, command, {22, 0}},
+        {"Option+Left goes to the word start", mac::KeyCode::left, option, {11, 0}},
+        {"Option+Right goes to the word end", mac::KeyCode::right, option, {17, 0}},
+        {"Shift+Command+Left selects to the line start", mac::KeyCode::left, shift | command, {11, 4}},
+        {"Shift+Option+Right selects to the word end", mac::KeyCode::right, shift | option, {15, 2}},
+        {"Up keeps the column", mac::KeyCode::up, 0, {4, 0}},
+        {"plain Home does not move the caret", mac::KeyCode::home, 0, {15, 0}},
+        {"plain End does not move the caret", mac::KeyCode::end, 0, {15, 0}},
+        {"Shift+End does not select", mac::KeyCode::end, shift, {15, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,10 +93,10 @@ TEST_F(TextEditTest, EndScrollsALongDocumentAndTheScrollBarCanBeSet) {
     AXElement bar = area.back().get<AXElement>("AXVerticalScrollBar").value_or(AXElement());
     EXPECT_EQ(bar.get<double>("AXValue"), 0.0);
 
-    scene.press(kEnd);
+    scene.press(mac::KeyCode::end);
     EXPECT_EQ(bar.get<double>("AXValue"), 1.0);
     EXPECT_EQ(range(), (TextRange{0, 0}));
-    scene.press(kHome);
+    scene.press(mac::KeyCode::home);
     EXPECT_EQ(bar.get<double>("AXValue"), 0.0);
     EXPECT_EQ(bar.setAttribute("AXValue", 0.5), AXError::success);
     EXPECT_EQ(bar.get<double>("AXValue"), 0.5);

@@ -30,6 +30,11 @@ constexpr double kScreenHeight = 900;
 class HostWindowsTest : public ::testing::Test {
   protected:
     HostWindowsTest() { scene.addScreen(1440, kScreenHeight, 1); }
+    // The windows a test opened go with it.
+    ~HostWindowsTest() override {
+        for (const auto& window : AppWindows::all())
+            window->close();
+    }
 
     std::shared_ptr<Window> titledWindow(Rect content) {
         auto w = std::make_shared<Window>(content, StyleMask::titled | StyleMask::closable);
@@ -180,7 +185,7 @@ TEST_F(HostWindowsTest, ClicksAndTypingThroughTheEventStreamReachTheControls) {
     scene.click(centre(*field));
     scene.type("Hello there");
     EXPECT_EQ(field->stringValue(), "Hello there");
-    scene.press(KeyCode::deleteBackward);
+    scene.press(KeyCode::backspace);
     EXPECT_EQ(field->stringValue(), "Hello ther");
 
     // Copy reaches the general pasteboard; paste reads it. The command keys come from the
@@ -536,7 +541,7 @@ TEST_F(MenuChainTest, HoveringOpensTheSubmenuBesideTheRowAndChoosingClosesTheCha
 }
 
 TEST_F(MenuChainTest, KeysCloseTheSubmenuOnlyAndAccessibilityPressesThroughTheChain) {
-    for (uint16_t key : {KeyCode::escape, KeyCode::leftArrow}) {
+    for (uint16_t key : {KeyCode::escape, KeyCode::left}) {
         SCOPED_TRACE(key);
         openMenu();
         // A click on the row opens the submenu too.

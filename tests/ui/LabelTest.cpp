@@ -95,10 +95,13 @@ TEST(LabelTest, AttributedRunsWithWeightsMeasureWider) {
     EXPECT_NEAR(moved.size().width - plain.size().width, 30, 0.5);
 }
 
-TEST(LabelTest, BrandFontRegistersWithItsWeightAxis) {
-    ASSERT_TRUE(Font::registerFile(std::string(CORVALEN_RESOURCES_DIR) + "/BrandFont.ttf"));
+TEST(LabelTest, FontFilesRegisterAndWeightAxesWiden) {
+    const std::string brand = std::string(CORVALEN_RESOURCES_DIR) + "/Gabarito.ttf";
+    ASSERT_TRUE(Font::registerFile(brand));
+    EXPECT_EQ(Font::familiesInFile(brand), std::vector<std::string>{"Gabarito"});
     EXPECT_FALSE(Font::registerFile("/no/such/font.ttf"));
     EXPECT_FALSE(Font::named("No Such Family", 20).has_value());
+    // The system font's stand-in has a weight axis.
     auto light = Font::named("Inter", 20, 300);
     auto heavy = Font::named("Inter", 20, 800);
     ASSERT_TRUE(light && heavy);

@@ -60,10 +60,10 @@ TEST_F(TableViewTest, GroupRowsSpanTheTableAndCannotBeSelected) {
     EXPECT_EQ(table->selectedRow(), 2);
     // The arrow keys skip group rows.
     window->makeFirstResponder(table.get());
-    window->sendKeyEvent({true, KeyCode::downArrow});
+    window->sendKeyEvent({true, KeyCode::down});
     EXPECT_EQ(table->selectedRow(), 4);
-    window->sendKeyEvent({true, KeyCode::upArrow});
-    window->sendKeyEvent({true, KeyCode::upArrow});
+    window->sendKeyEvent({true, KeyCode::up});
+    window->sendKeyEvent({true, KeyCode::up});
     EXPECT_EQ(table->selectedRow(), 1);
     EXPECT_EQ(selectionChanges, 4);
 }

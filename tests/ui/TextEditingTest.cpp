@@ -26,19 +26,19 @@ TEST(TextEditingTest, CaretKeysMoveAndSelectAsOnTheMac) {
     };
     // "hello brave world": words at 0-5, 6-11, 12-17.
     const Case cases[] = {
-        {"left", {8, 0}, key(KeyCode::leftArrow), {7, 0}},
-        {"right", {8, 0}, key(KeyCode::rightArrow), {9, 0}},
-        {"left collapses a selection to its start", {6, 5}, key(KeyCode::leftArrow), {6, 0}},
-        {"right collapses a selection to its end", {6, 5}, key(KeyCode::rightArrow), {11, 0}},
-        {"option left to word start", {8, 0}, key(KeyCode::leftArrow, option), {6, 0}},
-        {"option right to word end", {8, 0}, key(KeyCode::rightArrow, option), {11, 0}},
-        {"command left to line start", {8, 0}, key(KeyCode::leftArrow, command), {0, 0}},
-        {"command right to line end", {8, 0}, key(KeyCode::rightArrow, command), {17, 0}},
-        {"shift right extends", {8, 0}, key(KeyCode::rightArrow, shift), {8, 1}},
-        {"shift option left selects to word start", {8, 0}, key(KeyCode::leftArrow, shift | option), {6, 2}},
-        {"shift command right selects to the end", {8, 0}, key(KeyCode::rightArrow, shift | command), {8, 9}},
-        {"up in one line goes to the start", {8, 0}, key(KeyCode::upArrow), {0, 0}},
-        {"down in one line goes to the end", {8, 0}, key(KeyCode::downArrow), {17, 0}},
+        {"left", {8, 0}, key(KeyCode::left), {7, 0}},
+        {"right", {8, 0}, key(KeyCode::right), {9, 0}},
+        {"left collapses a selection to its start", {6, 5}, key(KeyCode::left), {6, 0}},
+        {"right collapses a selection to its end", {6, 5}, key(KeyCode::right), {11, 0}},
+        {"option left to word start", {8, 0}, key(KeyCode::left, option), {6, 0}},
+        {"option right to word end", {8, 0}, key(KeyCode::right, option), {11, 0}},
+        {"command left to line start", {8, 0}, key(KeyCode::left, command), {0, 0}},
+        {"command right to line end", {8, 0}, key(KeyCode::right, command), {17, 0}},
+        {"shift right extends", {8, 0}, key(KeyCode::right, shift), {8, 1}},
+        {"shift option left selects to word start", {8, 0}, key(KeyCode::left, shift | option), {6, 2}},
+        {"shift command right selects to the end", {8, 0}, key(KeyCode::right, shift | command), {8, 9}},
+        {"up in one line goes to the start", {8, 0}, key(KeyCode::up), {0, 0}},
+        {"down in one line goes to the end", {8, 0}, key(KeyCode::down), {17, 0}},
         {"home only scrolls", {8, 0}, key(KeyCode::home), {8, 0}},
         {"end only scrolls", {8, 0}, key(KeyCode::end), {8, 0}},
     };
@@ -62,23 +62,23 @@ TEST(TextEditingTest, DeletingTypingAndUndo) {
         const char* expected;
     };
     const Case cases[] = {
-        {"backspace", "hello brave world", {11, 0}, key(KeyCode::deleteBackward), "hello brav world"},
+        {"backspace", "hello brave world", {11, 0}, key(KeyCode::backspace), "hello brav world"},
         {"option backspace deletes a word",
          "hello brave world",
          {11, 0},
-         key(KeyCode::deleteBackward, option),
+         key(KeyCode::backspace, option),
          "hello  world"},
         {"command backspace deletes to line start",
          "hello brave world",
          {11, 0},
-         key(KeyCode::deleteBackward, command),
+         key(KeyCode::backspace, command),
          " world"},
-        {"forward delete", "hello brave world", {5, 0}, key(KeyCode::deleteForward), "hellobrave world"},
+        {"forward delete", "hello brave world", {5, 0}, key(KeyCode::forwardDelete), "hellobrave world"},
         {"typing replaces the selection", "hello brave world", {6, 5}, key(0, 0, "ÿ"), "hello ÿ world"},
         {"backspace removes a whole two-byte character",
          "hello ÿrave",
          {8, 0},
-         key(KeyCode::deleteBackward),
+         key(KeyCode::backspace),
          "hello rave"},
     };
     for (const Case& c : cases) {
@@ -94,8 +94,8 @@ TEST(TextEditingTest, DeletingTypingAndUndo) {
     e.setText("abc");
     bool changed = false;
     e.handleKey(key(0, 0, "d"), changed);
-    e.handleKey(key(KeyCode::deleteBackward), changed);
-    e.handleKey(key(KeyCode::deleteBackward), changed);
+    e.handleKey(key(KeyCode::backspace), changed);
+    e.handleKey(key(KeyCode::backspace), changed);
     EXPECT_EQ(e.text(), "ab");
     e.perform(StandardAction::undo, changed);
     e.perform(StandardAction::undo, changed);
@@ -152,7 +152,7 @@ TEST_F(FieldInWindowTest, EditKeysWorkOnlyThroughTheEditMenu) {
 
     window->sendKeyEvent(key(KeyCode::a, command, "a"));
     window->sendKeyEvent(key(KeyCode::c, command, "c"));
-    window->sendKeyEvent(key(KeyCode::rightArrow));
+    window->sendKeyEvent(key(KeyCode::right));
     window->sendKeyEvent(key(KeyCode::v, command, "v"));
     EXPECT_EQ(field->stringValue(), "notenote");
     window->sendKeyEvent(key(KeyCode::z, command, "z"));
@@ -167,7 +167,7 @@ TEST_F(FieldInWindowTest, SearchFieldReportsEveryKeystroke) {
     root->addSubview(search);
     window->makeFirstResponder(search.get());
     type("saf");
-    window->sendKeyEvent(key(KeyCode::deleteBackward));
+    window->sendKeyEvent(key(KeyCode::backspace));
     EXPECT_EQ(seen, (std::vector<std::string>{"s", "sa", "saf", "sa"}));
 }
 

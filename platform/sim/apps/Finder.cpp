@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/FileLocations.h"
+#include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
@@ -26,11 +27,7 @@ using namespace AppPainting;
 
 namespace {
 
-namespace Key {
-constexpr uint16_t a = 0, g = 5, c = 8, v = 9, w = 13, rightBracket = 30, leftBracket = 33, i = 34, n = 45;
-constexpr uint16_t returnKey = 36, tab = 48, backspace = 51, escape = 53, enter = 76;
-constexpr uint16_t left = 123, right = 124, down = 125, up = 126;
-}  // namespace Key
+namespace Key = mac::KeyCode;
 
 constexpr uint64_t modifierMask =
     EventFlag::shift | EventFlag::control | EventFlag::option | EventFlag::command;

@@ -1,4 +1,5 @@
 #include "platform/sim/apps/SystemApps.h"
+#include "platform/KeyCodes.h"
 #include "platform/Utf8.h"
 
 #include "platform/sim/Desktop.h"
@@ -8,8 +9,6 @@ namespace mac::sim {
 
 namespace {
 
-constexpr uint16_t kEscape = 53;
-constexpr uint16_t kBackspace = 51;
 constexpr uint64_t kMods = EventFlag::shift | EventFlag::control | EventFlag::option | EventFlag::command;
 
 }  // namespace
@@ -66,7 +65,7 @@ void SystemPanel::keyEvent(const Event& event) {
     if (event.type() != EventType::keyDown || !window_)
         return;
     uint64_t mods = event.flags() & kMods;
-    if (event.keyCode() == kEscape && mods == 0) {
+    if (event.keyCode() == mac::KeyCode::escape && mods == 0) {
         if (!field_.empty())
             field_.clear();
         else
@@ -75,7 +74,7 @@ void SystemPanel::keyEvent(const Event& event) {
     }
     if (!style_.hasField)
         return;
-    if (event.keyCode() == kBackspace && mods == 0) {
+    if (event.keyCode() == mac::KeyCode::backspace && mods == 0) {
         removeLastCharacter(field_);
     } else if ((mods & (EventFlag::command | EventFlag::control)) == 0 && !event.text().empty() &&
                static_cast<unsigned char>(event.text()[0]) >= 0x20 && event.text() != "\x7F") {

@@ -1,4 +1,5 @@
 #include "platform/sim/apps/TextEdit.h"
+#include "platform/KeyCodes.h"
 #include "platform/Utf8.h"
 
 #include <cairo.h>
@@ -15,7 +16,6 @@ namespace mac::sim {
 namespace {
 
 constexpr uint64_t kMods = EventFlag::shift | EventFlag::control | EventFlag::option | EventFlag::command;
-constexpr uint16_t kEscape = 53, kReturn = 36, kEnter = 76, kBackspace = 51, kA = 0, kG = 5;
 constexpr Size kDocumentSize{600, 450};
 constexpr Size kSheetSize{480, 260};
 constexpr Size kGoToSize{440, 120};
@@ -55,11 +55,11 @@ std::string expandTilde(const std::string& p) {
 // Edits a one-line field: Command+A selects it all, typing replaces a selection, Backspace
 // deletes. Answers whether the key was a field key.
 bool editField(std::string& field, bool& selected, const Event& e, uint64_t mods) {
-    if (e.keyCode() == kA && mods == EventFlag::command) {
+    if (e.keyCode() == mac::KeyCode::a && mods == EventFlag::command) {
         selected = true;
         return true;
     }
-    if (e.keyCode() == kBackspace && mods == 0) {
+    if (e.keyCode() == mac::KeyCode::backspace && mods == 0) {
         if (selected)
             field.clear();
         else
@@ -279,9 +279,10 @@ std::vector<Menu> TextEdit::menus() {
 bool TextEdit::panelKey(const Event& e, uint64_t mods) {
     FilePanel& p = *panel_;
     if (p.goToShowing) {
-        if (e.keyCode() == kEscape && mods == 0) {
+        if (e.keyCode() == mac::KeyCode::escape && mods == 0) {
             p.goToShowing = false;
-        } else if ((e.keyCode() == kReturn || e.keyCode() == kEnter) && mods == 0) {
+        } else if ((e.keyCode() == mac::KeyCode::returnKey || e.keyCode() == mac::KeyCode::enter) &&
+                   mods == 0) {
             std::string target = expandTilde(p.goToField);
             std::error_code ec;
             if (std::filesystem::is_directory(target, ec))
@@ -292,7 +293,7 @@ bool TextEdit::panelKey(const Event& e, uint64_t mods) {
         }
         return true;
     }
-    if (e.keyCode() == kG && mods == (EventFlag::command | EventFlag::shift)) {
+    if (e.keyCode() == mac::KeyCode::g && mods == (EventFlag::command | EventFlag::shift)) {
         p.goToShowing = true;
         p.goToField = p.directory;
         p.goToSelected = true;
@@ -304,11 +305,11 @@ bool TextEdit::panelKey(const Event& e, uint64_t mods) {
         p.goToSelected = false;
         return true;
     }
-    if (e.keyCode() == kEscape && mods == 0) {
+    if (e.keyCode() == mac::KeyCode::escape && mods == 0) {
         finishPanel(false);
         return true;
     }
-    if ((e.keyCode() == kReturn || e.keyCode() == kEnter) && mods == 0) {
+    if ((e.keyCode() == mac::KeyCode::returnKey || e.keyCode() == mac::KeyCode::enter) && mods == 0) {
         finishPanel(true);
         return true;
     }

@@ -1,4 +1,5 @@
 #include "platform/sim/apps/TextView.h"
+#include "platform/KeyCodes.h"
 
 #include <algorithm>
 
@@ -8,10 +9,6 @@
 namespace mac::sim {
 
 namespace {
-
-constexpr uint16_t kLeft = 123, kRight = 124, kDown = 125, kUp = 126;
-constexpr uint16_t kHome = 115, kEnd = 119, kPageUp = 116, kPageDown = 121;
-constexpr uint16_t kBackspace = 51, kForwardDelete = 117, kReturn = 36, kEnter = 76, kTab = 48, kEscape = 53;
 
 bool isWordChar(char16_t c) {
     if (c >= 0x80)
@@ -219,11 +216,11 @@ bool TextView::keyDown(uint16_t code, uint64_t mods, std::string_view typed) {
     TextRange sel = selection();
 
     switch (code) {
-        case kLeft:
-        case kRight: {
+        case mac::KeyCode::left:
+        case mac::KeyCode::right: {
             if (control)
                 return false;
-            bool right = code == kRight;
+            bool right = code == mac::KeyCode::right;
             int64_t to;
             if (command)
                 to = right ? lineEnd(caret_) : lineStart(caret_);
@@ -236,11 +233,11 @@ bool TextView::keyDown(uint16_t code, uint64_t mods, std::string_view typed) {
             moveTo(to, shift);
             return true;
         }
-        case kUp:
-        case kDown: {
+        case mac::KeyCode::up:
+        case mac::KeyCode::down: {
             if (control)
                 return false;
-            bool down = code == kDown;
+            bool down = code == mac::KeyCode::down;
             int64_t to;
             if (command)
                 to = down ? n : 0;
@@ -252,19 +249,19 @@ bool TextView::keyDown(uint16_t code, uint64_t mods, std::string_view typed) {
             moveTo(to, shift);
             return true;
         }
-        case kHome:
+        case mac::KeyCode::home:
             setScrollY(0);
             return true;
-        case kEnd:
+        case mac::KeyCode::end:
             setScrollY(maxScroll());
             return true;
-        case kPageUp:
+        case mac::KeyCode::pageUp:
             setScrollY(scrollY_ - visibleHeight_);
             return true;
-        case kPageDown:
+        case mac::KeyCode::pageDown:
             setScrollY(scrollY_ + visibleHeight_);
             return true;
-        case kBackspace: {
+        case mac::KeyCode::backspace: {
             if (sel.length > 0) {
                 insert(u"");
             } else if (caret_ > 0) {
@@ -275,7 +272,7 @@ bool TextView::keyDown(uint16_t code, uint64_t mods, std::string_view typed) {
             }
             return true;
         }
-        case kForwardDelete: {
+        case mac::KeyCode::forwardDelete: {
             if (sel.length > 0) {
                 insert(u"");
             } else if (caret_ < n) {
@@ -284,18 +281,18 @@ bool TextView::keyDown(uint16_t code, uint64_t mods, std::string_view typed) {
             }
             return true;
         }
-        case kReturn:
-        case kEnter:
+        case mac::KeyCode::returnKey:
+        case mac::KeyCode::enter:
             if (command || control)
                 return false;
             insert(u"\n", true);
             return true;
-        case kTab:
+        case mac::KeyCode::tab:
             if (command || control)
                 return false;
             insert(u"\t", true);
             return true;
-        case kEscape:
+        case mac::KeyCode::escape:
             return true;
         default:
             break;

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "main/core/AppDelegate.h"
-#include "main/core/EventTaps.h"
+#include "main/app/AppDelegate.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/DesktopRenderer.h"
@@ -145,8 +144,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     // Corvalen starts as it would on a Mac: its delegate, then the launch sequence.
-    cv::delegate = std::make_unique<cv::AppDelegate>();
-    cv::delegate->applicationDidFinishLaunching();
+    auto app = std::make_unique<cv::AppDelegate>();
+    app->applicationDidFinishLaunching();
 
     if (options->screenshot) {
         mac::RunLoop::main().runFor(0.5);
@@ -156,11 +155,10 @@ int main(int argc, char** argv) {
     }
     // Quit from the status menu ends the run early.
     if (options->runFor || !options->screenshot)
-        mac::RunLoop::main().runUntil([] { return cv::delegate->terminateRequested; },
-                                      options->runFor.value_or(1e12));
-    cv::delegate->applicationWillTerminate();
-    // The taps sit in the simulated desktop, which goes at exit; take them out first.
-    cv::eventTap.reset();
-    cv::mouseTap.reset();
+        app->run(options->runFor.value_or(1e12));
+    app->applicationWillTerminate();
+    // The application's taps and windows sit in the simulated desktop, which goes at exit; the
+    // application goes first.
+    app.reset();
     return 0;
 }

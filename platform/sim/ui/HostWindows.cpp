@@ -75,7 +75,7 @@ HostWindows::HostWindows(Desktop& desktop) : desktop_(desktop) {
     desktop_.hid().addSystemKeyHandler([this, alive = std::weak_ptr<bool>(alive_)](const Event& e) {
         if (alive.expired() || !menu_ || !menu_->menu() || e.type() != EventType::keyDown)
             return false;
-        if (e.keyCode() != KeyCode::escape && e.keyCode() != KeyCode::leftArrow)
+        if (e.keyCode() != KeyCode::escape && e.keyCode() != KeyCode::left)
             return false;
         if (!menu_->closeInnermostSubmenu() && e.keyCode() == KeyCode::escape)
             menu_->menu()->cancelTracking();

@@ -213,9 +213,9 @@ void TableView::rightMouseDown(const MouseEvent& e) {
 }
 
 bool TableView::keyDown(const KeyEvent& e) {
-    if (e.keyCode != KeyCode::upArrow && e.keyCode != KeyCode::downArrow)
+    if (e.keyCode != KeyCode::up && e.keyCode != KeyCode::down)
         return false;
-    int step = e.keyCode == KeyCode::upArrow ? -1 : 1;
+    int step = e.keyCode == KeyCode::up ? -1 : 1;
     int row = selectedRow() < 0 ? (step > 0 ? -1 : rows_) : selectedRow();
     for (int r = row + step; r >= 0 && r < rows_; r += step)
         if (selectable(r)) {

@@ -141,7 +141,7 @@ bool TextEditing::handleKey(const KeyEvent& e, bool& changed) {
     // The caret end of the selection: where the next move starts from.
     size_t caret = selection_.location == anchor_ ? selection_.end() : selection_.location;
     switch (e.keyCode) {
-        case KeyCode::leftArrow:
+        case KeyCode::left:
             if (command)
                 moveTo(lineStart(caret), shift);
             else if (option)
@@ -151,7 +151,7 @@ bool TextEditing::handleKey(const KeyEvent& e, bool& changed) {
             else
                 moveTo(previousChar(caret), shift);
             return true;
-        case KeyCode::rightArrow:
+        case KeyCode::right:
             if (command)
                 moveTo(lineEnd(caret), shift);
             else if (option)
@@ -161,14 +161,14 @@ bool TextEditing::handleKey(const KeyEvent& e, bool& changed) {
             else
                 moveTo(nextChar(caret), shift);
             return true;
-        case KeyCode::upArrow:
+        case KeyCode::up:
             // One line of text: up goes to the start; Command+Up to the start of the document.
             if (command || !multiLine_)
                 moveTo(0, shift);
             else
                 moveTo(lineStart(caret) == 0 ? 0 : lineStart(lineStart(caret) - 1), shift);
             return true;
-        case KeyCode::downArrow:
+        case KeyCode::down:
             if (command || !multiLine_)
                 moveTo(text_.size(), shift);
             else
@@ -180,7 +180,7 @@ bool TextEditing::handleKey(const KeyEvent& e, bool& changed) {
         case KeyCode::pageDown:
             // On the Mac these only scroll; the caret stays where it is.
             return true;
-        case KeyCode::deleteBackward: {
+        case KeyCode::backspace: {
             if (selection_.length == 0) {
                 size_t from = command ? lineStart(caret) : option ? previousWord(caret) : previousChar(caret);
                 if (from == caret)
@@ -192,7 +192,7 @@ bool TextEditing::handleKey(const KeyEvent& e, bool& changed) {
             changed = true;
             return true;
         }
-        case KeyCode::deleteForward: {
+        case KeyCode::forwardDelete: {
             if (selection_.length == 0) {
                 size_t to = option ? nextWord(caret) : nextChar(caret);
                 if (to == caret)

@@ -14,7 +14,8 @@ namespace mac::sim {
 namespace {
 
 // The stand-ins for the system's fonts.
-const char* const systemFamily = "DejaVu Sans";
+// The system font: Inter stands in for the Mac's own, which this machine does not have.
+const char* const systemFamily = "Inter";
 const char* const monospacedFamily = "DejaVu Sans Mono";
 
 cairo_font_options_t* fontOptions() {

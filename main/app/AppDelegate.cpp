@@ -1,0 +1,270 @@
+#include "main/app/AppDelegate.h"
+
+#include <algorithm>
+
+#include "main/core/fixes/Pause.h"
+#include "main/core/fixes/SettingsCarryOver.h"
+#include "main/core/look/AppAppearance.h"
+#include "main/finder/ExplorerWindows.h"
+#include "main/finder/FoldersFirst.h"
+#include "main/onboarding/CrashReports.h"
+#include "main/onboarding/MoveToApplications.h"
+#include "main/onboarding/ReviewPrompt.h"
+#include "main/onboarding/ReviewSender.h"
+#include "main/onboarding/Uninstaller.h"
+#include "main/switcher/WindowPreviews.h"
+#include "platform/Accessibility.h"
+#include "platform/DispatchQueue.h"
+#include "platform/LaunchArguments.h"
+#include "platform/Preferences.h"
+#include "platform/Workspace.h"
+#include "platform/ui/Window.h"
+
+namespace cv {
+
+AppDelegate::AppDelegate()
+    : updater(updateBadge, UpdateController::Environment{
+                               .terminate = [this] { terminate(); },
+                               .immediateFocus =
+                                   [] {
+                                       return mac::RunningApplication::current().isActive() &&
+                                              mac::AppWindows::keyWindow();
+                                   },
+                           }) {
+    // Fixes whose switch is Finder's own setting.
+    core.switches.provide(Fix::explorerWindows, {.read = [] { return ExplorerWindows::isOn(); },
+                                                 .write = [](bool on) { ExplorerWindows::set(on, true); }});
+    core.switches.provide(Fix::foldersFirst, {.read = [] { return FoldersFirst::isOn(); },
+                                              .write = [](bool on) { FoldersFirst::set(on); }});
+    core.switches.addListener(*this);
+    core.statusMenu.addContributor(*this);
+    core.dispatcher.setAddressBar(&addressBar);
+
+    // The task manager's window is not built yet; its shortcut works while it opens the system's
+    // Activity Monitor instead, and counts that one opening.
+    core.shortcuts.provide(ShortcutAction::taskManager,
+                           {.run = [] { TaskManager::openActivityMonitor(); },
+                            .ready = [] { return TaskManager::useActivityMonitor(); }});
+}
+
+AppDelegate::~AppDelegate() {
+    *alive_ = false;
+    for (auto* timer : {&retryTimer, &pauseEndTimer_, &permissionCheckTimer_})
+        if (*timer)
+            (*timer)->invalidate();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    const auto& arguments = mac::launchArguments();
+    if (std::find(arguments.begin(), arguments.end(), "--uninstall") != arguments.end())
+        Uninstaller::runSilently();
+
+    SettingsCarryOver::run();
+    core.switches.reload();
+    core.excludedApps.refresh();
+    AppAppearance::apply();
+    installEditMenu();
+    if (MoveToApplications::offerIfNeeded())
+        return;
+    CrashReports::start();
+    statusItem.setUpIcon();
+
+    auto& local = mac::NotificationCenter::defaultCenter();
+    std::weak_ptr<bool> alive = alive_;
+    observers_.push_back(local.addObserver(std::string(UpdateBadge::changed), [this, alive](const auto&) {
+        if (alive.lock())
+            statusItem.showUpdateBadge(updateBadge.version());
+        settings.refreshIfShowing(SettingsController::Section::update);
+    }));
+    observers_.push_back(local.addObserver(std::string(Pause::changedNotice), [this, alive](const auto&) {
+        if (alive.lock())
+            pauseChanged();
+    }));
+    desktopArrange.refresh();
+    ReviewPrompt::start();
+    ReviewSender::startRetrying();
+    statusItem.setDimmed(Pause::isPaused());
+    if (auto end = Pause::until()) {
+        double wait = (*end - mac::mainLoop().now()) + 1.0;
+        pauseEndTimer_ = mac::mainLoop().scheduleTimer(wait, false, [](mac::Timer&) { Pause::changed(); });
+    }
+    statusMenu = std::make_shared<mac::Menu>();
+    statusMenu->delegate().needsUpdate = [this, alive](mac::Menu& menu) {
+        if (alive.lock())
+            menuNeedsUpdate(menu);
+    };
+    statusItem.item().setMenu(statusMenu);
+
+    core.hooks.add(SelfTestHooks::runHooks(), selfTestHooks);
+    SettingsCarryOver::enableStartAtLoginFirstTime();
+    core.hooks.add(SelfTestHooks::snapshotHooks(), selfTestHooks);
+
+    welcome.onPermissionGranted = [this, alive] {
+        if (alive.lock())
+            permissionGranted();
+    };
+    welcome.showIfNeeded();
+    whatsNew.checkAfterUpdate(mac::Preferences::standard().contains("lastRunVersion"));
+    updater.controller();
+    updater.checkOnLaunch();
+    switcher.start();
+    core.clipboardHistory.start();
+    newItem.start();
+    permissionCheckTimer_ = mac::mainLoop().scheduleTimer(6.0, false, [](mac::Timer&) {
+        if (mac::Accessibility::isProcessTrusted() && WelcomeController::hasFinished())
+            WindowPreviews::checkPermission();
+    });
+    core.hooks.add(SelfTestHooks::featureHooks(), selfTestHooks);
+
+    if (!core.taps.start()) {
+        retryTimer = mac::mainLoop().scheduleTimer(2.0, true, [this, alive](mac::Timer& timer) {
+            if (!alive.lock())
+                return;
+            if (core.taps.start())
+                timer.invalidate();
+        });
+    }
+}
+
+void AppDelegate::permissionGranted() {
+    if (core.taps.installed())
+        return;
+    if (core.taps.start() && retryTimer)
+        retryTimer->invalidate();
+}
+
+bool AppDelegate::applicationShouldHandleReopen() {
+    settings.showForReopen();
+    return false;
+}
+
+void AppDelegate::applicationWillTerminate() {
+    core.usage.save();
+    updater.controller().applicationWillTerminate();
+}
+
+void AppDelegate::run(double seconds) {
+    mac::mainLoop().runUntil([this] { return terminateRequested_; }, seconds);
+}
+
+void AppDelegate::pauseChanged() {
+    statusItem.setDimmed(Pause::isPaused());
+    desktopArrange.refresh();
+}
+
+void AppDelegate::installEditMenu() {
+    auto main = std::make_shared<mac::Menu>();
+    main->addItem("").setSubmenu(std::make_shared<mac::Menu>());
+    auto edit = std::make_shared<mac::Menu>("Edit");
+    struct EditItem {
+        const char* title;
+        mac::StandardAction action;
+        const char* key;
+    };
+    static constexpr EditItem before[] = {{"Undo", mac::StandardAction::undo, "z"},
+                                          {"Redo", mac::StandardAction::redo, "Z"}};
+    static constexpr EditItem after[] = {{"Cut", mac::StandardAction::cut, "x"},
+                                         {"Copy", mac::StandardAction::copy, "c"},
+                                         {"Paste", mac::StandardAction::paste, "v"},
+                                         {"Select All", mac::StandardAction::selectAll, "a"}};
+    auto add = [&](const EditItem& e) {
+        auto& item = edit->addItem(e.title, nullptr, e.key);
+        item.setStandardAction(e.action);
+    };
+    for (const auto& e : before)
+        add(e);
+    edit->addSeparator();
+    for (const auto& e : after)
+        add(e);
+    main->addItem("Edit").setSubmenu(edit);
+    mac::Menu::setMainMenu(main);
+}
+
+void AppDelegate::menuNeedsUpdate(mac::Menu& menu) {
+    std::weak_ptr<bool> alive = alive_;
+    StatusMenu::fill(menu, StatusMenu::build(core.statusMenu.state()), [this, alive](const MenuEntry& entry) {
+        if (alive.lock())
+            perform(entry);
+    });
+}
+
+void AppDelegate::perform(const MenuEntry& entry) {
+    if (entry.action == MenuAction::terminate) {
+        terminate();
+        return;
+    }
+    core.statusMenu.perform(entry.action, entry.representedObject);
+}
+
+void AppDelegate::contribute(StatusMenuState& state) {
+    state.updateVersion = updateBadge.version();
+    state.keepOnTopOffered = core.switches.isOn(Fix::keepOnTop) && KeepOnTop::hasFrontWindow();
+    state.frontPinned = keepOnTop.frontIsPinned();
+}
+
+bool AppDelegate::perform(MenuAction action) {
+    switch (action) {
+        case MenuAction::openUpdate:
+            updateBadge.open();
+            return true;
+        case MenuAction::showAbout:
+            about.show();
+            return true;
+        case MenuAction::whatsNew:
+            whatsNew.show();
+            return true;
+        case MenuAction::showPermissionGuide:
+            welcome.show(WelcomeController::Page::permission);
+            return true;
+        case MenuAction::showSettings:
+            settings.show();
+            return true;
+        case MenuAction::showTaskManager:
+            taskManager.show();
+            return true;
+        case MenuAction::showHelp:
+            settings.show(SettingsController::Section::help);
+            return true;
+        case MenuAction::sendFeedback:
+            settings.show(SettingsController::Section::feedback);
+            return true;
+        case MenuAction::leaveReview:
+            review.show();
+            return true;
+        case MenuAction::keepFrontOnTop:
+            keepOnTop.toggleFrontWindow();
+            return true;
+        case MenuAction::showWelcome:
+            welcome.show(mac::Accessibility::isProcessTrusted() ? WelcomeController::Page::welcome
+                                                                : WelcomeController::Page::permission);
+            return true;
+        case MenuAction::checkForUpdates:
+            updater.checkNow();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void AppDelegate::fixSwitched(Fix fix, bool on) {
+    switch (fix) {
+        case Fix::keepOnTop:
+            if (!on)
+                keepOnTop.unpinAll();
+            break;
+        case Fix::newItem:
+            // Registering the Finder extension is slow; it runs off the main thread.
+            mac::DispatchQueue::global().async([] { NewItem::syncExtension(); });
+            break;
+        case Fix::desktopTopLeft:
+            if (on)
+                desktopArrange.switchedOn();
+            else
+                desktopArrange.refresh();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace cv

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/core/app/Core.h"
+#include "main/core/menu/StatusItem.h"
+#include "main/finder/DesktopArrange.h"
+#include "main/finder/FinderAddressBar.h"
+#include "main/finder/NewItem.h"
+#include "main/onboarding/AboutWindow.h"
+#include "main/onboarding/ReviewWindow.h"
+#include "main/onboarding/UpdateBadge.h"
+#include "main/onboarding/UpdatedWindow.h"
+#include "main/onboarding/Updater.h"
+#include "main/onboarding/WelcomeController.h"
+#include "main/onboarding/WhatsNewController.h"
+#include "main/placement/KeepOnTop.h"
+#include "main/selftest/SelfTestHooks.h"
+#include "main/settings/SettingsController.h"
+#include "main/switcher/WindowSwitcher.h"
+#include "main/taskmanager/TaskManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Menu.h"
+
+namespace cv {
+
+// The application delegate and the one owner of the running application: it builds the core and
+// every subsystem in launch order, plugs the subsystems into the core's interfaces, runs the
+// launch sequence, answers a reopen with the settings window and saves what must be saved at
+// termination. The simulated Mac's runner makes one, runs it and ends it; each test makes its
+// own.
+class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
+  public:
+    AppDelegate();
+    ~AppDelegate() override;
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The launch sequence, in its fixed order.
+    void applicationDidFinishLaunching();
+    // Shows the settings window; answers false so that nothing else happens.
+    bool applicationShouldHandleReopen();
+    void applicationWillTerminate();
+
+    // Runs the main run loop until `terminate` was asked for or `seconds` have passed.
+    void run(double seconds = 1e12);
+    // Ends the application, as the status menu's Quit does: `run` returns and
+    // `applicationWillTerminate` saves what must be saved.
+    void terminate() { terminateRequested_ = true; }
+    bool terminateRequested() const { return terminateRequested_; }
+
+    // Run by the welcome guide when Accessibility arrived: installs the taps at once and stops
+    // the retry.
+    void permissionGranted();
+
+    // Replaces the application's main menu with an empty application menu and the Edit menu, so
+    // that text fields in Corvalen's windows answer the editing shortcuts.
+    static void installEditMenu();
+
+    // Rebuilds the status menu from the current state; called every time it opens.
+    void menuNeedsUpdate(mac::Menu& menu);
+    // Runs a status-menu entry's action.
+    void perform(const MenuEntry& entry);
+
+    Core core;
+    // The subsystems, in the order they are built.
+    SettingsController settings;
+    WelcomeController welcome;
+    // Updates, the update badge and the release-note and About windows.
+    UpdateBadge updateBadge{mac::mainLoop(), mac::NotificationCenter::defaultCenter()};
+    UpdatedWindow updatedWindow{[this] { whatsNew.show(); }};
+    WhatsNewController whatsNew{updatedWindow};
+    AboutWindow about{whatsNew};
+    Updater updater;
+    ReviewWindow review;
+    TaskManager taskManager;
+    WindowSwitcher switcher;
+    KeepOnTop keepOnTop;
+    FinderAddressBar addressBar;
+    NewItem newItem;
+    DesktopArrange desktopArrange{core.switches};
+    SelfTestHooks selfTestHooks{updatedWindow, whatsNew};
+
+    StatusItem statusItem;
+    mac::TimerRef retryTimer;
+    // The status menu, attached to the status item during launch.
+    std::shared_ptr<mac::Menu> statusMenu;
+
+  private:
+    // The status menu's entries that belong to the subsystems.
+    void contribute(StatusMenuState& state) override;
+    bool perform(MenuAction action) override;
+    // The fixes whose subsystems start or stop with their switch.
+    void fixSwitched(Fix fix, bool on) override;
+
+    void pauseChanged();
+
+    bool terminateRequested_ = false;
+    std::vector<mac::NotificationObserver> observers_;
+    mac::TimerRef pauseEndTimer_;
+    mac::TimerRef permissionCheckTimer_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace cv

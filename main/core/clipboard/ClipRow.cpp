@@ -1,0 +1,47 @@
+#include "main/core/clipboard/ClipRow.h"
+
+namespace cv {
+
+ClipRow::ClipRow(mac::Rect frame, const std::string& text, std::function<void()> onPress)
+    : View(frame), action(std::move(onPress)) {
+    setWantsLayer(true);
+    layer()->cornerRadius = 8;
+    label_ = mac::TextField::label(text);
+    label_->setFont(mac::Font::system(13));
+    label_->setTextColor(mac::Color::whiteColor());
+    label_->setWraps(true);
+    label_->setMaximumNumberOfLines(2);
+    label_->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
+    label_->setFrame({10, 4, frame.width() - 20, frame.height() - 8});
+    addSubview(label_);
+    setSelected(false);
+}
+
+void ClipRow::setSelected(bool selected) {
+    isSelected_ = selected;
+    layer()->backgroundColor = selected ? mac::RGBA{1, 1, 1, 0.16} : mac::RGBA{0, 0, 0, 0};
+    setNeedsDisplay();
+}
+
+mac::View* ClipRow::hitTest(mac::Point pointInSuperview) {
+    // The whole row takes the click, the label too.
+    return View::hitTest(pointInSuperview) ? this : nullptr;
+}
+
+void ClipRow::mouseDown(const mac::MouseEvent&) {
+    if (action)
+        action();
+}
+
+std::string ClipRow::accessibilityLabel() const {
+    return label_->stringValue();
+}
+
+bool ClipRow::accessibilityPerformPress() {
+    if (!action)
+        return false;
+    action();
+    return true;
+}
+
+}  // namespace cv

@@ -1,0 +1,96 @@
+#include "main/core/fixes/ExcludedApps.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/Preferences.h"
+#include "platform/Workspace.h"
+
+namespace cv {
+
+ExcludedApps::ExcludedApps(mac::Preferences defaults)
+    : defaults_(defaults), ownPid_(static_cast<int32_t>(::getpid())) {
+    if (auto front = mac::Workspace::frontmostApplication(); front && front->processIdentifier() != ownPid_)
+        frontBundle_ = front->bundleIdentifier();
+    refresh();
+    // The observer goes with this instance.
+    activationObserver_ = mac::Workspace::notificationCenter().addObserver(
+        mac::Workspace::didActivateApplication, [this](const mac::Notification& n) {
+            auto app = n.value<mac::RunningApplication>(mac::Workspace::applicationKey);
+            if (app)
+                applicationActivated(app->processIdentifier(), app->bundleIdentifier());
+            else
+                applicationActivated(-1, std::nullopt);
+        });
+}
+
+std::vector<std::string> ExcludedApps::bundles() const {
+    std::vector<std::string> list;
+    defaults_.withValue(key, [&](const mac::PrefValue& v) {
+        if (auto items = v.asList())
+            for (const auto& item : *items)
+                if (auto text = item.asText())
+                    list.push_back(*text);
+    });
+    return list;
+}
+
+void ExcludedApps::setBundles(std::vector<std::string> list) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    mac::PrefValue::List stored(list.begin(), list.end());
+    defaults_.set(key, std::move(stored));
+    refresh();
+}
+
+void ExcludedApps::refresh() {
+    frontExcluded_ = frontBundle_ && contains(std::string_view(*frontBundle_));
+}
+
+bool ExcludedApps::contains(std::optional<std::string_view> bundleID) const {
+    if (!bundleID)
+        return false;
+    bool found = false;
+    defaults_.withValue(key, [&](const mac::PrefValue& v) {
+        if (auto items = v.asList())
+            for (const auto& item : *items)
+                if (auto text = item.asText(); text && *text == *bundleID)
+                    found = true;
+    });
+    return found;
+}
+
+void ExcludedApps::add(std::string_view bundleID) {
+    auto list = bundles();
+    list.emplace_back(bundleID);
+    setBundles(std::move(list));
+}
+
+void ExcludedApps::remove(std::string_view bundleID) {
+    auto list = bundles();
+    std::erase(list, bundleID);
+    setBundles(std::move(list));
+}
+
+void ExcludedApps::applicationActivated(int32_t pid, std::optional<std::string> bundleID) {
+    if (pid == ownPid_)
+        return;
+    frontBundle_ = std::move(bundleID);
+    refresh();
+}
+
+std::string ExcludedApps::name(std::string_view bundleID) {
+    if (auto path = mac::Workspace::urlForApplication(std::string(bundleID)))
+        return nameWithoutExtension(mac::Workspace::displayName(*path));
+    return std::string(bundleID);
+}
+
+std::string ExcludedApps::nameWithoutExtension(std::string_view displayName) {
+    constexpr std::string_view extension = ".app";
+    if (displayName.size() > extension.size() && displayName.ends_with(extension))
+        displayName.remove_suffix(extension.size());
+    return std::string(displayName);
+}
+
+}  // namespace cv

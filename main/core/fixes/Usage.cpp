@@ -1,0 +1,223 @@
+#include "main/core/fixes/Usage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "main/core/app/SelfTestState.h"
+#include "main/core/look/TimeText.h"
+
+namespace cv {
+
+namespace {
+
+// Reads a map from strings to integers; nothing when the value has another shape.
+std::optional<std::map<std::string, int64_t, std::less<>>> countsFrom(const mac::PrefValue& value) {
+    auto dict = value.asDictionary();
+    if (!dict)
+        return std::nullopt;
+    std::map<std::string, int64_t, std::less<>> counts;
+    for (const auto& [key, v] : *dict) {
+        auto n = v.asInt();
+        if (!n)
+            return std::nullopt;
+        counts.emplace(key, *n);
+    }
+    return counts;
+}
+
+mac::PrefValue::Dictionary stored(const std::map<std::string, int64_t, std::less<>>& counts) {
+    mac::PrefValue::Dictionary out;
+    for (const auto& [key, n] : counts)
+        out.emplace(key, n);
+    return out;
+}
+
+}  // namespace
+
+std::vector<UsageItem> UsageItem::all() {
+    std::vector<UsageItem> items;
+    for (Fix fix : Fix::allCases)
+        items.push_back(UsageItem{fix});
+    return items;
+}
+
+Usage::Usage(mac::Preferences defaults, mac::Date now, const SelfTestState* selfTest)
+    : defaults_(defaults), selfTest_(selfTest) {
+    if (auto v = defaults_.value(totalsKey))
+        if (auto counts = countsFrom(*v))
+            totals_ = std::move(*counts);
+    if (auto v = defaults_.value(daysKey)) {
+        if (auto dict = v->asDictionary()) {
+            decltype(days_) days;
+            bool wellFormed = true;
+            for (const auto& [day, perDay] : *dict) {
+                auto counts = countsFrom(perDay);
+                if (!counts) {
+                    wellFormed = false;
+                    break;
+                }
+                days.emplace(day, std::move(*counts));
+            }
+            if (wellFormed)
+                days_ = std::move(days);
+        }
+    }
+    if (!defaults_.contains(sinceKey))
+        defaults_.set(sinceKey, now);
+}
+
+Usage::~Usage() {
+    if (timer_)
+        timer_->invalidate();
+}
+
+void Usage::add(Fix fix, double burst) {
+    add(UsageItem{fix}, burst, mac::mainLoop().now());
+}
+
+void Usage::add(UsageItem item, double burst, mac::Date now) {
+    if (selfTest_ && selfTest_->running)
+        return;
+    std::string_view key = item.key();
+    if (burst > 0) {
+        auto last = lastCounted_.find(key);
+        if (last != lastCounted_.end()) {
+            if (now - last->second < burst)
+                return;
+            last->second = now;
+        } else {
+            lastCounted_.emplace(std::string(key), now);
+        }
+    }
+    auto total = totals_.find(key);
+    if (total == totals_.end())
+        totals_.emplace(std::string(key), 1);
+    else
+        ++total->second;
+
+    const std::string& day = dayOf(now);
+    auto perDay = days_.find(day);
+    if (perDay == days_.end())
+        perDay = days_.emplace(day, Counts{}).first;
+    auto count = perDay->second.find(key);
+    if (count == perDay->second.end())
+        perDay->second.emplace(std::string(key), 1);
+    else
+        ++count->second;
+
+    dirty_ = true;
+    if (!timer_)
+        timer_ = mac::mainLoop().scheduleTimer(
+            30.0, true, [this](mac::Timer&) { save(); }, mac::RunLoopMode::defaultMode, 10.0);
+}
+
+const std::string& Usage::dayOf(mac::Date now) {
+    if (now >= dayStart_ && now < dayEnd_)
+        return day_;
+    day_ = TimeText::dayString(now);
+    // The day's bounds, found by halving from points more than a day away (a calendar day lasts
+    // at most 25 hours), so a daylight-saving change moves them correctly.
+    constexpr double away = 26 * 3600, precision = 1e-3;
+    auto edge = [this](double inside, double outside) {
+        while (std::abs(outside - inside) > precision) {
+            const double middle = (inside + outside) / 2;
+            (TimeText::dayString(mac::Date{middle}) == day_ ? inside : outside) = middle;
+        }
+        return inside;
+    };
+    dayStart_ = mac::Date{edge(now.sinceEpoch, now.sinceEpoch - away)};
+    dayEnd_ = mac::Date{edge(now.sinceEpoch, now.sinceEpoch + away) + precision};
+    return day_;
+}
+
+void Usage::save() {
+    save(mac::mainLoop().now());
+}
+
+void Usage::save(mac::Date now) {
+    if (!dirty_)
+        return;
+    dirty_ = false;
+    // Calendar days, not multiples of 24 hours: a daylight-saving change within the week must
+    // not keep an eighth day or drop the seventh.
+    std::string cutoff = TimeText::dayStringBefore(now, 6);
+    std::erase_if(days_, [&](const auto& entry) { return entry.first < cutoff; });
+    mac::PrefValue::Dictionary days;
+    for (const auto& [day, counts] : days_)
+        days.emplace(day, stored(counts));
+    defaults_.set(totalsKey, stored(totals_));
+    defaults_.set(daysKey, std::move(days));
+}
+
+void Usage::reset(mac::Date now) {
+    totals_.clear();
+    days_.clear();
+    lastCounted_.clear();
+    dirty_ = false;
+    defaults_.remove(totalsKey);
+    defaults_.remove(daysKey);
+    defaults_.set(sinceKey, now);
+}
+
+int64_t Usage::total(UsageItem item) const {
+    auto it = totals_.find(item.key());
+    return it == totals_.end() ? 0 : it->second;
+}
+
+int64_t Usage::thisWeek(UsageItem item) const {
+    int64_t sum = 0;
+    for (const auto& [day, counts] : days_)
+        if (auto it = counts.find(item.key()); it != counts.end())
+            sum += it->second;
+    return sum;
+}
+
+mac::Date Usage::since(mac::Date now) const {
+    return defaults_.date(sinceKey).value_or(now);
+}
+
+std::vector<Usage::Ranked> Usage::ranked() const {
+    std::vector<Ranked> entries;
+    for (UsageItem item : UsageItem::all())
+        if (int64_t t = total(item); t >= 1)
+            entries.push_back({item, t, thisWeek(item)});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Ranked& a, const Ranked& b) { return a.total > b.total; });
+    return entries;
+}
+
+std::optional<std::string> Usage::summary(int top) const {
+    auto entries = ranked();
+    if (top < static_cast<int>(entries.size()))
+        entries.erase(entries.begin() + std::max(top, 0), entries.end());
+    if (entries.empty())
+        return std::nullopt;
+    std::string text;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == entries.size() ? " and " : ", ";
+        text += phrase(entries[i].item, entries[i].total);
+    }
+    return text;
+}
+
+std::string Usage::phrase(UsageItem item, int64_t count) {
+    std::string text(item.fix.usagePhrase());
+    if (!item.fix.usagePhraseTakesCount())
+        return text;
+    return text + " " + times(count);
+}
+
+std::string Usage::times(int64_t count) {
+    return count == 1 ? "once" : TimeText::grouped(count) + " times";
+}
+
+std::string Usage::action(UsageItem item) {
+    std::string text = phrase(item, 2);
+    constexpr std::string_view tail = " 2 times";
+    if (text.ends_with(tail))
+        text.erase(text.size() - tail.size());
+    return text;
+}
+
+}  // namespace cv

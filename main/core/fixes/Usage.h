@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/core/fixes/Fix.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "platform/RunLoop.h"
+
+namespace cv {
+
+class SelfTestState;
+
+// The unit that usage counts: one fix.
+struct UsageItem {
+    Fix fix;
+
+    // The fix's raw value, the key in every stored map.
+    std::string_view key() const { return fix.rawValue(); }
+    std::string_view name() const { return fix.name(); }
+    static std::vector<UsageItem> all();
+    bool operator==(const UsageItem& other) const { return fix == other.fix; }
+};
+
+// How often each fix did something for the user, in total and per calendar day for the last
+// seven days. Counts are held in memory and written to the preferences by a 30-second timer
+// when they changed, and at termination.
+class Usage {
+  public:
+    struct Ranked {
+        UsageItem item;
+        int64_t total;
+        int64_t week;
+    };
+
+    static constexpr std::string_view totalsKey = "usageTotals";
+    static constexpr std::string_view daysKey = "usageDays";
+    static constexpr std::string_view sinceKey = "usageSince";
+
+    // Loads the counts from `defaults`; stores `now` under "usageSince" when it holds none. While
+    // `selfTest` runs nothing is counted.
+    Usage(mac::Preferences defaults, mac::Date now, const SelfTestState* selfTest = nullptr);
+    ~Usage();
+    Usage(const Usage&) = delete;
+    Usage& operator=(const Usage&) = delete;
+
+    // Counts one use. With a burst above zero, a use less than `burst` seconds after the last
+    // counted one of the same item is ignored. The first count starts the save timer.
+    void add(UsageItem item, double burst, mac::Date now);
+    void add(Fix fix, double burst = 0);
+    // Writes the counts when they changed, keeping only today and the six days before.
+    void save(mac::Date now);
+    void save();
+    // Forgets every count and restarts counting at `now`.
+    void reset(mac::Date now);
+
+    int64_t total(UsageItem item) const;
+    // The sum of the item's counts over the days held.
+    int64_t thisWeek(UsageItem item) const;
+    mac::Date since(mac::Date now) const;
+    // The counted items, most used first; equal totals keep the order of the fixes.
+    std::vector<Ranked> ranked() const;
+    // The phrases of the leading items joined as "a, b and c"; nothing when nothing is counted.
+    std::optional<std::string> summary(int top = 3) const;
+
+    static std::string phrase(UsageItem item, int64_t count);
+    // "once" for 1, otherwise the count with its thousands grouped and " times".
+    static std::string times(int64_t count);
+    static std::string action(UsageItem item);
+
+    bool isDirty() const { return dirty_; }
+    bool hasTimer() const { return timer_ != nullptr; }
+
+  private:
+    using Counts = std::map<std::string, int64_t, std::less<>>;
+
+    // The calendar day of `now` as stored, worked out once a day.
+    const std::string& dayOf(mac::Date now);
+
+    mac::Preferences defaults_;
+    const SelfTestState* selfTest_;
+    std::string day_;
+    mac::Date dayStart_{0};
+    mac::Date dayEnd_{0};
+    Counts totals_;
+    std::map<std::string, Counts, std::less<>> days_;
+    bool dirty_ = false;
+    mac::TimerRef timer_;
+    std::map<std::string, mac::Date, std::less<>> lastCounted_;
+};
+
+}  // namespace cv

@@ -1,0 +1,42 @@
+#include "main/core/keys/CtrlAsCommand.h"
+
+#include "main/core/keys/FinderKeys.h"
+#include "platform/KeyCodes.h"
+
+namespace cv {
+
+namespace K = mac::KeyCode;
+
+KeyDecision CtrlAsCommand::decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) {
+    if ((key.mods() & ~Flag::shift) != Flag::control)
+        return KeyDecision::next();
+    const bool known = isListed(ctrlToCommand, key.code) || key.code == K::y || key.code == K::backspace ||
+                       key.code == K::forwardDelete || key.code == K::left || key.code == K::right;
+    if (!known || !env.isOn(Fix::ctrlAsCommand))
+        return KeyDecision::next();
+    if (isListed(ctrlExcluded, context.bundle()))
+        return KeyDecision::next();
+    // Finder's copy-path key keeps Control+Shift+C.
+    if (key.code == K::c && key.mods() == (Flag::control | Flag::shift) && context.isFinder() &&
+        env.isOn(Fix::finderKeys))
+        return KeyDecision::next();
+
+    env.used(Fix::ctrlAsCommand);
+    KeyDecision decision = rewritten(key);
+    KeyPress asCommand{decision.code, decision.flags, key.autorepeat};
+    if (KeyDecision files = finderKeys_.cutPaste(asCommand, context, env); files.taken())
+        return files;
+    return decision;
+}
+
+KeyDecision CtrlAsCommand::rewritten(const KeyPress& key) {
+    if (key.code == K::y)
+        return KeyDecision::rewrite(K::z, Flag::command | Flag::shift);
+    if (key.code == K::backspace || key.code == K::forwardDelete)
+        return KeyDecision::rewrite(key.code, Flag::option);
+    if (key.code == K::left || key.code == K::right)
+        return KeyDecision::rewrite(key.code, key.shiftPart() | arrowFlags | Flag::option);
+    return KeyDecision::rewrite(key.code, key.shiftPart() | Flag::command);
+}
+
+}  // namespace cv

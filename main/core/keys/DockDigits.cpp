@@ -1,0 +1,21 @@
+#include "main/core/keys/DockDigits.h"
+
+#include <algorithm>
+
+#include "platform/KeyCodes.h"
+
+namespace cv {
+
+KeyDecision DockDigits::decide(const KeyPress& key, KeyContext&, InputEnvironment& env) {
+    if (!openDockApp || key.mods() != (Flag::control | Flag::option))
+        return KeyDecision::next();
+    const auto& digits = mac::KeyCode::digits;
+    auto it = std::find(digits.begin(), digits.end(), key.code);
+    if (it == digits.end() || !env.isOn(Fix::windowsShortcuts))
+        return KeyDecision::next();
+    const int index = static_cast<int>(it - digits.begin());
+    env.used(Fix::windowsShortcuts);
+    return KeyDecision::swallow([open = openDockApp, index] { open(index); });
+}
+
+}  // namespace cv

@@ -1,0 +1,233 @@
+#include "main/core/keys/EventDispatcher.h"
+
+#include "main/core/keys/PostedEvents.h"
+#include "main/core/shortcuts/Shortcuts.h"
+
+namespace cv {
+
+namespace {
+
+using T = mac::EventType;
+
+bool isDisabledNotice(T type) {
+    return type == T::tapDisabledByTimeout || type == T::tapDisabledByUserInput;
+}
+
+// The button of a press or release: 0 left, 1 right, the event's own number for the others.
+int64_t buttonOf(T type, const mac::Event& event) {
+    switch (type) {
+        case T::leftMouseDown:
+        case T::leftMouseUp:
+            return 0;
+        case T::rightMouseDown:
+        case T::rightMouseUp:
+            return 1;
+        default:
+            return event.integerValue(mac::EventField::mouseButtonNumber);
+    }
+}
+
+}  // namespace
+
+EventDispatcher::EventDispatcher(InputEnvironment& env, Shortcuts& shortcuts, ForceQuit& forceQuit)
+    : env_(env), shortcuts_(shortcuts), windowsShortcuts_(forceQuit), configurableShortcuts_(shortcuts) {}
+
+void EventDispatcher::setAddressBar(AddressBar* bar) {
+    addressBar_ = bar;
+    finderKeys_.addressBar = bar;
+    panelAddressBar_.setAddressBar(bar);
+}
+
+bool EventDispatcher::handle(T type, mac::Event& event, mac::Date now) {
+    madeEntryIn_ = nullptr;
+    // The system switched the tap off; the tap's callback switches it on again.
+    if (isDisabledNotice(type))
+        return true;
+    if (inputLock_.blocks(type, event))
+        return false;
+
+    const int64_t mark = event.integerValue(mac::EventField::sourceUserData);
+    switch (type) {
+        case T::keyDown:
+        case T::keyUp:
+            if (mark == ownKeystrokeMark)
+                return true;
+            return keyRoad(type, event, now, mark == selfMadeMark ? ownPendingUp_ : pendingUp_);
+        case T::flagsChanged:
+            panels_.modifiersChanged(event.flags());
+            startKey_.trackCommandTap(event.keyCode(), event.flags(), now, env_);
+            return true;
+        case T::leftMouseDown:
+        case T::rightMouseDown:
+        case T::otherMouseDown:
+            return buttonPress(type, event);
+        case T::leftMouseUp:
+        case T::rightMouseUp:
+        case T::otherMouseUp:
+            return buttonRelease(type, event);
+        case T::scrollWheel:
+            // Command with the wheel is not a tap of Command.
+            startKey_.clear();
+            return mark == passedScrollMark || scroll(event, now);
+        default:
+            return true;
+    }
+}
+
+void EventDispatcher::tapDisabled(T why) {
+    if (why == T::tapDisabledByTimeout && madeEntryIn_)
+        madeEntryIn_->clear(madeEntryFor_);
+    madeEntryIn_ = nullptr;
+}
+
+bool EventDispatcher::buttonPress(T type, const mac::Event& event) {
+    // A click while Command is down is not a tap of Command.
+    startKey_.clear();
+    const ButtonPress press{buttonOf(type, event), event.location(), event.flags()};
+    for (PointerWatcher* watcher : pointerWatchers_) {
+        PressDecision decision = watcher->pressed(press, env_);
+        if (decision.work)
+            env_.queue(std::move(decision.work));
+        if (decision.take) {
+            pendingReleases_.swallowNext(press.button);
+            return false;
+        }
+    }
+    if (PressDecision decision = closeQuits_.pressed(press, env_); decision.work)
+        env_.queue(std::move(decision.work));
+    // This press reaches the application, so its release must too.
+    pendingReleases_.clear(press.button);
+    return true;
+}
+
+bool EventDispatcher::buttonRelease(T type, const mac::Event& event) {
+    return !pendingReleases_.take(buttonOf(type, event));
+}
+
+bool EventDispatcher::scroll(mac::Event& event, mac::Date now) {
+    if (!wheelVolume_.handle(event, now, env_))
+        return false;
+    mouseScroll_.adjust(event, now, env_);
+    return true;
+}
+
+bool EventDispatcher::keyRoad(T type, mac::Event& event, mac::Date now, PendingKeyUps& pending) {
+    const int64_t code = event.keyCode();
+    if (shortcuts_.recording)
+        return true;
+    if (type == T::keyUp) {
+        if (auto entry = pending.take(code)) {
+            if (entry->kind == PendingUp::Kind::swallow)
+                return false;
+            remap(event, entry->code, entry->flags);
+            return true;
+        }
+    }
+    if (addressBar_ && addressBar_->forward(event)) {
+        if (type == T::keyDown)
+            pending.set(code, PendingUp::swallow());
+        return false;
+    }
+    if (type == T::keyUp)
+        return true;
+    return keyDown(event, now, pending);
+}
+
+bool EventDispatcher::keyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
+    startKey_.clear();
+    const int64_t arrivedCode = event.keyCode();
+    const uint64_t arrivedFlags = event.flags();
+    KeyPress key{arrivedCode, arrivedFlags, event.integerValue(mac::EventField::keyboardAutorepeat) != 0};
+    KeyContext context(env_);
+    // A rewrite that let the road go on; it stands unless a later step decides.
+    KeyDecision goneOn;
+    for (KeyStep* step : keyRoad_) {
+        KeyDecision decision = step->decide(key, context, env_);
+        if (decision.kind == KeyDecision::Kind::next)
+            continue;
+        if (decision.kind == KeyDecision::Kind::rewriteAndGoOn) {
+            remap(event, decision.code, decision.flags);
+            key.code = decision.code;
+            key.flags = decision.flags;
+            goneOn = KeyDecision::rewrite(decision.code, decision.flags);
+            continue;
+        }
+        return finish(arrivedCode, arrivedFlags, event, decision, pending);
+    }
+    return finish(arrivedCode, arrivedFlags, event, goneOn, pending);
+}
+
+bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
+                             KeyDecision& decision, PendingKeyUps& pending) {
+    const bool repeat = event.integerValue(mac::EventField::keyboardAutorepeat) != 0;
+    const std::optional<PendingUp> earlier = pending.find(arrivedCode);
+    // A repeat belongs to the press still held: when the road now decides otherwise (a modifier
+    // came or went, a switch changed), the repeat keeps the press's outcome, so the key the
+    // application saw go down is the one that comes up. A press that went through untouched keeps
+    // its repeats untouched too.
+    if (repeat && !earlier) {
+        remap(event, arrivedCode, arrivedFlags);
+        return true;
+    }
+    if (repeat && earlier) {
+        const bool same = decision.kind == KeyDecision::Kind::swallow
+                              ? earlier->kind == PendingUp::Kind::swallow
+                              : decision.kind == KeyDecision::Kind::rewrite &&
+                                    earlier->kind == PendingUp::Kind::replace &&
+                                    earlier->code == decision.code;
+        if (!same) {
+            if (earlier->kind == PendingUp::Kind::swallow)
+                return false;
+            remap(event, earlier->code, earlier->flags);
+            return true;
+        }
+    }
+    switch (decision.kind) {
+        case KeyDecision::Kind::swallow:
+            pending.set(arrivedCode, PendingUp::swallow());
+            if (!repeat) {
+                madeEntryIn_ = &pending;
+                madeEntryFor_ = arrivedCode;
+            }
+            if (decision.work)
+                env_.queue(std::move(decision.work));
+            return false;
+        case KeyDecision::Kind::rewrite:
+            pending.set(arrivedCode, PendingUp::replace(decision.code, decision.flags));
+            if (!repeat) {
+                madeEntryIn_ = &pending;
+                madeEntryFor_ = arrivedCode;
+            }
+            remap(event, decision.code, decision.flags);
+            return true;
+        case KeyDecision::Kind::next:
+        case KeyDecision::Kind::rewriteAndGoOn:
+            break;
+    }
+    // A fresh press that goes through untouched owns its release: an entry left from a release
+    // the tap never saw (while it was disabled) must not rewrite or eat it.
+    if (!repeat)
+        pending.clear(arrivedCode);
+    return true;
+}
+
+void EventDispatcher::mouseWatched(T type, const mac::Event& event) {
+    const mac::Point at = event.location();
+    for (PointerWatcher* watcher : pointerWatchers_) {
+        switch (type) {
+            case T::leftMouseUp:
+                watcher->released(at, env_);
+                break;
+            case T::leftMouseDragged:
+                watcher->dragged(at, env_);
+                break;
+            case T::mouseMoved:
+                watcher->moved(at, env_);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace cv

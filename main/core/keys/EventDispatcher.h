@@ -1,0 +1,128 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "main/core/keys/CloseQuits.h"
+#include "main/core/keys/ConfigurableShortcuts.h"
+#include "main/core/keys/CtrlAsCommand.h"
+#include "main/core/keys/DockDigits.h"
+#include "main/core/keys/FinderKeys.h"
+#include "main/core/keys/HomeEnd.h"
+#include "main/core/keys/InputEnvironment.h"
+#include "main/core/keys/InputLock.h"
+#include "main/core/keys/KeyStep.h"
+#include "main/core/keys/KeyStepGroup.h"
+#include "main/core/keys/KeyTrace.h"
+#include "main/core/keys/MouseScroll.h"
+#include "main/core/keys/PanelAddressBar.h"
+#include "main/core/keys/PendingKeyUps.h"
+#include "main/core/keys/PendingReleases.h"
+#include "main/core/keys/PointerWatcher.h"
+#include "main/core/keys/SectionDelete.h"
+#include "main/core/keys/StartKey.h"
+#include "main/core/keys/WheelVolume.h"
+#include "main/core/keys/WindowsShortcuts.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
+
+namespace cv {
+
+class ForceQuit;
+class Shortcuts;
+
+// The active tap's dispatcher: every key press, modifier change, button press and release, drag
+// and scroll of the session comes here before any application sees it, and is offered in a fixed
+// order to the fixes. It answers at once whether the event passes (as it is now: a step may have
+// rewritten it in place) or is dropped; longer work is queued. Main thread only.
+//
+// Subsystems plug in without the dispatcher knowing them: open panels join the key road at the
+// panels' place, pointer watchers see button presses and the pointer's movement, and the address
+// bar takes the keys while it shows.
+class EventDispatcher {
+  public:
+    EventDispatcher(InputEnvironment& env, Shortcuts& shortcuts, ForceQuit& forceQuit);
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
+
+    // True passes `event` (possibly rewritten), false drops it.
+    bool handle(mac::EventType type, mac::Event& event, mac::Date now);
+    // The listen-only tap at the tail: pointer movement, drags and releases.
+    void mouseWatched(mac::EventType type, const mac::Event& event);
+    // The system disabled the active tap; after a time-out the event just handled went on as it
+    // came, so nothing this dispatcher decided for it may act on its key-up.
+    void tapDisabled(mac::EventType why);
+
+    // An open panel that takes the keys while it shows; asked before the fixes, in the order
+    // added.
+    void addPanel(KeyStep& panel) { panels_.add(panel); }
+    // A feature that follows the pointer; asked in the order added.
+    void addPointerWatcher(PointerWatcher& watcher) { pointerWatchers_.push_back(&watcher); }
+    void setAddressBar(AddressBar* bar);
+
+    InputLock& inputLock() { return inputLock_; }
+    DockDigits& dockDigits() { return dockDigits_; }
+    WindowsShortcuts& windowsShortcuts() { return windowsShortcuts_; }
+    FinderKeys& finderKeys() { return finderKeys_; }
+    const KeyTrace& keyTrace() const { return keyTrace_; }
+    const PendingKeyUps& pendingUp() const { return pendingUp_; }
+    const PendingReleases& pendingReleases() const { return pendingReleases_; }
+    const StartKey& startKey() const { return startKey_; }
+
+  private:
+    bool keyRoad(mac::EventType type, mac::Event& event, mac::Date now, PendingKeyUps& pending);
+    bool keyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending);
+    bool buttonPress(mac::EventType type, const mac::Event& event);
+    bool buttonRelease(mac::EventType type, const mac::Event& event);
+    bool scroll(mac::Event& event, mac::Date now);
+    // Ends the key road for a key-down with a step's decision.
+    bool finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event, KeyDecision& decision,
+                PendingKeyUps& pending);
+
+    InputEnvironment& env_;
+    Shortcuts& shortcuts_;
+    InputLock inputLock_;
+    // What becomes of the key-ups of the user's keys, and of the keys Corvalen posts itself: a
+    // posted key never uses or clears the entry of a physical key held with the same code.
+    PendingKeyUps pendingUp_;
+    PendingKeyUps ownPendingUp_;
+    // The key-up entry the key-down in hand made, until the next event.
+    PendingKeyUps* madeEntryIn_ = nullptr;
+    int64_t madeEntryFor_ = 0;
+    PendingReleases pendingReleases_;
+    StartKey startKey_;
+    AddressBar* addressBar_ = nullptr;
+
+    SectionDelete sectionDelete_;
+    KeyStepGroup panels_;
+    WindowsShortcuts windowsShortcuts_;
+    ConfigurableShortcuts configurableShortcuts_;
+    PanelAddressBar panelAddressBar_;
+    FinderKeys finderKeys_;
+    CtrlAsCommand ctrlAsCommand_{finderKeys_};
+    DockDigits dockDigits_;
+    HomeEnd homeEnd_;
+    KeyTrace keyTrace_;
+    // The key road: every key-down meets these steps in this order until one takes it.
+    const std::array<KeyStep*, 10> keyRoad_ = {
+        &sectionDelete_,     // rewrites § and goes on
+        &panels_,            // open panels take their keys
+        &windowsShortcuts_,  // PrtSc, Alt+F4, Control+Alt+Delete
+        &configurableShortcuts_,
+        &panelAddressBar_,  // the address bar over open and save panels
+        &ctrlAsCommand_,    // with Finder's cut and paste of files for the keys it makes
+        &dockDigits_,       // Control+Option+digit
+        &homeEnd_,
+        &keyTrace_,  // notes the keys while the self-test runs
+        &finderKeys_,
+    };
+
+    std::vector<PointerWatcher*> pointerWatchers_;
+    CloseQuits closeQuits_;
+    WheelVolume wheelVolume_;
+    MouseScroll mouseScroll_;
+};
+
+}  // namespace cv

@@ -1,0 +1,75 @@
+#include "main/core/keys/EventTaps.h"
+
+#include "main/core/keys/EventDispatcher.h"
+#include "platform/Accessibility.h"
+#include "platform/RunLoop.h"
+
+namespace cv {
+
+mac::EventMask EventTaps::activeTapMask() {
+    using T = mac::EventType;
+    mac::EventMask mask = 0;
+    for (T t : {T::keyDown, T::keyUp, T::flagsChanged, T::leftMouseDown, T::leftMouseUp, T::rightMouseDown,
+                T::rightMouseUp, T::otherMouseDown, T::otherMouseUp, T::leftMouseDragged,
+                T::rightMouseDragged, T::scrollWheel})
+        mask |= mac::eventMaskBit(t);
+    return mask;
+}
+
+mac::EventMask EventTaps::listenTapMask() {
+    using T = mac::EventType;
+    return mac::eventMaskBit(T::mouseMoved) | mac::eventMaskBit(T::leftMouseDragged) |
+           mac::eventMaskBit(T::leftMouseUp);
+}
+
+namespace {
+
+bool disabledNotice(mac::EventType type) {
+    return type == mac::EventType::tapDisabledByTimeout || type == mac::EventType::tapDisabledByUserInput;
+}
+
+}  // namespace
+
+bool EventTaps::start() {
+    if (active_)
+        return true;
+    if (!mac::Accessibility::isProcessTrusted())
+        return false;
+    // The active tap's callback: the dispatcher decides at once; a tap the system switched off
+    // is switched on again.
+    auto active = mac::EventTap::create(
+        mac::TapPlacement::headInsert, mac::TapKind::filter, activeTapMask(),
+        [this](mac::EventType type, const mac::Event& event) -> std::optional<mac::Event> {
+            if (disabledNotice(type)) {
+                dispatcher_.tapDisabled(type);
+                if (active_)
+                    active_->setEnabled(true);
+                return event;
+            }
+            mac::Event copy = event;
+            if (!dispatcher_.handle(type, copy, mac::mainLoop().now()))
+                return std::nullopt;
+            return copy;
+        });
+    if (!active)
+        return false;
+    active_ = std::move(active);
+    listen_ = mac::EventTap::create(mac::TapPlacement::tailAppend, mac::TapKind::listenOnly, listenTapMask(),
+                                    [this](mac::EventType type, const mac::Event& event) {
+                                        if (disabledNotice(type)) {
+                                            if (listen_)
+                                                listen_->setEnabled(true);
+                                            return event;
+                                        }
+                                        dispatcher_.mouseWatched(type, event);
+                                        return event;
+                                    });
+    return true;
+}
+
+void EventTaps::stop() {
+    active_.reset();
+    listen_.reset();
+}
+
+}  // namespace cv

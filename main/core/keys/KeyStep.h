@@ -1,0 +1,87 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "main/core/keys/EventFlags.h"
+#include "main/core/keys/InputEnvironment.h"
+
+namespace cv {
+
+// A key-down as the steps of the key road see it: its code and flags as they are now (the section
+// key may already have rewritten them) and the time it is handled.
+struct KeyPress {
+    int64_t code = 0;
+    uint64_t flags = 0;
+    bool autorepeat = false;
+
+    // Shift, Control, Option and Command, for comparing with a wanted combination.
+    uint64_t mods() const { return flags & modifierMask; }
+    uint64_t shiftPart() const { return flags & Flag::shift; }
+};
+
+// What one step decides for a key-down: leave it to the next step, rewrite it and let the later
+// steps see the rewritten key, rewrite it (which ends the road and passes the key), or swallow it
+// together with its key-up and queue work.
+struct KeyDecision {
+    enum class Kind : uint8_t { next, rewriteAndGoOn, rewrite, swallow };
+    Kind kind = Kind::next;
+    int64_t code = 0;
+    uint64_t flags = 0;
+    std::function<void()> work;
+
+    static KeyDecision next() { return {}; }
+    static KeyDecision rewriteAndGoOn(int64_t code, uint64_t flags) {
+        return {Kind::rewriteAndGoOn, code, flags, {}};
+    }
+    static KeyDecision rewrite(int64_t code, uint64_t flags) { return {Kind::rewrite, code, flags, {}}; }
+    static KeyDecision swallow(std::function<void()> work) { return {Kind::swallow, 0, 0, std::move(work)}; }
+    // Whether the decision ends the road.
+    bool taken() const { return kind == Kind::rewrite || kind == Kind::swallow; }
+};
+
+// The application that receives a key, computed at most once per event and only when a step
+// asks for it.
+class KeyContext {
+  public:
+    explicit KeyContext(InputEnvironment& env) : env_(env) {}
+
+    const std::optional<KeyApp>& app() {
+        if (!known_) {
+            app_ = env_.keyApplication();
+            known_ = true;
+        }
+        return app_;
+    }
+    // The bundle identifier, empty without an application.
+    std::string_view bundle() { return app() ? std::string_view(app_->bundle) : std::string_view(); }
+    bool isFinder() { return bundle() == finderBundle; }
+
+    static constexpr std::string_view finderBundle = "com.apple.finder";
+
+  private:
+    InputEnvironment& env_;
+    std::optional<KeyApp> app_;
+    bool known_ = false;
+};
+
+// One step of the key road: a fix, or an open panel that takes the keys. Each looks at a
+// key-down and decides; none acts inside the tap: what takes time is handed back as queued work.
+class KeyStep {
+  public:
+    virtual ~KeyStep() = default;
+    virtual KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) = 0;
+    // Every change of the held modifiers, before any key of the road sees them.
+    virtual void modifiersChanged(uint64_t flags) {}
+};
+
+// Whether `value` is in `list`.
+template <class List, class T>
+bool isListed(const List& list, const T& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace cv

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include "main/core/keys/KeyStep.h"
+
+namespace cv {
+
+// Steps that stand in one place of the key road, asked in the order they were added: the open
+// panels (Snap Assist, clipboard history, the window switcher) that take the keys while they
+// show.
+class KeyStepGroup : public KeyStep {
+  public:
+    void add(KeyStep& step) { steps_.push_back(&step); }
+    void remove(KeyStep& step) { std::erase(steps_, &step); }
+
+    KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override {
+        for (KeyStep* step : steps_)
+            if (KeyDecision d = step->decide(key, context, env); d.kind != KeyDecision::Kind::next)
+                return d;
+        return KeyDecision::next();
+    }
+    void modifiersChanged(uint64_t flags) override {
+        for (KeyStep* step : steps_)
+            step->modifiersChanged(flags);
+    }
+
+  private:
+    std::vector<KeyStep*> steps_;
+};
+
+}  // namespace cv

@@ -1,0 +1,116 @@
+#include "main/core/keys/LiveInputEnvironment.h"
+
+#include <algorithm>
+
+#include "main/core/app/Coordinates.h"
+#include "main/core/app/SelfTestState.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/fixes/Usage.h"
+#include "platform/Accessibility.h"
+#include "platform/Pasteboard.h"
+#include "platform/Preferences.h"
+#include "platform/RunLoop.h"
+#include "platform/Workspace.h"
+
+namespace cv {
+
+namespace {
+
+// Inside the tap callback no application may take longer than this to answer Accessibility.
+constexpr double tapTimeout = 0.1;
+// The system status bar's thickness.
+constexpr double statusBarThickness = 24;
+
+}  // namespace
+
+LiveInputEnvironment::LiveInputEnvironment(FixSwitches& switches, Usage& usage, const SelfTestState& selfTest)
+    : switches_(switches), usage_(usage), selfTest_(selfTest) {}
+
+LiveInputEnvironment::~LiveInputEnvironment() {
+    if (handler_)
+        mac::Screens::removeChangeHandler(handler_);
+}
+
+bool LiveInputEnvironment::isOn(Fix fix) {
+    return switches_.isOn(fix);
+}
+
+bool LiveInputEnvironment::isSwitchedOn(Fix fix) {
+    return switches_.isSwitchedOn(fix);
+}
+
+std::optional<KeyApp> LiveInputEnvironment::keyApplication() {
+    // The system answers which application has the keys; the time-out is set on that
+    // application's element only, since one set on the system-wide element would change every
+    // later Accessibility call of the process.
+    if (auto app = mac::AXElement::systemWide().get<mac::AXElement>("AXFocusedApplication")) {
+        app->setMessagingTimeout(tapTimeout);
+        int32_t pid = 0;
+        if (auto focused = app->get<mac::AXElement>("AXFocusedUIElement"))
+            if (auto owner = focused->pid())
+                pid = *owner;
+        if (pid == 0)
+            if (auto owner = app->pid())
+                pid = *owner;
+        if (pid != 0)
+            if (auto running = mac::RunningApplication::withPid(pid); running && !running->isTerminated())
+                return KeyApp{pid, running->bundleIdentifier().value_or("")};
+    }
+    if (auto front = mac::Workspace::frontmostApplication())
+        return KeyApp{front->processIdentifier(), front->bundleIdentifier().value_or("")};
+    return std::nullopt;
+}
+
+bool LiveInputEnvironment::isEditingText(int32_t pid) {
+    mac::AXElement app = mac::AXElement::application(pid);
+    app.setMessagingTimeout(tapTimeout);
+    auto focused = app.get<mac::AXElement>("AXFocusedUIElement");
+    if (!focused)
+        return false;
+    focused->setMessagingTimeout(tapTimeout);
+    auto role = focused->get<std::string>("AXRole");
+    return role && (*role == "AXTextField" || *role == "AXTextArea" || *role == "AXComboBox");
+}
+
+bool LiveInputEnvironment::isOverMenuBar(mac::Point point) {
+    const auto& screens = this->screens();
+    const mac::ScreenInfo* s = Coordinates::screen(screens, point);
+    if (!s)
+        return false;
+    const double height = Coordinates::primaryHeight(screens);
+    const double top = Coordinates::flip(s->frame, height).minY();
+    const double bar = std::max({24.0, s->frame.maxY() - s->visibleFrame.maxY(), statusBarThickness});
+    return point.y - top < bar;
+}
+
+bool LiveInputEnvironment::readNaturalScrolling() {
+    return mac::Preferences::global().boolean("com.apple.swipescrolldirection").value_or(true);
+}
+
+int64_t LiveInputEnvironment::pasteboardChangeCount() {
+    return mac::Pasteboard::general().changeCount();
+}
+
+bool LiveInputEnvironment::selfTestRunning() {
+    return selfTest_.running;
+}
+
+void LiveInputEnvironment::queue(std::function<void()> work) {
+    mac::mainLoop().performBlock(std::move(work));
+}
+
+void LiveInputEnvironment::used(Fix fix, double burst) {
+    usage_.add(fix, burst);
+}
+
+const std::vector<mac::ScreenInfo>& LiveInputEnvironment::screens() {
+    if (!screensKnown_) {
+        if (!handler_)
+            handler_ = mac::Screens::addChangeHandler([this] { screensKnown_ = false; });
+        screens_ = mac::Screens::all();
+        screensKnown_ = true;
+    }
+    return screens_;
+}
+
+}  // namespace cv

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "main/core/keys/InputEnvironment.h"
+#include "platform/Geometry.h"
+
+namespace cv {
+
+// A mouse button press as the pointer road sees it: the button (0 left, 1 right, 2 middle, ...),
+// where it happened in window-server coordinates and the flags held.
+struct ButtonPress {
+    int64_t button = 0;
+    mac::Point at;
+    uint64_t flags = 0;
+};
+
+// What a watcher decides for a press: let it go on, or take it (its release is dropped too) and
+// queue work.
+struct PressDecision {
+    bool take = false;
+    std::function<void()> work;
+
+    static PressDecision pass(std::function<void()> work = {}) { return {false, std::move(work)}; }
+    static PressDecision taken(std::function<void()> work) { return {true, std::move(work)}; }
+};
+
+// A feature that follows the pointer: it may take a button press at the head of the event
+// stream, and hears movement, drags and releases from the listen-only tap at the tail. Every
+// member answers at once; longer work is queued.
+class PointerWatcher {
+  public:
+    virtual ~PointerWatcher() = default;
+    virtual PressDecision pressed(const ButtonPress& press, InputEnvironment& env) {
+        return PressDecision::pass();
+    }
+    virtual void moved(mac::Point at, InputEnvironment& env) {}
+    virtual void dragged(mac::Point at, InputEnvironment& env) {}
+    virtual void released(mac::Point at, InputEnvironment& env) {}
+};
+
+}  // namespace cv

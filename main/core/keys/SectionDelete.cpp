@@ -1,0 +1,14 @@
+#include "main/core/keys/SectionDelete.h"
+
+#include "platform/KeyCodes.h"
+
+namespace cv {
+
+KeyDecision SectionDelete::decide(const KeyPress& key, KeyContext&, InputEnvironment& env) {
+    if (key.code != mac::KeyCode::section || (key.flags & Flag::shift) || !env.isOn(Fix::sectionDelete))
+        return KeyDecision::next();
+    env.used(Fix::sectionDelete);
+    return KeyDecision::rewriteAndGoOn(mac::KeyCode::forwardDelete, key.flags | Flag::secondaryFn);
+}
+
+}  // namespace cv

@@ -1,0 +1,53 @@
+#include "main/core/keys/WheelVolume.h"
+
+#include <cmath>
+
+#include "main/core/keys/EventFlags.h"
+#include "main/core/keys/MouseScroll.h"
+
+namespace cv {
+
+using F = mac::EventField;
+
+bool WheelVolume::handle(const mac::Event& event, mac::Date now, InputEnvironment& env) {
+    if (!MouseScroll::isMouseWheel(event) || !env.isOn(Fix::wheelVolume))
+        return true;
+    using namespace Flag;
+    const uint64_t mods = heldModifiers(event.flags());
+    const bool anywhere = mods == (control | option) || mods == (shift | control | option);
+    const bool overBar =
+        !anywhere && (mods == 0 || mods == (shift | option)) && env.isOverMenuBar(event.location());
+    if (!anywhere && !overBar)
+        return true;
+
+    const double amount = event.integerValue(F::scrollIsContinuous) != 0
+                              ? event.doubleValue(F::scrollPointDeltaAxis1) / pointsPerLine
+                              : static_cast<double>(event.integerValue(F::scrollDeltaAxis1));
+    if (now - lastScroll_ > pauseResets)
+        accumulated_ = 0;
+    lastScroll_ = now;
+    accumulated_ += amount;
+
+    if (std::fabs(accumulated_) >= 1 && now - lastStep_ > stepInterval) {
+        const bool inverted = event.directionInvertedFromDevice();
+        const bool up = inverted ? accumulated_ < 0 : accumulated_ > 0;
+        accumulated_ = 0;
+        lastStep_ = now;
+        const bool fine = mods & shift;
+        env.queue([up, fine] { pressVolumeKey(up, fine); });
+        env.used(Fix::wheelVolume);
+    }
+    return false;
+}
+
+void WheelVolume::pressVolumeKey(bool up, bool fine) {
+    const int64_t key = up ? 0 : 1;
+    const uint64_t extra = fine ? (Flag::shift | Flag::option) : 0;
+    for (int64_t state : {0xA00, 0xB00}) {
+        auto event =
+            mac::Event::systemDefined(8, key * 65536 + state, -1, static_cast<uint64_t>(state) | extra);
+        mac::postEvent(event);
+    }
+}
+
+}  // namespace cv

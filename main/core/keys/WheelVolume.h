@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "main/core/keys/InputEnvironment.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
+
+namespace cv {
+
+// The mouse wheel as a volume control over the menu bar, or anywhere with Control+Option held.
+class WheelVolume {
+  public:
+    static constexpr double pauseResets = 0.4;
+    static constexpr double stepInterval = 0.065;
+    // Points of smooth scrolling that count as one line.
+    static constexpr double pointsPerLine = 25;
+
+    // False tells the dispatcher to drop the event: every scroll that controls the volume is
+    // dropped, step or no step.
+    bool handle(const mac::Event& event, mac::Date now, InputEnvironment& env);
+
+    // True for a delta that means "up", given the device's direction.
+    static bool wheelMovedUp(int64_t delta, bool inverted) { return inverted ? delta < 0 : delta > 0; }
+    // Posts one press of the keyboard's volume key; `fine` gives quarter steps.
+    static void pressVolumeKey(bool up, bool fine);
+
+  private:
+    double accumulated_ = 0;
+    mac::Date lastScroll_{-1e18};
+    mac::Date lastStep_{-1e18};
+};
+
+}  // namespace cv

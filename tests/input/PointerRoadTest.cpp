@@ -1,0 +1,191 @@
+// The fixes on the modifier and pointer roads as timestamped event vectors: the Command tap,
+// the wheel's direction per device, and the wheel as a volume control.
+#include <string>
+#include <vector>
+
+#include "main/core/keys/EventFlags.h"
+#include "platform/KeyCodes.h"
+#include "tests/core/CoreFixture.h"
+#include "tests/input/FakeEnvironment.h"
+
+namespace cv {
+namespace {
+
+using T = mac::EventType;
+using F = Fix::Value;
+constexpr uint64_t S = Flag::shift, C = Flag::control, O = Flag::option, M = Flag::command;
+
+class PointerRoadTest : public test::CoreFixture {};
+
+// One event of a vector: when it happens, seconds from the start, and what it is.
+struct Timed {
+    double at;
+    T type;
+    int64_t code = 0;
+    uint64_t flags = 0;
+};
+
+mac::Event made(const Timed& e) {
+    switch (e.type) {
+        case T::flagsChanged: {
+            auto event = mac::Event::keyboard(nullptr, static_cast<uint16_t>(e.code), true);
+            event.setType(T::flagsChanged);
+            event.setFlags(e.flags);
+            return event;
+        }
+        case T::keyDown:
+        case T::keyUp: {
+            auto event = mac::Event::keyboard(nullptr, static_cast<uint16_t>(e.code), e.type == T::keyDown);
+            event.setFlags(e.flags);
+            return event;
+        }
+        case T::scrollWheel: {
+            auto event = mac::Event::scrollWheel(nullptr, mac::ScrollUnit::line, -1);
+            event.setFlags(e.flags);
+            return event;
+        }
+        default: {
+            auto event = mac::Event::mouse(nullptr, e.type, {500, 400}, mac::MouseButton::left);
+            event.setFlags(e.flags);
+            return event;
+        }
+    }
+}
+
+TEST_F(PointerRoadTest, CommandTapOpensSearchOnlyWhenCommandWasUsedForNothingElse) {
+    const int64_t command = mac::KeyCode::leftCommand;
+    struct Row {
+        const char* name;
+        std::vector<F> fixes;
+        std::vector<Timed> in;
+        bool opensSearch;
+    };
+    const std::vector<Row> rows = {
+        {"a quick tap",
+         {F::startKey},
+         {{0, T::flagsChanged, command, M}, {0.2, T::flagsChanged, command, 0}},
+         true},
+        {"held too long",
+         {F::startKey},
+         {{0, T::flagsChanged, command, M}, {0.4, T::flagsChanged, command, 0}},
+         false},
+        {"the fix is off", {}, {{0, T::flagsChanged, command, M}, {0.1, T::flagsChanged, command, 0}}, false},
+        {"command with a key",
+         {F::startKey},
+         {{0, T::flagsChanged, command, M},
+          {0.05, T::keyDown, mac::KeyCode::c, M},
+          {0.1, T::flagsChanged, command, 0}},
+         false},
+        {"command with the wheel",
+         {F::startKey},
+         {{0, T::flagsChanged, command, M}, {0.05, T::scrollWheel, 0, M}, {0.1, T::flagsChanged, command, 0}},
+         false},
+        {"command with a right click",
+         {F::startKey},
+         {{0, T::flagsChanged, command, M},
+          {0.05, T::rightMouseDown, 0, M},
+          {0.08, T::rightMouseUp, 0, M},
+          {0.1, T::flagsChanged, command, 0}},
+         false},
+        {"command with a click",
+         {F::startKey},
+         {{0, T::flagsChanged, command, M},
+          {0.05, T::leftMouseDown, 0, M},
+          {0.1, T::flagsChanged, command, 0}},
+         false},
+        {"command with shift",
+         {F::startKey},
+         {{0, T::flagsChanged, command, M},
+          {0.05, T::flagsChanged, mac::KeyCode::leftShift, M | S},
+          {0.1, T::flagsChanged, command, S}},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::Road road;
+        for (F f : row.fixes)
+            road.env.on.insert(f);
+        const mac::Date start = now();
+        for (const Timed& e : row.in) {
+            mac::Event event = made(e);
+            road.dispatcher.handle(e.type, event, start + e.at);
+        }
+        const bool counted = std::count(road.env.uses.begin(), road.env.uses.end(), Fix::startKey) == 1;
+        EXPECT_EQ(counted, row.opensSearch);
+        EXPECT_EQ(road.env.queued.size(), row.opensSearch ? 1u : 0u);
+    }
+}
+
+TEST_F(PointerRoadTest, TheWheelScrollsTheWindowsWayWhileTheTrackpadStaysNatural) {
+    struct Row {
+        const char* name;
+        bool fixOn;
+        bool natural;
+        bool trackpad;
+        int64_t deltaOut;
+    };
+    const std::vector<Row> rows = {
+        {"a wheel is reversed under natural scrolling", true, true, false, 1},
+        {"a trackpad is left natural", true, true, true, -1},
+        {"without natural scrolling nothing changes", true, false, false, -1},
+        {"with the fix off nothing changes", false, true, false, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::Road road;
+        if (row.fixOn)
+            road.env.on.insert(F::mouseScroll);
+        road.env.natural = row.natural;
+        auto event = mac::Event::scrollWheel(nullptr, mac::ScrollUnit::line, -1);
+        if (row.trackpad)
+            event.setIntegerValue(mac::EventField::scrollPhase, 1);
+        ASSERT_TRUE(road.dispatcher.handle(T::scrollWheel, event, now()));
+        EXPECT_EQ(event.integerValue(mac::EventField::scrollDeltaAxis1), row.deltaOut);
+        EXPECT_EQ(road.env.uses.size(), row.deltaOut == 1 ? 1u : 0u);
+    }
+}
+
+TEST_F(PointerRoadTest, TheWheelTurnsTheVolumeOverTheMenuBarOrWithControlOption) {
+    struct Scroll {
+        double at;
+        uint64_t flags;
+        int32_t lines;
+        bool trackpad = false;
+    };
+    struct Row {
+        const char* name;
+        bool overMenuBar;
+        std::vector<Scroll> in;
+        size_t dropped;
+        size_t steps;
+    };
+    const std::vector<Row> rows = {
+        {"over the menu bar", true, {{0, 0, 1}}, 1, 1},
+        {"steps at most every 65 milliseconds", true, {{0, 0, 1}, {0.03, 0, 1}, {0.1, 0, 1}}, 3, 2},
+        {"anywhere with control and option", false, {{0, C | O, -2}}, 1, 1},
+        {"elsewhere the wheel scrolls", false, {{0, 0, 1}}, 0, 0},
+        {"a trackpad is left alone", true, {{0, 0, 1, true}}, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::Road road;
+        road.env.on.insert(F::wheelVolume);
+        road.env.overMenuBar = row.overMenuBar;
+        size_t dropped = 0;
+        const mac::Date start = now();
+        for (const Scroll& s : row.in) {
+            auto event = mac::Event::scrollWheel(nullptr, mac::ScrollUnit::line, s.lines);
+            event.setFlags(s.flags);
+            if (s.trackpad)
+                event.setIntegerValue(mac::EventField::scrollPhase, 1);
+            if (!road.dispatcher.handle(T::scrollWheel, event, start + s.at))
+                ++dropped;
+        }
+        EXPECT_EQ(dropped, row.dropped);
+        EXPECT_EQ(road.env.queued.size(), row.steps);
+        EXPECT_EQ(road.env.uses.size(), row.steps);
+    }
+}
+
+}  // namespace
+}  // namespace cv
