@@ -96,6 +96,10 @@ class AXElement {
             return *v;
         return std::nullopt;
     }
+    // Reads several attributes in one message to the application, each with its own result, in
+    // the order asked. Fails as a whole only when the message does (no trust, element gone, no
+    // answer in time).
+    AXResult<std::vector<AXResult<AXValue>>> attributes(const std::vector<std::string_view>& names) const;
     AXResult<std::vector<std::string>> attributeNames() const;
     AXResult<bool> isAttributeSettable(std::string_view name) const;
     AXError setAttribute(std::string_view name, const AXValue& value) const;
@@ -113,7 +117,8 @@ class AXElement {
     AXError setMessagingTimeout(double seconds) const;
 
     // The window server's number of a window element; fails for other elements and for windows
-    // whose number the application does not tell.
+    // whose number the application does not tell. The number travels with the element
+    // reference, so asking costs no message to the application.
     AXResult<uint32_t> windowNumber() const;
 
     // Two references to the same element are equal and hash alike.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/Geometry.h"
@@ -24,6 +25,9 @@ class Screens {
   public:
     // Every screen, the primary one (the one with the menu bar's origin) first.
     static std::vector<ScreenInfo> all();
+    // The screen the user works on: the one holding this application's key window, else the
+    // primary screen; nothing without screens.
+    static std::optional<ScreenInfo> main();
 
     // Registers a handler run on the main thread after the screen arrangement changed (a screen
     // added or removed, moved, resized or given another scale). Returns a token for removal.

@@ -13,6 +13,9 @@ std::string repairedUtf8(std::string_view bytes);
 // surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view text);
 
+// The code points of UTF-8 text; each byte that starts no complete sequence gives U+FFFD.
+std::u32string decodeUtf8(std::string_view text);
+
 // Removes the last character (one code point, all of its bytes) of UTF-8 text, as Backspace does.
 void removeLastCharacter(std::string& text);
 

@@ -100,6 +100,9 @@ std::optional<std::string> applicationName(const std::string& bundlePath);
 std::string displayName(const std::string& path);
 // The icon of the application bundle at a path; nothing when no application is there.
 std::optional<Image> icon(const std::string& bundlePath);
+// The icon the file manager shows for any path: an application's own for a bundle, a generic
+// document or folder icon otherwise. Never empty.
+Image iconForFile(const std::string& path);
 
 // Opens (launches, or brings forward when running) the application at a bundle path; false when
 // no application is there.

@@ -39,12 +39,12 @@ AppDelegate::AppDelegate()
     core.switches.addListener(*this);
     core.statusMenu.addContributor(*this);
     core.dispatcher.setAddressBar(&addressBar);
+    core.dispatcher.addPanel(switcher);
 
-    // The task manager's window is not built yet; its shortcut works while it opens the system's
-    // Activity Monitor instead, and counts that one opening.
+    // The task manager counts each opening itself: its window's, or Activity Monitor's when the
+    // user chose that instead.
     core.shortcuts.provide(ShortcutAction::taskManager,
-                           {.run = [] { TaskManager::openActivityMonitor(); },
-                            .ready = [] { return TaskManager::useActivityMonitor(); }});
+                           {.run = [this] { taskManager.openFromShortcut(); }, .countsItself = true});
 }
 
 AppDelegate::~AppDelegate() {
@@ -110,9 +110,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     switcher.start();
     core.clipboardHistory.start();
     newItem.start();
-    permissionCheckTimer_ = mac::mainLoop().scheduleTimer(6.0, false, [](mac::Timer&) {
-        if (mac::Accessibility::isProcessTrusted() && WelcomeController::hasFinished())
-            WindowPreviews::checkPermission();
+    permissionCheckTimer_ = mac::mainLoop().scheduleTimer(6.0, false, [this, alive](mac::Timer&) {
+        if (alive.lock() && mac::Accessibility::isProcessTrusted() && WelcomeController::hasFinished())
+            previews.checkPermission();
     });
     core.hooks.add(SelfTestHooks::featureHooks(), selfTestHooks);
 

@@ -20,9 +20,15 @@
 #include "main/placement/KeepOnTop.h"
 #include "main/selftest/SelfTestHooks.h"
 #include "main/settings/SettingsController.h"
+#include "main/switcher/WindowPreviews.h"
+#include "main/switcher/WindowRaiser.h"
 #include "main/switcher/WindowSwitcher.h"
 #include "main/taskmanager/TaskManager.h"
+#include "platform/Bundle.h"
+#include "platform/MachineStatistics.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
+#include "platform/ProcessStatistics.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Menu.h"
 
@@ -77,8 +83,13 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     AboutWindow about{whatsNew};
     Updater updater;
     ReviewWindow review;
-    TaskManager taskManager;
-    WindowSwitcher switcher;
+    TaskManager taskManager{{mac::Preferences::standard(), mac::ProcessStatistics::system(),
+                             mac::MachineStatistics::system(), [this] { core.usage.add(Fix::taskManager); },
+                             mac::Bundle::main().resourcesPath()}};
+    WindowPreviews previews{mac::mainLoop(), [this] { return core.selfTest.running; }};
+    WindowRaiser raiser{mac::mainLoop()};
+    WindowSwitcher switcher{core.environment, core.switches, core.excludedApps,
+                            mac::mainLoop(),  previews,      raiser};
     KeepOnTop keepOnTop;
     FinderAddressBar addressBar;
     NewItem newItem;

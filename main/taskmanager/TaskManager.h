@@ -1,23 +1,147 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "main/taskmanager/PerformanceSampler.h"
+#include "main/taskmanager/ProcessGroup.h"
+#include "main/taskmanager/ProcessRows.h"
+#include "main/taskmanager/ProcessSampler.h"
+#include "main/taskmanager/TMFont.h"
+#include "main/taskmanager/TaskManagerSettings.h"
+#include "platform/MachineStatistics.h"
+#include "platform/ProcessStatistics.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/EventMonitor.h"
+#include "platform/ui/Window.h"
 
 namespace cv {
 
-// The task manager window. This holds what the core uses of it until the window is built.
+class ProcessesPage;
+class TaskNavRow;
+
+// The task manager: one window with a sidebar of four pages and a page host, the sampling loop
+// that refreshes its figures while it is open, and the Processes page's state (search, sort,
+// selection) kept across page switches. Made once by the application's owner. Main thread only.
 class TaskManager {
   public:
-    enum class Page : uint8_t { processes, performance, startup, settings };
+    using Page = TaskPage;
 
-    // The option "taskManagerUsesActivityMonitor": the shortcut opens the system's monitor.
-    static bool useActivityMonitor();
+    struct Dependencies {
+        mac::Preferences preferences;
+        const mac::ProcessStatistics& processStatistics;
+        const mac::MachineStatistics& machineStatistics;
+        // Counts one use of the task manager fix.
+        std::function<void()> countUse;
+        // Where the Open Sans faces are; none uses the system font.
+        std::optional<std::filesystem::path> fontFolder;
+    };
 
-    // Until the window is built nothing shows and no use is counted.
-    void show(std::optional<Page> page = std::nullopt) {}
-    bool isShowing() const { return false; }
-    // Opens the system's Activity Monitor, as the shortcut does when the option asks for it.
-    static void openActivityMonitor();
+    explicit TaskManager(Dependencies dependencies);
+    ~TaskManager();
+    TaskManager(const TaskManager&) = delete;
+    TaskManager& operator=(const TaskManager&) = delete;
+
+    // Opens or raises the window; with a page, that page is selected, else the start page when
+    // the window was not on screen.
+    void show(std::optional<Page> page = std::nullopt);
+    // The shortcut: Activity Monitor instead when the user chose it (counted as one opening),
+    // else `show`.
+    void openFromShortcut();
+    // The option "taskManagerUsesActivityMonitor".
+    static bool useActivityMonitor(const mac::Preferences& preferences);
+
+    void select(Page page);
+    // F5: one refresh of what is on screen, at any speed.
+    void refreshNow();
+    // A new process sample and rows, whichever page is shown.
+    void refreshProcesses();
+    // Ends the selected group: applications are asked to quit (or forced), background processes
+    // after the user confirms. The row menu ends the row it was opened on instead.
+    void endSelected(bool force) { endGroup(selectedGroup(), force); }
+
+    TaskManagerSettings& settings() { return settings_; }
+    // Stores the speed and re-times the sampling at once.
+    void setUpdateSpeed(UpdateSpeed speed);
+    void setAlwaysOnTop(bool on);
+    void applyAlwaysOnTop();
+
+    // The task manager's text for a byte count.
+    static std::string bytes(uint64_t byteCount) { return ProcessRows::bytes(byteCount); }
+
+    // What the pages and tests read.
+    mac::Window* window() const { return window_.get(); }
+    Page page() const { return page_; }
+    bool isSampling() const { return timer_ != nullptr; }
+    int ticks() const { return ticks_; }
+    const std::vector<ProcessGroup>& groups() const { return groups_; }
+    const std::vector<ProcessRow>& rows() const { return rows_; }
+    const std::string& filter() const { return filter_; }
+    const std::optional<std::string>& selectedKey() const { return selectedKey_; }
+    const std::string& sortKey() const { return sortKey_; }
+    bool sortAscending() const { return sortAscending_; }
+    const std::map<Page, std::shared_ptr<TaskNavRow>>& navRows() const { return navRows_; }
+    ProcessesPage* processesPage() const { return processesPage_.get(); }
+    PerformanceSampler& performance() { return performance_; }
+    ProcessSampler& processes() { return processes_; }
+    TMFont& fonts() { return fonts_; }
+
+  private:
+    void build();
+    void layoutContent(mac::View& content);
+    void layoutSidebar(mac::View& sidebar);
+    std::shared_ptr<mac::View> makeProcessesPage();
+    std::shared_ptr<mac::View> makeTitlePage(Page page);
+    void startSampling();
+    void stopSampling();
+    void tick();
+    void sampleProcesses();
+    void rebuildRows();
+    void updateEndButton();
+    void endGroup(const ProcessGroup* target, bool force);
+    const ProcessGroup* selectedGroup() const;
+    const ProcessGroup* targetGroup() const;
+    bool isOwn(const ProcessGroup& group) const;
+    std::shared_ptr<mac::View> cellFor(const std::string& column, int row);
+    void revealSelected();
+    void switchToSelected();
+    void updateTip() {}
+    void updateDockMeter() {}
+
+    Dependencies deps_;
+    TaskManagerSettings settings_;
+    TMFont fonts_;
+    std::shared_ptr<mac::Window> window_;
+    Page page_ = Page::processes;
+    mac::AppearanceCenter::Token appearanceWatch_;
+    std::map<Page, std::shared_ptr<TaskNavRow>> navRows_;
+    std::shared_ptr<mac::View> sidebar_;
+    std::shared_ptr<mac::View> heading_;
+    std::shared_ptr<mac::View> pageList_;
+    std::shared_ptr<mac::View> separator_;
+    std::shared_ptr<mac::View> link_;
+    std::shared_ptr<mac::View> pageHost_;
+    mac::TimerRef timer_;
+    ProcessSampler processes_;
+    PerformanceSampler performance_;
+    std::vector<ProcessGroup> groups_;
+    std::vector<ProcessRow> rows_;
+    std::string filter_;
+    std::optional<std::string> selectedKey_;
+    std::shared_ptr<ProcessesPage> processesPage_;
+    mac::EventMonitor::Token f5Monitor_;
+    int ticks_ = 0;
+    std::string sortKey_ = "cpu";
+    bool sortAscending_ = false;
+    std::vector<mac::TimerRef> resampleTimers_;
+    std::shared_ptr<TaskManager*> self_;
 };
 
 }  // namespace cv

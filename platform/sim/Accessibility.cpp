@@ -114,18 +114,23 @@ class Resolver {
     double timeout() const { return s_.timeout > 0 ? s_.timeout : globalTimeout(); }
 
     // Checks trust, that the element still exists, and lets the application answer in time.
-    AXError begin() {
+    // Each call is one message to the application, counted unless `message` is false.
+    AXError begin(bool message = true) {
         if (!d_.permissions().accessibilityTrusted)
             return AXError::apiDisabled;
         // The system itself knows which application has the keys; only what lies inside that
         // application (its focused element) has to wait for the application's answer.
         if (ref_.kind == Kind::systemWide) {
             app_ = d_.app(d_.keyFocusPid());
+            if (app_ && message)
+                ++app_->axMessages;
             return AXError::success;
         }
         app_ = d_.app(s_.pid);
         if (!app_)
             return AXError::invalidUIElement;
+        if (message)
+            ++app_->axMessages;
         if (ref_.kind != Kind::application && ref_.kind != Kind::menuBar && ref_.kind != Kind::menuBarItem &&
             ref_.kind != Kind::menu && ref_.kind != Kind::menuItem) {
             window_ = d_.windowServer().window(ref_.window);
@@ -134,7 +139,7 @@ class Resolver {
             if (isButton() && !buttonExists())
                 return AXError::invalidUIElement;
         }
-        if (!answeredWithin(app_->answerDelay, timeout()))
+        if (message && !answeredWithin(app_->answerDelay, timeout()))
             return AXError::cannotComplete;
         return AXError::success;
     }
@@ -636,6 +641,20 @@ AXResult<AXValue> AXElement::attribute(std::string_view name) const {
     return r.attribute(name);
 }
 
+AXResult<std::vector<AXResult<AXValue>>> AXElement::attributes(
+    const std::vector<std::string_view>& names) const {
+    if (!state_)
+        return AXError::invalidUIElement;
+    Resolver r(Desktop::shared(), *state_);
+    if (AXError e = r.begin(); e != AXError::success)
+        return e;
+    std::vector<AXResult<AXValue>> values;
+    values.reserve(names.size());
+    for (std::string_view name : names)
+        values.push_back(r.attribute(name));
+    return values;
+}
+
 AXResult<std::vector<std::string>> AXElement::attributeNames() const {
     if (!state_)
         return AXError::invalidUIElement;
@@ -704,7 +723,7 @@ AXResult<uint32_t> AXElement::windowNumber() const {
     if (!state_)
         return AXError::invalidUIElement;
     Resolver r(Desktop::shared(), *state_);
-    if (AXError e = r.begin(); e != AXError::success)
+    if (AXError e = r.begin(false); e != AXError::success)
         return e;
     Ref ref = decode(state_->id);
     if (ref.kind != Kind::window)

@@ -49,9 +49,12 @@ class Desktop {
     enum class DockSide { bottom, left, right };
     DockSide dockSide() const { return dockSide_; }
     void setDockSide(DockSide side);
+    // Simulated processes have pids above the kernel's largest pid_max (2^22), so that none is
+    // ever taken for a real process of this machine.
+    static constexpr int32_t firstSimulatedPid = (1 << 22) + 1;
     // Processes of the system that own the menu bar and the Dock windows.
-    static constexpr int32_t windowServerPid = 88;
-    static constexpr int32_t dockPid = 89;
+    static constexpr int32_t windowServerPid = firstSimulatedPid + 88;
+    static constexpr int32_t dockPid = firstSimulatedPid + 89;
 
     // The current desktop, made on first use with one 1440 × 900 screen.
     static Desktop& shared();
@@ -116,6 +119,9 @@ class Desktop {
     // The cursor and the window-server connection's private calls.
     CursorShape cursorShape = CursorShape::arrow;
     bool connectionCallsPresent = true;
+    // The system the simulated Mac runs (14, 15, 26) and its reduce-motion setting.
+    int systemMajorVersion = 15;
+    bool reduceMotion = false;
     bool setsCursorInBackground = false;
 
     // The output volume, 0 to 1.
@@ -134,7 +140,7 @@ class Desktop {
     uint32_t nextDisplay_ = 1;
     std::vector<std::unique_ptr<SimApp>> apps_;
     HostApp* host_ = nullptr;
-    int32_t nextPid_ = 501;
+    int32_t nextPid_ = firstSimulatedPid + 501;
     int32_t frontmost_ = 0;
     std::vector<int32_t> activationOrder_;
     std::optional<int32_t> keyFocusOverride_;

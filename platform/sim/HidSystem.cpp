@@ -293,8 +293,20 @@ void HidSystem::deliverMouse(const Event& event) {
     };
 
     switch (event.type()) {
-        case EventType::mouseMoved:
+        case EventType::mouseMoved: {
+            // Pointer movement reaches this process's own windows, for their tracking areas.
+            const int32_t self = desktop_.hostApp().pid();
+            const uint32_t under = ws.windowAt(p);
+            const SimWindow* w = ws.window(under);
+            const bool own = w && w->ownerPid == self;
+            if (hoverWindow_ && hoverWindow_ != under)
+                if (const SimWindow* left = ws.window(hoverWindow_))
+                    desktop_.hostApp().mouseEvent(left->number, local(*left), event);
+            hoverWindow_ = own ? under : 0;
+            if (own)
+                desktop_.hostApp().mouseEvent(w->number, local(*w), event);
             return;
+        }
         case EventType::leftMouseDown: {
             press_ = Press::none;
             pressWindow_ = ws.windowAt(p);

@@ -106,6 +106,9 @@ class HidSystem {
 
     // Mouse tracking between a press and its release.
     uint32_t pressWindow_ = 0;
+    // This process's window the pointer last moved over, told again when the pointer leaves it
+    // so that its tracking areas see the exit.
+    uint32_t hoverWindow_ = 0;
     enum class Press { none, content, titleDrag, closeButton, minimiseButton, greenButton };
     Press press_ = Press::none;
     Point pressStart_;

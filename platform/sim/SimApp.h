@@ -123,6 +123,9 @@ class SimApp {
     // How long the application takes to answer Accessibility messages; a hung application
     // answers only after a long delay, so callers with a shorter time-out get an error.
     double answerDelay = 0;
+    // Accessibility messages the application has answered or been sent, for tests and
+    // benchmarks that count round trips.
+    uint64_t axMessages = 0;
 
   private:
     friend class Desktop;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,18 @@ struct ShapeLayer {
     bool hidden = false;
 };
 
+// An animation added to a layer: the key path it animates, the transforms it runs between, its
+// length in seconds and its timing curve. The view shows its final state at once; the animation
+// only makes the change look gradual, so it is kept for the renderer and for tests to read.
+struct LayerAnimation {
+    enum class Timing { linear, easeIn, easeOut, easeInEaseOut };
+    std::string keyPath;
+    AffineTransform from;
+    AffineTransform to;
+    double duration = 0.25;
+    Timing timing = Timing::linear;
+};
+
 // The layer of a layer-backed view. Colours are fixed values, as layer colours are: resolve a
 // dynamic colour for an appearance before setting it.
 struct Layer {
@@ -42,6 +55,11 @@ struct Layer {
     double shadowOpacity = 0;
     double shadowRadius = 3;
     std::vector<std::shared_ptr<ShapeLayer>> sublayers;
+    // Animations by key; adding one under a key replaces the one there.
+    std::map<std::string, LayerAnimation> animations;
+    void addAnimation(const std::string& key, LayerAnimation animation) {
+        animations[key] = std::move(animation);
+    }
 };
 
 // Options of a tracking area, with the platform's bit values.

@@ -11,7 +11,7 @@ mac::Picture roundedMask(double radius) {
             context.setFillColor(mac::Color::black());
             context.fillRoundedRect(r, radius);
         });
-    return mask.resizable({radius, radius, radius, radius}, mac::Picture::ResizingMode::stretch);
+    return mask.resizable({radius, radius, radius, radius}, mac::Picture::ResizingMode::tile);
 }
 
 }  // namespace cv

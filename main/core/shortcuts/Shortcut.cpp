@@ -62,6 +62,10 @@ std::string Shortcut::keyName(int64_t code) {
     return "Key " + std::to_string(code);
 }
 
+bool Shortcut::hasSpecialName(int64_t code) {
+    return std::any_of(specialNames.begin(), specialNames.end(), [code](const auto& s) { return s.first == code; });
+}
+
 bool Shortcut::isFunctionKey(int64_t code) {
     return std::find(functionKeys.begin(), functionKeys.end(), code) != functionKeys.end();
 }

@@ -22,6 +22,9 @@ struct Shortcut {
     // A key code's display name: a fixed name for arrows, function keys and the like, else
     // what the key types on a US layout, upper-cased; "Key " and the code when it types nothing.
     static std::string keyName(int64_t code);
+    // Whether the key has one of the fixed names (arrows, Tab, Space, function keys...) rather
+    // than what it types.
+    static bool hasSpecialName(int64_t code);
     // Whether `code` is one of F1 to F19, the only keys a shortcut may use without a modifier
     // other than Shift.
     static bool isFunctionKey(int64_t code);

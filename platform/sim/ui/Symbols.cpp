@@ -293,6 +293,32 @@ const std::map<std::string, Drawer>& symbols() {
              line(cr, 0.62, 0.62, 0.85, 0.85);
              stroke(cr, 0.11);
          }},
+        {"square.grid.2x2",
+         [](cairo_t* cr) {
+             for (double x : {0.14, 0.54})
+                 for (double y : {0.14, 0.54})
+                     roundRect(cr, x, y, 0.32, 0.32, 0.07);
+             stroke(cr, 0.07);
+         }},
+        {"waveform.path.ecg",
+         [](cairo_t* cr) {
+             cairo_move_to(cr, 0.06, 0.52);
+             cairo_line_to(cr, 0.3, 0.52);
+             cairo_line_to(cr, 0.4, 0.2);
+             cairo_line_to(cr, 0.54, 0.82);
+             cairo_line_to(cr, 0.64, 0.42);
+             cairo_line_to(cr, 0.7, 0.52);
+             cairo_line_to(cr, 0.94, 0.52);
+             stroke(cr, 0.08);
+         }},
+        {"power",
+         [](cairo_t* cr) {
+             cairo_new_sub_path(cr);
+             cairo_arc(cr, 0.5, 0.55, 0.33, -M_PI / 2 + 0.75, 1.5 * M_PI - 0.75);
+             stroke(cr, 0.09);
+             line(cr, 0.5, 0.1, 0.5, 0.5);
+             stroke(cr, 0.09);
+         }},
         {"exclamationmark.triangle",
          [](cairo_t* cr) {
              cairo_move_to(cr, 0.5, 0.1);

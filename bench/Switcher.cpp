@@ -1,0 +1,178 @@
+// The window switcher's costs on a simulated Mac: Accessibility round trips of the window list,
+// memory held by window pictures, the main thread's share of six live streams, and building and
+// drawing the panel for 30 entries against the budget of one frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <set>
+
+#include "main/switcher/LivePreviews.h"
+#include "main/switcher/SwitcherPanel.h"
+#include "main/switcher/WindowList.h"
+#include "main/switcher/WindowPreviews.h"
+#include "platform/RunLoop.h"
+#include "platform/sim/Desktop.h"
+#include "platform/sim/PreferenceStore.h"
+#include "platform/sim/Scene.h"
+#include "platform/sim/SimHome.h"
+#include "platform/sim/apps/TestApps.h"
+#include "platform/ui/Rendering.h"
+
+namespace {
+
+using namespace mac;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Setup {
+    sim::TemporaryHome home;
+    sim::Scene scene;
+    std::vector<sim::SimApp*> apps;
+
+    // `windows` windows spread over `appCount` applications on a 2560 × 1440 screen.
+    Setup(int appCount, int windows) {
+        sim::setPreferencesFolder(home.home().preferences(), false);
+        scene.addScreen(2560, 1440);
+        for (int a = 0; a < appCount; ++a)
+            apps.push_back(&scene.launch("com.example.app" + std::to_string(a), "App " + std::to_string(a)));
+        for (int w = 0; w < windows; ++w)
+            scene.openWindow(*apps[w % appCount], "Document " + std::to_string(w),
+                             {double(40 + 11 * (w % 50)), double(60 + 9 * (w % 40)), 700, 500});
+        scene.desktop().activate(apps.front()->pid());
+        scene.settle();
+    }
+    uint64_t messages() const {
+        uint64_t n = 0;
+        for (const auto& a : sim::Desktop::shared().apps())
+            n += a->axMessages;
+        return n;
+    }
+};
+
+// The list for 100 windows of 30 applications: at most one Accessibility message per window and
+// one per application (plus the front application's focused window and its full-screen state).
+void BM_WindowList100Windows30Apps(benchmark::State& state) {
+    Setup s(30, 100);
+    uint64_t perCall = 0;
+    size_t entries = 0;
+    for (auto _ : state) {
+        const uint64_t before = s.messages();
+        auto list = cv::WindowList::current({});
+        perCall = s.messages() - before;
+        entries = list.size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["axMessages"] = double(perCall);
+    state.counters["budget"] = 100 + 30;
+    state.counters["messagesPerBudget"] = double(perCall) / 130;
+    state.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_WindowList100Windows30Apps)->Unit(benchmark::kMillisecond);
+
+// Bytes of pictures held per window after one capture at the panel's picture size, against the
+// tile's own pixels: the cached picture plus the tile's copy, never one at the window's size.
+void BM_PictureMemoryPerWindow(benchmark::State& state) {
+    Setup s(6, 12);
+    cv::WindowPreviews previews(mainLoop(), [] { return false; });
+    auto list = cv::WindowList::current({});
+    auto [tileWidth, columns] = cv::SwitcherPanel::previewLayout(int(list.size()), {0, 0, 2560, 1410});
+    const Size tile{tileWidth, std::round(tileWidth * cv::SwitcherPanel::previewAspect) + 26};
+    const Size size{2 * tile.width, 2 * tile.height};
+    double held = 0;
+    for (auto _ : state) {
+        std::vector<Picture> tiles(list.size());
+        previews.capture(list, size, [&](size_t i, const cv::WindowPicture& p) { tiles[i] = *p; });
+        s.scene.wait(0.2);
+        // Each distinct bitmap once: the tile shares the cached picture's pixels.
+        std::set<const Bitmap*> counted;
+        size_t bytes = 0;
+        auto count = [&](const Picture& p) {
+            if (p.pixels() && counted.insert(p.pixels()).second)
+                bytes += size_t(p.pixelWidth()) * p.pixelHeight() * 4;
+        };
+        for (const auto& [number, picture] : previews.lastPicture())
+            count(*picture);
+        for (const auto& t : tiles)
+            count(t);
+        held = double(bytes) / list.size();
+    }
+    const double tilePixels = size.width * size.height * 4;
+    state.counters["bytesPerWindow"] = held;
+    state.counters["tileBytes"] = tilePixels;
+    state.counters["ratioToTile"] = held / tilePixels;
+}
+BENCHMARK(BM_PictureMemoryPerWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Six playing windows streamed at eight frames a second for one second of virtual time: the
+// main thread's time in Corvalen's own frame handling (taking the frame and putting it into a
+// tile) against that second. Drawing the frames is the capture service's work, in another
+// process on a Mac; here the simulation draws them and is timed apart.
+void BM_SixLiveStreamsMainThreadShare(benchmark::State& state) {
+    sim::TemporaryHome home;
+    sim::setPreferencesFolder(home.home().preferences(), false);
+    sim::Scene scene;
+    scene.addScreen(2560, 1440);
+    auto& video = scene.launch<sim::VideoApp>();
+    std::vector<cv::SwitchableWindow> list;
+    for (int i = 0; i < 6; ++i) {
+        cv::SwitchableWindow w;
+        w.app = *RunningApplication::withPid(video.pid());
+        w.windowID = video.openVideo("Clip " + std::to_string(i), {40.0 + 30 * i, 80, 1280, 720});
+        list.push_back(w);
+    }
+    video.play();
+    ImageView tile(Rect{0, 0, 620, 478});
+    double corvalen = 0, total = 0;
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        double handling = 0;
+        auto live = cv::LivePreviews::make(mainLoop());
+        live->start(list, {1240, 956}, [&](size_t, const cv::WindowPicture& p) {
+            const auto start = Clock::now();
+            tile.setImage(*p);
+            handling += secondsSince(start);
+        });
+        scene.wait(0.3);  // the streams start one after another
+        const uint64_t before = live->framesDelivered();
+        handling = 0;
+        const auto start = Clock::now();
+        scene.wait(1.0);
+        total = secondsSince(start);
+        corvalen = handling;
+        frames = live->framesDelivered() - before;
+        live->stop();
+    }
+    video.stop();
+    state.counters["framesPerSecond"] = double(frames);
+    state.counters["corvalenMainShare"] = corvalen / 1.0;
+    state.counters["simulationWallSeconds"] = total;
+}
+BENCHMARK(BM_SixLiveStreamsMainThreadShare)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Building the panel for 30 entries and drawing it once, against one frame at 60 Hz.
+void BM_Panel30EntriesBuildAndDraw(benchmark::State& state) {
+    Setup s(30, 30);
+    auto list = cv::WindowList::current({});
+    cv::SwitcherPanel panel;
+    cv::SwitcherPanel::Callbacks none{[](size_t) {}, [](size_t) {}, [](std::string) {}, [] { return false; }};
+    double seconds = 0, building = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        panel.show({&list, list.size(), "", 1, true}, none);
+        building = secondsSince(start);
+        Bitmap drawn = renderWindow(*panel.window(), 2);
+        seconds = secondsSince(start);
+        benchmark::DoNotOptimize(drawn);
+    }
+    state.counters["buildMs"] = building * 1000;
+    state.counters["ms"] = seconds * 1000;
+    state.counters["ofOneFrame"] = seconds / (1.0 / 60);
+}
+BENCHMARK(BM_Panel30EntriesBuildAndDraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

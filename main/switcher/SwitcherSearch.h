@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/switcher/SwitchableWindow.h"
+
+namespace cv {
+
+// Type-to-search in the switcher: which keys type a character, and which entries match a query.
+struct SwitcherSearch {
+    // The lower-case character a key types on the current layout: Space gives " "; keys with a
+    // fixed name and keys that type no single visible character give nothing.
+    static std::optional<std::string> character(int64_t code);
+    // The entries whose application name or title contains the query (trimmed of spaces and
+    // tabs), ignoring case and accents whether they are typed composed or decomposed. An empty
+    // query keeps the list.
+    static std::vector<SwitchableWindow> filter(const std::vector<SwitchableWindow>& list,
+                                                std::string_view query);
+    // Text reduced for matching: lower case, accents removed.
+    static std::u32string folded(std::string_view text);
+};
+
+}  // namespace cv

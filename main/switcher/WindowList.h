@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "main/switcher/SwitchableWindow.h"
+
+namespace cv {
+
+// The list of everything the user can switch to, in switcher order: windows on the current
+// Space front to back, then full-screen windows on other Spaces, minimised and hidden windows,
+// and applications without windows; each band ordered by how recently its application was
+// active. The focused window comes first; at most `limit` entries. Main thread only; it blocks
+// on Accessibility, each application element with a 0.2-second time-out.
+class WindowList {
+  public:
+    static constexpr size_t limit = 30;
+    static constexpr double messagingTimeout = 0.2;
+
+    // `appOrder`: process identifiers, most recently activated first. An empty order gives every
+    // application the same place, so entries keep the order in which they were found.
+    static std::vector<SwitchableWindow> current(const std::vector<int32_t>& appOrder);
+
+    // Whether the frontmost application is another one and its focused window is full screen.
+    static bool frontIsFullScreen();
+
+    // The option "altTabWindowlessApps": applications without windows are listed. Missing or
+    // not a Boolean reads as true.
+    static bool showWindowlessApps();
+    static void setShowWindowlessApps(bool on);
+};
+
+}  // namespace cv

@@ -1,0 +1,120 @@
+#include "main/switcher/WindowRaiser.h"
+
+#include <vector>
+
+#include "platform/ui/Window.h"
+
+namespace cv {
+
+namespace {
+
+void activate(const mac::RunningApplication& app) {
+    app.activate();
+}
+
+void raiseElement(const mac::AXElement& element) {
+    element.setAttribute("AXMain", true);
+    element.performAction("AXRaise");
+}
+
+}  // namespace
+
+WindowRaiser::~WindowRaiser() {
+    supersede();
+}
+
+void WindowRaiser::supersede() {
+    if (searchTimer_)
+        searchTimer_->invalidate();
+    searchTimer_.reset();
+}
+
+void WindowRaiser::bringForward(const SwitchableWindow& window) {
+    supersede();
+    // An application that quit while the user chose has nothing left to raise.
+    if (!window.ownWindow && window.app.isTerminated())
+        return;
+    if (window.otherSpace && window.windowID) {
+        activate(window.app);
+        if (!pressWindowMenuItem(window.app, window.title))
+            search(window);
+        return;
+    }
+    if (window.appOnly) {
+        if (const auto& path = window.app.bundlePath())
+            mac::Workspace::openApplication(*path);
+        else
+            activate(window.app);
+        return;
+    }
+    if (window.ownWindow) {
+        mac::RunningApplication::current().activate();
+        if (window.ownWindow->isMiniaturized())
+            window.ownWindow->deminiaturize();
+        window.ownWindow->makeKeyAndOrderFront();
+        return;
+    }
+    if (window.minimised)
+        window.element.setAttribute("AXMinimized", false);
+    raiseElement(window.element);
+    activate(window.app);
+}
+
+void WindowRaiser::search(const SwitchableWindow& window) {
+    auto tries = std::make_shared<int>(0);
+    const uint32_t wanted = *window.windowID;
+    const mac::RunningApplication app = window.app;
+    searchTimer_ = loop_.scheduleTimer(searchInterval, true, [tries, wanted, app](mac::Timer& timer) {
+        ++*tries;
+        mac::AXElement appElement = mac::AXElement::application(app.processIdentifier());
+        // A hung application costs at most this much per try, not the system's long default.
+        appElement.setMessagingTimeout(searchTimeout);
+        auto windows =
+            appElement.get<std::vector<mac::AXElement>>("AXWindows").value_or(std::vector<mac::AXElement>{});
+        for (const mac::AXElement& element : windows) {
+            element.setMessagingTimeout(searchTimeout);
+            if (auto n = element.windowNumber(); n && *n != 0 && *n == wanted) {
+                raiseElement(element);
+                app.activate();
+                timer.invalidate();
+                return;
+            }
+        }
+        if (*tries >= searchTries)
+            timer.invalidate();
+    });
+}
+
+bool WindowRaiser::pressWindowMenuItem(const mac::RunningApplication& app, const std::string& title) {
+    mac::AXElement appElement = mac::AXElement::application(app.processIdentifier());
+    appElement.setMessagingTimeout(menuTimeout);
+    auto menuBar = appElement.get<mac::AXElement>("AXMenuBar");
+    if (!menuBar)
+        return false;
+    menuBar->setMessagingTimeout(menuTimeout);
+    auto menus =
+        menuBar->get<std::vector<mac::AXElement>>("AXChildren").value_or(std::vector<mac::AXElement>{});
+    std::vector<mac::AXElement> order;
+    if (menus.size() >= 2)
+        order.push_back(menus[menus.size() - 2]);
+    order.insert(order.end(), menus.begin(), menus.end());
+    for (const mac::AXElement& top : order) {
+        top.setMessagingTimeout(menuTimeout);
+        auto children = top.get<std::vector<mac::AXElement>>("AXChildren");
+        if (!children || children->empty())
+            continue;
+        const mac::AXElement& menu = children->front();
+        menu.setMessagingTimeout(menuTimeout);
+        auto items = menu.get<std::vector<mac::AXElement>>("AXChildren");
+        if (!items)
+            continue;
+        for (const mac::AXElement& item : *items) {
+            item.setMessagingTimeout(menuTimeout);
+            if (item.get<std::string>("AXTitle") == title)
+                return item.performAction("AXPress") == mac::AXError::success;
+        }
+    }
+    return false;
+}
+
+}  // namespace cv

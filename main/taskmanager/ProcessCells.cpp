@@ -1,0 +1,70 @@
+#include "main/taskmanager/ProcessCells.h"
+
+#include "main/core/look/LayerColours.h"
+#include "main/taskmanager/ProcessRows.h"
+#include "main/taskmanager/TMFont.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Picture.h"
+#include "platform/ui/StackView.h"
+
+namespace cv {
+
+NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
+    auto icon = std::make_shared<mac::ImageView>();
+    if (group.icon)
+        icon->setImage(mac::Picture(*group.icon, mac::Size{fonts.s(18), fonts.s(18)}));
+    else if (auto gear = mac::Picture::symbol("gearshape"))
+        icon->setImage(*gear), icon->setContentTintColor(mac::Color::secondaryLabel());
+    icon->setImageScaling(mac::ImageScaling::proportionallyUpOrDown);
+    icon->setFixedWidth(fonts.s(18));
+    icon->setFixedHeight(fonts.s(18));
+    const std::string text = ProcessRows::nameText(group);
+    auto name = mac::TextField::label(text);
+    name->setFont(fonts.ui(12.5));
+    name->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
+    name->setHuggingPriority(200, mac::LayoutAxis::horizontal);
+    auto stack = mac::StackView::make(mac::LayoutAxis::horizontal, {icon, name});
+    stack->setSpacing(7);
+    if (group.notResponding) {
+        auto flag = mac::TextField::label("Not responding");
+        flag->setFont(fonts.ui(11, mac::FontWeight::medium));
+        flag->setTextColor(mac::Color::systemOrange());
+        stack->addArrangedSubview(flag);
+    }
+    stack_ = stack;
+    addSubview(stack_);
+    setAccessibilityElement(true);
+    setAccessibilityLabel(group.notResponding ? text + ", not responding" : text);
+}
+
+void NameCell::layout() {
+    const mac::Size fit = stack_->fittingSize();
+    const double width = std::min(fit.width, std::max(0.0, bounds().width() - 4));
+    stack_->setFrame({4, (bounds().height() - fit.height) / 2, width, fit.height});
+}
+
+double ValueCell::heatOpacity(int heat) {
+    static constexpr double opacity[] = {0, 0.1, 0.2, 0.34};
+    return opacity[std::clamp(heat, 0, 3)];
+}
+
+ValueCell::ValueCell(const std::string& text, int heat, TMFont& fonts) : heat_(heat) {
+    setWantsLayer(true);
+    layer()->backgroundColor =
+        mac::Color::systemOrange().withAlpha(heatOpacity(heat)).resolved(effectiveAppearance());
+    label_ = mac::TextField::label(text);
+    label_->setAlignment(mac::TextAlignment::right);
+    label_->setFont(fonts.digits(12, heat >= 2 ? mac::FontWeight::semibold : mac::FontWeight::regular));
+    addSubview(label_);
+    setAccessibilityElement(true);
+    setAccessibilityLabel(text);
+}
+
+void ValueCell::layout() {
+    const mac::Size fit = label_->fittingSize();
+    const double width = std::min(fit.width, std::max(0.0, bounds().width() - 10));
+    label_->setFrame(
+        {bounds().width() - 10 - width, (bounds().height() - fit.height) / 2, width, fit.height});
+}
+
+}  // namespace cv

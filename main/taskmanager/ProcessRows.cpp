@@ -1,0 +1,99 @@
+#include "main/taskmanager/ProcessRows.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "platform/ByteCountFormatter.h"
+
+namespace cv::ProcessRows {
+
+namespace {
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+bool before(const ProcessGroup& a, const ProcessGroup& b, const std::string& sortKey, bool ascending) {
+    if (sortKey == "name") {
+        const std::string x = lowered(a.name), y = lowered(b.name);
+        return ascending ? x < y : x > y;
+    }
+    if (sortKey == "memory")
+        return ascending ? a.memory < b.memory : a.memory > b.memory;
+    if (ascending)
+        return a.cpu < b.cpu;
+    if (a.cpu != b.cpu)
+        return a.cpu > b.cpu;
+    return a.memory > b.memory;
+}
+
+std::vector<ProcessRow> build(const std::vector<ProcessGroup>& groups, std::string_view filter,
+                              const std::string& sortKey, bool ascending) {
+    const std::string q = lowered(filter);
+    std::vector<int> apps, background;
+    for (int i = 0; i < static_cast<int>(groups.size()); ++i) {
+        const ProcessGroup& g = groups[i];
+        if (!q.empty() && lowered(g.name).find(q) == std::string::npos)
+            continue;
+        (g.isApp ? apps : background).push_back(i);
+    }
+    auto order = [&](int a, int b) { return before(groups[a], groups[b], sortKey, ascending); };
+    std::stable_sort(apps.begin(), apps.end(), order);
+    std::stable_sort(background.begin(), background.end(), order);
+    std::vector<ProcessRow> rows;
+    rows.reserve(apps.size() + background.size() + 2);
+    rows.push_back({"Apps (" + std::to_string(apps.size()) + ")"});
+    for (int i : apps)
+        rows.push_back({{}, i});
+    rows.push_back({"Background processes (" + std::to_string(background.size()) + ")"});
+    for (int i : background)
+        rows.push_back({{}, i});
+    return rows;
+}
+
+std::string summary(const std::vector<ProcessGroup>& groups, uint64_t memoryUsed, uint64_t totalMemory) {
+    double cpu = 0;
+    size_t processes = 0;
+    for (const ProcessGroup& g : groups) {
+        cpu += g.cpu;
+        processes += g.pids.size();
+    }
+    char head[32];
+    std::snprintf(head, sizeof head, "CPU %.0f%%", std::min(cpu, 100.0));
+    return std::string(head) + "  \u00b7  Memory " + bytes(memoryUsed) + " of " + bytes(totalMemory) +
+           " in use  \u00b7  " + std::to_string(processes) + " processes";
+}
+
+std::string nameText(const ProcessGroup& group) {
+    if (group.windows >= 2)
+        return group.name + " (" + std::to_string(group.windows) + " windows)";
+    return group.name;
+}
+
+std::string cpuText(double cpu) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", cpu);
+    return text;
+}
+
+int cpuHeat(double cpu) {
+    return cpu >= 20 ? 3 : cpu >= 8 ? 2 : cpu >= 2 ? 1 : 0;
+}
+
+int memoryHeat(uint64_t bytes) {
+    return bytes >= 1'500'000'000 ? 3 : bytes >= 700'000'000 ? 2 : bytes >= 250'000'000 ? 1 : 0;
+}
+
+std::string bytes(uint64_t byteCount) {
+    using namespace mac::ByteCountFormatter;
+    const uint32_t unit = byteCount < 1'000'000'000 ? Unit::mb : Unit::gb;
+    return string(byteCount, CountStyle::memory, unit);
+}
+
+}  // namespace cv::ProcessRows

@@ -1,0 +1,226 @@
+#include "main/taskmanager/ProcessSampler.h"
+
+#include <algorithm>
+
+#include "platform/Accessibility.h"
+#include "platform/RunLoop.h"
+#include "platform/Utf8.h"
+#include "platform/WindowList.h"
+
+namespace cv {
+
+namespace {
+
+// Every ".app" taken out of a display name.
+std::string withoutAppSuffixes(std::string name) {
+    for (size_t at; (at = name.find(".app")) != std::string::npos;)
+        name.erase(at, 4);
+    return name;
+}
+
+}  // namespace
+
+ProcessSampler::ProcessSampler(const mac::ProcessStatistics& statistics, int cores)
+    : statistics_(statistics),
+      cores_(cores > 0 ? cores : 1),
+      self_(std::make_shared<ProcessSampler*>(this)),
+      checkQueue_(std::make_unique<mac::DispatchQueue>("com.corvalen.task-manager.responding")) {}
+
+ProcessSampler::~ProcessSampler() {
+    *self_ = nullptr;
+    checkQueue_.reset();  // waits for a probe in progress
+}
+
+std::vector<ProcessSampler::Raw> ProcessSampler::rawProcesses(const mac::ProcessStatistics& statistics) {
+    std::vector<Raw> out;
+    const uint32_t uid = statistics.currentUid();
+    const mac::Timebase timebase = statistics.timebase();
+    const uint64_t denom = timebase.denom == 0 ? 1 : timebase.denom;
+    for (int32_t pid : statistics.listAllPids()) {
+        if (pid < 1)
+            continue;
+        auto info = statistics.bsdInfo(pid);
+        if (!info || info->uid != uid)
+            continue;
+        auto usage = statistics.resourceUsage(pid);
+        if (!usage)
+            continue;
+        Raw raw;
+        raw.pid = pid;
+        raw.path = mac::repairedUtf8(statistics.executablePath(pid).value_or(""));
+        size_t slash = raw.path.rfind('/');
+        raw.name = slash == std::string::npos ? raw.path : raw.path.substr(slash + 1);
+        if (raw.name.empty())
+            raw.name = mac::repairedUtf8(info->name.substr(0, std::min(info->name.find('\0'), size_t(32))));
+        raw.cpuTime = (usage->userTime + usage->systemTime) * timebase.numer / denom;
+        raw.memory = usage->physFootprint;
+        raw.startTime = info->startTime;
+        out.push_back(std::move(raw));
+    }
+    return out;
+}
+
+std::optional<std::string> ProcessSampler::appBundle(const std::string& path) {
+    if (size_t at = path.find(".app/"); at != std::string::npos)
+        return path.substr(0, at) + ".app";
+    if (path.ends_with(".app"))
+        return path;
+    return std::nullopt;
+}
+
+std::map<int32_t, int> ProcessSampler::windowCounts() {
+    std::map<int32_t, int> counts;
+    for (const mac::WindowInfo& w : mac::copyWindowList(mac::WindowListOption::excludeDesktopElements))
+        if (w.layer == 0 && w.bounds.width() >= 120 && w.bounds.height() >= 80)
+            ++counts[w.ownerPid];
+    return counts;
+}
+
+std::vector<ProcessGroup> ProcessSampler::sample(double now) {
+    const std::vector<Raw> raws = rawProcesses();
+    const uint64_t time = statistics_.uptimeNanoseconds();
+    const double elapsed = lastTime_ != 0 && time > lastTime_ ? static_cast<double>(time - lastTime_) : 0;
+
+    std::map<int32_t, uint64_t> cpuNow;
+    std::map<int32_t, double> share;
+    for (const Raw& r : raws) {
+        cpuNow[r.pid] = r.cpuTime;
+        auto old = lastCPU_.find(r.pid);
+        if (elapsed > 0 && old != lastCPU_.end() && old->second <= r.cpuTime) {
+            const double delta = static_cast<double>(r.cpuTime - old->second);
+            // A jump of twice the machine's capacity or more is a reused pid, not work.
+            if (delta < elapsed * cores_ * 2)
+                share[r.pid] = delta / elapsed / cores_ * 100;
+        }
+    }
+    lastCPU_ = std::move(cpuNow);
+    lastTime_ = time;
+
+    std::vector<mac::RunningApplication> apps;
+    std::map<std::string, mac::RunningApplication> appsByPath;
+    for (const mac::RunningApplication& app : mac::Workspace::runningApplications()) {
+        if (app.activationPolicy() != mac::ApplicationActivationPolicy::regular || app.isTerminated())
+            continue;
+        apps.push_back(app);
+        if (app.bundlePath())
+            appsByPath.insert_or_assign(*app.bundlePath(), app);
+    }
+    const std::map<int32_t, int> windows = windowCounts();
+
+    struct Entry {
+        std::string key;
+        std::optional<std::string> bundle;
+        std::string name;
+        std::optional<mac::RunningApplication> app;
+        int32_t mainPID = 0;
+        std::vector<int32_t> pids;
+        std::vector<uint64_t> startTimes;
+    };
+    std::vector<Entry> entries;
+    std::map<std::string, size_t> index;
+    std::map<int32_t, uint64_t> memory;
+    for (const Raw& r : raws) {
+        std::optional<std::string> bundle = appBundle(r.path);
+        std::string key = bundle ? *bundle : "proc:" + r.name;
+        auto [it, added] = index.try_emplace(key, entries.size());
+        if (added) {
+            Entry e{key, bundle, r.name, std::nullopt, r.pid, {}, {}};
+            if (bundle) {
+                auto app = appsByPath.find(*bundle);
+                if (app != appsByPath.end())
+                    e.app = app->second;
+                if (e.app && e.app->localizedName())
+                    e.name = *e.app->localizedName();
+                else
+                    e.name = withoutAppSuffixes(mac::Workspace::displayName(*bundle));
+            }
+            entries.push_back(std::move(e));
+        }
+        Entry& e = entries[it->second];
+        e.pids.push_back(r.pid);
+        e.startTimes.push_back(r.startTime);
+        if (e.app && e.app->processIdentifier() == r.pid)
+            e.mainPID = r.pid;
+        memory.try_emplace(r.pid, r.memory);
+    }
+
+    checkResponding(apps, now);
+
+    std::vector<ProcessGroup> groups;
+    groups.reserve(entries.size());
+    for (Entry& e : entries) {
+        ProcessGroup g;
+        g.key = e.key;
+        g.name = e.name;
+        if (e.bundle) {
+            auto cached = iconCache_.find(*e.bundle);
+            if (cached == iconCache_.end())
+                cached =
+                    iconCache_
+                        .emplace(*e.bundle,
+                                 std::make_shared<const mac::Image>(mac::Workspace::iconForFile(*e.bundle)))
+                        .first;
+            g.icon = cached->second;
+        }
+        for (int32_t pid : e.pids) {
+            if (auto s = share.find(pid); s != share.end())
+                g.cpu += s->second;
+            g.memory += memory[pid];
+            if (e.app)
+                if (auto w = windows.find(pid); w != windows.end())
+                    g.windows += w->second;
+        }
+        g.pids = std::move(e.pids);
+        g.startTimes = std::move(e.startTimes);
+        g.mainPID = e.mainPID;
+        g.isApp = e.app.has_value();
+        g.notResponding = g.isApp && notResponding_.count(g.mainPID) > 0;
+        g.app = std::move(e.app);
+        groups.push_back(std::move(g));
+    }
+    return groups;
+}
+
+void ProcessSampler::checkResponding(const std::vector<mac::RunningApplication>& apps, double now) {
+    if (lastRespondingCheck_ && now - *lastRespondingCheck_ <= probeInterval)
+        return;
+    if (!mac::Accessibility::isProcessTrusted())
+        return;
+    lastRespondingCheck_ = now;
+    std::vector<int32_t> pids;
+    for (const auto& app : apps)
+        if (probing_.insert(app.processIdentifier()).second)
+            pids.push_back(app.processIdentifier());
+    std::weak_ptr<ProcessSampler*> weak = self_;
+    checkQueue_->async([weak, pids] {
+        std::vector<int32_t> unanswered;
+        for (int32_t pid : pids) {
+            mac::AXElement app = mac::AXElement::application(pid);
+            app.setMessagingTimeout(probeTimeout);
+            if (app.attribute("AXRole").error() == mac::AXError::cannotComplete)
+                unanswered.push_back(pid);
+        }
+        mac::RunLoop::main().async([weak, pids, unanswered] {
+            auto self = weak.lock();
+            if (!self || !*self)
+                return;
+            ProcessSampler& sampler = **self;
+            std::map<int32_t, int> counts;
+            for (int32_t pid : unanswered)
+                counts[pid] = (sampler.unanswered_.count(pid) ? sampler.unanswered_[pid] : 0) + 1;
+            for (int32_t pid : pids)
+                sampler.probing_.erase(pid);
+            // A pid whose earlier probe is still out was skipped by this cycle: it keeps its count.
+            for (int32_t pid : sampler.probing_)
+                if (auto it = sampler.unanswered_.find(pid); it != sampler.unanswered_.end())
+                    counts.insert(*it);
+            sampler.unanswered_ = std::move(counts);
+            sampler.notResponding_.clear();
+            for (const auto& [pid, count] : sampler.unanswered_)
+                if (count >= 2)
+                    sampler.notResponding_.insert(pid);
+        });
+    });
+}
+
+}  // namespace cv

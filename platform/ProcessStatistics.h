@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mac {
+
+// What the kernel's BSD record of a process holds that Corvalen reads.
+struct ProcessBsdInfo {
+    // The effective user of the process.
+    uint32_t uid = 0;
+    // The short name of the process (at most 32 bytes).
+    std::string name;
+    // When the process started, in the kernel's units; with the pid it names one process for good.
+    uint64_t startTime = 0;
+};
+
+// A process's resource usage: CPU time in absolute-time units (see `timebase`) and the physical
+// memory footprint in bytes.
+struct ProcessResourceUsage {
+    uint64_t userTime = 0;
+    uint64_t systemTime = 0;
+    uint64_t physFootprint = 0;
+};
+
+// The numerator and denominator that turn absolute-time units into nanoseconds.
+struct Timebase {
+    uint32_t numer = 1;
+    uint32_t denom = 1;
+};
+
+// The kernel's process statistics: the list of processes, each one's BSD record, resource usage
+// and executable path, and signals to a process. Calls never fail loudly: a process that is gone
+// or not readable gives nothing.
+class ProcessStatistics {
+  public:
+    virtual ~ProcessStatistics() = default;
+
+    // The system's statistics.
+    static const ProcessStatistics& system();
+
+    // Every process identifier, in the kernel's order.
+    virtual std::vector<int32_t> listAllPids() const = 0;
+    virtual std::optional<ProcessBsdInfo> bsdInfo(int32_t pid) const = 0;
+    virtual std::optional<ProcessResourceUsage> resourceUsage(int32_t pid) const = 0;
+    // The executable's full path; nothing when it cannot be read.
+    virtual std::optional<std::string> executablePath(int32_t pid) const = 0;
+    virtual Timebase timebase() const = 0;
+    // The user this process runs as.
+    virtual uint32_t currentUid() const = 0;
+    // The system's monotonic uptime in nanoseconds; it never goes back when the date is changed.
+    virtual uint64_t uptimeNanoseconds() const = 0;
+    // Sends `signal` to the process `pid`, but only while it is still the process that started at
+    // `startTime` (a pid can be reused by another process). False when it is gone, another
+    // process now holds the pid, or the signal could not be sent.
+    virtual bool sendSignal(int32_t pid, uint64_t startTime, int signal) const = 0;
+};
+
+}  // namespace mac

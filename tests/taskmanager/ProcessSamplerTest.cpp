@@ -1,0 +1,167 @@
+// The process sampler on this machine's real processes and the simulated Mac's applications.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "main/taskmanager/ProcessSampler.h"
+#include "platform/MachineStatistics.h"
+#include "platform/RunLoop.h"
+#include "platform/Workspace.h"
+#include "platform/sim/Desktop.h"
+#include "platform/sim/Scene.h"
+#include "platform/sim/SimHome.h"
+#include "platform/sim/SimWorkspace.h"
+#include "platform/sim/apps/TextEdit.h"
+#include "tests/taskmanager/Children.h"
+
+namespace cv::test {
+namespace {
+
+const ProcessGroup* withPid(const std::vector<ProcessGroup>& groups, int32_t pid) {
+    for (const auto& g : groups)
+        if (std::find(g.pids.begin(), g.pids.end(), pid) != g.pids.end())
+            return &g;
+    return nullptr;
+}
+
+const ProcessGroup* withKey(const std::vector<ProcessGroup>& groups, const std::string& key) {
+    for (const auto& g : groups)
+        if (g.key == key)
+            return &g;
+    return nullptr;
+}
+
+class ProcessSamplerTest : public ::testing::Test {
+  protected:
+    ProcessSamplerTest() { scene.addScreen(1440, 900); }
+
+    double now() { return mac::mainLoop().now().sinceEpoch; }
+
+    mac::sim::Scene scene;
+    mac::sim::TemporaryHome home;
+    const mac::ProcessStatistics& stats = mac::ProcessStatistics::system();
+    int cores = mac::MachineStatistics::system().activeProcessorCount();
+    ProcessSampler sampler{stats, cores};
+    Children children;
+};
+
+TEST_F(ProcessSamplerTest, SharesOfTheWholeMachineAndMemory) {
+    const pid_t spinner = children.spinning();
+    const pid_t holder = children.holding(64u << 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto first = sampler.sample(now());
+    ASSERT_NE(withPid(first, spinner), nullptr);
+    EXPECT_EQ(withPid(first, spinner)->cpu, 0);  // the first pass has nothing to compare with
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    auto second = sampler.sample(now());
+    const ProcessGroup* spin = withPid(second, spinner);
+    ASSERT_NE(spin, nullptr);
+    // One busy processor of `cores`; wide bounds, the machine is shared.
+    const double expected = 100.0 / cores;
+    EXPECT_GT(spin->cpu, expected * 0.3);
+    EXPECT_LT(spin->cpu, expected * 1.5);
+    // The spinner is a fork of this test program, so it shares this group; the holder too.
+    // The holder touches its memory at its own pace on a busy machine.
+    uint64_t held = 0;
+    for (int i = 0; i < 100 && held < (64u << 20); ++i) {
+        const auto groups = sampler.sample(now());
+        if (const ProcessGroup* hold = withPid(groups, holder))
+            held = hold->memory;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GE(held, 64u << 20);
+}
+
+TEST_F(ProcessSamplerTest, SameNameOutsideBundlesIsOneGroupAndOtherUsersAreLeftOut) {
+    const pid_t a = children.sleeping();
+    const pid_t b = children.sleeping();
+    const pid_t other = children.asOtherUser();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto groups = sampler.sample(now());
+    const ProcessGroup* sleep = withKey(groups, "proc:" + children.sleepName());
+    ASSERT_NE(sleep, nullptr);
+    EXPECT_EQ(sleep->name, children.sleepName());
+    EXPECT_EQ(sleep->pids.size(), 2u);
+    EXPECT_FALSE(sleep->isApp);
+    EXPECT_EQ(sleep->icon, nullptr);
+    EXPECT_NE(std::find(sleep->pids.begin(), sleep->pids.end(), a), sleep->pids.end());
+    EXPECT_NE(std::find(sleep->pids.begin(), sleep->pids.end(), b), sleep->pids.end());
+    EXPECT_EQ(withPid(groups, other), nullptr);
+    for (const auto& g : groups)
+        EXPECT_EQ(g.pids.size(), g.startTimes.size());
+}
+
+TEST_F(ProcessSamplerTest, SimulatedApplicationsAndOurOwnBundle) {
+    ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
+    scene.settle();
+    auto* textEdit = dynamic_cast<mac::sim::TextEdit*>(mac::sim::Desktop::shared().app(
+        mac::RunningApplication::withBundleIdentifier("com.apple.TextEdit").front().processIdentifier()));
+    ASSERT_NE(textEdit, nullptr);
+    textEdit->newDocument();
+    textEdit->newDocument();
+    scene.settle();
+    auto groups = sampler.sample(now());
+    const ProcessGroup* te = withKey(groups, "/System/Applications/TextEdit.app");
+    ASSERT_NE(te, nullptr);
+    EXPECT_TRUE(te->isApp);
+    EXPECT_EQ(te->name, "TextEdit");
+    EXPECT_EQ(te->mainPID, textEdit->pid());
+    EXPECT_GT(te->mainPID, 1 << 22);  // no real process can hold the pid
+    EXPECT_EQ(te->windows, static_cast<int>(textEdit->windows().size()));
+    EXPECT_GE(te->windows, 2);
+    EXPECT_GT(te->memory, 0u);
+    ASSERT_NE(te->icon, nullptr);
+
+    // This process is Corvalen, in its bundle: not a regular application, named by the bundle.
+    const ProcessGroup* own = withPid(groups, getpid());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->key, home.home().appBundle().string());
+    EXPECT_EQ(own->name, "Corvalen");
+    EXPECT_FALSE(own->isApp);
+    EXPECT_NE(own->icon, nullptr);
+    EXPECT_GT(own->memory, 0u);
+}
+
+TEST_F(ProcessSamplerTest, HungApplicationIsFlaggedAfterTwoCyclesAndClearedByOneAnswer) {
+    auto& app = scene.launch("com.example.Stuck", "Stuck");
+    mac::sim::Desktop::shared().workspace().install(
+        {"com.example.Stuck", "Stuck", "/Applications/Stuck.app", 0x884422, nullptr});
+    app.answerDelay = 30;
+    auto cycle = [&](double at) {
+        auto groups = sampler.sample(at);
+        mac::mainLoop().runUntil([&] { return false; }, 0.2);
+        return groups;
+    };
+    auto flagged = [&](const std::vector<ProcessGroup>& groups) {
+        const ProcessGroup* g = withPid(groups, app.pid());
+        return g && g->notResponding;
+    };
+    const double t = now();
+    cycle(t);
+    EXPECT_FALSE(flagged(cycle(t + 1)));  // too soon for a second cycle
+    EXPECT_FALSE(flagged(cycle(t + 4)));  // one unanswered cycle is not enough
+    EXPECT_TRUE(flagged(cycle(t + 8)));
+    app.answerDelay = 0;
+    cycle(t + 12);
+    EXPECT_FALSE(flagged(cycle(t + 12.5)));
+}
+
+TEST(ProcessSamplerUntrusted, NothingIsProbedWithoutAccessibility) {
+    mac::sim::Scene scene(mac::sim::Scene::Options{.accessibilityTrusted = false});
+    scene.addScreen(1440, 900);
+    mac::sim::TemporaryHome home;
+    ProcessSampler sampler(mac::ProcessStatistics::system(), 4);
+    auto& app = scene.launch("com.example.Stuck", "Stuck");
+    app.answerDelay = 30;
+    for (int i = 0; i < 4; ++i) {
+        sampler.sample(mac::mainLoop().now().sinceEpoch + i * 4);
+        mac::mainLoop().runUntil([] { return false; }, 0.2);
+    }
+    EXPECT_TRUE(sampler.notResponding().empty());
+}
+
+}  // namespace
+}  // namespace cv::test

@@ -1,0 +1,464 @@
+// The task manager on a simulated Mac: opened from the status menu and the shortcut, searched,
+// sorted and used to end tasks, as the user does it through the event stream.
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "main/core/keys/EventFlags.h"
+#include "main/core/look/BrandFont.h"
+#include "main/taskmanager/FitWrappingLabel.h"
+#include "main/taskmanager/ProcessesPage.h"
+#include "main/taskmanager/TaskManager.h"
+#include "main/taskmanager/TaskNavRow.h"
+#include "platform/MachineStatistics.h"
+#include "platform/ProcessStatistics.h"
+#include "platform/Workspace.h"
+#include "platform/sim/SimWorkspace.h"
+#include "platform/sim/apps/TextEdit.h"
+#include "platform/sim/ui/HostWindows.h"
+#include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/Rendering.h"
+#include "tests/app/AppScene.h"
+#include "tests/taskmanager/Children.h"
+
+namespace cv {
+namespace {
+
+constexpr uint64_t C = Flag::control, S = Flag::shift;
+constexpr uint16_t f5 = 96;
+
+class TaskManagerSceneTest : public test::AppScene {
+  protected:
+    void SetUp() override {
+        AppScene::SetUp();
+        launch();
+    }
+    void TearDown() override {
+        mac::sim::ModalScript::reset();
+        mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
+        AppScene::TearDown();
+    }
+
+    TaskManager& tm() { return delegate->taskManager; }
+    ProcessesPage& page() { return *tm().processesPage(); }
+
+    // A point of a view on the screen, in the window server's coordinates.
+    mac::Point onScreen(mac::View& view, mac::Point local) {
+        mac::Window* window = view.window();
+        const mac::Point w = view.convertTo(local, nullptr);
+        const uint32_t number = scene->desktop().hostWindows().serverNumber(*window);
+        const mac::Rect frame = scene->windows().window(number)->frame;
+        return {frame.minX() + w.x, frame.minY() + frame.height() - w.y};
+    }
+    mac::Point centre(mac::View& view) {
+        const mac::Rect b = view.bounds();
+        return onScreen(view, {b.midX(), b.midY()});
+    }
+    void layout() {
+        tm().window()->layoutIfNeeded();
+        scene->settle();
+    }
+    void search(const std::string& text) {
+        layout();
+        scene->click(centre(*page().search));
+        scene->type(text);
+        scene->settle();
+    }
+    // The names of the group rows shown.
+    std::vector<std::string> shownNames() {
+        std::vector<std::string> out;
+        for (const auto& r : tm().rows())
+            if (!r.isHeader())
+                out.push_back(tm().groups()[r.group].name);
+        return out;
+    }
+    int rowOf(const std::string& name) {
+        for (int i = 0; i < static_cast<int>(tm().rows().size()); ++i)
+            if (!tm().rows()[i].isHeader() && tm().groups()[tm().rows()[i].group].name == name)
+                return i;
+        return -1;
+    }
+    mac::Point rowPoint(int row) {
+        layout();
+        mac::TableView& table = *page().table;
+        const mac::Rect r = table.rectOfRow(row);
+        return onScreen(table, {r.minX() + 60, r.midY()});
+    }
+    std::filesystem::path output() {
+        auto out = std::filesystem::path(CORVALEN_BUILD_DIR) / "test-output" / "taskmanager";
+        std::filesystem::create_directories(out);
+        return out;
+    }
+
+    test::Children children;
+};
+
+TEST_F(TaskManagerSceneTest, StatusMenuOpensTheWindowOnProcesses) {
+    ASSERT_TRUE(chooseFromStatusMenu("Task Manager…"));
+    scene->settle();
+    mac::Window* window = tm().window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_EQ(window->title(), "Task Manager");
+    EXPECT_EQ(window->level(), mac::WindowLevel::floating);
+    EXPECT_EQ(tm().page(), TaskPage::processes);
+    const TaskNavRow& row = *tm().navRows().at(TaskPage::processes);
+    EXPECT_TRUE(row.isSelected());
+    EXPECT_EQ(row.layer()->backgroundColor, brandBlue().resolved(mac::Appearance::aqua));
+    EXPECT_FALSE(tm().navRows().at(TaskPage::performance)->isSelected());
+    EXPECT_FALSE(tm().groups().empty());
+    EXPECT_NE(page().summary->stringValue().find("processes"), std::string::npos);
+    // Content of 860 by 600 points, centred on the screen.
+    const mac::Rect content = window->contentRectForFrame(window->frame());
+    EXPECT_EQ(content.size.width, 860);
+    EXPECT_EQ(content.size.height, 600);
+
+    // A sidebar row selects on the press; the other pages show their title for now.
+    layout();
+    scene->mouseDown(centre(*tm().navRows().at(TaskPage::performance)));
+    EXPECT_EQ(tm().page(), TaskPage::performance);
+    scene->mouseUp(centre(*tm().navRows().at(TaskPage::performance)));
+    EXPECT_EQ(tm().processesPage(), nullptr);
+}
+
+TEST_F(TaskManagerSceneTest, ShortcutOpensItOnlyWhileTheFixIsOnOrActivityMonitorWhenChosen) {
+    setOn(Fix::taskManager, false);
+    scene->press(mac::KeyCode::escape, C | S);
+    scene->settle();
+    EXPECT_EQ(tm().window(), nullptr);
+
+    setOn(Fix::taskManager, true);
+    mac::Preferences::standard().set("taskManagerUsesActivityMonitor", true);
+    scene->press(mac::KeyCode::escape, C | S);
+    scene->settle();
+    EXPECT_EQ(tm().window(), nullptr);
+    EXPECT_FALSE(mac::RunningApplication::withBundleIdentifier("com.apple.ActivityMonitor").empty());
+
+    mac::Preferences::standard().set("taskManagerUsesActivityMonitor", false);
+    scene->press(mac::KeyCode::escape, C | S);
+    scene->settle();
+    ASSERT_NE(tm().window(), nullptr);
+    EXPECT_TRUE(tm().window()->isVisible());
+}
+
+TEST_F(TaskManagerSceneTest, TypingFiltersAndHeaderClicksSort) {
+    const pid_t a = children.sleeping();
+    const pid_t b = children.sleeping();
+    (void)a, (void)b;
+    tm().show();
+    scene->settle();
+    search(children.sleepName());
+    EXPECT_EQ(tm().filter(), children.sleepName());
+    EXPECT_EQ(shownNames(), std::vector<std::string>{children.sleepName()});
+    EXPECT_EQ(tm().rows().front().header, "Apps (0)");
+
+    // The CPU column sorts descending at its first click, Name ascending.
+    for (size_t i = 0; i < children.sleepName().size(); ++i)
+        scene->press(mac::KeyCode::backspace);
+    scene->settle();
+    EXPECT_EQ(tm().filter(), "");
+    layout();
+    mac::TableView& table = *page().table;
+    const double width = table.bounds().width();
+    scene->click(onScreen(table, {40, mac::TableView::headerHeight / 2}));
+    scene->settle();
+    EXPECT_EQ(tm().sortKey(), "name");
+    EXPECT_TRUE(tm().sortAscending());
+    auto names = shownNames();
+    EXPECT_FALSE(names.empty());
+    scene->click(onScreen(*page().table, {width - 140, mac::TableView::headerHeight / 2}));
+    scene->settle();
+    EXPECT_EQ(tm().sortKey(), "cpu");
+    EXPECT_FALSE(tm().sortAscending());
+}
+
+TEST_F(TaskManagerSceneTest, RowMenuEndsTheClickedApplicationWithoutAsking) {
+    ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
+    scene->settle();
+    tm().show();
+    scene->settle();
+    search("TextEdit");
+    const int row = rowOf("TextEdit");
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(tm().selectedKey());
+    mac::sim::ModalScript::chooseMenuItem("End task");
+    scene->click(rowPoint(row), 0, mac::MouseButton::right);
+    scene->settle();
+    scene->wait(1);
+    EXPECT_TRUE(mac::RunningApplication::withBundleIdentifier("com.apple.TextEdit").empty());
+    EXPECT_EQ(rowOf("TextEdit"), -1);
+}
+
+TEST_F(TaskManagerSceneTest, EndTaskActsOnTheSelectionNotAnEarlierRightClickedRow) {
+    const pid_t a = children.sleeping();
+    auto& helper = scene->launch("com.example.helper", "TextEdit Helper");
+    scene->desktop().workspace().install(
+        {"com.example.helper", "TextEdit Helper", "/Applications/TextEdit Helper.app", 0x336699, nullptr});
+    ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
+    scene->settle();
+    tm().show();
+    scene->settle();
+    layout();
+    scene->click(onScreen(*page().table, {40, mac::TableView::headerHeight / 2}));  // by name
+    scene->settle();
+    // The sleeping child's row is the third row; the menu opened on it is dismissed.
+    search(children.sleepName());
+    ASSERT_EQ(rowOf(children.sleepName()), 2);
+    mac::sim::ModalScript::chooseMenuItem("No such item");
+    scene->click(rowPoint(2), 0, mac::MouseButton::right);
+    scene->settle();
+    for (size_t i = 0; i < children.sleepName().size(); ++i)
+        scene->press(mac::KeyCode::backspace);
+    search("TextEdit");
+    ASSERT_EQ(rowOf("TextEdit"), 1);
+    ASSERT_EQ(rowOf("TextEdit Helper"), 2);  // where the right click was
+    scene->click(rowPoint(1));
+    scene->settle();
+    EXPECT_EQ(tm().selectedKey(), "/System/Applications/TextEdit.app");
+    scene->click(centre(*page().endButton));
+    scene->settle();
+    scene->wait(1);
+    EXPECT_TRUE(mac::RunningApplication::withBundleIdentifier("com.apple.TextEdit").empty());
+    EXPECT_FALSE(mac::RunningApplication::withPid(helper.pid())->isTerminated());
+    EXPECT_FALSE(children.ended(a));
+}
+
+TEST_F(TaskManagerSceneTest, EndingBackgroundProcessesAsksFirst) {
+    const pid_t a = children.sleeping();
+    const pid_t b = children.sleeping();
+    tm().show();
+    scene->settle();
+    const std::string name = children.sleepName();
+    search(name);
+    const int row = rowOf(name);
+    ASSERT_GE(row, 0);
+    scene->click(rowPoint(row));
+    scene->settle();
+    EXPECT_EQ(tm().selectedKey(), "proc:" + name);
+    ASSERT_TRUE(page().endButton->isEnabled());
+
+    mac::sim::ModalScript::pressButton("Cancel");
+    scene->click(centre(*page().endButton));
+    scene->settle();
+    ASSERT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u);  // the alert came and was answered
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(children.ended(a));
+    EXPECT_FALSE(children.ended(b));
+
+    mac::sim::ModalScript::pressButton("End Process");
+    scene->click(centre(*page().endButton));
+    scene->settle();
+    ASSERT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u);
+    bool endedA = false, endedB = false;
+    for (int i = 0; i < 250 && !(endedA && endedB); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        endedA = endedA || children.ended(a);
+        endedB = endedB || children.ended(b);
+    }
+    EXPECT_TRUE(endedA && endedB);
+    scene->wait(1);
+    EXPECT_EQ(rowOf(name), -1);
+}
+
+TEST_F(TaskManagerSceneTest, OurOwnGroupCannotBeEnded) {
+    tm().show();
+    scene->settle();
+    search("Corvalen");
+    const int row = rowOf("Corvalen");
+    ASSERT_GE(row, 0);
+    scene->click(rowPoint(row));
+    scene->settle();
+    EXPECT_EQ(tm().selectedKey(), home->home().appBundle().string());
+    EXPECT_FALSE(page().endButton->isEnabled());
+    tm().endSelected(true);
+    scene->wait(1);
+    EXPECT_GE(rowOf("Corvalen"), 0);
+}
+
+TEST_F(TaskManagerSceneTest, SamplingFollowsTheSpeedAndStopsWhenClosed) {
+    tm().show();
+    scene->settle();
+    EXPECT_EQ(tm().ticks(), 1);
+    scene->wait(3.05);
+    EXPECT_EQ(tm().ticks(), 4);  // Normal: every second
+
+    tm().window()->performClose();
+    scene->settle();
+    EXPECT_FALSE(tm().isSampling());
+    const size_t samples = tm().performance().history().size();
+    scene->wait(10);
+    EXPECT_EQ(tm().ticks(), 4);
+    EXPECT_EQ(tm().performance().history().size(), samples);
+
+    tm().setUpdateSpeed(UpdateSpeed::paused);
+    tm().show();
+    scene->settle();
+    EXPECT_EQ(tm().ticks(), 5);
+    scene->wait(10);
+    EXPECT_EQ(tm().ticks(), 5);
+    const size_t before = tm().performance().history().size();
+    scene->press(f5);
+    scene->settle();
+    EXPECT_EQ(tm().performance().history().size(), before + 1);
+    EXPECT_EQ(tm().ticks(), 5);
+
+    // F5 in another window of the application passes through untouched.
+    auto other = std::make_shared<mac::Window>(mac::Rect{100, 100, 300, 200}, mac::StyleMask::titled);
+    other->makeKeyAndOrderFront();
+    scene->settle();
+    ASSERT_TRUE(other->isKeyWindow());
+    scene->press(f5);
+    scene->settle();
+    EXPECT_EQ(tm().performance().history().size(), before + 1);
+    other->close();
+}
+
+TEST_F(TaskManagerSceneTest, AppearanceChangesRebuildThePageKeepingItsState) {
+    tm().show();
+    scene->settle();
+    search("Corv");
+    scene->click(rowPoint(rowOf("Corvalen")));
+    scene->settle();
+    // Held, so that the new page cannot take the old one's place in memory.
+    const std::shared_ptr<mac::View> before = tm().processesPage()->shared_from_this();
+    mac::AppearanceCenter::setSystem(mac::Appearance::darkAqua);
+    scene->settle();
+    ASSERT_NE(tm().processesPage(), nullptr);
+    EXPECT_NE(tm().processesPage(), before.get());
+    EXPECT_EQ(page().search->stringValue(), "Corv");
+    EXPECT_EQ(tm().selectedKey(), home->home().appBundle().string());
+    EXPECT_EQ(page().table->selectedRow(), rowOf("Corvalen"));
+}
+
+TEST_F(TaskManagerSceneTest, PicturesInLightAndDark) {
+    auto& stuck = scene->launch("com.example.Stuck", "Stuck");
+    scene->desktop().workspace().install(
+        {"com.example.Stuck", "Stuck", "/Applications/Stuck.app", 0xC05020, nullptr});
+    scene->openWindow(stuck, "Stuck", {200, 200, 400, 300});
+    stuck.answerDelay = 60;
+    ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
+    scene->settle();
+    tm().show();
+    scene->settle();
+    scene->wait(9);
+    bool flagged = false;
+    for (const auto& g : tm().groups())
+        flagged = flagged || (g.name == "Stuck" && g.notResponding);
+    EXPECT_TRUE(flagged);
+    // A selected application that does not answer is force-quit from the button.
+    scene->click(rowPoint(rowOf("Stuck")));
+    scene->settle();
+    EXPECT_EQ(page().endButton->title(), "Force quit");
+    EXPECT_TRUE(page().endButton->isEnabled());
+    for (auto [appearance, file] : {std::pair{mac::Appearance::aqua, "processes-light.png"},
+                                    std::pair{mac::Appearance::darkAqua, "processes-dark.png"}}) {
+        mac::AppearanceCenter::setSystem(appearance);
+        scene->settle();
+        layout();
+        EXPECT_TRUE(mac::writeWindowPNG(*tm().window(), (output() / file).string(), 1));
+    }
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+// A task manager of its own, with its uses counted by the test.
+class TaskManagerOwnedTest : public ::testing::Test {
+  protected:
+    TaskManagerOwnedTest() {
+        scene.addScreen(1440, 900);
+        tm = std::make_unique<TaskManager>(TaskManager::Dependencies{
+            mac::Preferences::standard(), mac::ProcessStatistics::system(), mac::MachineStatistics::system(),
+            [this] { ++uses; }, home.home().appBundle() / "Contents" / "Resources"});
+    }
+    ~TaskManagerOwnedTest() override { tm.reset(); }
+
+    mac::sim::Scene scene;
+    mac::sim::TemporaryHome home;
+    int uses = 0;
+    std::unique_ptr<TaskManager> tm;
+};
+
+TEST_F(TaskManagerOwnedTest, StartPageAndOpeningsCountedOnce) {
+    tm->show();
+    scene.settle();
+    EXPECT_EQ(uses, 1);
+    tm->select(TaskPage::performance);
+    tm->show();  // already visible: no use, the page stays
+    EXPECT_EQ(uses, 1);
+    EXPECT_EQ(tm->page(), TaskPage::performance);
+
+    tm->settings().setStartPage(StartPage::startup);
+    tm->window()->performClose();
+    tm->show();
+    EXPECT_EQ(uses, 2);
+    EXPECT_EQ(tm->page(), TaskPage::startup);
+    EXPECT_TRUE(tm->navRows().at(TaskPage::startup)->isSelected());
+
+    // "Last used" keeps the page of this run.
+    tm->settings().setStartPage(StartPage::lastUsed);
+    tm->select(TaskPage::settings);
+    tm->window()->performClose();
+    tm->show();
+    EXPECT_EQ(tm->page(), TaskPage::settings);
+
+    tm->setAlwaysOnTop(false);
+    EXPECT_EQ(tm->window()->level(), mac::WindowLevel::normal);
+}
+
+TEST_F(TaskManagerOwnedTest, ASavedFrameBelowTheMinimumGrowsKeepingItsTop) {
+    mac::Preferences::standard().set("NSWindow Frame CorvalenTaskManager", "100 300 500 200");
+    tm->show();
+    scene.settle();
+    const mac::Rect frame = tm->window()->frame();
+    EXPECT_GE(frame.width(), 700);
+    EXPECT_GE(frame.height(), 600);
+    EXPECT_EQ(frame.minX(), 100);
+    const mac::Rect visible = mac::AppWindows::mainScreenVisibleFrame();
+    EXPECT_LE(frame.maxY(), visible.maxY());
+    EXPECT_GE(frame.minY(), visible.minY());
+}
+
+TEST_F(TaskManagerOwnedTest, SpeedChangesRetimeTheLoop) {
+    tm->show();
+    scene.settle();
+    tm->setUpdateSpeed(UpdateSpeed::low);
+    EXPECT_EQ(tm->performance().history().size(), 1u);  // emptied, then one sample at once
+    const int ticks = tm->ticks();
+    scene.wait(8.5);
+    EXPECT_EQ(tm->ticks(), ticks + 2);
+    tm->window()->performClose();
+    tm->setUpdateSpeed(UpdateSpeed::high);
+    EXPECT_FALSE(tm->isSampling());  // starts again with the window
+}
+
+TEST(FitWrappingLabel, WrapsToTheWidthItGets) {
+    mac::sim::Scene scene;
+    auto label =
+        FitWrappingLabel::make("A description long enough to wrap onto several lines in a narrow row");
+    const double oneLine = label->intrinsicContentSize().width;
+    EXPECT_GT(oneLine, 200);
+    label->setFrame({0, 0, 120, 20});
+    label->layout();
+    EXPECT_EQ(label->preferredMaxLayoutWidth(), 120);
+    const double narrow = label->intrinsicContentSize().height;
+    label->setFrame({0, 0, 120.5, 20});
+    label->layout();
+    EXPECT_EQ(label->preferredMaxLayoutWidth(), 120);  // a change of a point or less is kept
+    label->setFrame({0, 0, 600, 20});
+    label->layout();
+    EXPECT_EQ(label->preferredMaxLayoutWidth(), 600);
+    EXPECT_LT(label->intrinsicContentSize().height, narrow);
+    label->setFrame({0, 0, 8, 20});
+    label->layout();
+    EXPECT_EQ(label->preferredMaxLayoutWidth(), 600);  // 10 points or less changes nothing
+}
+
+}  // namespace
+}  // namespace cv
