@@ -12,8 +12,6 @@
 #include "main/onboarding/ReviewPrompt.h"
 #include "main/onboarding/ReviewSender.h"
 #include "main/onboarding/Uninstaller.h"
-#include "main/onboarding/UpdateBadge.h"
-#include "main/onboarding/Updater.h"
 #include "main/switcher/WindowPreviews.h"
 #include "platform/Accessibility.h"
 #include "platform/DispatchQueue.h"
@@ -21,10 +19,19 @@
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Window.h"
 
 namespace cv {
 
-AppDelegate::AppDelegate() {
+AppDelegate::AppDelegate()
+    : updater(updateBadge, UpdateController::Environment{
+                               .terminate = [this] { terminate(); },
+                               .immediateFocus =
+                                   [] {
+                                       return mac::RunningApplication::current().isActive() &&
+                                              mac::AppWindows::keyWindow();
+                                   },
+                           }) {
     // Fixes whose switch is Finder's own setting.
     core.switches.provide(Fix::explorerWindows, {.read = [] { return ExplorerWindows::isOn(); },
                                                  .write = [](bool on) { ExplorerWindows::set(on, true); }});
@@ -90,7 +97,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     std::weak_ptr<bool> alive = alive_;
     observers_.push_back(local.addObserver(std::string(UpdateBadge::changed), [this, alive](const auto&) {
         if (alive.lock())
-            statusItem.showUpdateBadge(UpdateBadge::version());
+            statusItem.showUpdateBadge(updateBadge.version());
         settings.refreshIfShowing(SettingsController::Section::update);
     }));
     observers_.push_back(local.addObserver(std::string(Pause::changedNotice), [this, alive](const auto&) {
@@ -121,9 +128,9 @@ void AppDelegate::applicationDidFinishLaunching() {
             permissionGranted();
     };
     welcome.showIfNeeded();
-    WhatsNewController::checkAfterUpdate(mac::Preferences::standard().contains("lastRunVersion"));
-    Updater::controller();
-    Updater::checkOnLaunch();
+    whatsNew.checkAfterUpdate(mac::Preferences::standard().contains("lastRunVersion"));
+    updater.controller();
+    updater.checkOnLaunch();
     switcher.start();
     core.clipboardHistory.start();
     newItem.start();
@@ -158,6 +165,7 @@ bool AppDelegate::applicationShouldHandleReopen() {
 void AppDelegate::applicationWillTerminate() {
     core.usage.save();
     core.usage.flush();
+    updater.controller().applicationWillTerminate();
 }
 
 void AppDelegate::run(double seconds) {
@@ -220,7 +228,7 @@ void AppDelegate::perform(const MenuEntry& entry) {
 }
 
 void AppDelegate::contribute(StatusMenuState& state) {
-    state.updateVersion = UpdateBadge::version();
+    state.updateVersion = updateBadge.version();
     state.keepOnTopOffered = core.switches.isOn(Fix::keepOnTop) && KeepOnTop::hasFrontWindow();
     state.frontPinned = keepOnTop.frontIsPinned();
 }
@@ -228,7 +236,7 @@ void AppDelegate::contribute(StatusMenuState& state) {
 bool AppDelegate::perform(MenuAction action) {
     switch (action) {
         case MenuAction::openUpdate:
-            UpdateBadge::open();
+            updateBadge.open();
             return true;
         case MenuAction::showAbout:
             about.show();
@@ -262,7 +270,7 @@ bool AppDelegate::perform(MenuAction action) {
                                                                 : WelcomeController::Page::permission);
             return true;
         case MenuAction::checkForUpdates:
-            Updater::checkNow();
+            updater.checkNow();
             return true;
         default:
             return false;

@@ -12,6 +12,9 @@
 #include "main/finder/NewItem.h"
 #include "main/onboarding/AboutWindow.h"
 #include "main/onboarding/ReviewWindow.h"
+#include "main/onboarding/UpdateBadge.h"
+#include "main/onboarding/UpdatedWindow.h"
+#include "main/onboarding/Updater.h"
 #include "main/onboarding/WelcomeController.h"
 #include "main/onboarding/WhatsNewController.h"
 #include "main/placement/KeepOnTop.h"
@@ -73,8 +76,12 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     // The subsystems, in the order they are built.
     SettingsController settings;
     WelcomeController welcome;
-    WhatsNewController whatsNew;
-    AboutWindow about;
+    // Updates, the update badge and the release-note and About windows.
+    UpdateBadge updateBadge{mac::mainLoop(), mac::NotificationCenter::defaultCenter()};
+    UpdatedWindow updatedWindow{[this] { whatsNew.show(); }};
+    WhatsNewController whatsNew{updatedWindow};
+    AboutWindow about{whatsNew};
+    Updater updater;
     ReviewWindow review;
     TaskManager taskManager{{mac::Preferences::standard(), mac::ProcessStatistics::system(),
                              mac::MachineStatistics::system(), [this] { core.usage.add(Fix::taskManager); },
@@ -87,7 +94,7 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     FinderAddressBar addressBar;
     NewItem newItem{newItemServices(), mac::mainLoop()};
     DesktopArrange desktopArrange{desktopEnvironment()};
-    SelfTestHooks selfTestHooks;
+    SelfTestHooks selfTestHooks{updatedWindow, whatsNew};
 
     StatusItem statusItem;
     mac::TimerRef retryTimer;

@@ -1,17 +1,71 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
 namespace cv {
 
-// The release notes and the "was updated" window.
+class UpdatedWindow;
+
+// The release notes shipped in the bundle's "WhatsNew.txt": reading and parsing them, comparing
+// versions, announcing an update once after launch, and the "What's New" window with every
+// release. Made by the application owner; the parsing and comparing functions touch no state.
 class WhatsNewController {
   public:
-    // Until the window is built nothing shows.
-    void show() {}
-    bool isShowing() const { return false; }
+    struct Release {
+        std::string version;
+        std::string date;
+        std::vector<std::string> notes;
+        bool operator==(const Release&) const = default;
+    };
 
-    // Stores the running version under "lastRunVersion". Showing what changed since the
-    // stored version comes with the release notes.
-    static void checkAfterUpdate(bool existingUser);
+    struct SplitNote {
+        std::optional<std::string> name;
+        std::string text;
+    };
+
+    explicit WhatsNewController(UpdatedWindow& updatedWindow);
+    ~WhatsNewController();
+    WhatsNewController(const WhatsNewController&) = delete;
+    WhatsNewController& operator=(const WhatsNewController&) = delete;
+
+    // The bundle's release notes, read and parsed at every call; empty when the resource is
+    // missing or not UTF-8.
+    static std::vector<Release> releases();
+    // The release notes of `text`, newest first as written.
+    static std::vector<Release> parse(std::string_view text);
+    // A note's name and text around the first " :: "; no name without one.
+    static SplitNote split(std::string_view note);
+    // -1 when version `a` is older than `b`, 0 when equal, 1 when newer.
+    static int compare(std::string_view a, std::string_view b);
+    // The releases to announce after an update from `last` to `current`, in file order.
+    static std::vector<Release> releasesSince(const std::optional<std::string>& last,
+                                              const std::string& current,
+                                              const std::vector<Release>& releases);
+    // The bundle's short version; "0" when missing.
+    static std::string currentVersion();
+
+    // Stores the running version under "lastRunVersion" and, after an update of an existing
+    // user, shows the updated window with the new releases 2.5 seconds later.
+    void checkAfterUpdate(bool existingUser);
+
+    // Opens the "What's New" window with freshly read notes.
+    void show();
+    // The window's content, 480 × 480 points.
+    std::shared_ptr<mac::View> content();
+    // The window, once shown.
+    mac::Window* window() const { return window_.get(); }
+
+  private:
+    UpdatedWindow& updatedWindow_;
+    std::shared_ptr<mac::Window> window_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace cv

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "main/core/fixes/Fix.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/View.h"
 
 namespace cv {
 
@@ -33,6 +35,11 @@ class SettingsController {
         Value value_;
     };
 
+    // A card around `view` (rounded, hairline border) for windows that are not rebuilt when the
+    // appearance changes: its colours follow the application's appearance. The card takes the
+    // view's size and sets no width of its own.
+    static std::shared_ptr<mac::View> cardBox(std::shared_ptr<mac::View> view);
+
     // Opens the window on `section`, or on the page last shown when none is given.
     void show(std::optional<Section> section = std::nullopt);
     void showForReopen();
@@ -44,5 +51,10 @@ class SettingsController {
 inline constexpr std::array<SettingsController::Section::Value, SettingsController::Section::count>
     SettingsController::Section::allCases = {general, finder, typing, windows, shortcuts,
                                              myUsage, update, help,   feedback};
+
+// The window palette shared by Corvalen's windows.
+const mac::Color& cardColour();
+const mac::Color& cardBorder();
+const mac::Color& headingOrange();
 
 }  // namespace cv

@@ -108,12 +108,14 @@ bool SimHome::layOut(const fs::path& resources) const {
     const fs::path contents = appBundle() / "Contents";
     if (!makeFolder(contents / "MacOS") || !copyResources(resources, contents / "Resources"))
         return false;
-    if (!writeBundleInfo(appBundle(), {{"CFBundleIdentifier", appIdentifier},
-                                       {"CFBundleName", appName},
-                                       {"CFBundleExecutable", appName},
-                                       {"CFBundlePackageType", "APPL"},
-                                       {"CFBundleShortVersionString", CORVALEN_VERSION},
-                                       {"CFBundleVersion", appBuild}}))
+    if (!writeBundleInfo(appBundle(),
+                         {{"CFBundleIdentifier", appIdentifier},
+                          {"CFBundleName", appName},
+                          {"CFBundleExecutable", appName},
+                          {"CFBundlePackageType", "APPL"},
+                          {"CFBundleShortVersionString", CORVALEN_VERSION},
+                          {"CFBundleVersion", appBuild},
+                          {"CVUpdateFeedURL", std::string("https://") + siteHost + "/updates/feed.json"}}))
         return false;
 
     const fs::path extension = extensionBundle();

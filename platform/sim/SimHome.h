@@ -18,6 +18,8 @@ class SimHome {
     static constexpr const char* appName = "Corvalen";
     static constexpr const char* extensionIdentifier = "com.corvalen.mac.FinderExtension";
     static constexpr const char* extensionName = "Pellory";
+    // The product's web site. It is not on the real network: only its stand-in answers for it.
+    static constexpr const char* siteHost = "corvalen.app";
 
     // $CORVALEN_HOME when set, else corvalen-sim/home in the user's data folder
     // ($XDG_DATA_HOME, or ~/.local/share).

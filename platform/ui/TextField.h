@@ -109,6 +109,8 @@ class TextField : public Control {
     Color backgroundColor_ = Color::textBackground();
     TextEditing editor_;
     bool editing_ = false;
+    // A selectable label that is first responder: its text can be selected and copied.
+    bool selecting_ = false;
     std::function<void(TextField&)> onTextChange_;
 };
 

@@ -222,7 +222,8 @@ TEST_F(StatusMenuScene, UpdateBadgeAndEntry) {
     EXPECT_EQ(button.title(), "");
     EXPECT_EQ(button.accessibilityLabel(), "Corvalen");
 
-    UpdateBadge::setVersion("2.0");
+    app.updateBadge.show("2.0");
+    mac::mainLoop().drain();
     ASSERT_TRUE(button.attributedTitle());
     const auto& runs = button.attributedTitle()->runs();
     ASSERT_EQ(runs.size(), 1u);
@@ -244,7 +245,8 @@ TEST_F(StatusMenuScene, UpdateBadgeAndEntry) {
     EXPECT_TRUE(menu->item(1)->isSeparatorItem());
     menu->cancelTracking();
 
-    UpdateBadge::setVersion(std::nullopt);
+    app.updateBadge.clear();
+    mac::mainLoop().drain();
     EXPECT_EQ(button.title(), "");
     EXPECT_EQ(button.accessibilityLabel(), "Corvalen");
 }

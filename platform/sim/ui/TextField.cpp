@@ -179,11 +179,16 @@ bool TextField::becomeFirstResponder() {
         editor_.setSelection({0, editor_.text().size()});
         editing_ = true;
         setNeedsDisplay();
+    } else if (selectable_) {
+        editor_.setText(text_.string());
+        editor_.setSelection({0, 0});
+        selecting_ = true;
     }
     return true;
 }
 
 bool TextField::resignFirstResponder() {
+    selecting_ = false;
     if (editing_) {
         text_ = AttributedString(editor_.text());
         editing_ = false;
@@ -219,6 +224,10 @@ bool TextField::keyDown(const KeyEvent& e) {
 }
 
 bool TextField::performStandardAction(StandardAction action) {
+    if (selecting_ && (action == StandardAction::copy || action == StandardAction::selectAll)) {
+        bool changed = false;
+        return editor_.perform(action, changed);
+    }
     if (!editing_)
         return false;
     bool changed = false;

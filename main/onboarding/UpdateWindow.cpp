@@ -1,0 +1,166 @@
+#include "main/onboarding/UpdateWindow.h"
+
+#include "main/core/look/BrandFont.h"
+#include "main/core/look/ClosureButton.h"
+#include "main/onboarding/AppIcon.h"
+#include "main/settings/FlippedView.h"
+#include "main/settings/SettingsController.h"
+#include "platform/Workspace.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/StackView.h"
+#include "platform/ui/TextField.h"
+
+namespace cv {
+
+namespace {
+constexpr double windowWidth = 460;
+constexpr double textWidth = 340;
+}  // namespace
+
+UpdateWindow::~UpdateWindow() {
+    *alive_ = false;
+    if (window_)
+        window_->close();
+}
+
+void UpdateWindow::close() {
+    if (window_)
+        window_->close();
+}
+
+void UpdateWindow::present(Stage stage, const std::string& title, const std::string& message,
+                           const std::vector<std::string>& notes, bool progress,
+                           std::vector<Button> buttons) {
+    stage_ = stage;
+    message_ = message;
+    if (!window_) {
+        window_ = std::make_shared<mac::Window>(mac::Rect{0, 0, windowWidth, 160},
+                                                mac::StyleMask::titled | mac::StyleMask::closable);
+        window_->setTitle("Software Update");
+        window_->setReleasedWhenClosed(false);
+    }
+
+    auto heading = mac::TextField::wrappingLabel(title);
+    heading->setFont(mac::Font::system(14, mac::FontWeight::bold));
+    heading->setPreferredMaxLayoutWidth(textWidth);
+    heading->setFixedWidth(textWidth);
+    auto body = mac::TextField::wrappingLabel(message);
+    body->setFont(mac::Font::system(12));
+    body->setPreferredMaxLayoutWidth(textWidth);
+    body->setFixedWidth(textWidth);
+    body->setHidden(message.empty());
+    auto column = mac::StackView::make(mac::LayoutAxis::vertical, {heading, body});
+    column->setAlignment(mac::StackAlignment::leading);
+    column->setSpacing(6);
+
+    if (!notes.empty()) {
+        auto list = mac::StackView::make(mac::LayoutAxis::vertical);
+        list->setAlignment(mac::StackAlignment::leading);
+        list->setSpacing(6);
+        list->setEdgeInsets({10, 12, 10, 12});
+        for (const auto& note : notes) {
+            auto line = mac::TextField::wrappingLabel("• " + note);
+            line->setFont(mac::Font::system(12));
+            line->setPreferredMaxLayoutWidth(textWidth - 24);
+            line->setFixedWidth(textWidth - 24);
+            list->addArrangedSubview(line);
+        }
+        auto card = SettingsController::cardBox(FlippedView::scrolling(list, textWidth, 160));
+        card->setFixedWidth(textWidth);
+        column->addArrangedSubview(card);
+    }
+
+    progress_.reset();
+    if (progress) {
+        progress_ = std::make_shared<mac::ProgressIndicator>();
+        progress_->setIndeterminate(stage == Stage::checking);
+        progress_->setFixedWidth(textWidth);
+        column->addArrangedSubview(progress_);
+    }
+
+    auto row = mac::StackView::make(mac::LayoutAxis::horizontal);
+    row->setSpacing(10);
+    auto spacer = std::make_shared<mac::View>();
+    spacer->setHuggingPriority(1, mac::LayoutAxis::horizontal);
+    row->addArrangedSubview(spacer);
+    std::weak_ptr<bool> alive = alive_;
+    for (auto& button : buttons) {
+        auto control = ClosureButton::make(button.title, [alive, action = std::move(button.action)] {
+            if (alive.lock() && action)
+                action();
+        });
+        control->setBezelStyle(mac::BezelStyle::push);
+        if (button.isDefault) {
+            control->setKeyEquivalent("\r");
+            control->setBezelColor(brandBlue());
+        } else if (button.title == "Cancel") {
+            control->setKeyEquivalent("\x1b");
+        }
+        row->addArrangedSubview(control);
+    }
+    row->setDistribution(mac::StackDistribution::fill);
+    row->setFixedWidth(textWidth);
+    column->setCustomSpacing(16, *column->arrangedSubviews().back());
+    column->addArrangedSubview(row);
+
+    auto icon = mac::ImageView::make(AppIcon::picture(64));
+    icon->setFixedWidth(64);
+    icon->setFixedHeight(64);
+    auto content = mac::StackView::make(mac::LayoutAxis::horizontal, {icon, column});
+    content->setAlignment(mac::StackAlignment::leading);
+    content->setSpacing(20);
+    content->setEdgeInsets({20, 16, 18, 20});
+    const double height = content->heightForWidth(windowWidth);
+    content->setFrame({0, 0, windowWidth, height});
+    window_->setContentView(content);
+    window_->setContentSize({windowWidth, height});
+    window_->center();
+    mac::RunningApplication::current().activate();
+    window_->makeKeyAndOrderFront();
+}
+
+void UpdateWindow::showChecking(std::function<void()> cancel) {
+    present(Stage::checking, "Checking for updates…", "", {}, true, {{"Cancel", std::move(cancel)}});
+}
+
+void UpdateWindow::showUpToDate(const std::string& version) {
+    present(Stage::upToDate, "You're up to date!",
+            "Corvalen " + version + " is currently the newest version available.", {}, false,
+            {{"OK", [this] { close(); }, true}});
+}
+
+void UpdateWindow::showOffer(const std::string& version, const std::string& current,
+                             const std::vector<std::string>& notes, std::function<void()> install,
+                             std::function<void()> later) {
+    present(Stage::offer, "A new version of Corvalen is available!",
+            "Corvalen " + version + " is now available — you have " + current +
+                ". Would you like to install it now?",
+            notes, false,
+            {{"Remind Me Later", std::move(later)}, {"Install Update", std::move(install), true}});
+}
+
+void UpdateWindow::showDownloading(std::function<void()> cancel) {
+    present(Stage::downloading, "Downloading update…", "", {}, true, {{"Cancel", std::move(cancel)}});
+}
+
+void UpdateWindow::setProgress(uint64_t received, uint64_t expected) {
+    if (!progress_ || expected == 0)
+        return;
+    progress_->setIndeterminate(false);
+    progress_->setDoubleValue(100.0 * double(received) / double(expected));
+}
+
+void UpdateWindow::showReady(const std::string& version, std::function<void()> install) {
+    present(Stage::ready, "Ready to Install",
+            "Corvalen " + version +
+                " has been downloaded and checked. It will be installed when you quit Corvalen, "
+                "or now:",
+            {}, false, {{"Later", [this] { close(); }}, {"Install and Relaunch", std::move(install), true}});
+}
+
+void UpdateWindow::showError(const std::string& message) {
+    present(Stage::error, "Update Error", message, {}, false, {{"OK", [this] { close(); }, true}});
+}
+
+}  // namespace cv

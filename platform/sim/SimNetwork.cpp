@@ -1,0 +1,38 @@
+#include "platform/sim/SimNetwork.h"
+
+#include <map>
+#include <mutex>
+
+namespace mac::sim::SimNetwork {
+
+namespace {
+// The machine's routes: read by transfers on other threads, hence the lock.
+struct Routes {
+    std::mutex lock;
+    std::map<std::string, Route> byHost;
+};
+Routes& routes() {
+    static Routes r;
+    return r;
+}
+}  // namespace
+
+void route(const std::string& host, Route r) {
+    std::lock_guard guard(routes().lock);
+    routes().byHost[host] = std::move(r);
+}
+
+void removeRoute(const std::string& host) {
+    std::lock_guard guard(routes().lock);
+    routes().byHost.erase(host);
+}
+
+std::optional<Route> routeFor(const std::string& host) {
+    std::lock_guard guard(routes().lock);
+    auto it = routes().byHost.find(host);
+    if (it == routes().byHost.end())
+        return std::nullopt;
+    return it->second;
+}
+
+}  // namespace mac::sim::SimNetwork

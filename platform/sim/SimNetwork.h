@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace mac::sim {
+
+// The simulated Mac's network settings: a host name routed to a port on the loopback address
+// (as a hosts entry would), together with the certificate that the simulated Mac trusts for it.
+// Nothing else on this machine trusts that certificate.
+namespace SimNetwork {
+
+struct Route {
+    int port = 0;
+    std::filesystem::path trustedCertificate;
+};
+
+void route(const std::string& host, Route route);
+void removeRoute(const std::string& host);
+std::optional<Route> routeFor(const std::string& host);
+
+}  // namespace SimNetwork
+
+}  // namespace mac::sim

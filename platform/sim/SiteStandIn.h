@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mac::sim {
+
+// The product's web site, stood in for by a local HTTPS server on the loopback address. Its
+// certificate is made at start for the site's host and the loopback address, and only the
+// simulated Mac trusts it: the simulated network routes the host here while the stand-in runs.
+// It serves what it is given, records every request, and can be told to fail.
+class SiteStandIn {
+  public:
+    enum class Failure {
+        none,
+        // Holds the request without answering until the stand-in stops.
+        timeOut,
+        serverError,
+        malformedBody,
+        wrongContentType,
+        // Announces the whole length, sends half and closes the connection.
+        cutShort,
+    };
+
+    struct Request {
+        std::string method;
+        std::string path;
+        // Query parameters in the order they came.
+        std::vector<std::pair<std::string, std::string>> query;
+        std::string body;
+    };
+
+    // Starts the stand-in for `host`, keeping its certificate and key in `folder` (made when
+    // missing). `running()` is false when the server could not start.
+    SiteStandIn(std::string host, std::filesystem::path folder);
+    ~SiteStandIn();
+    SiteStandIn(const SiteStandIn&) = delete;
+    SiteStandIn& operator=(const SiteStandIn&) = delete;
+
+    bool running() const;
+    int port() const;
+    const std::string& host() const { return host_; }
+    // "https://" and the host.
+    std::string root() const { return "https://" + host_; }
+    std::filesystem::path certificate() const;
+
+    // Serves `body` at `path` (without query) for GET.
+    void serve(const std::string& path, std::string body, std::string contentType);
+    // Serves the file's bytes at `path`, read when requested.
+    void serveFile(const std::string& path, std::filesystem::path file, std::string contentType);
+    void fail(const std::string& path, Failure failure);
+    std::vector<Request> requests() const;
+
+  private:
+    struct Server;
+    std::string host_;
+    std::filesystem::path folder_;
+    std::unique_ptr<Server> server_;
+};
+
+}  // namespace mac::sim

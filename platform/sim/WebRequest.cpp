@@ -1,0 +1,248 @@
+// Web requests through libcurl. The simulated Mac's routes send a host to the loopback address
+// and trust that route's certificate alone; every other host goes out with the system's trust.
+#include "platform/WebRequest.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "platform/RunLoop.h"
+#include "platform/sim/SimHome.h"
+#include "platform/sim/SimNetwork.h"
+
+namespace mac {
+
+namespace {
+
+struct ParsedAddress {
+    std::string scheme;
+    std::string host;
+    int port = 0;
+};
+
+std::optional<ParsedAddress> parse(const std::string& url) {
+    CURLU* handle = curl_url();
+    if (!handle)
+        return std::nullopt;
+    std::optional<ParsedAddress> out;
+    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0') {
+            out = ParsedAddress{scheme, host, 0};
+            if (curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+                out->port = std::atoi(port);
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(handle);
+    return out;
+}
+
+bool isLoopback(const std::string& host) {
+    return host == "127.0.0.1" || host == "[::1]" || host == "::1" || host == "localhost";
+}
+
+void initialiseOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The state of one transfer, on the transfer's thread.
+struct Transfer {
+    WebRequest request;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+    RunLoop* loop = nullptr;
+    WebResponse response;
+    FILE* file = nullptr;
+    uint64_t received = 0;
+    uint64_t lastReported = 0;
+    bool tooLarge = false;
+
+    static size_t write(char* data, size_t size, size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        size_t bytes = size * count;
+        if (t->received + bytes > t->request.maximumBytes) {
+            t->tooLarge = true;
+            return 0;
+        }
+        t->received += bytes;
+        if (t->file)
+            return std::fwrite(data, 1, bytes, t->file) == bytes ? bytes : 0;
+        t->response.body.append(data, bytes);
+        return bytes;
+    }
+
+    static size_t header(char* data, size_t size, size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        std::string line(data, size * count);
+        if (line.rfind("HTTP/", 0) == 0) {
+            t->response.headers.clear();  // a new reply (after a redirect or a 100)
+            return size * count;
+        }
+        auto colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::string name = line.substr(0, colon);
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            std::string value = line.substr(colon + 1);
+            auto first = value.find_first_not_of(" \t");
+            auto last = value.find_last_not_of(" \t\r\n");
+            t->response.headers[name] =
+                first == std::string::npos ? "" : value.substr(first, last - first + 1);
+        }
+        return size * count;
+    }
+
+    static int progress(void* self, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+        auto* t = static_cast<Transfer*>(self);
+        if (t->cancelled->load())
+            return 1;
+        if (t->request.progress && uint64_t(now) != t->lastReported &&
+            (uint64_t(now) - t->lastReported >= (64u << 10) || now == total)) {
+            t->lastReported = uint64_t(now);
+            t->loop->async([f = t->request.progress, now, total] { f(uint64_t(now), uint64_t(total)); });
+        }
+        return 0;
+    }
+
+    void run() {
+        auto address = parse(request.url);
+        if (!address) {
+            response.error = "The address is not a valid URL.";
+            return;
+        }
+        if (!isAllowedWebAddress(request.url)) {
+            response.error = "Only secure (https) addresses can be reached.";
+            return;
+        }
+        if (request.destination) {
+            int fd = ::open(request.destination->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+            if (!file) {
+                if (fd >= 0)
+                    ::close(fd);
+                response.error = "The download file could not be created.";
+                return;
+            }
+        }
+        CURL* curl = curl_easy_init();
+        curl_slist* headerList = nullptr;
+        curl_slist* connectTo = nullptr;
+        for (const auto& [name, value] : request.headers)
+            headerList = curl_slist_append(headerList, (name + ": " + value).c_str());
+        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::max(0.001, request.timeout) * 1000));
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::write);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::header);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        if (request.method == "POST") {
+            curl_easy_setopt(curl, CURLOPT_POST, 1L);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        } else if (request.method != "GET") {
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+        auto route = sim::SimNetwork::routeFor(address->host);
+        if (!route && (address->host == sim::SimHome::siteHost ||
+                       address->host.ends_with(std::string(".") + sim::SimHome::siteHost))) {
+            // The product's site exists only as its stand-in; without one nothing answers.
+            curl_easy_cleanup(curl);
+            curl_slist_free_all(headerList);
+            if (file)
+                std::fclose(file);
+            file = nullptr;
+            if (request.destination) {
+                std::error_code ec;
+                std::filesystem::remove(*request.destination, ec);
+            }
+            response.error = "A server with the specified hostname could not be found.";
+            return;
+        }
+        if (route) {
+            std::string entry = address->host + ":" + std::to_string(address->port) +
+                                ":127.0.0.1:" + std::to_string(route->port);
+            connectTo = curl_slist_append(connectTo, entry.c_str());
+            curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
+            curl_easy_setopt(curl, CURLOPT_CAINFO, route->trustedCertificate.c_str());
+            curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+        }
+        CURLcode code = curl_easy_perform(curl);
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_cleanup(curl);
+        curl_slist_free_all(headerList);
+        curl_slist_free_all(connectTo);
+        if (file && std::fclose(file) != 0 && code == CURLE_OK)
+            code = CURLE_WRITE_ERROR;
+        file = nullptr;
+        if (code == CURLE_OK) {
+            response.received = true;
+            response.status = int(status);
+            return;
+        }
+        response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+        if (cancelled->load())
+            response.error = "cancelled";
+        else if (tooLarge)
+            response.error = "The reply is larger than expected.";
+        else if (response.timedOut)
+            response.error = "The request timed out.";
+        else
+            response.error = curl_easy_strerror(code);
+        if (request.destination) {
+            std::error_code ec;
+            std::filesystem::remove(*request.destination, ec);
+        }
+    }
+};
+
+}  // namespace
+
+bool isAllowedWebAddress(const std::string& url) {
+    auto address = parse(url);
+    if (!address)
+        return false;
+    if (address->scheme == "https")
+        return true;
+    return address->scheme == "http" && isLoopback(address->host);
+}
+
+WebTask WebRequest::start(std::function<void(WebResponse)> completion) const {
+    initialiseOnce();
+    RunLoop& loop = RunLoop::main();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    // Held from the start until the completion runs, so virtual time waits for the transfer.
+    auto work = std::make_shared<RealWork>(loop);
+    auto transfer = std::make_shared<Transfer>();
+    transfer->request = *this;
+    transfer->cancelled = cancelled;
+    transfer->loop = &loop;
+    std::thread([transfer, &loop, work = std::move(work), completion = std::move(completion)]() mutable {
+        transfer->run();
+        loop.async([transfer, work = std::move(work), completion = std::move(completion)]() mutable {
+            work->end();
+            if (completion)
+                completion(std::move(transfer->response));
+        });
+    }).detach();
+    return WebTask(std::move(cancelled));
+}
+
+}  // namespace mac

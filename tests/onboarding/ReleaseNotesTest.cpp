@@ -1,0 +1,165 @@
+#include <fstream>
+
+#include "main/onboarding/UpdatedWindow.h"
+#include "main/onboarding/WhatsNewController.h"
+#include "platform/Preferences.h"
+#include "tests/onboarding/UpdateScene.h"
+
+namespace cv {
+namespace {
+
+using Release = WhatsNewController::Release;
+
+TEST(ReleaseNotes, LineRules) {
+    struct Row {
+        const char* what;
+        std::string text;
+        std::vector<Release> releases;
+    } rows[] = {
+        {"releases newest first with trimmed notes",
+         "1.7|May 2026\n  Grab and move :: Hold  \n\n1.6.1|\n1.6|April\nPlain note\n",
+         {{"1.7", "May 2026", {"Grab and move :: Hold"}},
+          {"1.6.1", "", {}},
+          {"1.6", "April", {"Plain note"}}}},
+        {"notes before the first version are dropped", "Intro\n1.0|x\nA", {{"1.0", "x", {"A"}}}},
+        {"the date keeps further bars", "2.0|a|b\n", {{"2.0", "a|b", {}}}},
+        {"a blank before the bar makes a note", "1.0|x\n1.1 |y\n", {{"1.0", "x", {"1.1 |y"}}}},
+        {"a line starting with a letter is a note", "1.0|x\nv1.1|y\n", {{"1.0", "x", {"v1.1|y"}}}},
+        {"a leading dot is a note", "1.0|x\n.1|y\n", {{"1.0", "x", {".1|y"}}}},
+        {"Unicode spaces are trimmed, carriage returns are not",
+         "1.0|x\n\u3000\u00a0note\u2003\r\n",
+         {{"1.0", "x", {"note\u2003\r"}}}},
+        {"CRLF line ends keep the return in the date", "1.0|x\r\nnote\r\n", {{"1.0", "x\r", {"note\r"}}}},
+        {"Arabic-Indic digits open a release", "\u0661.\u0662|x\n", {{"\u0661.\u0662", "x", {}}}},
+        {"not UTF-8", "1.0|x\n\xff\xfe\n", {}},
+        {"empty", "", {}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(WhatsNewController::parse(row.text), row.releases) << row.what;
+}
+
+TEST(ReleaseNotes, SplitAndSymbols) {
+    auto named = WhatsNewController::split("Grab and move :: Hold :: it");
+    EXPECT_EQ(named.name, "Grab and move");
+    EXPECT_EQ(named.text, "Hold :: it");
+    EXPECT_FALSE(WhatsNewController::split("No name here").name);
+    EXPECT_EQ(WhatsNewController::split(" :: text").name, "");
+    struct Row {
+        const char* note;
+        const char* symbol;
+    } rows[] = {{"Grab and move", "arrow.up.and.down.and.arrow.left.and.right"},
+                {"Close the WINDOW", "xmark"},
+                {"CPU meter", "chart.xyaxis.line"},
+                {"Alt-Tab", "rectangle.on.rectangle"},
+                {"Finder address bar", "folder"},
+                {"Plain paste", "doc.on.clipboard"},
+                {"Fixes", "wrench.and.screwdriver"},
+                {"Something else", "sparkles"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(UpdatedWindow::symbol(row.note), row.symbol) << row.note;
+}
+
+TEST(ReleaseNotes, Compare) {
+    struct Row {
+        const char* a;
+        const char* b;
+        int order;
+    } rows[] = {{"1.10", "1.9", 1},
+                {"1.6", "1.6.0", 0},
+                {"01.1", "1.1", 0},
+                {"1.a", "1.0", 0},
+                {"1.+3", "1.3", 0},
+                {"1..2", "1.2", 0},
+                {"1.-1", "1.0", -1},
+                {"", "0", 0},
+                {"2.0", "10.0", -1},
+                {"1.123456789012345678901234567890", "1.123456789012345678901234567889", 1},
+                {"1.999999999999999999999999999999", "1.2", 1}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(WhatsNewController::compare(row.a, row.b), row.order) << row.a << " vs " << row.b;
+        EXPECT_EQ(WhatsNewController::compare(row.b, row.a), -row.order) << row.b << " vs " << row.a;
+    }
+}
+
+TEST(ReleaseNotes, ReleasesSince) {
+    const std::vector<Release> releases = {
+        {"1.7", "", {"a"}}, {"1.6.1", "", {}}, {"1.6", "", {"b"}}, {"1.5", "", {"c"}}};
+    auto versions = [](const std::vector<Release>& list) {
+        std::vector<std::string> out;
+        for (const auto& r : list)
+            out.push_back(r.version);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(versions(WhatsNewController::releasesSince("1.5", "1.7", releases)), (V{"1.7", "1.6"}));
+    EXPECT_EQ(versions(WhatsNewController::releasesSince(std::nullopt, "1.7", releases)), (V{"1.7"}));
+    EXPECT_EQ(versions(WhatsNewController::releasesSince("1.6", "1.6.1", releases)), V{});
+    EXPECT_EQ(versions(WhatsNewController::releasesSince(std::nullopt, "1.6.0", releases)), V{})
+        << "without a last version the text must match exactly";
+}
+
+class CheckAfterUpdateTest : public test::UpdateScene {
+  protected:
+    void SetUp() override {
+        UpdateScene::SetUp();
+        writeNotes("1.7|\nGrab and move :: Hold\n1.6.1|\n1.6|\nAlt-Tab :: Faster\n1.5|\nOld\n", appBundle());
+    }
+};
+
+TEST_F(CheckAfterUpdateTest, AnnouncesOnlyUpdatesOfExistingUsers) {
+    struct Row {
+        const char* what;
+        std::optional<std::string> stored;
+        bool existingUser;
+        std::string current;
+        std::vector<std::string> shown;
+    } rows[] = {{"a fresh installation", std::nullopt, false, "1.7", {}},
+                {"the same version again", "1.7", true, "1.7", {}},
+                {"1.5 to 1.7 over an empty 1.6.1", "1.5", true, "1.7", {"Grab and move", "Alt-Tab"}},
+                {"a downgrade", "1.7", true, "1.6", {}},
+                {"an existing user without a stored version", std::nullopt, true, "1.7", {"Grab and move"}},
+                {"a current version without notes", "1.6", true, "1.6.1", {}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        setBundle(row.current);
+        auto defaults = mac::Preferences::standard();
+        if (row.stored)
+            defaults.set("lastRunVersion", *row.stored);
+        else
+            defaults.remove("lastRunVersion");
+        UpdatedWindow updated([] {});
+        WhatsNewController whatsNew(updated);
+        whatsNew.checkAfterUpdate(row.existingUser);
+        EXPECT_EQ(defaults.text("lastRunVersion"), row.current) << "the version is stored first";
+        scene->wait(2.4);
+        EXPECT_EQ(updated.window(), nullptr) << "nothing before 2.5 seconds";
+        scene->wait(0.2);
+        EXPECT_EQ(updated.shownItems(), row.shown);
+        EXPECT_EQ(updated.window() != nullptr, !row.shown.empty());
+    }
+}
+
+// Bad resources: a huge file parses without trouble, a 30-digit version piece compares without
+// wrapping around.
+TEST_F(CheckAfterUpdateTest, LargeAndStrangeResources) {
+    std::string big;
+    big.reserve(10 << 20);
+    for (int i = 0; big.size() < (10u << 20); ++i)
+        big += std::to_string(1000 - i % 1000) + "." + std::to_string(i) +
+               "|day\nName :: note text of a release\n";
+    writeNotes(big, appBundle());
+    auto releases = WhatsNewController::releases();
+    ASSERT_GT(releases.size(), 100'000u);
+    EXPECT_EQ(releases.front().notes.size(), 1u);
+    writeNotes("123456789012345678901234567890.1|x\nHuge :: version\n", appBundle());
+    setBundle("123456789012345678901234567890.1");
+    mac::Preferences::standard().set("lastRunVersion", "123456789012345678901234567889.9");
+    UpdatedWindow updated([] {});
+    WhatsNewController whatsNew(updated);
+    whatsNew.checkAfterUpdate(true);
+    scene->wait(3);
+    EXPECT_EQ(updated.shownItems(), std::vector<std::string>{"Huge"});
+}
+
+}  // namespace
+}  // namespace cv
