@@ -44,9 +44,15 @@ TEST_F(NewItemScene, NewTextDocumentFromFindersContextMenuIsMadeSelectedAndRenam
     ASSERT_TRUE(chooseNew("Text Document"));
     EXPECT_TRUE(waitFor([&] { return fs::exists(work / "New Text Document (2).txt"); }));
 
-    // The extension logs what Finder asked of it, with the folders kept private.
-    std::ifstream in(home.root() / ".system" / "unified.log");
-    std::string log((std::istreambuf_iterator<char>(in)), {});
+    // The extension logs what Finder asked of it, with the folders kept private. It runs in a
+    // process of its own, so its last lines may still be on their way.
+    std::string log;
+    auto readLog = [&] {
+        std::ifstream in(home.root() / ".system" / "unified.log");
+        log.assign(std::istreambuf_iterator<char>(in), {});
+        return log.find("[menu] showing <private>") != std::string::npos;
+    };
+    waitFor(readLog);
     EXPECT_NE(log.find("com.corvalen.mac.FinderExtension [menu] started, watching /"), std::string::npos)
         << log;
     EXPECT_NE(log.find("[menu] menu kind 1 for <private>"), std::string::npos) << log;

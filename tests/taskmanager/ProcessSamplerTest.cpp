@@ -59,10 +59,11 @@ TEST_F(ProcessSamplerTest, SharesOfTheWholeMachineAndMemory) {
     auto second = sampler.sample(now());
     const ProcessGroup* spin = withPid(second, spinner);
     ASSERT_NE(spin, nullptr);
-    // One busy processor of `cores`; wide bounds, the machine is shared.
+    // One busy processor of `cores`; wide bounds, the machine is shared, and the group also
+    // holds the holder, busy touching its memory.
     const double expected = 100.0 / cores;
     EXPECT_GT(spin->cpu, expected * 0.3);
-    EXPECT_LT(spin->cpu, expected * 1.5);
+    EXPECT_LT(spin->cpu, expected * 2);
     // The spinner is a fork of this test program, so it shares this group; the holder too.
     // The holder touches its memory at its own pace on a busy machine.
     uint64_t held = 0;
