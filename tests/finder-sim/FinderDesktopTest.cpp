@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "main/finder/DesktopScripting.h"
 #include "platform/AppleScript.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Preferences.h"
@@ -19,21 +20,9 @@ using mac::sim::FinderScripting;
 
 namespace {
 
-// The script that reads the whole desktop in one reply.
-const char* kReadDesktop =
-    "tell application \"Finder\"\n"
-    "  set o to icon view options of window of desktop\n"
-    "  set arr to arrangement of o as text\n"
-    "  set sz to icon size of o\n"
-    "  set ns to name of every item of desktop\n"
-    "  set cs to class of every item of desktop\n"
-    "  set ps to desktop position of every item of desktop\n"
-    "end tell\n"
-    "set ks to {}\n"
-    "repeat with k from 1 to count of cs\n"
-    "  set end of ks to ((item k of cs) as text)\n"
-    "end repeat\n"
-    "return {arr, sz, ns, ks, ps}";
+// The application's own script that reads the whole desktop in one reply, so the simulated
+// Finder is proven against what the application really sends.
+const std::string& kReadDesktop = cv::DesktopScripting::readingScript();
 
 // Makes a name safe inside double quotes, as the application does.
 std::string escape(const std::string& s) {
