@@ -33,7 +33,9 @@ std::optional<mac::AXElement> focusedWindow(const mac::RunningApplication& app) 
 // A number in its shortest form that reads back the same, always with a fractional part.
 std::string number(double v) {
     char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    // Plain digits up to the size where every whole number is exact, as positions and sizes are.
+    const auto format = std::abs(v) < 1e16 ? std::chars_format::fixed : std::chars_format::general;
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v, format);
     std::string out(buffer, error == std::errc() ? end : buffer);
     if (out.find_first_of(".eEn") == std::string::npos)
         out += ".0";
