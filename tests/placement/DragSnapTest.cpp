@@ -18,6 +18,8 @@ TEST_F(DragSnapScene, TheLeftEdgeShowsTheOutlineAndTheReleaseSnaps) {
     const mac::Rect left = DragSnap::rect(Z::left, area());
     EXPECT_EQ(dragSnap().outline()->frame(),
               (mac::Rect{left.minX() + 6, 900 - left.maxY() + 6, left.width() - 12, left.height() - 12}));
+    dragTo({1, 402});  // the fade-in runs while the pointer rests in the zone
+    scene->wait(0.15);
     EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/drag-snap-outline.png"));
     scene->mouseUp({1, 400});
     scene->settle();

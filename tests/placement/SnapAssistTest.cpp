@@ -1,4 +1,5 @@
 #include "main/switcher/WindowPreviews.h"
+#include "platform/DispatchQueue.h"
 #include "tests/placement/PlacementScene.h"
 
 namespace cv::test {
@@ -39,6 +40,7 @@ TEST_F(SnapAssistScene, OffersTheOtherWindowsAndReturnSnapsTheFirst) {
     EXPECT_EQ(panel,
               (mac::Rect{right.minX() + 10, right.minY() + 10, right.width() - 20, right.height() - 20}));
     EXPECT_EQ(assist().tiles().size(), 2u);
+    scene->wait(0.2);
     EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/snap-assist-two-columns.png"));
 
     scene->press(mac::KeyCode::returnKey);
@@ -108,20 +110,28 @@ TEST_F(SnapAssistScene, NothingAfterQuartersFillsOrWithoutOthersOffered) {
     EXPECT_FALSE(assist().isShowing());
 }
 
-TEST_F(SnapAssistScene, AtMostSixInOneColumnOnANarrowHalf) {
+TEST_F(SnapAssistScene, AtMostSixWithPicturesInOneColumnOnANarrowHalf) {
     for (int i = 0; i < 7; ++i)
         open(*other, "Extra " + std::to_string(i), {100.0 + 10 * i, 100, 300, 200});
+    WindowPreviews::setEnabled(true);
+    // A narrow screen beside the first: its free half is too narrow for two columns.
+    scene->addScreen(900, 800, mac::sim::Scene::Side::right);
+    windows().setFrame(document, {1540, 200, 500, 400});
     front(*editor);
-    scene->desktop().setDockSide(mac::sim::Desktop::DockSide::left);
-    scene->settle();
     snapKey(mac::KeyCode::left);
     scene->wait(0.3);
     ASSERT_TRUE(assist().isShowing());
     EXPECT_EQ(assist().offeredTitles().size(), SnapAssist::maxWindows);
     const double panelWidth = assist().panel()->frame().width();
-    const double tileWidth = assist().tiles()[0]->frame().width();
-    EXPECT_EQ(tileWidth, panelWidth > 520 ? (panelWidth - 54) / 2 : panelWidth - 40);
-    EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/snap-assist-six.png"));
+    EXPECT_EQ(panelWidth, 430);
+    EXPECT_EQ(assist().tiles()[0]->frame().width(), panelWidth - 40);
+    EXPECT_EQ(assist().tiles()[1]->frame().minX(), assist().tiles()[0]->frame().minX());
+    for (int i = 0; i < 6; ++i) {
+        mac::DispatchQueue::global().sync();
+        mac::mainLoop().drain();
+    }
+    scene->wait(0.2);
+    EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/snap-assist-one-column-pictures.png"));
 }
 
 }  // namespace
