@@ -43,10 +43,10 @@ void GreenButton::fillOrRestore(const mac::AXElement& window) {
     const auto frame = axFrame(WindowFrames::limited(window, WindowFrames::readTimeout));
     if (!frame)
         return;
-    auto screen = WindowFrames::screenOf(*frame, mac::Screens::all());
-    if (!screen)
+    const auto usable = WindowFrames::usableArea(*frame);
+    if (!usable)
         return;
-    const mac::Rect area = DragSnap::area(*screen);
+    const mac::Rect area = *usable;
     const WindowKey key = WindowKey::of(window);
     WindowFrames::raise(window);
     mac::Rect next = area;

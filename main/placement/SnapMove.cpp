@@ -20,14 +20,27 @@ namespace {
 
 using Zone = DragSnap::Zone;
 
-// The focused window of the frontmost application, asked with a short time-out.
-std::optional<mac::AXElement> focusedWindow(const mac::RunningApplication& app) {
-    const mac::AXElement element = mac::AXElement::application(app.processIdentifier());
+// The frontmost application's focused window with its frame, asked with a short time-out.
+struct Focused {
+    mac::RunningApplication app;
+    mac::AXElement window;
+    mac::Rect frame;
+};
+
+std::optional<Focused> focusedWindow() {
+    auto front = mac::Workspace::frontmostApplication();
+    if (!front)
+        return std::nullopt;
+    const mac::AXElement element = mac::AXElement::application(front->processIdentifier());
     element.setMessagingTimeout(WindowFrames::readTimeout);
     auto window = element.get<mac::AXElement>("AXFocusedWindow");
-    if (window)
-        window->setMessagingTimeout(WindowFrames::readTimeout);
-    return window;
+    if (!window)
+        return std::nullopt;
+    window->setMessagingTimeout(WindowFrames::readTimeout);
+    auto frame = axFrame(*window);
+    if (!frame)
+        return std::nullopt;
+    return Focused{*front, *window, *frame};
 }
 
 // A number in its shortest form that reads back the same, always with a fractional part.
@@ -103,44 +116,41 @@ SnapMove::Result SnapMove::next(std::optional<Zone> s, int64_t key) {
 }
 
 void SnapMove::snap(int64_t key) {
-    auto front = mac::Workspace::frontmostApplication();
-    if (!front)
+    auto focused = focusedWindow();
+    if (!focused)
         return;
-    auto window = focusedWindow(*front);
-    if (!window)
+    const auto usable = WindowFrames::usableArea(focused->frame);
+    if (!usable)
         return;
-    auto frame = axFrame(*window);
-    if (!frame)
-        return;
-    auto screen = WindowFrames::screenOf(*frame, mac::Screens::all());
-    if (!screen)
-        return;
-    const mac::Rect area = DragSnap::area(*screen);
-    const WindowKey key_ = WindowKey::of(*window);
+    const mac::Rect area = *usable;
+    const mac::AXElement& window = focused->window;
+    const mac::Rect& frame = focused->frame;
+    const mac::RunningApplication& front = focused->app;
+    const WindowKey windowKey = WindowKey::of(window);
     std::optional<Zone> here;
-    if (auto last = memory_.lastSnap(key_); last && near(*frame, last->frame, lastSnapTolerance))
+    if (auto last = memory_.lastSnap(windowKey); last && near(frame, last->frame, lastSnapTolerance))
         here = last->zone;
     else
-        here = spot(*frame, area);
+        here = spot(frame, area);
     const Result result = next(here, key);
 
     if (result.kind == Result::Kind::restore) {
-        if (auto saved = memory_.takeSavedFrame(key_)) {
-            memory_.forgetLastSnap(key_);
+        if (auto saved = memory_.takeSavedFrame(windowKey)) {
+            memory_.forgetLastSnap(windowKey);
             ++generation_;
-            WindowFrames::setFrame(*window, *saved);
+            WindowFrames::setFrame(window, *saved);
         }
         return;
     }
     const mac::Rect target = DragSnap::rect(result.zone, area);
-    memory_.saveFrameOnce(key_, *frame);
-    trace_ = {"app " + front->bundleIdentifier().value_or("?"), "start " + describe(*frame),
+    memory_.saveFrameOnce(windowKey, frame);
+    trace_ = {"app " + front.bundleIdentifier().value_or("?"), "start " + describe(frame),
               "target " + describe(target)};
-    WindowFrames::setFrame(*window, target);
-    const mac::Rect ended = WindowFrames::keepOnScreen(*window, result.zone, target, area);
-    memory_.setLastSnap(key_, {result.zone, ended});
-    assist_.offer(result.zone, *window, area);
-    const auto after = axFrame(*window);
+    WindowFrames::setFrame(window, target);
+    const mac::Rect ended = WindowFrames::keepOnScreen(window, result.zone, target, area);
+    memory_.setLastSnap(windowKey, {result.zone, ended});
+    assist_.offer(result.zone, window, area);
+    const auto after = axFrame(window);
     trace_.push_back("after set " + (after ? describe(*after) : std::string("?")));
     const int64_t generation = ++generation_;
     const mac::Date start = loop_.now();
@@ -148,7 +158,7 @@ void SnapMove::snap(int64_t key) {
     for (double delay : {firstCheck, secondCheck})
         checks_.push_back(loop_.scheduleTimer(
             delay, false,
-            [this, alive = std::weak_ptr(alive_), generation, window = *window, start, target](mac::Timer&) {
+            [this, alive = std::weak_ptr(alive_), generation, window, start, target](mac::Timer&) {
                 if (alive.lock())
                     followUp(generation, window, start, target);
             }));
@@ -168,18 +178,14 @@ void SnapMove::followUp(int64_t generation, const mac::AXElement& window, mac::D
 }
 
 void SnapMove::moveToNextScreen(bool right) {
-    auto front = mac::Workspace::frontmostApplication();
-    if (!front)
+    auto focused = focusedWindow();
+    if (!focused)
         return;
-    auto window = focusedWindow(*front);
-    if (!window)
-        return;
-    auto frame = axFrame(*window);
-    if (!frame)
-        return;
+    const mac::AXElement& window = focused->window;
+    const mac::Rect& frame = focused->frame;
     std::vector<mac::ScreenInfo> screens = mac::Screens::all();
     const mac::Point centre =
-        Coordinates::flip({frame->midX(), frame->midY()}, Coordinates::primaryHeight(screens));
+        Coordinates::flip({frame.midX(), frame.midY()}, Coordinates::primaryHeight(screens));
     std::stable_sort(screens.begin(), screens.end(), [](const mac::ScreenInfo& a, const mac::ScreenInfo& b) {
         return a.frame.minX() < b.frame.minX();
     });
@@ -192,19 +198,19 @@ void SnapMove::moveToNextScreen(bool right) {
     const mac::ScreenInfo& neighbour = right ? *(here + 1) : *(here - 1);
     const mac::Rect from = DragSnap::area(*here), to = DragSnap::area(neighbour);
     mac::Rect placed;
-    if (auto z = spot(*frame, from)) {
+    if (auto z = spot(frame, from)) {
         placed = DragSnap::rect(*z, to);
     } else {
-        const double w = std::min(frame->width(), to.width()), h = std::min(frame->height(), to.height());
-        double x = to.minX() + (to.width() - w) * (frame->minX() - from.minX()) /
-                                   std::max(1.0, from.width() - frame->width());
-        double y = to.minY() + (to.height() - h) * (frame->minY() - from.minY()) /
-                                   std::max(1.0, from.height() - frame->height());
+        const double w = std::min(frame.width(), to.width()), h = std::min(frame.height(), to.height());
+        double x = to.minX() + (to.width() - w) * (frame.minX() - from.minX()) /
+                                   std::max(1.0, from.width() - frame.width());
+        double y = to.minY() + (to.height() - h) * (frame.minY() - from.minY()) /
+                                   std::max(1.0, from.height() - frame.height());
         x = std::min(std::max(x, to.minX()), to.maxX() - w);
         y = std::min(std::max(y, to.minY()), to.maxY() - h);
         placed = {x, y, w, h};
     }
-    WindowFrames::setFrame(*window, placed);
+    WindowFrames::setFrame(window, placed);
 }
 
 void SnapMove::minimiseAll() {

@@ -55,6 +55,11 @@ std::optional<mac::ScreenInfo> screenOf(const mac::Rect& frame, const std::vecto
     return screens.front();
 }
 
+std::optional<mac::Rect> usableArea(const mac::Rect& frame) {
+    auto screen = screenOf(frame, mac::Screens::all());
+    return screen ? std::optional(DragSnap::area(*screen)) : std::nullopt;
+}
+
 std::optional<mac::AXElement> elementAt(mac::Point at, double timeout) {
     int32_t owner = 0;
     for (const mac::WindowInfo& w : mac::copyWindowList(mac::WindowListOption::onScreenOnly |

@@ -33,6 +33,8 @@ mac::Rect keepOnScreen(const mac::AXElement& window, DragSnap::Zone zone, const 
 // The screen of a window frame: the first whose frame holds its centre, else the main screen,
 // else the first one; nothing without screens.
 std::optional<mac::ScreenInfo> screenOf(const mac::Rect& frame, const std::vector<mac::ScreenInfo>& screens);
+// The usable area of that screen; nothing without screens.
+std::optional<mac::Rect> usableArea(const mac::Rect& frame);
 
 // The deepest element at a point, asked of the application that owns the frontmost on-screen
 // window there (from the window list), through its own element with `timeout`. The system-wide
