@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include "platform/Bookmark.h"
 #include "platform/ChildProcess.h"
+#include "platform/Preferences.h"
 #include "platform/sim/SimApp.h"
 #include "platform/sim/SimSound.h"
 #include "platform/sim/SimWorkspace.h"
@@ -326,6 +328,37 @@ TEST_F(NewItemScene, TheShortcutOpensBesideTheFrontWindowWhenThePointerIsElsewhe
 }  // namespace
 
 namespace {
+
+// Finder keeps the folders its windows showed; a window found only by its title is looked up
+// there, by name and bookmark, skipping entries that no longer lead to a folder.
+TEST_F(NewItemScene, RecentFoldersAreFoundByNameThroughTheirBookmarks) {
+    fs::create_directories(home.root() / "Downloads" / "Work");
+    finder->openFolder(home.root() / "Downloads" / "Work");
+    finder->openFolder(work);
+    scene.settle();
+    EXPECT_EQ(cv::NewItem::recentFolder("Work"), work) << "the latest first";
+    fs::remove_all(work);
+    EXPECT_EQ(cv::NewItem::recentFolder("Work"), home.root() / "Downloads" / "Work");
+    EXPECT_EQ(cv::NewItem::recentFolder("work"), std::nullopt) << "names compare exactly";
+    EXPECT_EQ(cv::NewItem::recentFolder("Elsewhere"), std::nullopt);
+
+    // Entries of the wrong shape are passed over.
+    auto finderPrefs = mac::Preferences::domain(mac::Preferences::finderDomain);
+    using D = mac::PrefValue::Dictionary;
+    const std::string fake = "not a bookmark";
+    finderPrefs.set("FXRecentFolders",
+                    mac::PrefValue(mac::PrefValue::List{
+                        mac::PrefValue("Work"), mac::PrefValue(D{{"name", mac::PrefValue("Work")}}),
+                        mac::PrefValue(D{{"name", mac::PrefValue("Work")},
+                                         {"file-bookmark",
+                                          mac::PrefValue(mac::PrefValue::Bytes(fake.begin(), fake.end()))}}),
+                        mac::PrefValue(D{{"name", mac::PrefValue(int64_t{3})},
+                                         {"file-bookmark",
+                                          mac::PrefValue(*mac::Bookmark::create(home.root().string()))}})}));
+    EXPECT_EQ(cv::NewItem::recentFolder("Work"), std::nullopt);
+    finderPrefs.set("FXRecentFolders", mac::PrefValue("Work"));
+    EXPECT_EQ(cv::NewItem::recentFolder("Work"), std::nullopt);
+}
 
 TEST_F(NewItemScene, YourTemplatesMakesTheFolderOnceAndOffersItsFiles) {
     fs::path templates = cv::NewItem::templatesFolder();
