@@ -391,4 +391,26 @@ TEST_F(NewItemScene, YourTemplatesMakesTheFolderOnceAndOffersItsFiles) {
     EXPECT_EQ(uses, 1);
 }
 
+// A folder in the templates folder is a template too: it is copied whole, under a free name.
+TEST_F(NewItemScene, AFolderTemplateIsCopiedWithEverythingInIt) {
+    fs::path project = cv::NewItem::templatesFolder() / "Project";
+    fs::create_directories(project / "Drafts");
+    std::ofstream(project / "Plan.txt") << "plan";
+    std::ofstream(project / "Drafts" / "one.txt") << "one";
+    fs::create_symlink("Plan.txt", project / "Link to plan");
+    for (const char* made : {"Project", "Project (2)"}) {
+        SCOPED_TRACE(made);
+        auto menu = newItem->makeMenu(work);
+        ASSERT_NE(menu->itemWithTitle("Project"), nullptr);
+        ASSERT_TRUE(menu->itemWithTitle("Project")->perform());
+        std::ifstream plan(work / made / "Plan.txt"), one(work / made / "Drafts" / "one.txt");
+        std::string a, b;
+        plan >> a;
+        one >> b;
+        EXPECT_EQ(a + b, "planone");
+        EXPECT_TRUE(fs::is_symlink(work / made / "Link to plan"));
+    }
+    EXPECT_TRUE(fs::exists(project / "Plan.txt")) << "the template stays";
+}
+
 }  // namespace
