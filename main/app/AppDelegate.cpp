@@ -41,6 +41,7 @@ AppDelegate::AppDelegate()
     core.statusMenu.addContributor(*this);
     core.dispatcher.setAddressBar(&addressBar);
     core.dispatcher.addPanel(switcher);
+    placement.plugInto(core);
 
     // The New menu counts its use when it has made a document.
     core.shortcuts.provide(ShortcutAction::newItem,

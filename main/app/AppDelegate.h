@@ -18,6 +18,7 @@
 #include "main/onboarding/WelcomeController.h"
 #include "main/onboarding/WhatsNewController.h"
 #include "main/placement/KeepOnTop.h"
+#include "main/placement/WindowPlacement.h"
 #include "main/selftest/SelfTestHooks.h"
 #include "main/settings/SettingsController.h"
 #include "main/switcher/WindowPreviews.h"
@@ -91,6 +92,7 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     WindowSwitcher switcher{core.environment, core.switches, core.excludedApps,
                             mac::mainLoop(),  previews,      raiser};
     KeepOnTop keepOnTop;
+    WindowPlacement placement{mac::mainLoop(), core, raiser, previews, keepOnTop};
     FinderAddressBar addressBar;
     NewItem newItem{newItemServices(), mac::mainLoop()};
     DesktopArrange desktopArrange{desktopEnvironment()};

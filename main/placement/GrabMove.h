@@ -1,24 +1,94 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
+#include "main/core/keys/PointerWatcher.h"
+#include "platform/Accessibility.h"
+#include "platform/Cursor.h"
 #include "platform/Geometry.h"
+#include "platform/RunLoop.h"
 
 namespace cv {
 
-// Moving and resizing a window with a modifier drag. This holds what the event tap calls until
-// it is built: no drag ever starts.
-class GrabMove {
+class ExcludedApps;
+class KeepOnTop;
+
+// Moving and resizing another application's window by holding Control and Option and dragging
+// anywhere inside it: the left button moves, the right button (or Shift added) resizes from the
+// nearest edges. The grab owns the pointer while it lasts: none of its events reach the
+// application. Writes are coalesced to one per turn of the main run loop. Main thread only.
+class GrabMove : public PointerWatcher {
   public:
     enum class Mode : uint8_t { move, resize };
+    struct Edges {
+        bool left = false, right = false, top = false, bottom = false;
+        bool operator==(const Edges&) const = default;
+    };
 
-    static std::optional<Mode> mode(uint64_t, bool) { return std::nullopt; }
+    static constexpr mac::Size minSize{160, 100};
+    static constexpr double lookupTimeout = 0.15;
 
-    bool active() const { return false; }
-    bool begin(mac::Point, Mode) { return false; }
-    void drag(mac::Point) {}
-    void end(mac::Point) {}
+    GrabMove(mac::RunLoop& loop, InputEnvironment& env, ExcludedApps& excluded, KeepOnTop& keepOnTop);
+    ~GrabMove() override;
+    GrabMove(const GrabMove&) = delete;
+    GrabMove& operator=(const GrabMove&) = delete;
+
+    // The grab that a press with these flags starts, or none.
+    static std::optional<Mode> mode(uint64_t flags, bool rightButton);
+    // The edges a grab at a point moves: by thirds of the window, the bottom-right corner from the
+    // middle.
+    static Edges edges(mac::Point at, const mac::Rect& frame);
+    // The frame a resize by (dx, dy) gives, never smaller than `minSize`, the other edges fixed.
+    static mac::Rect resized(const mac::Rect& frame, double dx, double dy, Edges edges);
+    // The cursor of a grab and its name.
+    static std::pair<mac::CursorShape, std::string> pointer(Mode mode, Edges edges, int systemVersion);
+    // The grabbable window under a point with its frame: not Corvalen's own, not an excluded
+    // application's, not full screen; a standard window, dialog or floating window.
+    std::optional<std::pair<mac::AXElement, mac::Rect>> window(mac::Point at) const;
+    // Whether the cursor may be set while another application is active; worked out once.
+    bool allowPointerInBackground();
+
+    bool begin(mac::Point at, Mode mode);
+    void drag(mac::Point to);
+    void end(mac::Point at);
+
+    bool active() const { return active_; }
+    const std::string& lastTrace() const { return lastTrace_; }
+    const std::string& pointerName() const { return pointerName_; }
+
+    PressDecision pressed(const ButtonPress& press, InputEnvironment& env) override;
+    bool holdsPointer() const override { return active_; }
+    void heldDrag(mac::Point at) override { drag(at); }
+    void heldEnd(mac::Point at) override { end(at); }
+
+  private:
+    void apply();
+    void reset();
+    void showPointer();
+
+    mac::RunLoop& loop_;
+    InputEnvironment& env_;
+    ExcludedApps& excluded_;
+    KeepOnTop& keepOnTop_;
+
+    bool active_ = false;
+    std::optional<mac::AXElement> window_;
+    Mode mode_ = Mode::move;
+    mac::Point startPoint_;
+    mac::Rect startFrame_;
+    Edges edges_;
+    std::optional<mac::Point> pending_;
+    bool scheduled_ = false;
+    bool changed_ = false;
+    std::string lastTrace_;
+    std::optional<mac::CursorShape> pointer_;
+    std::string pointerName_;
+    std::optional<bool> backgroundPointer_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace cv

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "main/core/keys/PostedEvents.h"
+#include "platform/Accessibility.h"
+#include "platform/Geometry.h"
 
 namespace cv {
 
@@ -25,6 +27,8 @@ class KeepOnTop {
     int pins() const { return 0; }
     // Keeps pinned copies in step while the pointer drags.
     void followDrag() {}
+    // Moves the pins of a window that modifier-drag moved.
+    void windowMoved(const mac::AXElement&, const mac::Rect&) {}
 };
 
 }  // namespace cv

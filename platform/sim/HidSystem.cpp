@@ -322,6 +322,13 @@ void HidSystem::deliverMouse(const Event& event) {
                 ws.raise(w->number);
             }
             Point l = local(*w);
+            if (int edges = ws.resizeEdgesAt(*w, p)) {
+                press_ = Press::resize;
+                resizeEdges_ = edges;
+                resizeStart_ = w->frame;
+                pressStart_ = p;
+                return;
+            }
             if (w->spec.titled && !w->fullScreen && l.y < WindowServer::titleBarHeight) {
                 press_ = buttonAt(l);
                 if (press_ == Press::none) {
@@ -347,6 +354,9 @@ void HidSystem::deliverMouse(const Event& event) {
                     if (s.frame.contains(p))
                         origin.y = std::max(origin.y, s.frame.minY() + Desktop::menuBarHeight);
                 ws.setFrame(w->number, {origin, w->frame.size});
+            } else if (press_ == Press::resize) {
+                ws.resizeFromEdges(w->number, resizeStart_, resizeEdges_, p.x - pressStart_.x,
+                                   p.y - pressStart_.y);
             } else if (press_ == Press::content) {
                 if (SimApp* app = desktop_.app(w->ownerPid))
                     app->mouseEvent(w->number, local(*w), event);
@@ -362,7 +372,8 @@ void HidSystem::deliverMouse(const Event& event) {
                 return;
             if (which == Press::content) {
                 app->mouseEvent(w->number, local(*w), event);
-            } else if (which != Press::titleDrag && which != Press::none && buttonAt(local(*w)) == which) {
+            } else if (which != Press::titleDrag && which != Press::resize && which != Press::none &&
+                       buttonAt(local(*w)) == which) {
                 uint32_t n = w->number;
                 if (which == Press::closeButton)
                     app->closeButton(n);

@@ -109,10 +109,12 @@ class HidSystem {
     // This process's window the pointer last moved over, told again when the pointer leaves it
     // so that its tracking areas see the exit.
     uint32_t hoverWindow_ = 0;
-    enum class Press { none, content, titleDrag, closeButton, minimiseButton, greenButton };
+    enum class Press { none, content, titleDrag, resize, closeButton, minimiseButton, greenButton };
     Press press_ = Press::none;
     Point pressStart_;
     Point windowStart_;
+    Rect resizeStart_;
+    int resizeEdges_ = 0;
 };
 
 }  // namespace mac::sim

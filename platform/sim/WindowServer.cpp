@@ -316,6 +316,43 @@ uint32_t WindowServer::displayFor(const Rect& r) const {
     return best;
 }
 
+int WindowServer::resizeEdgesAt(const SimWindow& w, Point p) const {
+    if (!w.spec.titled || w.fullScreen || w.spec.layer != WindowLayer::normal ||
+        w.spec.minSize == w.spec.maxSize)
+        return 0;
+    const Rect& f = w.frame;
+    int edges = 0;
+    if (p.x < f.minX() + resizeBand)
+        edges |= leftEdge;
+    else if (p.x >= f.maxX() - resizeBand)
+        edges |= rightEdge;
+    if (p.y < f.minY() + resizeBand)
+        edges |= topEdge;
+    else if (p.y >= f.maxY() - resizeBand)
+        edges |= bottomEdge;
+    return edges;
+}
+
+Rect WindowServer::resizeFromEdges(uint32_t number, const Rect& start, int edges, double dx, double dy) {
+    SimWindow* w = window(number);
+    if (!w)
+        return {};
+    double left = start.minX(), right = start.maxX(), top = start.minY(), bottom = start.maxY();
+    if (edges & leftEdge)
+        left += dx;
+    if (edges & rightEdge)
+        right += dx;
+    if (edges & topEdge)
+        top += dy;
+    if (edges & bottomEdge)
+        bottom += dy;
+    const Size size = clampSize({right - left, bottom - top}, w->spec);
+    // The edges not grabbed hold still when the size meets a limit.
+    const double x = (edges & leftEdge) ? right - size.width : left;
+    const double y = (edges & topEdge) ? bottom - size.height : top;
+    return setFrame(number, {x, y, size.width, size.height});
+}
+
 uint32_t WindowServer::windowAt(Point p) const {
     for (const SimWindow* w : ordered())
         if (w->spec.alpha > 0 && !w->spec.ignoresMouse && isOnScreen(*w) && w->frame.contains(p))

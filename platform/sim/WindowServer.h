@@ -131,6 +131,14 @@ class WindowServer {
     // Toggles between the window's frame and its screen's visible frame, within its maximum.
     void zoom(uint32_t number);
 
+    // Resizing by the window's edges, as the pointer does: the edges a press at a point grabs (a
+    // bit each: `ResizeEdge`), none away from the edges or for a window of fixed size; and the
+    // frame after the pointer travelled (dx, dy) from the press, the other edges staying put.
+    enum ResizeEdge : int { leftEdge = 1, rightEdge = 2, topEdge = 4, bottomEdge = 8 };
+    static constexpr double resizeBand = 3;
+    int resizeEdgesAt(const SimWindow& w, Point p) const;
+    Rect resizeFromEdges(uint32_t number, const Rect& start, int edges, double dx, double dy);
+
     // The screen that holds most of a rectangle, or the primary screen.
     uint32_t displayFor(const Rect& r) const;
     // The frontmost on-screen window containing a point.

@@ -65,6 +65,13 @@ bool EventDispatcher::handle(T type, mac::Event& event, mac::Date now) {
         case T::rightMouseUp:
         case T::otherMouseUp:
             return buttonRelease(type, event);
+        case T::leftMouseDragged:
+        case T::rightMouseDragged:
+            if (PointerWatcher* h = holder()) {
+                h->heldDrag(event.location());
+                return false;
+            }
+            return true;
         case T::scrollWheel:
             // Command with the wheel is not a tap of Command.
             startKey_.clear();
@@ -80,10 +87,20 @@ void EventDispatcher::tapDisabled(T why) {
     madeEntryIn_ = nullptr;
 }
 
+PointerWatcher* EventDispatcher::holder() const {
+    for (PointerWatcher* watcher : pointerWatchers_)
+        if (watcher->holdsPointer())
+            return watcher;
+    return nullptr;
+}
+
 bool EventDispatcher::buttonPress(T type, const mac::Event& event) {
     // A click while Command is down is not a tap of Command.
     startKey_.clear();
     const ButtonPress press{buttonOf(type, event), event.location(), event.flags()};
+    if (press.button <= 1)
+        if (PointerWatcher* h = holder())
+            h->heldEnd(press.at);
     for (PointerWatcher* watcher : pointerWatchers_) {
         PressDecision decision = watcher->pressed(press, env_);
         if (decision.work)
@@ -101,7 +118,14 @@ bool EventDispatcher::buttonPress(T type, const mac::Event& event) {
 }
 
 bool EventDispatcher::buttonRelease(T type, const mac::Event& event) {
-    return !pendingReleases_.take(buttonOf(type, event));
+    const int64_t button = buttonOf(type, event);
+    if (button <= 1)
+        if (PointerWatcher* h = holder()) {
+            h->heldEnd(event.location());
+            pendingReleases_.take(button);
+            return false;
+        }
+    return !pendingReleases_.take(button);
 }
 
 bool EventDispatcher::scroll(mac::Event& event, mac::Date now) {

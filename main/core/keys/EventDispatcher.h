@@ -58,8 +58,13 @@ class EventDispatcher {
     // An open panel that takes the keys while it shows; asked before the fixes, in the order
     // added.
     void addPanel(KeyStep& panel) { panels_.add(panel); }
-    // A feature that follows the pointer; asked in the order added.
+    // A panel asked before those added so far.
+    void addPanelFirst(KeyStep& panel) { panels_.addFirst(panel); }
+    // A feature that follows the pointer; asked in the order added, or before those added so far.
     void addPointerWatcher(PointerWatcher& watcher) { pointerWatchers_.push_back(&watcher); }
+    void addPointerWatcherFirst(PointerWatcher& watcher) {
+        pointerWatchers_.insert(pointerWatchers_.begin(), &watcher);
+    }
     void setAddressBar(AddressBar* bar);
 
     InputLock& inputLock() { return inputLock_; }
@@ -76,6 +81,8 @@ class EventDispatcher {
     bool keyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending);
     bool buttonPress(mac::EventType type, const mac::Event& event);
     bool buttonRelease(mac::EventType type, const mac::Event& event);
+    // The watcher holding the pointer, if any.
+    PointerWatcher* holder() const;
     bool scroll(mac::Event& event, mac::Date now);
     // Ends the key road for a key-down with a step's decision.
     bool finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event, KeyDecision& decision,

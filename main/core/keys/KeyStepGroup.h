@@ -12,6 +12,7 @@ namespace cv {
 class KeyStepGroup : public KeyStep {
   public:
     void add(KeyStep& step) { steps_.push_back(&step); }
+    void addFirst(KeyStep& step) { steps_.insert(steps_.begin(), &step); }
     void remove(KeyStep& step) { std::erase(steps_, &step); }
 
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override {

@@ -38,6 +38,13 @@ class PointerWatcher {
     virtual void moved(mac::Point at, InputEnvironment& env) {}
     virtual void dragged(mac::Point at, InputEnvironment& env) {}
     virtual void released(mac::Point at, InputEnvironment& env) {}
+
+    // A watcher that holds the pointer (a grab under way) owns the drags and releases of the left
+    // and right buttons at the head of the stream: they reach no application. Any press of either
+    // button ends the hold before the press is handled as usual.
+    virtual bool holdsPointer() const { return false; }
+    virtual void heldDrag(mac::Point at) {}
+    virtual void heldEnd(mac::Point at) {}
 };
 
 }  // namespace cv

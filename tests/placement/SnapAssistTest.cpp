@@ -1,0 +1,138 @@
+#include "main/switcher/WindowPreviews.h"
+#include "platform/DispatchQueue.h"
+#include "tests/placement/PlacementScene.h"
+
+namespace cv::test {
+namespace {
+
+using Z = DragSnap::Zone;
+
+class SnapAssistScene : public PlacementScene {
+  protected:
+    void SetUp() override {
+        PlacementScene::SetUp();
+        other = &scene->launch("com.example.notes", "Notes");
+        first = open(*other, "Shopping", {300, 200, 500, 350});
+        second = open(*other, "Ideas", {350, 250, 500, 350});
+        front(*editor);
+    }
+    SnapAssist& assist() { return placement().snapAssist; }
+    // The frontmost ordinary window.
+    uint32_t frontWindow() {
+        for (const mac::sim::SimWindow* w : windows().ordered())
+            if (w->spec.layer == mac::WindowLayer::normal && windows().isOnScreen(*w))
+                return w->number;
+        return 0;
+    }
+
+    mac::sim::GenericApp* other = nullptr;
+    uint32_t first = 0, second = 0;
+};
+
+TEST_F(SnapAssistScene, OffersTheOtherWindowsAndReturnSnapsTheFirst) {
+    snapKey(mac::KeyCode::left);
+    EXPECT_FALSE(assist().isShowing());
+    scene->wait(0.25);
+    ASSERT_TRUE(assist().isShowing());
+    EXPECT_EQ(assist().offeredTitles(), (std::vector<std::string>{"Ideas", "Shopping"}));
+    const mac::Rect right = DragSnap::rect(Z::right, area());
+    const mac::Rect panel = Coordinates::flip(assist().panel()->frame(), 900);
+    EXPECT_EQ(panel,
+              (mac::Rect{right.minX() + 10, right.minY() + 10, right.width() - 20, right.height() - 20}));
+    EXPECT_EQ(assist().tiles().size(), 2u);
+    scene->wait(0.2);
+    EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/snap-assist-two-columns.png"));
+
+    scene->press(mac::KeyCode::returnKey);
+    scene->settle();
+    EXPECT_FALSE(assist().isShowing());
+    EXPECT_EQ(frame(second), right);
+    EXPECT_EQ(frontWindow(), second);
+    EXPECT_EQ(uses(Fix::snapAssist), 1);
+    EXPECT_EQ(placement().memory.lastSnap(WindowKey{other->pid(), second, {}})->zone, Z::right);
+    EXPECT_FALSE(placement().memory.savedFrame(WindowKey{other->pid(), second, {}}));
+}
+
+TEST_F(SnapAssistScene, ArrowsWrapAndAClickOnATileChoosesIt) {
+    snapKey(mac::KeyCode::right);
+    scene->wait(0.3);
+    ASSERT_TRUE(assist().isShowing());
+    scene->press(mac::KeyCode::left);
+    scene->settle();
+    EXPECT_EQ(assist().selected(), 1);
+    scene->press(mac::KeyCode::tab);
+    scene->settle();
+    EXPECT_EQ(assist().selected(), 0);
+    // The second tile, clicked through the event stream.
+    const mac::Rect tile = assist().tiles()[1]->frame();
+    const mac::Rect panel = assist().panel()->frame();
+    scene->click(Coordinates::flip(mac::Point{panel.minX() + tile.midX(), panel.minY() + tile.midY()}, 900));
+    scene->settle();
+    EXPECT_FALSE(assist().isShowing());
+    EXPECT_EQ(frame(first), DragSnap::rect(Z::left, area()));
+}
+
+TEST_F(SnapAssistScene, SpaceHidesThePanelAndReachesTextEdit) {
+    snapKey(mac::KeyCode::left);
+    scene->wait(0.3);
+    ASSERT_TRUE(assist().isShowing());
+    scene->press(mac::KeyCode::space);
+    scene->settle();
+    EXPECT_FALSE(assist().isShowing());
+    EXPECT_EQ(editor->view(document)->utf8(), " ");
+    // A click outside the panel hides it too.
+    snapKey(mac::KeyCode::left);
+    scene->wait(0.3);
+    ASSERT_TRUE(assist().isShowing());
+    scene->click({200, 400});
+    scene->settle();
+    EXPECT_FALSE(assist().isShowing());
+}
+
+TEST_F(SnapAssistScene, NothingAfterQuartersFillsOrWithoutOthersOffered) {
+    snapKey(mac::KeyCode::up);
+    scene->wait(0.3);
+    EXPECT_FALSE(assist().isShowing());
+    // Minimised and other-Space windows are never offered.
+    windows().setMinimised(first, true);
+    const int desktopSpace = windows().currentSpace(mac::Screens::all()[0].displayID);
+    windows().setFullScreen(second, true);
+    windows().switchToSpace(desktopSpace);
+    front(*editor);
+    snapKey(mac::KeyCode::left);
+    scene->wait(0.3);
+    EXPECT_FALSE(assist().isShowing());
+    // Switched off.
+    windows().setMinimised(first, false);
+    setOn(Fix::snapAssist, false);
+    snapKey(mac::KeyCode::right);
+    scene->wait(0.3);
+    EXPECT_FALSE(assist().isShowing());
+}
+
+TEST_F(SnapAssistScene, AtMostSixWithPicturesInOneColumnOnANarrowHalf) {
+    for (int i = 0; i < 7; ++i)
+        open(*other, "Extra " + std::to_string(i), {100.0 + 10 * i, 100, 300, 200});
+    WindowPreviews::setEnabled(true);
+    // A narrow screen beside the first: its free half is too narrow for two columns.
+    scene->addScreen(900, 800, mac::sim::Scene::Side::right);
+    windows().setFrame(document, {1540, 200, 500, 400});
+    front(*editor);
+    snapKey(mac::KeyCode::left);
+    scene->wait(0.3);
+    ASSERT_TRUE(assist().isShowing());
+    EXPECT_EQ(assist().offeredTitles().size(), SnapAssist::maxWindows);
+    const double panelWidth = assist().panel()->frame().width();
+    EXPECT_EQ(panelWidth, 430);
+    EXPECT_EQ(assist().tiles()[0]->frame().width(), panelWidth - 40);
+    EXPECT_EQ(assist().tiles()[1]->frame().minX(), assist().tiles()[0]->frame().minX());
+    for (int i = 0; i < 6; ++i) {
+        mac::DispatchQueue::global().sync();
+        mac::mainLoop().drain();
+    }
+    scene->wait(0.2);
+    EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/snap-assist-one-column-pictures.png"));
+}
+
+}  // namespace
+}  // namespace cv::test
