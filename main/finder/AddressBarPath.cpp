@@ -5,69 +5,26 @@
 #include <filesystem>
 #include <system_error>
 
+#include "main/finder/FinderWindowFolder.h"
+
 namespace cv::AddressBarPath {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool isSpaceOrBreak(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view s, bool breaksToo) {
-    auto drop = [breaksToo](char c) { return breaksToo ? isSpaceOrBreak(c) : (c == ' ' || c == '\t'); };
-    while (!s.empty() && drop(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && drop(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The path of a "file:" URL (any case of the scheme), percent escapes decoded; nothing when the
-// text is not such a URL or an escape is broken.
+// The path of a "file:" URL in any case of the scheme, percent escapes decoded, keeping a
+// trailing "/"; nothing for any other text.
 std::optional<std::string> fileURLPath(std::string_view text) {
     constexpr std::string_view scheme = "file://";
-    if (text.size() < scheme.size())
-        return std::nullopt;
+    if (text.size() < scheme.size() || text.find(' ') != std::string_view::npos)
+        return std::nullopt;  // a URL holds no bare spaces
+    std::string url(text);
     for (size_t i = 0; i < scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != scheme[i])
-            return std::nullopt;
-    std::string_view rest = text.substr(scheme.size());
-    size_t slash = rest.find('/');
-    if (slash == std::string_view::npos)
-        return std::nullopt;
-    std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && host != "localhost")
-        return std::nullopt;
-    std::string path;
-    for (size_t i = slash; i < rest.size(); ++i) {
-        char c = rest[i];
-        if (c == '?' || c == '#')
-            break;
-        if (c == '%') {
-            if (i + 2 >= rest.size() || hexValue(rest[i + 1]) < 0 || hexValue(rest[i + 2]) < 0)
-                return std::nullopt;
-            path += static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
-            i += 2;
-        } else if (c == ' ') {
-            return std::nullopt;  // a URL holds no bare spaces
-        } else {
-            path += c;
-        }
-    }
-    if (path.find('\0') != std::string::npos)
-        return std::nullopt;
+        url[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(url[i])));
+    auto path = FinderWindowFolder::pathOfFileURL(url);
+    if (path && url.ends_with('/') && *path != "/")
+        *path += '/';
     return path;
 }
 
@@ -82,6 +39,17 @@ bool isDirectory(const fs::path& p) {
 }
 
 }  // namespace
+
+std::string_view trimmed(std::string_view s, bool lineBreaksToo) {
+    auto drop = [lineBreaksToo](char c) {
+        return c == ' ' || c == '\t' || (lineBreaksToo && (c == '\n' || c == '\r' || c == '\v' || c == '\f'));
+    };
+    while (!s.empty() && drop(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && drop(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
 
 std::string normalise(std::string_view typed, std::string_view home) {
     std::string s(trimmed(typed, true));

@@ -13,6 +13,9 @@ namespace cv::AddressBarPath {
 // The most names the suggestion list offers.
 constexpr size_t maxSuggestions = 6;
 
+// The text without white space at both ends: spaces and tabs, and line breaks too when asked.
+std::string_view trimmed(std::string_view text, bool lineBreaksToo = true);
+
 // A typed or pasted path made plain: trimmed, outer quotes dropped, a "file://" URL turned into
 // its path, shell-escaped spaces ("\ ") unescaped, "~" expanded to `home`, and a trailing "/"
 // dropped unless the text as given ended with one.

@@ -34,17 +34,6 @@ std::string homePath() {
     return mac::FileLocations::home().string();
 }
 
-std::string_view trimmedText(std::string_view s) {
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!s.empty() && space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && space(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
@@ -457,7 +446,7 @@ std::string FinderAddressBar::completed(const std::string& name) const {
 // ---- Going there ------------------------------------------------------------------------
 
 void FinderAddressBar::go(std::string_view text) {
-    const std::string typed(trimmedText(text));
+    const std::string typed(AddressBarPath::trimmed(text));
     if (typed.starts_with("\\\\")) {
         if (inDialog_) {
             refuse("Connect to it in Finder first");

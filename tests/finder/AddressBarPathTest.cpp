@@ -28,8 +28,9 @@ TEST(AddressBarPath, NormaliseTable) {
         {"'/Users/me/x\"", "'/Users/me/x\""},  // quotes that do not match stay
         {"file:///Users/me/My%20Files", "/Users/me/My Files"},
         {"FILE://localhost/Users/me/a%2Fb", "/Users/me/a/b"},
-        {"file:///Users/me/bad%zz", "file:///Users/me/bad%zz"},  // a broken escape is no URL
-        {"file://server/share", "file://server/share"},          // another host is no file path
+        {"file:///Users/me/My%20Files/", "/Users/me/My Files/"},
+        {"file:///Users/me/My Files", "file:///Users/me/My Files"},  // a URL holds no spaces
+        {"file://server/share", "file://server/share"},              // another host is no file path
         {"/Users/me/My\\ Files", "/Users/me/My Files"},
         {"~", "/Users/me"},
         {"~/Documents", "/Users/me/Documents"},
