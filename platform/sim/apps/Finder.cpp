@@ -1230,10 +1230,14 @@ void Finder::commitGoTo() {
     GoTo g = *goTo_;
     std::string typed = trimmed(g.field.text);
     // "/" and other absolute paths name the simulated Mac's own folders, never the machine's.
-    fs::path target = typed.empty() ? fs::path() : SimRoot::current().mapped(expandTilde(typed));
+    const fs::path asTyped = expandTilde(typed);
+    fs::path target = typed.empty() ? fs::path() : SimRoot::current().mapped(asTyped);
     std::error_code ec;
     if (typed.empty() || !target.is_absolute() || !fs::exists(target, ec)) {
-        // Finder keeps the field open when the folder cannot be found.
+        // Finder keeps the field open when the folder cannot be found; one of the machine's
+        // own folders is refused with a beep.
+        if (!typed.empty() && asTyped.is_absolute() && fs::exists(asTyped, ec))
+            beep();
         return;
     }
     if (!SimRoot::current().resolve(target)) {
