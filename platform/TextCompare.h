@@ -38,4 +38,7 @@ class TextComparer {
     std::unique_ptr<Impl> impl_;
 };
 
+// The text in lower case, by the Unicode rules that do not depend on a locale.
+std::string lowercased(std::string_view text);
+
 }  // namespace mac

@@ -40,6 +40,7 @@ AppDelegate::AppDelegate()
     core.switches.addListener(*this);
     core.statusMenu.addContributor(*this);
     core.dispatcher.setAddressBar(&addressBar);
+    core.dispatcher.finderKeys().copyPathStarted = [this] { copyPath.started(); };
     core.dispatcher.addPanel(switcher);
     placement.plugInto(core);
 

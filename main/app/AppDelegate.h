@@ -7,6 +7,7 @@
 
 #include "main/core/app/Core.h"
 #include "main/core/menu/StatusItem.h"
+#include "main/finder/CopyPath.h"
 #include "main/finder/DesktopArrange.h"
 #include "main/finder/FinderAddressBar.h"
 #include "main/finder/NewItem.h"
@@ -93,7 +94,8 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
                             mac::mainLoop(),  previews,      raiser};
     KeepOnTop keepOnTop;
     WindowPlacement placement{mac::mainLoop(), core, raiser, previews, keepOnTop};
-    FinderAddressBar addressBar;
+    FinderAddressBar addressBar{[this] { core.usage.add(Fix::finderKeys); }, mac::mainLoop()};
+    CopyPath copyPath{mac::mainLoop()};
     NewItem newItem{newItemServices(), mac::mainLoop()};
     DesktopArrange desktopArrange{desktopEnvironment()};
     SelfTestHooks selfTestHooks{updatedWindow, whatsNew};

@@ -1,5 +1,6 @@
 #include "main/finder/ExplorerWindows.h"
 
+#include "main/finder/FoldersFirst.h"
 #include "platform/Preferences.h"
 
 namespace cv::ExplorerWindows {
@@ -79,8 +80,10 @@ void set(bool on, bool askToRestart) {
     }
     mac::Preferences::global().synchronize();
     mac::Preferences::domain(mac::Preferences::finderDomain).synchronize();
-    // Offering to restart Finder comes with the Finder subsystem.
-    (void)askToRestart;
+    // Finder reads these preferences only when it starts.
+    if (askToRestart)
+        FoldersFirst::offerRestart(on ? "Restart Finder to make its windows look like File Explorer?"
+                                      : "Restart Finder to put its windows back as they were?");
 }
 
 }  // namespace cv::ExplorerWindows

@@ -29,6 +29,18 @@ SimRoot SimRoot::current() {
     return SimRoot(currentHome().root());
 }
 
+fs::path SimRoot::mapped(const fs::path& path) const {
+    if (!path.is_absolute() || root_.empty() || resolve(path))
+        return path;
+    // A path that leads outside through a link inside the root stays as typed, and is refused
+    // where it is used.
+    for (fs::path p = path.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+        if (contains(realPath(p).value_or(fs::path())))
+            return path;
+    fs::path inside = path.relative_path().lexically_normal();
+    return inside.empty() || inside == "." ? root_ : (root_ / inside).lexically_normal();
+}
+
 bool SimRoot::contains(const fs::path& resolved) const {
     if (root_.empty())
         return false;

@@ -22,6 +22,10 @@ class SimRoot {
     // taken as it is (a link is the link itself, not what it leads to). For items to rename,
     // move, copy or delete.
     bool holdsItem(const std::filesystem::path& path) const;
+    // An absolute path as the simulated Mac reads it: one that leads inside the root stays as
+    // it is; any other is taken from the root down ("/" is the root itself, "/Users" the root's
+    // Users), so that it never names the machine's own files. Relative paths stay as they are.
+    std::filesystem::path mapped(const std::filesystem::path& path) const;
     // Whether `path` is the root itself.
     bool isRoot(const std::filesystem::path& path) const;
 

@@ -103,4 +103,42 @@ std::string TextComparer::sortKey(std::string_view text) const {
     return big;
 }
 
+std::string lowercased(std::string_view text) {
+    // Plain ASCII, nearly every file name, needs no conversion.
+    bool ascii = true;
+    for (unsigned char c : text)
+        ascii = ascii && c < 0x80;
+    if (ascii) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::u16string wide(text.size() + 1, u'\0');
+    int32_t length = 0;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(wide.data()), static_cast<int32_t>(wide.size()), &length,
+                         text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    wide.resize(static_cast<size_t>(length));
+    std::u16string lower(wide.size() * 2 + 1, u'\0');
+    status = U_ZERO_ERROR;
+    int32_t lowerLength =
+        u_strToLower(reinterpret_cast<UChar*>(lower.data()), static_cast<int32_t>(lower.size()),
+                     reinterpret_cast<const UChar*>(wide.data()), length, "", &status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    std::string out(static_cast<size_t>(lowerLength) * 3 + 1, '\0');
+    int32_t outLength = 0;
+    status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &outLength,
+                reinterpret_cast<const UChar*>(lower.data()), lowerLength, &status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    out.resize(static_cast<size_t>(outLength));
+    return out;
+}
+
 }  // namespace mac

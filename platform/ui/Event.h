@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/Cursor.h"
+#include "platform/Events.h"
 #include "platform/KeyCodes.h"
 #include "platform/ui/Geometry.h"
 
@@ -52,5 +54,9 @@ struct KeyEvent {
 
     bool has(uint64_t flag) const { return (modifierFlags & flag) != 0; }
 };
+
+// The toolkit's key event for a key-down or key-up from the event stream (an event tap's
+// event), as the application's windows receive it; nothing for any other event.
+std::optional<KeyEvent> keyEventFrom(const Event& event);
 
 }  // namespace mac

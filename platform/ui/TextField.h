@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Control.h"
@@ -63,6 +64,14 @@ class TextField : public Control {
 
     // Called after every change the user makes to the text.
     void setOnTextChange(std::function<void(TextField&)> f) { onTextChange_ = std::move(f); }
+    // The field editor's standard key-binding commands while editing ("insertNewline:" for
+    // Return and Enter, "cancelOperation:" for Escape, "insertTab:", "moveUp:", "moveDown:",
+    // "scrollToBeginningOfDocument:" and "scrollToEndOfDocument:" for Home and End,
+    // "moveToBeginningOfDocument:" and "moveToEndOfDocument:" for Command+Up and Command+Down) go
+    // to this delegate first; when it answers true the command is taken, otherwise the field
+    // does its default.
+    using CommandHandler = std::function<bool(TextField&, std::string_view command)>;
+    void setCommandHandler(CommandHandler f) { onCommand_ = std::move(f); }
     // The field editor's selection while editing.
     TextEditing& editor() { return editor_; }
     bool isEditing() const { return editing_; }
@@ -112,6 +121,7 @@ class TextField : public Control {
     // A selectable label that is first responder: its text can be selected and copied.
     bool selecting_ = false;
     std::function<void(TextField&)> onTextChange_;
+    CommandHandler onCommand_;
 };
 
 }  // namespace mac

@@ -260,6 +260,9 @@ class AppWindows {
     static Window* keyWindow();
     static Window* mainWindow();
     static Window* modalWindow();
+    // Another application's window took key status (the user clicked it): the key window
+    // resigns and none of this application's windows is key.
+    static void resignKeyWindow();
 
     // Runs `window` modally: shows it, makes it key and runs the main run loop in the modal-panel
     // mode until `stopModal` or `abortModal`. Answers the response given to `stopModal`, or

@@ -127,9 +127,12 @@ TEST_F(FixSwitchTest, FinderPreferenceFixesStoreNoKeyAndFollowFinder) {
     finder.set("ShowPathbar", false);
     global.set("AppleShowAllExtensions", false);
 
+    // Each switch offers to restart Finder; "Later" leaves it running.
+    mac::sim::ModalScript::pressButton("Later");
     setOn(Fix::explorerWindows, true);
     mac::sim::ModalScript::pressButton("Later");
     setOn(Fix::foldersFirst, true);
+    EXPECT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u);
     EXPECT_TRUE(isSwitchedOn(Fix::explorerWindows));
     EXPECT_TRUE(isSwitchedOn(Fix::foldersFirst));
     EXPECT_EQ(finder.text("FXPreferredViewStyle"), "Nlsv");
@@ -145,7 +148,9 @@ TEST_F(FixSwitchTest, FinderPreferenceFixesStoreNoKeyAndFollowFinder) {
 
     // Switching off puts the user's own values back, and removes those that were missing.
     finder.set("ShowStatusBar", true);
+    mac::sim::ModalScript::pressButton("Later");
     setOn(Fix::explorerWindows, false);
+    EXPECT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u);
     EXPECT_EQ(finder.boolean("ShowPathbar"), false);
     EXPECT_EQ(global.boolean("AppleShowAllExtensions"), false);
     EXPECT_FALSE(finder.contains("ShowStatusBar"));

@@ -44,3 +44,22 @@ TEST_F(GoToFolder, AnApplicationBroughtForwardMeanwhileGetsNoText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GoToFolder, AbsolutePathsNameTheSimulatedMacsOwnFolders) {
+    finder->openFolder(work);
+    scene.settle();
+    // "/" is the simulated Mac's root, never the machine's; other paths are taken from there.
+    for (auto [typed, expected] : {std::pair<std::string, fs::path>{"/", home.root()},
+                                   std::pair<std::string, fs::path>{"/Documents/Work", work},
+                                   std::pair<std::string, fs::path>{work.string(), work}}) {
+        finder->openFolder(home.root() / "Documents");
+        scene.settle();
+        openInFinder(typed, finder->pid(), mac::mainLoop());
+        EXPECT_TRUE(waitFor([&] { return keyFolder() == expected; }, 3))
+            << typed << " showed " << keyFolder();
+    }
+}
+
+}  // namespace

@@ -181,6 +181,7 @@ void Finder::readSettings() {
                                   .value_or(FinderViewStyle::icon);
     settings_.foldersFirst = prefs.boolean("_FXSortFoldersFirst").value_or(false);
     settings_.foldersFirstOnDesktop = prefs.boolean("_FXSortFoldersFirstOnDesktop").value_or(false);
+    settings_.showAllExtensions = Preferences::global().boolean("AppleShowAllExtensions").value_or(false);
     settings_.recentFolders.clear();
     if (auto recent = prefs.value("FXRecentFolders"))
         if (const auto* list = recent->asList())
@@ -679,7 +680,7 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
         const auto& item = b->items()[i];
         bool selected =
             std::find(b->selection().begin(), b->selection().end(), item.name) != b->selection().end();
-        std::string label = item.name;
+        std::string label = FinderNames::shownName(item.name, item.isFolder, settings_.showAllExtensions);
         if (rename_ && rename_->window == window && rename_->item.filename() == item.name)
             label = rename_->field.text + "|";
         uint32_t iconColour =
@@ -752,7 +753,9 @@ void Finder::paintDesktop(cairo_t* cr, double, double) const {
         roundedRect(cr, icon.position.x - size / 2 + 6, icon.position.y - size / 2 + 4, size - 12, size - 12,
                     6);
         cairo_fill(cr);
-        std::string label = icon.name;
+        std::string label =
+            icon.isVolume() ? icon.name
+                            : FinderNames::shownName(icon.name, icon.isFolder, settings_.showAllExtensions);
         if (rename_ && rename_->window == 0 && rename_->item.filename() == icon.name)
             label = rename_->field.text + "|";
         text(cr, label, f.minX(), f.maxY() - 10, f.width(), 11, 0xFFFFFF, true, true);
@@ -1251,11 +1254,15 @@ void Finder::closeGoTo() {
 void Finder::commitGoTo() {
     GoTo g = *goTo_;
     std::string typed = trimmed(g.field.text);
-    // "/" is the top of the simulated Mac, as it is the top of a Mac's disk.
-    fs::path target = typed == "/" ? currentHome().root() : expandTilde(typed);
+    // "/" and other absolute paths name the simulated Mac's own folders, never the machine's.
+    const fs::path asTyped = expandTilde(typed);
+    fs::path target = typed.empty() ? fs::path() : SimRoot::current().mapped(asTyped);
     std::error_code ec;
     if (typed.empty() || !target.is_absolute() || !fs::exists(target, ec)) {
-        // Finder keeps the field open when the folder cannot be found.
+        // Finder keeps the field open when the folder cannot be found; one of the machine's
+        // own folders is refused with a beep.
+        if (!typed.empty() && asTyped.is_absolute() && fs::exists(asTyped, ec))
+            beep();
         return;
     }
     if (!SimRoot::current().resolve(target)) {

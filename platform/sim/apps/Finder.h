@@ -54,6 +54,8 @@ struct FinderSettings {
     FinderViewStyle preferredView = FinderViewStyle::icon;
     bool foldersFirst = false;
     bool foldersFirstOnDesktop = false;
+    // Every file name's extension shown (the global "AppleShowAllExtensions").
+    bool showAllExtensions = false;
     // Names of the recent folders ("FXRecentFolders"), newest first.
     std::vector<std::string> recentFolders;
 };

@@ -224,6 +224,8 @@ AXResult<AXValue> Finder::axAttribute(uint32_t window, uint32_t element, std::st
             fs::path p = desktopIcons_->path(icon);
             if (name == "AXRole")
                 return text("AXImage");
+            if (name == "AXTitle" && !icon.isVolume())
+                return text(FinderNames::shownName(icon.name, icon.isFolder, settings_.showAllExtensions));
             if (name == "AXTitle" || name == "AXFilename")
                 return text(icon.name);
             if (name == "AXURL")
@@ -347,7 +349,9 @@ AXResult<AXValue> Finder::axAttribute(uint32_t window, uint32_t element, std::st
     bool list = b->view == FinderViewStyle::list;
     if (name == "AXRole")
         return text(isCell ? "AXCell" : list ? "AXRow" : "AXImage");
-    if (name == "AXTitle" || name == "AXFilename")
+    if (name == "AXTitle")
+        return text(FinderNames::shownName(item.name, item.isFolder, settings_.showAllExtensions));
+    if (name == "AXFilename")
         return text(item.name);
     if (name == "AXURL" && (isCell || !list))
         return text(fileURL(b->folder() / item.name, item.isFolder));

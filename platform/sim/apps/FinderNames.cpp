@@ -63,6 +63,12 @@ std::string displayName(const fs::path& path) {
     return p.filename().string();
 }
 
+std::string shownName(const std::string& name, bool isFolder, bool showAllExtensions) {
+    if (showAllExtensions || isFolder)
+        return name;
+    return name.substr(0, stemLength(name, false));
+}
+
 size_t stemLength(const std::string& name, bool isFolder) {
     if (isFolder)
         return name.size();

@@ -14,6 +14,10 @@ bool less(const std::string& a, const std::string& b);
 std::string displayName(const std::filesystem::path& path);
 inline constexpr const char* diskName = "Macintosh HD";
 
+// The name Finder shows for an item: a file's extension is hidden unless the user asked to see
+// every extension ("AppleShowAllExtensions"); folders and names with no extension show whole.
+std::string shownName(const std::string& name, bool isFolder, bool showAllExtensions);
+
 // How many bytes of a file name a rename selects at first: the name without its extension
 // (folders, and names with no dot or only a leading dot, select the whole name).
 size_t stemLength(const std::string& name, bool isFolder);

@@ -11,6 +11,7 @@
 #include "platform/FileLocations.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimRoot.h"
+#include "platform/sim/apps/AppPainting.h"
 
 namespace mac::sim {
 
@@ -83,6 +84,31 @@ bool editField(std::string& field, bool& selected, const Event& e, uint64_t mods
 
 TextEdit::TextEdit() : SimApp(bundleID, "TextEdit") {}
 
+void TextEdit::paintSaveSheet(cairo_t* cr, double width, uint32_t window) const {
+    if (!panel_ || panel_->window != window || panel_->kind != FilePanel::Kind::save)
+        return;
+    using namespace AppPainting;
+    // The sheet hangs from the title bar, centred: its name field, its folder and its buttons;
+    // the Go to Folder sheet over it while that shows.
+    const double x = (width - kSheetSize.width) / 2;
+    fillRect(cr, x, 0, kSheetSize.width, kSheetSize.height, 0xECECEC);
+    text(cr, "Save As:", x + 20, 32, 80, 12, 0x333333);
+    fillRect(cr, x + kSheetSize.width / 2 - 150, 20, 300, 24, 0xFFFFFF);
+    text(cr, panel_->name, x + kSheetSize.width / 2 - 144, 32, 288, 12, 0x111111);
+    text(cr, "Where: " + std::filesystem::path(panel_->directory).filename().string(), x + 20, 70,
+         kSheetSize.width - 40, 12, 0x333333);
+    fillRect(cr, x + kSheetSize.width - 180, kSheetSize.height - 40, 70, 24, 0xFFFFFF);
+    text(cr, "Cancel", x + kSheetSize.width - 172, kSheetSize.height - 28, 60, 12, 0x111111);
+    fillRect(cr, x + kSheetSize.width - 100, kSheetSize.height - 40, 80, 24, 0x2F6FEB);
+    text(cr, "Save", x + kSheetSize.width - 80, kSheetSize.height - 28, 60, 12, 0xFFFFFF);
+    if (panel_->goToShowing) {
+        const double gx = (width - kGoToSize.width) / 2;
+        fillRect(cr, gx, 0, kGoToSize.width, kGoToSize.height, 0xF6F6F6);
+        fillRect(cr, gx + 20, 40, kGoToSize.width - 40, 24, 0xFFFFFF);
+        text(cr, panel_->goToField, gx + 26, 52, kGoToSize.width - 52, 12, 0x111111);
+    }
+}
+
 uint32_t TextEdit::openWindowFor(const std::string& title, const std::string& path, std::string_view text) {
     Desktop& d = desktop();
     Rect area = d.screens().empty() ? Rect{0, 0, 1440, 900} : d.visibleFrame(d.screens().front());
@@ -116,6 +142,8 @@ uint32_t TextEdit::openWindowFor(const std::string& title, const std::string& pa
             }
             y += TextView::lineHeight;
         }
+
+        paintSaveSheet(cr, w, n);
     });
     if (d.frontmostPid() == pid())
         d.activate(pid());

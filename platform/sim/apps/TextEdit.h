@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cairo.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -84,6 +86,7 @@ class TextEdit : public SimApp {
     bool panelKey(const Event& event, uint64_t mods);
     void finishPanel(bool accept);
     Rect panelFrame(uint32_t window, uint32_t element) const;
+    void paintSaveSheet(cairo_t* cr, double width, uint32_t window) const;
 
     std::map<uint32_t, Document> documents_;
     std::optional<FilePanel> panel_;

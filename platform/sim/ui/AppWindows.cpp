@@ -111,6 +111,10 @@ void AppWindows::noteKey(Window* w) {
         noteChanged(*w);
 }
 
+void AppWindows::resignKeyWindow() {
+    noteKey(nullptr);
+}
+
 void AppWindows::noteMain(Window* w) {
     state().main = w ? w->weak_from_this() : std::weak_ptr<Window>();
 }

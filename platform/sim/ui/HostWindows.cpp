@@ -82,8 +82,10 @@ HostWindows::HostWindows(Desktop& desktop) : desktop_(desktop) {
         return true;
     });
     desktop_.hid().addMouseObserver([this, alive = std::weak_ptr<bool>(alive_)](const Event& e) {
-        if (!alive.expired())
-            trackMenu(e);
+        if (alive.expired())
+            return;
+        trackMenu(e);
+        pressElsewhere(e);
     });
     accessibility_ = std::make_unique<ToolkitAccessibility>(*this);
     host.accessibility = accessibility_.get();
@@ -332,24 +334,26 @@ void HostWindows::scroll(uint32_t number, Point local, const Event& event) {
 }
 
 void HostWindows::key(const Event& event) {
-    if (event.type() != EventType::keyDown && event.type() != EventType::keyUp)
-        return;
-    uint64_t flags = event.flags() & ModifierFlag::deviceIndependentMask;
+    auto e = keyEventFrom(event);
     Window* w = AppWindows::keyWindow();
-    if (!w)
+    if (!e || !w)
         return;
     auto keep = w->weak_from_this().lock();
-    KeyEvent e;
-    e.isDown = event.type() == EventType::keyDown;
-    e.keyCode = event.keyCode();
-    e.charactersIgnoringModifiers = KeyLayout::text(event.keyCode(), false);
-    e.characters = event.text().empty() ? KeyLayout::text(event.keyCode(), (flags & ModifierFlag::shift) != 0)
-                                        : event.text();
-    e.modifierFlags = flags;
-    e.isRepeat = event.integerValue(EventField::keyboardAutorepeat) != 0;
-    w->sendKeyEvent(e);
+    w->sendKeyEvent(*e);
     if (uint32_t n = serverNumber(*w))
         desktop_.windowServer().contentChanged(n);
+}
+
+void HostWindows::pressElsewhere(const Event& event) {
+    const EventType t = event.type();
+    if (t != EventType::leftMouseDown && t != EventType::rightMouseDown && t != EventType::otherMouseDown)
+        return;
+    // A press on another application's window makes that window the key window of the system,
+    // so this application's key window (a non-activating panel, say) loses key status.
+    const SimWindow* under =
+        desktop_.windowServer().window(desktop_.windowServer().windowAt(event.location()));
+    if (under && under->ownerPid != desktop_.hostApp().pid() && AppWindows::keyWindow())
+        AppWindows::resignKeyWindow();
 }
 
 void HostWindows::trackMenu(const Event& event) {

@@ -58,6 +58,7 @@ class HostWindows {
     void scroll(uint32_t number, Point local, const Event& event);
     void key(const Event& event);
     void trackMenu(const Event& event);
+    void pressElsewhere(const Event& event);
     void menuOpened(mac::Menu& menu, bool open, View* view, Point location);
     WindowSpec specFor(Window& window) const;
     double primaryHeight() const;

@@ -203,9 +203,43 @@ void TextField::textDidChange() {
         onTextChange_(*this);
 }
 
+namespace {
+
+// The standard key bindings' command for a key, or nothing for a key that only edits.
+std::string_view bindingCommand(const KeyEvent& e) {
+    const uint64_t mods = e.modifierFlags & (ModifierFlag::shift | ModifierFlag::control |
+                                             ModifierFlag::option | ModifierFlag::command);
+    switch (e.keyCode) {
+        case KeyCode::returnKey:
+        case KeyCode::enter:
+            return mods == 0 ? "insertNewline:" : "";
+        case KeyCode::escape:
+            return mods == 0 ? "cancelOperation:" : "";
+        case KeyCode::tab:
+            return mods == 0 ? "insertTab:" : "";
+        case KeyCode::up:
+            return mods == 0 ? "moveUp:" : mods == ModifierFlag::command ? "moveToBeginningOfDocument:" : "";
+        case KeyCode::down:
+            return mods == 0 ? "moveDown:" : mods == ModifierFlag::command ? "moveToEndOfDocument:" : "";
+        case KeyCode::home:
+            return mods == 0 ? "scrollToBeginningOfDocument:" : "";
+        case KeyCode::end:
+            return mods == 0 ? "scrollToEndOfDocument:" : "";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
 bool TextField::keyDown(const KeyEvent& e) {
     if (!editing_)
         return false;
+    if (std::string_view command = bindingCommand(e); !command.empty() && onCommand_) {
+        auto keep = weak_from_this().lock();
+        if (onCommand_(*this, command))
+            return true;
+    }
     if (e.keyCode == KeyCode::returnKey) {
         text_ = AttributedString(editor_.text());
         sendAction();
