@@ -122,6 +122,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     core.hooks.add(SelfTestHooks::runHooks(), selfTestHooks);
     SettingsCarryOver::enableStartAtLoginFirstTime();
     core.hooks.add(SelfTestHooks::snapshotHooks(), selfTestHooks);
+    core.hooks.add(SettingsHooks::names(), settingsHooks);
 
     welcome.onPermissionGranted = [this, alive] {
         if (alive.lock())
