@@ -16,10 +16,9 @@ const std::vector<std::string_view>& SelfTestHooks::runHooks() {
 }
 
 const std::vector<std::string_view>& SelfTestHooks::snapshotHooks() {
-    // "appearancecheck" and "settingssnapshot" are the settings window's own hooks.
     static const std::vector<std::string_view> names = {
-        "status",          "relaunch",      "welcomesnapshot", "reviewsnapshot",
-        "reviewsendcheck", "newssendcheck", "reviewnote"};
+        "status",          "relaunch",      "welcomesnapshot", "appearancecheck", "reviewsnapshot",
+        "reviewsendcheck", "newssendcheck", "reviewnote",      "settingssnapshot"};
     return names;
 }
 

@@ -1,5 +1,7 @@
 #include "main/settings/SettingsHooks.h"
 
+#include <algorithm>
+
 #include "main/settings/SettingsController.h"
 #include "platform/LogFiles.h"
 
@@ -8,6 +10,11 @@ namespace cv {
 const std::vector<std::string_view>& SettingsHooks::names() {
     static const std::vector<std::string_view> hooks = {"settingssnapshot", "appearancecheck"};
     return hooks;
+}
+
+bool SettingsHooks::answers(std::string_view name) {
+    const auto& all = names();
+    return std::find(all.begin(), all.end(), name) != all.end();
 }
 
 void SettingsHooks::handleHook(std::string_view name, const mac::DistributedNotification&) {

@@ -18,6 +18,8 @@ class SettingsHooks : public HookHandler {
     explicit SettingsHooks(SettingsController& settings) : settings_(settings) {}
 
     static const std::vector<std::string_view>& names();
+    // Whether `name` is one of these hooks.
+    static bool answers(std::string_view name);
 
     void handleHook(std::string_view name, const mac::DistributedNotification& notification) override;
 

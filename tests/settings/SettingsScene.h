@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,7 +60,21 @@ class SettingsScene : public AppScene {
         const mac::Rect b = view.bounds();
         return onScreen(view, {b.midX(), b.midY()});
     }
+    // Scrolls the page so that `view` is in sight, as the user would before clicking it.
+    void reveal(mac::View& view) {
+        mac::ScrollView* scroll = mac::enclosingScrollView(view);
+        if (!scroll || !scroll->documentView())
+            return;
+        layout();
+        const mac::Rect visible = scroll->documentVisibleRect();
+        const mac::Rect r = view.convertTo(view.bounds(), scroll->documentView());
+        const double top = std::min(r.minY(), r.maxY());
+        if (top < visible.minY() || top + view.bounds().height() > visible.maxY())
+            scroll->scrollTo({0, std::max(0.0, top - 100)});
+        layout();
+    }
     void click(mac::View& view) {
+        reveal(view);
         layout();
         scene->click(centre(view));
         scene->settle();
