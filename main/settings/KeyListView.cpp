@@ -2,6 +2,7 @@
 
 #include "main/core/look/LayerColours.h"
 #include "main/settings/InsetView.h"
+#include "main/settings/PageBlocks.h"
 #include "main/settings/WindowPalette.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/StackView.h"
@@ -61,10 +62,7 @@ std::shared_ptr<mac::View> make(const KeyList& list, double width, bool dimmed) 
         stack->addArrangedSubview(wrapping(*list.intro, 11.5, width, lead));
     for (const auto& group : list.groups) {
         if (group.heading) {
-            std::string upper = *group.heading;
-            for (char& c : upper)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            auto heading = mac::TextField::label(upper);
+            auto heading = mac::TextField::label(upperCased(*group.heading));
             heading->setFont(mac::Font::system(10, mac::FontWeight::semibold));
             heading->setTextColor(mac::Color::tertiaryLabel());
             heading->setFrameSize(heading->intrinsicContentSize());

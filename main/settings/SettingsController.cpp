@@ -67,7 +67,7 @@ class PageScrollView : public mac::ScrollView {
     std::string className() const override { return "PageScrollView"; }
 };
 
-// Pins `view` to every edge of `host`.
+// The page host: its one page fills it.
 class FillView : public mac::View {
   public:
     void layout() override {

@@ -38,8 +38,6 @@ void SettingsController::appearanceCheck(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder, error);
     if (!window_)
         buildWindow();
-    if (!window_)
-        return;
     const bool wasVisible = window_->isVisible();
     const mac::Rect frame = window_->frame();
     window_->setFrameOrigin({-20000, -20000});
@@ -52,20 +50,14 @@ void SettingsController::appearanceCheck(const std::filesystem::path& folder) {
     for (const auto& step : steps) {
         mac::AppearanceCenter::setApplication(step.appearance);
         core_.selfTest.runLoopFor(1);
-        if (!window_)
-            return;
         window_->layoutIfNeeded();
         core_.selfTest.runLoopFor(0.4);
-        if (!window_)
-            return;
         if (auto image = mac::WindowCapture::ownWindowImage(static_cast<uint32_t>(window_->windowNumber())))
             mac::Bitmap::fromImage(*image).writePNG((folder / step.name).string());
     }
     // The user's own choice, not merely the system's: a chosen Light or Dark stays.
     AppAppearance::apply();
     core_.selfTest.runLoopFor(0.5);
-    if (!window_)
-        return;
     window_->orderOut();
     window_->setFrame(frame, false);
     if (wasVisible)
