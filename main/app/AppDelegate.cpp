@@ -123,7 +123,10 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     core.hooks.add(SelfTestHooks::runHooks(), selfTestHooks);
     SettingsCarryOver::enableStartAtLoginFirstTime();
-    core.hooks.add(SelfTestHooks::snapshotHooks(), selfTestHooks);
+    // The snapshot hooks in their order; the settings window answers its own two.
+    for (std::string_view name : SelfTestHooks::snapshotHooks())
+        core.hooks.add({name}, SettingsHooks::answers(name) ? static_cast<HookHandler&>(settingsHooks)
+                                                            : static_cast<HookHandler&>(selfTestHooks));
 
     welcome.onPermissionGranted = [this, alive] {
         if (alive.lock())

@@ -22,6 +22,7 @@
 #include "main/placement/WindowPlacement.h"
 #include "main/selftest/SelfTestHooks.h"
 #include "main/settings/SettingsController.h"
+#include "main/settings/SettingsHooks.h"
 #include "main/switcher/WindowPreviews.h"
 #include "main/switcher/WindowRaiser.h"
 #include "main/switcher/WindowSwitcher.h"
@@ -76,7 +77,7 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
 
     Core core;
     // The subsystems, in the order they are built.
-    SettingsController settings;
+    SettingsController settings{core, desktopArrange};
     WelcomeController welcome;
     // Updates, the update badge and the release-note and About windows.
     UpdateBadge updateBadge{mac::mainLoop(), mac::NotificationCenter::defaultCenter()};
@@ -99,6 +100,7 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     NewItem newItem{newItemServices(), mac::mainLoop()};
     DesktopArrange desktopArrange{desktopEnvironment()};
     SelfTestHooks selfTestHooks{updatedWindow, whatsNew};
+    SettingsHooks settingsHooks{settings};
 
     StatusItem statusItem;
     mac::TimerRef retryTimer;

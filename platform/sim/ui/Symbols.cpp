@@ -319,6 +319,84 @@ const std::map<std::string, Drawer>& symbols() {
              line(cr, 0.5, 0.1, 0.5, 0.5);
              stroke(cr, 0.09);
          }},
+        {"folder",
+         [](cairo_t* cr) {
+             cairo_move_to(cr, 0.08, 0.28);
+             cairo_line_to(cr, 0.08, 0.2);
+             cairo_line_to(cr, 0.38, 0.2);
+             cairo_line_to(cr, 0.46, 0.3);
+             cairo_line_to(cr, 0.92, 0.3);
+             cairo_line_to(cr, 0.92, 0.82);
+             cairo_line_to(cr, 0.08, 0.82);
+             cairo_close_path(cr);
+             stroke(cr, 0.08);
+             line(cr, 0.08, 0.4, 0.92, 0.4);
+             stroke(cr, 0.07);
+         }},
+        {"keyboard",
+         [](cairo_t* cr) {
+             roundRect(cr, 0.05, 0.24, 0.9, 0.54, 0.08);
+             stroke(cr, 0.07);
+             for (double y : {0.38, 0.51})
+                 for (double x : {0.2, 0.35, 0.5, 0.65, 0.8})
+                     cairo_rectangle(cr, x - 0.04, y - 0.035, 0.08, 0.07);
+             cairo_fill(cr);
+             line(cr, 0.3, 0.65, 0.7, 0.65);
+             stroke(cr, 0.07);
+         }},
+        {"macwindow.on.rectangle",
+         [](cairo_t* cr) {
+             roundRect(cr, 0.3, 0.1, 0.62, 0.5, 0.06);
+             stroke(cr, 0.07);
+             roundRect(cr, 0.08, 0.36, 0.62, 0.52, 0.06);
+             cairo_fill(cr);
+             knockOut(cr, [&] {
+                 cairo_rectangle(cr, 0.15, 0.52, 0.48, 0.29);
+                 cairo_fill(cr);
+             });
+         }},
+        {"command",
+         [](cairo_t* cr) {
+             line(cr, 0.36, 0.36, 0.64, 0.36);
+             line(cr, 0.64, 0.36, 0.64, 0.64);
+             line(cr, 0.64, 0.64, 0.36, 0.64);
+             line(cr, 0.36, 0.64, 0.36, 0.36);
+             stroke(cr, 0.08);
+             for (double x : {0.25, 0.75})
+                 for (double y : {0.25, 0.75})
+                     circle(cr, x, y, 0.11);
+             stroke(cr, 0.08);
+         }},
+        {"arrow.triangle.2.circlepath",
+         [](cairo_t* cr) {
+             cairo_new_sub_path(cr);
+             cairo_arc(cr, 0.5, 0.5, 0.32, M_PI * 1.05, M_PI * 1.85);
+             stroke(cr, 0.08);
+             cairo_new_sub_path(cr);
+             cairo_arc(cr, 0.5, 0.5, 0.32, M_PI * 0.05, M_PI * 0.85);
+             stroke(cr, 0.08);
+             cairo_move_to(cr, 0.86, 0.2);
+             cairo_line_to(cr, 0.9, 0.46);
+             cairo_line_to(cr, 0.66, 0.36);
+             cairo_close_path(cr);
+             cairo_move_to(cr, 0.14, 0.8);
+             cairo_line_to(cr, 0.1, 0.54);
+             cairo_line_to(cr, 0.34, 0.64);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+         }},
+        {"bubble.left.and.bubble.right",
+         [](cairo_t* cr) {
+             roundRect(cr, 0.06, 0.14, 0.56, 0.4, 0.14);
+             cairo_move_to(cr, 0.16, 0.5);
+             cairo_line_to(cr, 0.12, 0.64);
+             cairo_line_to(cr, 0.28, 0.52);
+             cairo_fill(cr);
+             roundRect(cr, 0.4, 0.42, 0.54, 0.38, 0.14);
+             stroke(cr, 0.07);
+             line(cr, 0.82, 0.8, 0.88, 0.9);
+             stroke(cr, 0.07);
+         }},
         {"exclamationmark.triangle",
          [](cairo_t* cr) {
              cairo_move_to(cr, 0.5, 0.1);
