@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
     corvalen.start();
     if (!desktop.permissions().accessibilityTrusted) {
         if (viewer) {
-            std::printf("Corvalen needs the Accessibility permission: turn on its switch in System Settings\n");
+            std::printf(
+                "Corvalen needs the Accessibility permission: turn on its switch in System Settings\n");
             showAccessibilityPane(desktop);
         } else {
             std::printf("Corvalen has no Accessibility permission; --grant accessibility gives it\n");
@@ -204,6 +205,8 @@ int main(int argc, char** argv) {
             realTime.emplace(loop);  // an open-ended run follows the wall clock
         loop.runUntil([&] { return quit || corvalen.wantsToQuit(); }, options.runFor.value_or(1e12));
     }
+    if (status == 0)
+        status = corvalen.exitStatus();
     corvalen.terminate();
     recorder.reset();
     viewer.reset();
