@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,6 +21,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "tests/onboarding/LockedFiles.h"
 
 namespace cv::test {
 namespace {
@@ -75,21 +72,7 @@ class UninstallerTest : public ::testing::Test {
         db.set(PrivacyDatabase::accessibility, "com.other.app", true);
     }
 
-    void TearDown() override {
-        mac::sim::ModalScript::reset();
-        for (const auto& file : undeletable) {
-            int fd = ::open(file.c_str(), O_RDONLY);
-            int flags = 0;
-            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            if (fd >= 0)
-                ::close(fd);
-            std::error_code ec;
-            fs::permissions(file.parent_path(), fs::perms::owner_all, ec);
-        }
-    }
+    void TearDown() override { mac::sim::ModalScript::reset(); }
 
     static void write(const fs::path& file, const std::string& text = "x") {
         fs::create_directories(file.parent_path());
@@ -97,23 +80,6 @@ class UninstallerTest : public ::testing::Test {
     }
 
     mac::Preferences prefs() { return mac::Preferences::standard(); }
-
-    // Makes `file` and its folder impossible to remove: a read-only folder stops a user, the
-    // immutable flag stops the superuser too. False when neither can be had here.
-    bool makeUndeletable(const fs::path& file) {
-        undeletable.push_back(file);
-        fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-        if (::geteuid() != 0)
-            return true;
-        int fd = ::open(file.c_str(), O_RDONLY);
-        int flags = 0;
-        bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags |= FS_IMMUTABLE_FL;
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return ok;
-    }
 
     // Runs the uninstaller's end; answers the status it ended with.
     std::optional<int> wait() {
@@ -140,7 +106,7 @@ class UninstallerTest : public ::testing::Test {
     const std::string id = "com.corvalen.mac";
     mac::sim::Scene scene{{.accessibilityTrusted = true}};
     mac::sim::TemporaryHome home;
-    std::vector<fs::path> undeletable;
+    LockedFiles locked;
     std::optional<int> ended;
     int tapsDisabled = 0;
 };
@@ -258,7 +224,7 @@ TEST_F(UninstallerTest, UninstallRemovesExactlyCorvalensThingsAndEndsWithTheClos
 // What could not be undone is named, and the silent run reports it with status 1.
 TEST_F(UninstallerTest, FailuresAreNamedNotHidden) {
     const fs::path stuck = home.home().applicationSupport() / id / "data";
-    if (!makeUndeletable(stuck))
+    if (!locked.lock(stuck.parent_path()) || !locked.lock(stuck))
         GTEST_SKIP() << "no way to make a file undeletable here";
     // The Bin cannot be made: a file stands where it would be.
     write(home.root() / ".Trash");
