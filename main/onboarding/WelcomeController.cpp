@@ -440,6 +440,7 @@ std::shared_ptr<mac::View> WelcomeController::donePage() {
     auto check =
         mac::ImageView::make(mac::Picture::symbol("checkmark.circle.fill", "Done").value_or(mac::Picture()));
     check->setContentTintColor(mac::Color::systemGreen());
+    check->setImageScaling(mac::ImageScaling::proportionallyUpOrDown);
     check->setFixedWidth(56);
     check->setFixedHeight(56);
     add(*stack, check);
