@@ -11,6 +11,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
+#include "platform/LoginItem.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SiteNewsletter.h"
@@ -233,6 +234,54 @@ TEST_F(WelcomeGuideTest, FirstRunFromWelcomeToPractice) {
     delegate.reset();
     launch();
     EXPECT_EQ(welcome().page(), std::nullopt);
+}
+
+// The done page's check boxes: the login item's real state after a refused change, and a
+// newsletter box unticked again that lets Skip go on without a request.
+TEST_F(WelcomeGuideTest, DonePageChoices) {
+    prepare(true);
+    launch();
+    ASSERT_EQ(welcome().page(), Page::done);
+    mac::sim::SimLoginItem::setStatus(mac::LoginItem::Status::notRegistered);
+    welcome().show(Page::done);
+    auto* login = button("Start Corvalen when I log in");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->state(), mac::ControlState::off);
+    click(*login);
+    EXPECT_EQ(mac::LoginItem::status(), mac::LoginItem::Status::enabled);
+    EXPECT_EQ(login->state(), mac::ControlState::on);
+    mac::sim::SimLoginItem::setStatus(mac::LoginItem::Status::notRegistered);
+    mac::sim::SimLoginItem::setRefusesRegistration(true);
+    login->setState(mac::ControlState::off);
+    click(*login);
+    EXPECT_EQ(login->state(), mac::ControlState::off) << "the box shows the real state";
+
+    auto* news = button("Email me when there's something new");
+    click(*news);
+    scene->type("nobody");
+    click(*button("Skip"));
+    EXPECT_EQ(welcome().page(), Page::done);
+    EXPECT_FALSE(WelcomeController::hasFinished());
+    click(*news);
+    EXPECT_TRUE(welcome().newsField().isHidden());
+    EXPECT_TRUE(welcome().newsNote().isHidden());
+    EXPECT_EQ(welcome().newsNote().textColor().resolved(), mac::Color::secondaryLabel().resolved());
+    click(*button("Skip"));
+    EXPECT_FALSE(welcome().window()->isVisible());
+    EXPECT_TRUE(WelcomeController::hasFinished());
+    EXPECT_FALSE(prefs().contains("newsEmail"));
+
+    // Built again, the page starts with an unticked box and the standard note; the text stays.
+    welcome().show(Page::done);
+    EXPECT_EQ(welcome().newsCheck()->state(), mac::ControlState::off);
+    EXPECT_TRUE(welcome().newsNote().stringValue().starts_with("Only when there's something new"));
+    EXPECT_EQ(welcome().newsField().stringValue(), "nobody");
+    // Finished, the permission page offers Done, which closes.
+    welcome().show(Page::permission);
+    ASSERT_TRUE(button("Done"));
+    EXPECT_FALSE(button("Continue"));
+    click(*button("Done"));
+    EXPECT_FALSE(welcome().window()->isVisible());
 }
 
 TEST_F(WelcomeGuideTest, PicturesOfEveryPage) {

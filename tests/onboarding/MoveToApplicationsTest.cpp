@@ -18,17 +18,12 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/onboarding/LockedFiles.h"
+#include "tests/onboarding/ViewTree.h"
 
 namespace cv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-void forEachView(mac::View& view, const std::function<void(mac::View&)>& visit) {
-    visit(view);
-    for (const auto& child : view.subviews())
-        forEachView(*child, visit);
-}
 
 // A simulated Mac on which Corvalen runs from a copy in Downloads, with an older copy installed.
 class MoveToApplicationsTest : public ::testing::Test {

@@ -18,6 +18,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "tests/onboarding/ViewTree.h"
 
 namespace cv::test {
 namespace {
@@ -53,12 +54,6 @@ class NewsEmailsTest : public ::testing::Test {
     mac::sim::TemporaryHome home;
     SiteStandIn site{std::string(ProductSite::host), home.root() / ".site"};
 };
-
-void forEachView(mac::View& view, const std::function<void(mac::View&)>& visit) {
-    visit(view);
-    for (const auto& child : view.subviews())
-        forEachView(*child, visit);
-}
 
 TEST(NewsEmailsRules, AddressCheck) {
     struct Row {

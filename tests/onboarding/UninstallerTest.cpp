@@ -22,18 +22,13 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/onboarding/LockedFiles.h"
+#include "tests/onboarding/ViewTree.h"
 
 namespace cv::test {
 namespace {
 
 namespace fs = std::filesystem;
 using mac::sim::PrivacyDatabase;
-
-void forEachView(mac::View& view, const std::function<void(mac::View&)>& visit) {
-    visit(view);
-    for (const auto& child : view.subviews())
-        forEachView(*child, visit);
-}
 
 // Every text of a modal window, then a press of `button`.
 mac::sim::ModalScript::WindowAnswer readAndPress(std::vector<std::string>& texts, std::string button) {
