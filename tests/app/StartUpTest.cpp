@@ -19,6 +19,7 @@ class StartUpTest : public test::AppScene {
 
 TEST_F(StartUpTest, WithoutAccessibilityTheTapsAreRetriedUntilGranted) {
     prepare(false);
+    mac::Preferences::standard().remove("welcomeFinished");
     auto& app = launch();
     EXPECT_EQ(eventTap(), nullptr);
     ASSERT_TRUE(app.retryTimer && app.retryTimer->isValid());

@@ -91,8 +91,7 @@ TEST_F(WelcomeGuideTest, LaunchShowsThePageTheUserNeeds) {
         SCOPED_TRACE(std::to_string(row.trusted) + " " + std::to_string(row.finished));
         delegate.reset();
         prepare(row.trusted);
-        if (row.finished)
-            prefs().set("welcomeFinished", true);
+        prefs().set("welcomeFinished", row.finished);
         launch();
         EXPECT_EQ(welcome().page(), row.page);
         EXPECT_EQ(welcome().window() && welcome().window()->isVisible(), row.page.has_value());
@@ -145,6 +144,7 @@ TEST_F(WelcomeGuideTest, TheUsageAnswerChangesTheFixesOncePerInstallation) {
 // The first run from the welcome page to the practice, as the user does it.
 TEST_F(WelcomeGuideTest, FirstRunFromWelcomeToPractice) {
     prepare(false);
+    prefs().remove("welcomeFinished");
     mac::sim::SiteStandIn site{std::string(ProductSite::host), home->root() / ".site"};
     mac::sim::serveNewsletter(site);
     launch();
@@ -240,6 +240,7 @@ TEST_F(WelcomeGuideTest, FirstRunFromWelcomeToPractice) {
 // newsletter box unticked again that lets Skip go on without a request.
 TEST_F(WelcomeGuideTest, DonePageChoices) {
     prepare(true);
+    prefs().remove("welcomeFinished");
     launch();
     ASSERT_EQ(welcome().page(), Page::done);
     mac::sim::SimLoginItem::setStatus(mac::LoginItem::Status::notRegistered);
@@ -286,6 +287,7 @@ TEST_F(WelcomeGuideTest, DonePageChoices) {
 
 TEST_F(WelcomeGuideTest, PicturesOfEveryPage) {
     prepare(false);
+    prefs().remove("welcomeFinished");
     launch();
     const fs::path folder = home->home().logs() / "Corvalen-welcome";
     welcome().snapshotPages(folder);
