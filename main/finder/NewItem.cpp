@@ -8,14 +8,17 @@
 #include "main/finder/NewItemFiles.h"
 #include "main/finder/NewItemRequest.h"
 #include "platform/AtomicFile.h"
+#include "platform/Bookmark.h"
 #include "platform/Bundle.h"
 #include "platform/Cursor.h"
 #include "platform/Events.h"
 #include "platform/FileLocations.h"
 #include "platform/KeyCodes.h"
 #include "platform/Log.h"
+#include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/Sound.h"
+#include "platform/UniformType.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Window.h"
@@ -385,8 +388,34 @@ std::optional<NewItem::FrontFolder> NewItem::frontFinderFolder() {
     auto frame = axFrame(*window);
     if (auto path = FinderWindowFolder::folderPath(*window))
         return FrontFolder{fs::path(*path), false, frame};
-    // Finder's list of recent folders would name a window whose items cannot be read; without
-    // file bookmarks on this platform the shortcut offers nothing then.
+    // A window whose folder cannot be read may still be found by its title among Finder's recent
+    // folders.
+    if (auto title = window->get<std::string>("AXTitle"))
+        if (auto recent = recentFolder(*title))
+            return FrontFolder{*recent, false, frame};
+    return std::nullopt;
+}
+
+std::optional<fs::path> NewItem::recentFolder(std::string_view name) {
+    mac::Preferences finderPrefs = mac::Preferences::domain(mac::Preferences::finderDomain);
+    finderPrefs.synchronize();
+    auto recent = finderPrefs.value("FXRecentFolders");
+    if (!recent || !recent->asList())
+        return std::nullopt;
+    for (const auto& entry : *recent->asList()) {
+        const auto* fields = entry.asDictionary();
+        if (!fields)
+            continue;
+        auto named = fields->find("name");
+        auto bookmark = fields->find("file-bookmark");
+        if (named == fields->end() || !named->second.asText() || *named->second.asText() != name ||
+            bookmark == fields->end() || !bookmark->second.asData())
+            continue;
+        auto path = mac::Bookmark::resolve(*bookmark->second.asData());
+        std::error_code ec;
+        if (path && fs::is_directory(*path, ec))
+            return fs::path(*path);
+    }
     return std::nullopt;
 }
 
@@ -414,6 +443,15 @@ void NewItem::showMenuForFinder() {
     showMenu(front->folder, at);
 }
 
+std::optional<mac::Picture> NewItem::icon(std::string_view extension) {
+    if (extension.starts_with('.'))
+        extension.remove_prefix(1);
+    auto type = mac::UniformType::forExtension(std::string(extension));
+    if (!type)
+        return std::nullopt;
+    return mac::Picture(mac::Workspace::iconForContentType(*type), mac::Size{16, 16});
+}
+
 std::shared_ptr<mac::Menu> NewItem::makeMenu(const fs::path& in) {
     folder = in;
     auto menu = std::make_shared<mac::Menu>("New");
@@ -433,6 +471,8 @@ std::shared_ptr<mac::Menu> NewItem::makeMenu(const fs::path& in) {
                 finish(create(kind, *folder, false));
         });
         item.setRepresentedObject(std::string(kind.rawValue()));
+        if (auto image = icon(fs::path(std::string(kind.fileName())).extension().string()))
+            item.setImage(*image);
     }
     auto templates = NewItemFiles::userTemplates(templatesFolder());
     if (!templates.empty()) {
@@ -443,6 +483,7 @@ std::shared_ptr<mac::Menu> NewItem::makeMenu(const fs::path& in) {
                     chooseTemplate(t);
             });
             item.setRepresentedObject(t.string());
+            item.setImage(mac::Picture(mac::Workspace::iconForFile(t.string()), mac::Size{16, 16}));
         }
     }
     menu->addSeparator();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "main/finder/ExtensionRegistration.h"
@@ -15,6 +16,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Picture.h"
 
 namespace mac {
 class Window;
@@ -82,6 +84,10 @@ class NewItem {
     // Whether the current request is for the desktop; nothing leaves it to the pointer.
     std::optional<bool> fromDesktop;
 
+    // The 16-point icon of the content type a file name extension names; nothing when the
+    // extension names none (an empty one).
+    static std::optional<mac::Picture> icon(std::string_view extension);
+
     // The user's templates folder and the extension's bundle inside the application.
     static Path templatesFolder();
     static std::optional<Path> ourExtensionPath();
@@ -94,6 +100,9 @@ class NewItem {
         std::optional<mac::Rect> frame;
     };
     static std::optional<FrontFolder> frontFinderFolder();
+    // The first of Finder's recent folders with exactly this display name whose bookmark still
+    // leads to a folder.
+    static std::optional<Path> recentFolder(std::string_view name);
     // Finder's selected items' paths; nothing when Finder does not run or has no focus.
     static std::optional<std::vector<Path>> finderSelection();
     static bool finderWindowUnderPointer();
