@@ -11,6 +11,8 @@ struct FileLocations {
     static std::filesystem::path desktop();
     static std::filesystem::path documents();
     static std::filesystem::path downloads();
+    // The system's Applications folder ("/Applications"), where applications are installed.
+    static std::filesystem::path systemApplications();
     // The user's Applications folder (in the home folder).
     static std::filesystem::path applications();
     static std::filesystem::path library();

@@ -73,6 +73,9 @@ class Preferences {
     static bool setPersistentDomain(std::string_view name, const PrefValue::Dictionary& values);
     // Removes the domain and its file; true also when there was none.
     static bool removePersistentDomain(std::string_view name);
+    // Refuses every later write to the domain for the rest of the process, so that nothing
+    // brings back a domain that was removed for good.
+    static void retireDomain(std::string_view name);
 
   private:
     explicit Preferences(PreferenceDomain* d) : domain_(d) {}

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/FileManager.h"
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
 
@@ -120,6 +122,10 @@ bool openFiles(const std::vector<std::string>& paths, const std::string& bundleP
 // manager brought forward (started when it does not run). False when no path is given or none
 // exists.
 bool activateFileViewer(const std::vector<std::string>& paths);
+// Moves the items to the Bin, as the file manager's Move to Bin does, off the main thread;
+// `completion` runs on the main thread with each item's result, in the order given.
+void recycle(const std::vector<std::string>& paths,
+             std::function<void(std::vector<FileResult> results)> completion);
 // Opens a URL: a file URL opens the file, a System Settings deep link
 // ("x-apple.systempreferences:...") opens that pane, web URLs go to the browser. False for a
 // text that is not a URL with a scheme.

@@ -11,7 +11,6 @@
 #include "main/onboarding/MoveToApplications.h"
 #include "main/onboarding/ReviewPrompt.h"
 #include "main/onboarding/ReviewSender.h"
-#include "main/onboarding/Uninstaller.h"
 #include "main/switcher/WindowPreviews.h"
 #include "platform/Accessibility.h"
 #include "platform/DispatchQueue.h"
@@ -82,15 +81,17 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     const auto& arguments = mac::launchArguments();
-    if (std::find(arguments.begin(), arguments.end(), "--uninstall") != arguments.end())
-        Uninstaller::runSilently();
+    if (std::find(arguments.begin(), arguments.end(), "--uninstall") != arguments.end()) {
+        Uninstaller::runSilently(uninstallEnvironment());
+        return;
+    }
 
     SettingsCarryOver::run();
     core.switches.reload();
     core.excludedApps.refresh();
     AppAppearance::apply();
     installEditMenu();
-    if (MoveToApplications::offerIfNeeded())
+    if (MoveToApplications::offerIfNeeded([this] { terminate(); }))
         return;
     CrashReports::start();
     statusItem.setUpIcon();
@@ -127,6 +128,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     for (std::string_view name : SelfTestHooks::snapshotHooks())
         core.hooks.add({name}, SettingsHooks::answers(name) ? static_cast<HookHandler&>(settingsHooks)
                                                             : static_cast<HookHandler&>(selfTestHooks));
+    core.hooks.add(OnboardingHooks::names(), onboardingHooks);
 
     welcome.onPermissionGranted = [this, alive] {
         if (alive.lock())
@@ -153,6 +155,31 @@ void AppDelegate::applicationDidFinishLaunching() {
                 timer.invalidate();
         });
     }
+}
+
+Uninstaller::Environment AppDelegate::uninstallEnvironment() {
+    std::weak_ptr<bool> alive = alive_;
+    return {.disableTaps =
+                [this, alive] {
+                    if (!alive.lock())
+                        return;
+                    if (retryTimer)
+                        retryTimer->invalidate();
+                    for (mac::EventTap* tap : {core.taps.active(), core.taps.listening()})
+                        if (tap)
+                            tap->setEnabled(false);
+                },
+            .end =
+                [this, alive](int status) {
+                    if (!alive.lock())
+                        return;
+                    exitStatus_ = status;
+                    terminate();
+                }};
+}
+
+void AppDelegate::uninstall() {
+    Uninstaller::run(uninstallEnvironment());
 }
 
 void AppDelegate::permissionGranted() {

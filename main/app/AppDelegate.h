@@ -12,7 +12,9 @@
 #include "main/finder/FinderAddressBar.h"
 #include "main/finder/NewItem.h"
 #include "main/onboarding/AboutWindow.h"
+#include "main/onboarding/OnboardingHooks.h"
 #include "main/onboarding/ReviewWindow.h"
+#include "main/onboarding/Uninstaller.h"
 #include "main/onboarding/UpdateBadge.h"
 #include "main/onboarding/UpdatedWindow.h"
 #include "main/onboarding/Updater.h"
@@ -62,6 +64,11 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     void terminate() { terminateRequested_ = true; }
     bool terminateRequested() const { return terminateRequested_; }
 
+    // Asks for confirmation and uninstalls Corvalen (the settings window's Help page).
+    void uninstall();
+    // The status the process ends with: the silent uninstaller's, else 0.
+    int exitStatus() const { return exitStatus_; }
+
     // Run by the welcome guide when Accessibility arrived: installs the taps at once and stops
     // the retry.
     void permissionGranted();
@@ -78,7 +85,7 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     Core core;
     // The subsystems, in the order they are built.
     SettingsController settings{core, desktopArrange};
-    WelcomeController welcome;
+    WelcomeController welcome{[this](Fix fix, bool on) { core.switches.setOn(fix, on); }};
     // Updates, the update badge and the release-note and About windows.
     UpdateBadge updateBadge{mac::mainLoop(), mac::NotificationCenter::defaultCenter()};
     UpdatedWindow updatedWindow{[this] { whatsNew.show(); }};
@@ -101,6 +108,7 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     DesktopArrange desktopArrange{desktopEnvironment()};
     SelfTestHooks selfTestHooks{updatedWindow, whatsNew};
     SettingsHooks settingsHooks{settings};
+    OnboardingHooks onboardingHooks{welcome};
 
     StatusItem statusItem;
     mac::TimerRef retryTimer;
@@ -120,7 +128,11 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     // What the desktop order is built with: the fix's switch, the pause and usage from the core.
     DesktopArrange::Environment desktopEnvironment();
 
+    // What the uninstaller needs: the taps stopped, and the end of the application.
+    Uninstaller::Environment uninstallEnvironment();
+
     bool terminateRequested_ = false;
+    int exitStatus_ = 0;
     std::vector<mac::NotificationObserver> observers_;
     mac::TimerRef pauseEndTimer_;
     mac::TimerRef permissionCheckTimer_;

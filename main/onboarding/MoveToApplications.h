@@ -1,9 +1,19 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
+
 namespace cv::MoveToApplications {
 
-// Offers to move the application into the Applications folder; true when a copy there is
-// being started and this process ends. Until the offer is built it never moves anything.
-bool offerIfNeeded();
+// The folder applications are installed in ("/Applications").
+std::filesystem::path applications();
+// True when the running bundle is in an Applications folder (the system's or the user's) or in
+// a build folder, where no move is offered.
+bool isInPlace();
+
+// Offers to move the application into the Applications folder. True only when the copy is in
+// place, its opening a second from now has been handed to a shell and `terminate` was called;
+// false in every other case (nothing to do, declined, cancelled, failed).
+bool offerIfNeeded(const std::function<void()>& terminate);
 
 }  // namespace cv::MoveToApplications

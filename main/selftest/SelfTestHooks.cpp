@@ -17,8 +17,8 @@ const std::vector<std::string_view>& SelfTestHooks::runHooks() {
 
 const std::vector<std::string_view>& SelfTestHooks::snapshotHooks() {
     static const std::vector<std::string_view> names = {
-        "status",          "relaunch",      "welcomesnapshot", "appearancecheck", "reviewsnapshot",
-        "reviewsendcheck", "newssendcheck", "reviewnote",      "settingssnapshot"};
+        "status",          "relaunch",   "appearancecheck", "reviewsnapshot",
+        "reviewsendcheck", "reviewnote", "settingssnapshot"};
     return names;
 }
 

@@ -18,6 +18,11 @@ fs::path FileLocations::documents() {
 fs::path FileLocations::downloads() {
     return sim::currentHome().downloads();
 }
+// The simulated Mac's root holds both: its "Applications" stands for "/Applications" too.
+fs::path FileLocations::systemApplications() {
+    return sim::currentHome().applications();
+}
+
 fs::path FileLocations::applications() {
     return sim::currentHome().applications();
 }

@@ -128,6 +128,7 @@ void PreferenceStore::setFolder(const std::filesystem::path& folder, bool watchF
     reportedNoFolder_ = false;
     for (auto& [name, d] : domains_) {
         d->loaded = false;
+        d->retired = false;
         d->setValues({});
         d->reportedBroken = {};
     }
@@ -188,6 +189,11 @@ std::filesystem::path PreferenceStore::fileOf(std::string_view domain) {
     if (file.empty())
         return {};
     return folder() / file;
+}
+
+void PreferenceStore::retire(PreferenceDomain& d) {
+    std::lock_guard lock(mutex_);
+    d.retired = true;
 }
 
 void PreferenceStore::setReporter(std::function<void(const std::string&)> reporter) {
@@ -375,7 +381,7 @@ struct FolderLock {
 bool PreferenceStore::modify(PreferenceDomain& d, const std::function<bool(PrefValue::Dictionary&)>& change) {
     std::lock_guard lock(mutex_);
     prepare();
-    if (d.fileName.empty() || folder_.empty())
+    if (d.fileName.empty() || folder_.empty() || d.retired)
         return false;
     FolderLock folderLock(folder_);
     if (folderLock.fd < 0)
@@ -397,7 +403,7 @@ bool PreferenceStore::modify(PreferenceDomain& d, const std::function<bool(PrefV
 bool PreferenceStore::replace(PreferenceDomain& d, const std::optional<PrefValue::Dictionary>& values) {
     std::lock_guard lock(mutex_);
     prepare();
-    if (d.fileName.empty() || folder_.empty())
+    if (d.fileName.empty() || folder_.empty() || (d.retired && values))
         return false;
     FolderLock folderLock(folder_);
     if (folderLock.fd < 0)

@@ -38,6 +38,8 @@ struct PreferenceDomain {
     // The file is there but could not be read (no permission, ...): it is never replaced, as
     // its keys are unknown.
     bool unreadable = false;
+    // Removed for good (by an uninstall): every later write is refused until the folder changes.
+    bool retired = false;
     FileStamp stamp;
     FileStamp reportedBroken;  // the broken file last reported, so each is reported once
 
@@ -86,6 +88,8 @@ class PreferenceStore {
     // Replaces the whole domain, or removes it (and its file) when given nothing.
     bool replace(PreferenceDomain& d, const std::optional<PrefValue::Dictionary>& values);
     void synchronize(PreferenceDomain& d);
+    // Refuses every later write to the domain.
+    void retire(PreferenceDomain& d);
 
     // Drains the folder watch: forgets the values of every domain whose file changed.
     void handleFolderEvents();

@@ -158,4 +158,8 @@ bool Preferences::removePersistentDomain(std::string_view name) {
     return store().replace(*store().domain(name), std::nullopt);
 }
 
+void Preferences::retireDomain(std::string_view name) {
+    store().retire(*store().domain(name));
+}
+
 }  // namespace mac

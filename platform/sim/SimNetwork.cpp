@@ -10,6 +10,7 @@ namespace {
 struct Routes {
     std::mutex lock;
     std::map<std::string, Route> byHost;
+    std::map<std::string, int> held;
 };
 Routes& routes() {
     static Routes r;
@@ -33,6 +34,22 @@ std::optional<Route> routeFor(const std::string& host) {
     if (it == routes().byHost.end())
         return std::nullopt;
     return it->second;
+}
+
+void holdBegin(const std::string& host) {
+    std::lock_guard guard(routes().lock);
+    ++routes().held[host];
+}
+
+void holdEnd(const std::string& host) {
+    std::lock_guard guard(routes().lock);
+    if (--routes().held[host] <= 0)
+        routes().held.erase(host);
+}
+
+bool isHolding(const std::string& host) {
+    std::lock_guard guard(routes().lock);
+    return routes().held.count(host) > 0;
 }
 
 }  // namespace mac::sim::SimNetwork

@@ -20,6 +20,12 @@ void route(const std::string& host, Route route);
 void removeRoute(const std::string& host);
 std::optional<Route> routeFor(const std::string& host);
 
+// A stand-in holds a request to `host` without answering, from `holdBegin` to `holdEnd`. A
+// transfer waiting on a held request is no real work: virtual time may run on to its time-out.
+void holdBegin(const std::string& host);
+void holdEnd(const std::string& host);
+bool isHolding(const std::string& host);
+
 }  // namespace SimNetwork
 
 }  // namespace mac::sim

@@ -72,12 +72,14 @@ struct Resource {
     std::string body;
     std::optional<fs::path> file;
     std::string contentType;
+    SiteStandIn::Reply reply;
     SiteStandIn::Failure failure = SiteStandIn::Failure::none;
 };
 
 }  // namespace
 
 struct SiteStandIn::Server {
+    std::string host;
     std::unique_ptr<httplib::SSLServer> http;
     std::thread thread;
     int port = -1;
@@ -89,12 +91,12 @@ struct SiteStandIn::Server {
 
     void answer(const httplib::Request& in, httplib::Response& out) {
         Resource resource;
+        Request record{in.method, in.path, {}, in.body};
         {
             std::lock_guard guard(lock);
-            Request record{in.method, in.path, {}, in.body};
             for (const auto& [key, value] : in.params)
                 record.query.emplace_back(key, value);
-            requests.push_back(std::move(record));
+            requests.push_back(record);
             auto it = resources.find(in.path);
             if (it == resources.end()) {
                 out.status = 404;
@@ -109,8 +111,11 @@ struct SiteStandIn::Server {
         }
         switch (resource.failure) {
             case Failure::timeOut: {
+                SimNetwork::holdBegin(host);
                 std::unique_lock wait(lock);
                 released.wait_for(wait, std::chrono::seconds(60), [this] { return stopping; });
+                wait.unlock();
+                SimNetwork::holdEnd(host);
                 out.status = 503;
                 return;
             }
@@ -134,7 +139,17 @@ struct SiteStandIn::Server {
                                          });
                 return;
             }
+            case Failure::serverErrorPage:
+                out.status = 500;
+                out.set_content("<html><body>Internal Server Error</body></html>", "text/html");
+                return;
             case Failure::none:
+                if (resource.reply) {
+                    auto [status, body] = resource.reply(record);
+                    out.status = status;
+                    out.set_content(body, "application/json");
+                    return;
+                }
                 out.set_content(resource.body, resource.contentType);
                 return;
         }
@@ -143,6 +158,7 @@ struct SiteStandIn::Server {
 
 SiteStandIn::SiteStandIn(std::string host, fs::path folder)
     : host_(std::move(host)), folder_(std::move(folder)), server_(std::make_unique<Server>()) {
+    server_->host = host_;
     std::error_code ec;
     fs::create_directories(folder_, ec);
     const fs::path key = folder_ / "site-key.pem";
@@ -204,6 +220,11 @@ void SiteStandIn::serveFile(const std::string& path, fs::path file, std::string 
     resource.body.clear();
     resource.file = std::move(file);
     resource.contentType = std::move(contentType);
+}
+
+void SiteStandIn::answer(const std::string& path, Reply reply) {
+    std::lock_guard guard(server_->lock);
+    server_->resources[path].reply = std::move(reply);
 }
 
 void SiteStandIn::fail(const std::string& path, Failure failure) {

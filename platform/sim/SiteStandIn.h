@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,8 @@ class SiteStandIn {
         wrongContentType,
         // Announces the whole length, sends half and closes the connection.
         cutShort,
+        // Status 500 with a page that is not JSON, as a proxy in front of the site gives.
+        serverErrorPage,
     };
 
     struct Request {
@@ -53,6 +56,9 @@ class SiteStandIn {
     void serve(const std::string& path, std::string body, std::string contentType);
     // Serves the file's bytes at `path`, read when requested.
     void serveFile(const std::string& path, std::filesystem::path file, std::string contentType);
+    // Answers requests at `path` with what `reply` makes of each: a status and a JSON body.
+    using Reply = std::function<std::pair<int, std::string>(const Request&)>;
+    void answer(const std::string& path, Reply reply);
     void fail(const std::string& path, Failure failure);
     std::vector<Request> requests() const;
 

@@ -57,8 +57,18 @@ void initialiseOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The main run loop's real-work token of one transfer: given up while a stand-in holds the
+// request, so that virtual time can reach the request's time-out, and taken again then.
+struct Waiting {
+    std::mutex lock;
+    RealWork work;
+    bool timedOut = false;
+};
+
 // The state of one transfer, on the transfer's thread.
 struct Transfer {
+    std::shared_ptr<Waiting> waiting;
+    std::string host;
     WebRequest request;
     std::shared_ptr<std::atomic<bool>> cancelled;
     RunLoop* loop = nullptr;
@@ -107,6 +117,11 @@ struct Transfer {
         auto* t = static_cast<Transfer*>(self);
         if (t->cancelled->load())
             return 1;
+        if (!t->host.empty() && sim::SimNetwork::isHolding(t->host)) {
+            std::lock_guard guard(t->waiting->lock);
+            if (!t->waiting->timedOut)
+                t->waiting->work.end();
+        }
         if (t->request.progress && uint64_t(now) != t->lastReported &&
             (uint64_t(now) - t->lastReported >= (64u << 10) || now == total)) {
             t->lastReported = uint64_t(now);
@@ -176,6 +191,7 @@ struct Transfer {
             return;
         }
         if (route) {
+            host = address->host;
             std::string entry = address->host + ":" + std::to_string(address->port) +
                                 ":127.0.0.1:" + std::to_string(route->port);
             connectTo = curl_slist_append(connectTo, entry.c_str());
@@ -229,15 +245,37 @@ WebTask WebRequest::start(std::function<void(WebResponse)> completion) const {
     RunLoop& loop = RunLoop::main();
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     // Held from the start until the completion runs, so virtual time waits for the transfer.
-    auto work = std::make_shared<RealWork>(loop);
+    auto waiting = std::make_shared<Waiting>();
+    waiting->work = RealWork(loop);
     auto transfer = std::make_shared<Transfer>();
     transfer->request = *this;
     transfer->cancelled = cancelled;
     transfer->loop = &loop;
-    std::thread([transfer, &loop, work = std::move(work), completion = std::move(completion)]() mutable {
+    transfer->waiting = waiting;
+    // The time-out on the run loop's clock, which a held request lets virtual time reach.
+    TimerRef timer = loop.scheduleTimer(
+        std::max(0.001, timeout), false,
+        [waiting, cancelled, &loop](Timer&) {
+            std::lock_guard guard(waiting->lock);
+            waiting->timedOut = true;
+            cancelled->store(true);
+            // The transfer still has to end; virtual time waits for that again.
+            waiting->work = RealWork(loop);
+        },
+        RunLoopMode::common);
+    std::thread([transfer, &loop, timer, completion = std::move(completion)]() mutable {
         transfer->run();
-        loop.async([transfer, work = std::move(work), completion = std::move(completion)]() mutable {
-            work->end();
+        loop.async([transfer, timer, completion = std::move(completion)]() mutable {
+            timer->invalidate();
+            bool timedOut = false;
+            {
+                std::lock_guard guard(transfer->waiting->lock);
+                transfer->waiting->work.end();
+                timedOut = transfer->waiting->timedOut;
+            }
+            if (timedOut) {
+                transfer->response = WebResponse{.timedOut = true, .error = "The request timed out."};
+            }
             if (completion)
                 completion(std::move(transfer->response));
         });

@@ -34,6 +34,8 @@ class Alert {
     std::optional<Picture> icon;
     bool showsSuppressionButton = false;
     std::shared_ptr<View> accessoryView;
+    // The view that has the keyboard focus when the alert shows.
+    std::shared_ptr<View> initialFirstResponder;
 
     Button& addButton(const std::string& title);
     const std::vector<std::shared_ptr<Button>>& buttons() const { return buttons_; }

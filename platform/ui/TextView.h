@@ -31,6 +31,11 @@ class TextView : public Control {
     // Called after every change the user makes.
     void setOnTextChange(std::function<void(TextView&)> f) { onChange_ = std::move(f); }
 
+    // Called after every change of the selection, a move of the caret included.
+    void setOnSelectionChange(std::function<void(TextView&)> f) { onSelectionChange_ = std::move(f); }
+    TextEditing::Range selectedRange() const { return editor_.selection(); }
+    void setSelectedRange(TextEditing::Range r);
+
     // Inserts the clipboard's text at the selection.
     virtual void paste();
     // Runs after every change of the text by the user.
@@ -57,6 +62,9 @@ class TextView : public Control {
     bool drawsBackground_ = true;
     Color background_ = Color::textBackground();
     std::function<void(TextView&)> onChange_;
+    std::function<void(TextView&)> onSelectionChange_;
+    // Tells the selection listener when the selection is no longer `before`.
+    void reportSelection(TextEditing::Range before);
 };
 
 }  // namespace mac

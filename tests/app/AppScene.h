@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "main/app/AppDelegate.h"
+#include "platform/Preferences.h"
 #include "platform/sim/PreferenceStore.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
@@ -32,6 +33,8 @@ class AppScene : public ::testing::Test {
         mac::sim::setMainBundlePath(home->home().appBundle());
         mac::sim::SimLoginItem::reset();
         mac::sim::setLaunchArguments({"Corvalen"});
+        // A user who finished the welcome guide, so that its window stays out of the scene.
+        mac::Preferences::standard().set("welcomeFinished", true);
     }
 
     // A fresh application, launched.

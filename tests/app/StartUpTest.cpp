@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "main/core/fixes/Pause.h"
 #include "main/selftest/SelfTestHooks.h"
@@ -18,6 +19,7 @@ class StartUpTest : public test::AppScene {
 
 TEST_F(StartUpTest, WithoutAccessibilityTheTapsAreRetriedUntilGranted) {
     prepare(false);
+    mac::Preferences::standard().remove("welcomeFinished");
     auto& app = launch();
     EXPECT_EQ(eventTap(), nullptr);
     ASSERT_TRUE(app.retryTimer && app.retryTimer->isValid());
@@ -87,8 +89,8 @@ TEST_F(StartUpTest, EveryHookIsRegisteredInItsGroupsOrderAndArrives) {
     prepare(true);
     launch();
     std::vector<std::string> all;
-    for (const auto* group :
-         {&SelfTestHooks::runHooks(), &SelfTestHooks::snapshotHooks(), &SelfTestHooks::featureHooks()})
+    for (const auto* group : {&SelfTestHooks::runHooks(), &SelfTestHooks::snapshotHooks(),
+                              &OnboardingHooks::names(), &SelfTestHooks::featureHooks()})
         all.insert(all.end(), group->begin(), group->end());
     EXPECT_EQ(all.size(), 25u);
     EXPECT_EQ(delegate->core.hooks.names(), all);
@@ -125,15 +127,22 @@ TEST_F(StartUpTest, APauseFromAnEarlierRunIsAnnouncedOneSecondAfterItsEnd) {
 
 TEST_F(StartUpTest, UninstallArgumentRunsOnlyTheUninstaller) {
     prepare(true);
+    mac::Preferences::standard().set("welcomeFinished", true);
     mac::sim::setLaunchArguments({"Corvalen", "--uninstall"});
-    EXPECT_EXIT(
-        {
-            launch();
-            std::_Exit(3);
-        },
-        ::testing::ExitedWithCode(69),
-        "The uninstaller is not available in this version of Corvalen; nothing was removed.");
+    ::testing::internal::CaptureStdout();
+    auto& app = launch();
     EXPECT_EQ(eventTap(), nullptr);
+    EXPECT_EQ(mac::AppWindows::keyWindow(), nullptr) << "no window";
+    mac::mainLoop().runUntil([&] { return app.terminateRequested(); }, 60);
+    app.applicationWillTerminate();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Corvalen uninstalled\n");
+    EXPECT_TRUE(app.terminateRequested());
+    EXPECT_EQ(app.exitStatus(), 0);
+    EXPECT_FALSE(std::filesystem::exists(home->home().appBundle()));
+    EXPECT_TRUE(std::filesystem::exists(home->root() / ".Trash" / "Corvalen.app"));
+    // Termination saved nothing: the settings stay gone.
+    EXPECT_FALSE(std::filesystem::exists(home->home().preferences() / "com.corvalen.mac.plist"));
+    EXPECT_FALSE(mac::Preferences::persistentDomain("com.corvalen.mac"));
 }
 
 }  // namespace

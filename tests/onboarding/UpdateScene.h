@@ -12,6 +12,7 @@
 #include "main/onboarding/ProductSite.h"
 #include "platform/Bundle.h"
 #include "platform/ChildProcess.h"
+#include "platform/Preferences.h"
 #include "platform/sim/PreferenceStore.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
@@ -37,6 +38,8 @@ class UpdateScene : public ::testing::Test {
         home.emplace();
         mac::sim::setPreferencesFolder(home->home().preferences());
         mac::sim::SimLoginItem::reset();
+        // A user who finished the welcome guide, so that its window stays out of the scene.
+        mac::Preferences::standard().set("welcomeFinished", true);
         keys = mac::sim::UpdateSigning::generateKeyPair();
         site.emplace(std::string(ProductSite::host), home->root() / ".site");
         setBundle("1.0");

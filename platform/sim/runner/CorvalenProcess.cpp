@@ -25,6 +25,10 @@ bool CorvalenProcess::wantsToQuit() const {
     return app_ && app_->terminateRequested();
 }
 
+int CorvalenProcess::exitStatus() const {
+    return app_ ? app_->exitStatus() : 0;
+}
+
 void CorvalenProcess::terminate() {
     if (!app_)
         return;

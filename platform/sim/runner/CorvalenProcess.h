@@ -21,6 +21,8 @@ class CorvalenProcess {
     void reopen();
     // True once the application asked to end (its Quit).
     bool wantsToQuit() const;
+    // The status the application asked the process to end with.
+    int exitStatus() const;
     // Ends the application once: its terminate path runs (usage saved, preferences flushed), then
     // the application goes, with its taps and windows, before the simulated desktop does.
     void terminate();

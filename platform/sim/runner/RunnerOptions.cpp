@@ -20,6 +20,8 @@ const char* RunnerOptions::usage() {
            "                        screen-recording, automation (comma-separated)\n"
            "  --swap-option-command the host's Alt key is Command and Super is Option\n"
            "  --record-input PATH   write every input event that reaches the event stream to PATH\n"
+           "  --from-downloads      start Corvalen from a fresh copy of its bundle in Downloads, as\n"
+           "                        after a download, so that it offers to move itself\n"
            "  --help                show this text\n";
 }
 
@@ -93,6 +95,8 @@ RunnerOptions::Parsed RunnerOptions::parse(const std::vector<std::string>& argum
             options.virtualTime = true;
         } else if (name == "--swap-option-command") {
             options.swapOptionCommand = true;
+        } else if (name == "--from-downloads") {
+            options.fromDownloads = true;
         } else if (name == "--help" || name == "-h") {
             options.help = true;
         } else if (arg.starts_with("-")) {

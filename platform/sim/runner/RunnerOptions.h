@@ -18,6 +18,8 @@ struct RunnerOptions {
     std::vector<std::string> grants;
     // Alt is Command and Super is Option, as on a Mac keyboard.
     bool swapOptionCommand = false;
+    // Corvalen runs from a copy of its bundle in Downloads.
+    bool fromDownloads = false;
     // Every input event that reaches the head of the event stream is written to this file.
     std::optional<std::filesystem::path> recordInput;
     bool help = false;

@@ -15,6 +15,8 @@
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimWorkspace.h"
+#include "platform/sim/SiteNewsletter.h"
+#include "platform/sim/SiteStandIn.h"
 #include "platform/sim/apps/Dock.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/SystemSettings.h"
@@ -112,8 +114,25 @@ int main(int argc, char** argv) {
     }
     const SimHome& home = currentHome();
     layOutBundleExecutable(home, options, argv[0]);
-    std::vector<std::string> appArguments{
-        (home.appBundle() / "Contents" / "MacOS" / SimHome::appName).string()};
+    fs::path bundle = home.appBundle();
+    if (options.fromDownloads) {
+        // A fresh copy, as a download leaves it; the installed bundle stays.
+        bundle = home.downloads() / bundle.filename();
+        std::error_code ec;
+        fs::remove_all(bundle, ec);
+        fs::create_directories(home.downloads(), ec);
+        fs::copy(home.appBundle(), bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        if (ec) {
+            std::fprintf(stderr, "corvalen-sim: cannot copy the bundle into Downloads: %s\n",
+                         ec.message().c_str());
+            return 1;
+        }
+        setMainBundlePath(bundle);
+    }
+    // The product's web site, stood in for on loopback while the simulated Mac runs.
+    SiteStandIn site(SimHome::siteHost, home.system() / "site");
+    serveNewsletter(site);
+    std::vector<std::string> appArguments{(bundle / "Contents" / "MacOS" / SimHome::appName).string()};
     appArguments.insert(appArguments.end(), options.appArguments.begin(), options.appArguments.end());
     setLaunchArguments(std::move(appArguments));
 
@@ -182,7 +201,8 @@ int main(int argc, char** argv) {
     corvalen.start();
     if (!desktop.permissions().accessibilityTrusted) {
         if (viewer) {
-            std::printf("Corvalen needs the Accessibility permission: turn on its switch in System Settings\n");
+            std::printf(
+                "Corvalen needs the Accessibility permission: turn on its switch in System Settings\n");
             showAccessibilityPane(desktop);
         } else {
             std::printf("Corvalen has no Accessibility permission; --grant accessibility gives it\n");
@@ -204,6 +224,8 @@ int main(int argc, char** argv) {
             realTime.emplace(loop);  // an open-ended run follows the wall clock
         loop.runUntil([&] { return quit || corvalen.wantsToQuit(); }, options.runFor.value_or(1e12));
     }
+    if (status == 0)
+        status = corvalen.exitStatus();
     corvalen.terminate();
     recorder.reset();
     viewer.reset();

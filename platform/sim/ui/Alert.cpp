@@ -103,6 +103,8 @@ Window& Alert::window() {
 
 int Alert::runModal() {
     layout();
+    if (initialFirstResponder)
+        window_->makeFirstResponder(initialFirstResponder.get());
     // The window may be needed again after the run, to read the accessory view.
     return AppWindows::runModal(*window_);
 }

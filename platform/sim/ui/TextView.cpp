@@ -17,11 +17,25 @@ void TextView::setString(const std::string& s) {
     setNeedsDisplay();
 }
 
+void TextView::setSelectedRange(TextEditing::Range r) {
+    const auto before = editor_.selection();
+    editor_.setSelection(r);
+    setNeedsDisplay();
+    reportSelection(before);
+}
+
+void TextView::reportSelection(TextEditing::Range before) {
+    if (onSelectionChange_ && editor_.selection() != before)
+        onSelectionChange_(*this);
+}
+
 void TextView::paste() {
+    const auto before = editor_.selection();
     bool changed = false;
     editor_.perform(StandardAction::paste, changed);
     if (changed)
         didChangeText();
+    reportSelection(before);
 }
 
 void TextView::didChangeText() {
@@ -33,8 +47,10 @@ void TextView::didChangeText() {
 void TextView::insertText(const std::string& s) {
     if (!editable_)
         return;
+    const auto before = editor_.selection();
     editor_.insert(s);
     didChangeText();
+    reportSelection(before);
 }
 
 double TextView::heightForWidth(double width) const {
@@ -60,12 +76,14 @@ bool TextView::keyDown(const KeyEvent& e) {
     if (!editable_)
         return false;
     bool changed = false;
+    const auto before = editor_.selection();
     if (!editor_.handleKey(e, changed))
         return false;
     if (changed)
         didChangeText();
     else
         setNeedsDisplay();
+    reportSelection(before);
     return true;
 }
 
@@ -79,9 +97,11 @@ bool TextView::performStandardAction(StandardAction action) {
     bool changed = false;
     if (!editable_ && action != StandardAction::copy && action != StandardAction::selectAll)
         return false;
+    const auto before = editor_.selection();
     bool taken = editor_.perform(action, changed);
     if (changed)
         didChangeText();
+    reportSelection(before);
     return taken;
 }
 

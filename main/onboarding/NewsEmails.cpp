@@ -1,0 +1,197 @@
+#include "main/onboarding/NewsEmails.h"
+
+#include <algorithm>
+#include <random>
+#include <regex>
+
+#include "main/onboarding/ProductSite.h"
+#include "platform/Preferences.h"
+#include "platform/RunLoop.h"
+#include "platform/WebRequest.h"
+#include "platform/Workspace.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/TextField.h"
+
+namespace cv::NewsEmails {
+
+namespace {
+
+mac::Preferences prefs() {
+    return mac::Preferences::standard();
+}
+
+// Spaces and tabs off both ends; line breaks stay, so an address with one is refused.
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return c < 0x80 ? char(std::tolower(c)) : char(c); });
+    return text;
+}
+
+bool isAppKey(const std::string& key) {
+    return key.size() == 32 && std::all_of(key.begin(), key.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// A random identifier in the form of a UUID without its dashes.
+std::string newAppKey() {
+    std::random_device device;
+    std::string key;
+    static constexpr char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i)
+        key += digits[device() & 15];
+    // Version 4, variant 1, as a random UUID has them.
+    key[12] = '4';
+    key[16] = digits[8 + (std::string_view(digits).find(key[16]) & 3)];
+    return key;
+}
+
+// The site root only when it is an https address with a host (http only to loopback) and
+// nothing after the host but a port.
+std::optional<std::string> endpoint(const std::string& path) {
+    const std::string root = site();
+    const size_t scheme = root.find("://");
+    if (scheme == std::string::npos)
+        return std::nullopt;
+    const std::string rest = root.substr(scheme + 3);
+    if (rest.empty() || rest.find_first_of("/?#@ \t\r\n\\") != std::string::npos)
+        return std::nullopt;
+    std::string url = root + path;
+    if (!mac::isAllowedWebAddress(url))
+        return std::nullopt;
+    return url;
+}
+
+void post(const std::string& path, const nlohmann::json& body, std::function<void(Outcome)> done) {
+    auto url = endpoint(path);
+    if (!url) {
+        done(badAddressText);
+        return;
+    }
+    mac::WebRequest request;
+    request.url = *url;
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = body.dump();
+    request.timeout = timeout;
+    request.start([done = std::move(done)](mac::WebResponse reply) {
+        done(outcomeOf(reply.received, reply.status, reply.body));
+    });
+}
+
+}  // namespace
+
+std::optional<std::string> email() {
+    return prefs().text("newsEmail");
+}
+
+bool isOn() {
+    return prefs().boolean("newsOn").value_or(false) && email().has_value();
+}
+
+std::optional<mac::Date> signedUpAt() {
+    return prefs().date("newsSignedUpAt");
+}
+
+std::string site() {
+    return prefs().text("CVNewsURL").value_or(ProductSite::root());
+}
+
+std::string appKey() {
+    auto stored = prefs().text("newsAppKey");
+    if (stored && isAppKey(*stored))
+        return *stored;
+    std::string key = newAppKey();
+    prefs().set("newsAppKey", key);
+    return key;
+}
+
+bool isValid(const std::string& address) {
+    static const std::regex shape(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)");
+    const std::string text = trimmed(address);
+    return text.size() <= 254 && std::regex_match(text, shape);
+}
+
+nlohmann::json payload(const std::string& address) {
+    return {{"email", lowered(trimmed(address))}, {"source", "app"}, {"app_key", appKey()}};
+}
+
+Outcome outcomeOf(bool received, int status, const std::string& body) {
+    nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
+    if (received && status == 200 && reply.is_object()) {
+        auto ok = reply.find("ok");
+        if (ok != reply.end() && ok->is_boolean() && ok->get<bool>())
+            return std::nullopt;
+    }
+    if (reply.is_object()) {
+        auto error = reply.find("error");
+        if (error != reply.end() && error->is_string())
+            return error->get<std::string>();
+    }
+    if (!received)
+        return offlineText;
+    return tryAgainText;
+}
+
+void subscribe(const std::string& address, Done done) {
+    const std::string clean = lowered(trimmed(address));
+    post("/api/subscribe", payload(clean), [clean, done = std::move(done)](Outcome outcome) {
+        if (!outcome) {
+            prefs().set("newsEmail", clean);
+            prefs().set("newsOn", true);
+            prefs().set("newsSignedUpAt", mac::mainLoop().now());
+        }
+        if (done)
+            done(outcome);
+    });
+}
+
+void unsubscribe(Done done) {
+    auto stored = email();
+    if (!stored) {
+        prefs().set("newsOn", false);
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    nlohmann::json body = {{"email", *stored}, {"app_key", appKey()}};
+    post("/api/unsubscribe", body, [done = std::move(done)](Outcome outcome) {
+        if (!outcome)
+            prefs().set("newsOn", false);
+        if (done)
+            done(outcome);
+    });
+}
+
+std::optional<std::string> askForEmail(const std::string& title, const std::optional<std::string>& current) {
+    mac::Alert alert;
+    alert.messageText = title;
+    alert.informativeText =
+        "A short email when there's something new worth telling you. We'll send one email first to confirm "
+        "it's you. Unsubscribe with one click.";
+    auto field = mac::TextField::field(current.value_or(""));
+    field->setPlaceholderString("name@example.com");
+    field->setFixedWidth(280);
+    field->setFixedHeight(24);
+    alert.accessoryView = field;
+    alert.initialFirstResponder = field;
+    alert.addButton("Sign Up");
+    alert.addButton("Cancel");
+    mac::RunningApplication::current().activate();
+    while (alert.runModal() == mac::AlertResponse::firstButton) {
+        if (isValid(field->stringValue()))
+            return field->stringValue();
+        alert.informativeText = "That email address doesn't look right. Please check it and try again.";
+    }
+    return std::nullopt;
+}
+
+}  // namespace cv::NewsEmails

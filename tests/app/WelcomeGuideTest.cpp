@@ -1,0 +1,308 @@
+// The welcome guide as a new user meets it: through the event stream, with the simulated System
+// Settings granting Accessibility and the product site's stand-in taking the newsletter sign-up.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "main/onboarding/ProductSite.h"
+#include "main/onboarding/WelcomeController.h"
+#include "platform/Accessibility.h"
+#include "platform/Events.h"
+#include "platform/KeyCodes.h"
+#include "platform/LoginItem.h"
+#include "platform/Preferences.h"
+#include "platform/Workspace.h"
+#include "platform/sim/SiteNewsletter.h"
+#include "platform/sim/SiteStandIn.h"
+#include "platform/sim/apps/SystemSettings.h"
+#include "platform/sim/ui/HostWindows.h"
+#include "platform/ui/ProgressIndicator.h"
+#include "tests/app/AppScene.h"
+
+namespace cv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Page = WelcomeController::Page;
+
+class WelcomeGuideTest : public AppScene {
+  protected:
+    void SetUp() override {}
+    mac::Preferences prefs() { return mac::Preferences::standard(); }
+    WelcomeController& welcome() { return delegate->welcome; }
+
+    // The first view of the guide's page that `match` accepts.
+    mac::View* find(const std::function<bool(mac::View&)>& match) {
+        mac::View* found = nullptr;
+        std::function<void(mac::View&)> visit = [&](mac::View& v) {
+            if (!found && !v.isHiddenOrHasHiddenAncestor() && match(v))
+                found = &v;
+            for (const auto& child : v.subviews())
+                visit(*child);
+        };
+        if (welcome().window() && welcome().window()->contentView())
+            visit(*welcome().window()->contentView());
+        return found;
+    }
+    mac::Button* button(const std::string& title) {
+        return static_cast<mac::Button*>(find([&](mac::View& v) {
+            auto* b = dynamic_cast<mac::Button*>(&v);
+            return b && b->title() == title;
+        }));
+    }
+    mac::TextField* label(const std::string& prefix) {
+        return static_cast<mac::TextField*>(find([&](mac::View& v) {
+            auto* t = dynamic_cast<mac::TextField*>(&v);
+            return t && t->stringValue().starts_with(prefix);
+        }));
+    }
+
+    // Clicks the middle of a view of the guide through the event stream.
+    void click(mac::View& view) {
+        welcome().window()->layoutIfNeeded();
+        scene->settle();
+        const mac::Rect b = view.bounds();
+        const mac::Point w = view.convertTo({b.midX(), b.midY()}, nullptr);
+        const uint32_t number = scene->desktop().hostWindows().serverNumber(*view.window());
+        const mac::Rect frame = scene->windows().window(number)->frame;
+        scene->click({frame.minX() + w.x, frame.minY() + frame.height() - w.y});
+        scene->settle();
+    }
+
+    mac::sim::SystemSettings* systemSettings() {
+        for (const auto& a : scene->desktop().apps())
+            if (auto* s = dynamic_cast<mac::sim::SystemSettings*>(a.get()))
+                return s;
+        return nullptr;
+    }
+};
+
+TEST_F(WelcomeGuideTest, LaunchShowsThePageTheUserNeeds) {
+    struct Row {
+        bool trusted, finished;
+        std::optional<Page> page;
+    } rows[] = {{false, false, Page::welcome},
+                {false, true, Page::permission},
+                {true, false, Page::done},
+                {true, true, std::nullopt}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.trusted) + " " + std::to_string(row.finished));
+        delegate.reset();
+        prepare(row.trusted);
+        prefs().set("welcomeFinished", row.finished);
+        launch();
+        EXPECT_EQ(welcome().page(), row.page);
+        EXPECT_EQ(welcome().window() && welcome().window()->isVisible(), row.page.has_value());
+        if (row.page) {
+            EXPECT_EQ(welcome().window()->title(), "Welcome to Corvalen");
+            EXPECT_EQ(welcome().window()->contentRectForFrame(welcome().window()->frame()).size,
+                      (mac::Size{540, 620}));
+            const int step = int(*row.page) + 1;
+            EXPECT_TRUE(find([&](mac::View& v) {
+                return v.accessibilityLabel() == "Step " + std::to_string(step) + " of 4";
+            }));
+        }
+    }
+}
+
+TEST_F(WelcomeGuideTest, TheUsageAnswerChangesTheFixesOncePerInstallation) {
+    struct Row {
+        const char* what;
+        std::optional<std::string> usage;
+        std::optional<bool> altTabBefore;
+        bool ctrlAsCommand;
+        bool altTabAfter;
+    } rows[] = {{"nothing stored", std::nullopt, std::nullopt, false, true},
+                {"switched", "switched", std::nullopt, false, true},
+                {"both", "both", std::nullopt, true, false},
+                {"both, Alt-Tab on Command already", "both", true, true, true},
+                {"switched, Alt-Tab on Option already", "switched", false, false, false},
+                {"an unknown answer", "sometimes", std::nullopt, false, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        delegate.reset();
+        prepare(true);
+        if (row.usage)
+            prefs().set("usage", *row.usage);
+        if (row.altTabBefore)
+            prefs().set("altTabUseCommand", *row.altTabBefore);
+        launch();
+        welcome().applyUsageChoice();
+        EXPECT_EQ(delegate->core.switches.isSwitchedOn(Fix::ctrlAsCommand), row.ctrlAsCommand);
+        EXPECT_EQ(prefs().boolean("altTabUseCommand"), row.altTabAfter);
+        EXPECT_EQ(prefs().boolean("usageApplied"), true);
+        // A later answer is only stored.
+        WelcomeController::setUsesBoth(!WelcomeController::usesBoth());
+        welcome().applyUsageChoice();
+        EXPECT_EQ(delegate->core.switches.isSwitchedOn(Fix::ctrlAsCommand), row.ctrlAsCommand);
+        EXPECT_EQ(prefs().boolean("altTabUseCommand"), row.altTabAfter);
+    }
+}
+
+// The first run from the welcome page to the practice, as the user does it.
+TEST_F(WelcomeGuideTest, FirstRunFromWelcomeToPractice) {
+    prepare(false);
+    prefs().remove("welcomeFinished");
+    mac::sim::SiteStandIn site{std::string(ProductSite::host), home->root() / ".site"};
+    mac::sim::serveNewsletter(site);
+    launch();
+    ASSERT_EQ(welcome().page(), Page::welcome);
+    EXPECT_TRUE(welcome().window()->isKeyWindow());
+    EXPECT_EQ(prefs().text("usage"), "switched");
+    ASSERT_EQ(welcome().usageCards().size(), 2u);
+    EXPECT_TRUE(welcome().usageCards()[0]->isSelected());
+    EXPECT_EQ(welcome().usageCards()[0]->accessibilityRole(), mac::Role::radioButton);
+
+    click(*welcome().usageCards()[1]);
+    EXPECT_EQ(prefs().text("usage"), "both");
+    EXPECT_FALSE(welcome().usageCards()[0]->isSelected());
+    EXPECT_TRUE(welcome().usageCards()[1]->isSelected());
+    EXPECT_EQ(welcome().usageCards()[1]->accessibilityValue(), "selected");
+
+    click(*button("Get Started"));
+    ASSERT_EQ(welcome().page(), Page::permission);
+    EXPECT_FALSE(button("Continue"));
+    EXPECT_FALSE(button("Done"));
+    EXPECT_TRUE(label("Not allowed"));
+
+    // The first Allow… shows the system's prompt, the second opens System Settings there.
+    click(*button("Allow\u2026"));
+    EXPECT_TRUE(scene->desktop().permissions().accessibilityPrompted);
+    EXPECT_FALSE(systemSettings());
+    click(*button("Allow\u2026"));
+    auto* settings = systemSettings();
+    ASSERT_TRUE(settings);
+    ASSERT_FALSE(settings->panes.empty());
+    EXPECT_NE(settings->panes.back().find("Privacy_Accessibility"), std::string::npos);
+    ASSERT_EQ(settings->rows().size(), 1u);
+    const mac::Rect w = scene->windows().window(settings->window())->frame;
+    const mac::Rect s = settings->rows()[0].switchFrame;
+    scene->click({w.minX() + s.midX(), w.minY() + s.midY()});
+    ASSERT_TRUE(mac::Accessibility::isProcessTrusted());
+
+    // Within a second the taps run, System Settings quits and Continue is the default.
+    scene->wait(1.1);
+    EXPECT_NE(eventTap(), nullptr);
+    EXPECT_TRUE(mac::RunningApplication::withBundleIdentifier(WelcomeController::settingsBundle).empty());
+    ASSERT_EQ(welcome().page(), Page::permission);
+    ASSERT_TRUE(button("Continue"));
+    EXPECT_EQ(button("Continue")->keyEquivalent(), "\r");
+    EXPECT_TRUE(label("\u2713 Allowed"));
+    scene->press(mac::KeyCode::returnKey);
+    scene->settle();
+    ASSERT_EQ(welcome().page(), Page::done);
+
+    // A bad address keeps the warning; a good one goes to the site, trimmed and lower-cased.
+    click(*button("Email me when there's something new"));
+    EXPECT_FALSE(welcome().newsField().isHidden());
+    EXPECT_EQ(welcome().window()->firstResponder(), &welcome().newsField());
+    scene->type("bad");
+    click(*button("Try It"));
+    EXPECT_EQ(welcome().page(), Page::done);
+    EXPECT_EQ(welcome().newsNote().stringValue(),
+              "That email address doesn't look right. Please check it, or untick the box.");
+    scene->press(mac::KeyCode::a, mac::EventFlag::command);
+    scene->type(" Good@Example.COM ");
+    click(*button("Try It"));
+    ASSERT_EQ(welcome().page(), Page::tryIt);
+    mac::mainLoop().runUntil([&] { return !site.requests().empty() && prefs().contains("newsEmail"); }, 30);
+    ASSERT_EQ(site.requests().size(), 1u);
+    auto body = nlohmann::json::parse(site.requests()[0].body);
+    EXPECT_EQ(body["email"], "good@example.com");
+    EXPECT_EQ(body["source"], "app");
+    EXPECT_EQ(std::string(body["app_key"]).size(), 32u);
+
+    // The practice: the Home and End fix moves the caret; the tasks tick off.
+    scene->settle();
+    ASSERT_TRUE(welcome().practice());
+    EXPECT_EQ(welcome().window()->firstResponder(), welcome().practice()->textView.get());
+    EXPECT_TRUE(label("0 of 3 done"));
+    scene->press(mac::KeyCode::end);
+    scene->press(mac::KeyCode::home);
+    scene->press(mac::KeyCode::end, mac::EventFlag::shift);
+    scene->settle();
+    EXPECT_TRUE(welcome().practice()->end.done());
+    EXPECT_TRUE(welcome().practice()->home.done());
+    EXPECT_TRUE(welcome().practice()->select.done());
+    EXPECT_TRUE(label("All done!"));
+
+    click(*button("Done"));
+    EXPECT_FALSE(welcome().window()->isVisible());
+    EXPECT_TRUE(WelcomeController::hasFinished());
+    delegate.reset();
+    launch();
+    EXPECT_EQ(welcome().page(), std::nullopt);
+}
+
+// The done page's check boxes: the login item's real state after a refused change, and a
+// newsletter box unticked again that lets Skip go on without a request.
+TEST_F(WelcomeGuideTest, DonePageChoices) {
+    prepare(true);
+    prefs().remove("welcomeFinished");
+    launch();
+    ASSERT_EQ(welcome().page(), Page::done);
+    mac::sim::SimLoginItem::setStatus(mac::LoginItem::Status::notRegistered);
+    welcome().show(Page::done);
+    auto* login = button("Start Corvalen when I log in");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->state(), mac::ControlState::off);
+    click(*login);
+    EXPECT_EQ(mac::LoginItem::status(), mac::LoginItem::Status::enabled);
+    EXPECT_EQ(login->state(), mac::ControlState::on);
+    mac::sim::SimLoginItem::setStatus(mac::LoginItem::Status::notRegistered);
+    mac::sim::SimLoginItem::setRefusesRegistration(true);
+    login->setState(mac::ControlState::off);
+    click(*login);
+    EXPECT_EQ(login->state(), mac::ControlState::off) << "the box shows the real state";
+
+    auto* news = button("Email me when there's something new");
+    click(*news);
+    scene->type("nobody");
+    click(*button("Skip"));
+    EXPECT_EQ(welcome().page(), Page::done);
+    EXPECT_FALSE(WelcomeController::hasFinished());
+    click(*news);
+    EXPECT_TRUE(welcome().newsField().isHidden());
+    EXPECT_TRUE(welcome().newsNote().isHidden());
+    EXPECT_EQ(welcome().newsNote().textColor().resolved(), mac::Color::secondaryLabel().resolved());
+    click(*button("Skip"));
+    EXPECT_FALSE(welcome().window()->isVisible());
+    EXPECT_TRUE(WelcomeController::hasFinished());
+    EXPECT_FALSE(prefs().contains("newsEmail"));
+
+    // Built again, the page starts with an unticked box and the standard note; the text stays.
+    welcome().show(Page::done);
+    EXPECT_EQ(welcome().newsCheck()->state(), mac::ControlState::off);
+    EXPECT_TRUE(welcome().newsNote().stringValue().starts_with("Only when there's something new"));
+    EXPECT_EQ(welcome().newsField().stringValue(), "nobody");
+    // Finished, the permission page offers Done, which closes.
+    welcome().show(Page::permission);
+    ASSERT_TRUE(button("Done"));
+    EXPECT_FALSE(button("Continue"));
+    click(*button("Done"));
+    EXPECT_FALSE(welcome().window()->isVisible());
+}
+
+TEST_F(WelcomeGuideTest, PicturesOfEveryPage) {
+    prepare(false);
+    prefs().remove("welcomeFinished");
+    launch();
+    const fs::path folder = home->home().logs() / "Corvalen-welcome";
+    welcome().snapshotPages(folder);
+    for (const char* name : {"1-welcome", "2-permission", "3-done", "4-try-it"}) {
+        std::ifstream png(folder / (std::string(name) + ".png"), std::ios::binary);
+        char header[24] = {};
+        ASSERT_TRUE(png.read(header, sizeof header)) << name;
+        auto be32 = [&](int at) {
+            auto b = reinterpret_cast<unsigned char*>(header + at);
+            return (b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+        };
+        EXPECT_EQ(be32(16), 1080) << name;
+        EXPECT_EQ(be32(20), 1240) << name;
+    }
+}
+
+}  // namespace
+}  // namespace cv::test
