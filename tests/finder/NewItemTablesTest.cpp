@@ -117,12 +117,19 @@ TEST(NewItemFolders, CreationIsExclusiveAndLeavesNoPartialCopy) {
     EXPECT_EQ(fs::file_size(*made.path), fs::file_size(blank));
     EXPECT_GT(fs::last_write_time(*made.path), fs::file_time_type::clock::now() - std::chrono::hours(1));
 
-    // A template that cannot be copied (a folder) leaves nothing behind.
-    fs::create_directories(home.root() / "Folder template");
-    made = NewItemFiles::create(folder, "Folder template", home.root() / "Folder template");
+    // A template that cannot be copied (removed meanwhile) leaves nothing behind.
+    made = NewItemFiles::create(folder, "Gone.txt", home.root() / "Gone.txt");
     EXPECT_FALSE(made.path);
     EXPECT_FALSE(made.error.empty());
-    EXPECT_FALSE(fs::exists(folder / "Folder template"));
+    EXPECT_FALSE(fs::exists(folder / "Gone.txt"));
+
+    // A folder template is copied whole, under a free name like a file.
+    fs::create_directories(home.root() / "Folder template" / "inside");
+    fs::create_directories(folder / "Folder template");
+    made = NewItemFiles::create(folder, "Folder template", home.root() / "Folder template");
+    ASSERT_TRUE(made.path);
+    EXPECT_EQ(made.path->filename(), "Folder template (2)");
+    EXPECT_TRUE(fs::is_directory(*made.path / "inside"));
 }
 
 TEST(NewItemFolders, ARequestFolderIsAResolvedDirectoryInsideTheHome) {
