@@ -41,6 +41,13 @@ AppDelegate::AppDelegate()
     core.statusMenu.addContributor(*this);
     core.dispatcher.setAddressBar(&addressBar);
     core.dispatcher.addPanel(switcher);
+    core.dispatcher.addPointerWatcher(dockNewWindow);
+    core.dispatcher.addPointerWatcher(dockPreviews);
+    core.dispatcher.addPointerWatcher(keepOnTop);
+    core.dispatcher.dockDigits().openDockApp = [this](int index) { dockPreviews.openDockApp(index); };
+    // Keep on top counts each pin itself.
+    core.shortcuts.provide(ShortcutAction::keepOnTop,
+                           {.run = [this] { keepOnTop.toggleFrontWindow(); }, .countsItself = true});
 
     // The New menu counts its use when it has made a document.
     core.shortcuts.provide(ShortcutAction::newItem,

@@ -20,6 +20,8 @@
 #include "main/placement/KeepOnTop.h"
 #include "main/selftest/SelfTestHooks.h"
 #include "main/settings/SettingsController.h"
+#include "main/switcher/DockNewWindow.h"
+#include "main/switcher/DockPreviews.h"
 #include "main/switcher/WindowPreviews.h"
 #include "main/switcher/WindowRaiser.h"
 #include "main/switcher/WindowSwitcher.h"
@@ -90,7 +92,9 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     WindowRaiser raiser{mac::mainLoop()};
     WindowSwitcher switcher{core.environment, core.switches, core.excludedApps,
                             mac::mainLoop(),  previews,      raiser};
-    KeepOnTop keepOnTop;
+    DockPreviews dockPreviews{core.environment, previews, raiser, mac::mainLoop()};
+    DockNewWindow dockNewWindow{dockPreviews, mac::mainLoop()};
+    KeepOnTop keepOnTop{core.switches, core.usage, core.selfTest, mac::mainLoop()};
     FinderAddressBar addressBar;
     NewItem newItem{newItemServices(), mac::mainLoop()};
     DesktopArrange desktopArrange{desktopEnvironment()};
