@@ -7,8 +7,8 @@
 
 #include "main/core/app/Coordinates.h"
 #include "main/core/fixes/Pause.h"
-#include "main/core/look/AppAppearance.h"
 #include "main/core/keys/EventFlags.h"
+#include "main/core/look/AppAppearance.h"
 #include "main/placement/KeepOnTop.h"
 #include "main/placement/PinnedWindow.h"
 #include "platform/KeyCodes.h"
@@ -65,6 +65,29 @@ class KeepOnTopTest : public test::AppScene {
         return {all.begin() + static_cast<long>(std::min(count, all.size())), all.end()};
     }
     mac::Rect panelInWindowServer(const PinnedWindow& pin) { return Coordinates::flip(pin.panel().frame()); }
+    // Answers the next alert with "Not Now" after noting its texts and taking its picture.
+    void answerNotNow(std::vector<std::string>& texts, std::string png) {
+        mac::sim::ModalScript::answerWindow([this, &texts, png](mac::Window& w) {
+            EXPECT_TRUE(scene->writePng(png));
+            std::function<void(mac::View&)> walk = [&](mac::View& v) {
+                if (auto* t = dynamic_cast<mac::TextField*>(&v))
+                    texts.push_back(t->stringValue());
+                for (const auto& child : v.subviews())
+                    walk(*child);
+            };
+            walk(*w.contentView());
+            std::function<mac::Button*(mac::View&)> find = [&](mac::View& v) -> mac::Button* {
+                if (auto* b = dynamic_cast<mac::Button*>(&v); b && b->title() == "Not Now")
+                    return b;
+                for (const auto& child : v.subviews())
+                    if (auto* b = find(*child))
+                        return b;
+                return nullptr;
+            };
+            if (auto* b = find(*w.contentView()))
+                b->accessibilityPerformPress();
+        });
+    }
     size_t downs(const mac::sim::GenericApp& app) {
         return std::count_if(app.mouse.begin(), app.mouse.end(),
                              [](const mac::Event& e) { return e.type() == mac::EventType::leftMouseDown; });
@@ -256,6 +279,18 @@ TEST_F(KeepOnTopTest, ThePinUnderAnotherPinHidesAndOffScreenWindowsHideTheirBord
     EXPECT_FALSE(keep().watching());
 }
 
+TEST_F(KeepOnTopTest, AHangingApplicationDoesNotStopTheWatch) {
+    togglePin();
+    auto pin = pinOf(notesWindow);
+    notes->answerDelay = 30;
+    auto& cover = scene->launch("com.example.Cover", "Cover");
+    open(cover, "Cover", {300, 220, 500, 300});
+    letPicturesCome();
+    EXPECT_EQ(keep().pinnedIDs(), std::vector<uint32_t>{notesWindow});
+    EXPECT_TRUE(pin->showingCopy());
+    notes->answerDelay = 0;
+}
+
 TEST_F(KeepOnTopTest, BorderOptionsReshapeEveryPanelAtOnce) {
     togglePin();
     auto pin = pinOf(notesWindow);
@@ -315,26 +350,12 @@ TEST_F(KeepOnTopTest, NothingIsPinnedWithoutAWindowPermissionOrWhileTheFixCannot
     // Without Screen Recording the alert explains; "Not Now" pins nothing.
     scene->desktop().permissions().screenRecording = false;
     std::vector<std::string> texts;
-    mac::sim::ModalScript::answerWindow([&](mac::Window& w) {
-        std::function<void(mac::View&)> walk = [&](mac::View& v) {
-            if (auto* t = dynamic_cast<mac::TextField*>(&v))
-                texts.push_back(t->stringValue());
-            for (const auto& child : v.subviews())
-                walk(*child);
-        };
-        walk(*w.contentView());
-        std::function<mac::Button*(mac::View&)> find = [&](mac::View& v) -> mac::Button* {
-            if (auto* b = dynamic_cast<mac::Button*>(&v); b && b->title() == "Not Now")
-                return b;
-            for (const auto& child : v.subviews())
-                if (auto* b = find(*child))
-                    return b;
-            return nullptr;
-        };
-        if (auto* b = find(*w.contentView()))
-            b->accessibilityPerformPress();
-    });
-    keep().toggleFrontWindow();
+    for (const char* look : {"light", "dark"}) {
+        mac::Preferences::standard().set(AppAppearance::key, mac::PrefValue(look));
+        AppAppearance::apply();
+        answerNotNow(texts, ::testing::TempDir() + "keep-on-top-alert-" + look + ".png");
+        keep().toggleFrontWindow();
+    }
     EXPECT_TRUE(keep().pins().empty());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Keep on top needs Screen Recording"), texts.end());
 }
@@ -352,8 +373,9 @@ TEST_F(KeepOnTopTest, APinRetriesItsStreamUntilCaptureIsAllowed) {
     letPicturesCome(0.2);
     EXPECT_TRUE(pin->hasStream());
     // Closed while its stream starts: it keeps none.
-    auto closing = PinnedWindow::make(*mac::AXElement::systemWide().elementAtPosition({300, 164}), notesWindow,
-                                      *mac::RunningApplication::withPid(notes->pid()), mac::mainLoop());
+    auto closing =
+        PinnedWindow::make(*mac::AXElement::systemWide().elementAtPosition({300, 164}), notesWindow,
+                           *mac::RunningApplication::withPid(notes->pid()), mac::mainLoop());
     closing->update({200, 150, 500, 300}, false);
     closing->close();
     letPicturesCome(0.2);
@@ -412,7 +434,8 @@ TEST(KeepOnTopRules, StoredOptionsReadAsTheirDefaultsWhenUnknownOrWrongTyped) {
           ThicknessCase{mac::PrefValue(4), T::medium}, ThicknessCase{mac::PrefValue(6), T::thick},
           ThicknessCase{mac::PrefValue(0), T::medium}, ThicknessCase{mac::PrefValue(3), T::medium},
           ThicknessCase{mac::PrefValue(100), T::medium}, ThicknessCase{mac::PrefValue("6"), T::medium}}) {
-        c.stored ? (void)prefs.set(KeepOnTop::thicknessKey, *c.stored) : (void)prefs.remove(KeepOnTop::thicknessKey);
+        c.stored ? (void)prefs.set(KeepOnTop::thicknessKey, *c.stored)
+                 : (void)prefs.remove(KeepOnTop::thicknessKey);
         EXPECT_EQ(KeepOnTop::thickness(), c.read);
     }
     for (auto [stored, read] : {std::pair{"pink", KeepOnTop::BorderColour::pink},

@@ -283,6 +283,20 @@ TEST_F(DockPreviewsTest, WithoutAccessibilityNoPanelShows) {
     EXPECT_FALSE(previews().isShowing());
 }
 
+TEST_F(DockPreviewsTest, ABusyDockIsAskedWithAShortTimeOutAndShowsNothing) {
+    dock->answerDelay = 1.0;
+    rest("com.apple.TextEdit");
+    EXPECT_FALSE(previews().isShowing());
+    // Other askers keep the system's default time-out: the same Dock still answers them.
+    const mac::Rect textEdit = icon("com.apple.TextEdit");
+    EXPECT_TRUE(mac::AXElement::systemWide().elementAtPosition(centre(textEdit)).ok());
+    dock->answerDelay = 0;
+    scene->moveMouse({700, 300});
+    scene->wait(0.1);
+    rest("com.apple.TextEdit");
+    EXPECT_TRUE(previews().isShowing());
+}
+
 // --- New windows from the Dock.
 
 TEST_F(DockPreviewsTest, AMiddleClickOnARunningApplicationsIconOpensANewWindow) {
