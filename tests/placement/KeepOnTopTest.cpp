@@ -354,10 +354,13 @@ TEST_F(KeepOnTopTest, NothingIsPinnedWithoutAWindowPermissionOrWhileTheFixCannot
         mac::Preferences::standard().set(AppAppearance::key, mac::PrefValue(look));
         AppAppearance::apply();
         answerNotNow(texts, ::testing::TempDir() + "keep-on-top-alert-" + look + ".png");
+        // The alert brought Corvalen forward: the window to pin comes forward again.
+        scene->desktop().activate(notes->pid());
+        scene->settle();
         keep().toggleFrontWindow();
     }
     EXPECT_TRUE(keep().pins().empty());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Keep on top needs Screen Recording"), texts.end());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Keep on top needs Screen Recording"), 2);
 }
 
 TEST_F(KeepOnTopTest, APinRetriesItsStreamUntilCaptureIsAllowed) {
