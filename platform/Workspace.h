@@ -42,6 +42,9 @@ class RunningApplication {
 
     // Brings the application to the front; false when it cannot be activated.
     bool activate() const;
+    // Hands this application's right to activate on to `to`, so that the activation `to` asks
+    // for next is not refused as coming from an application behind.
+    void yieldActivation(const RunningApplication& to) const;
     bool hide() const;
     bool unhide() const;
     // Asks the application to quit, as the user's Quit does. The answer only says the request was

@@ -42,6 +42,13 @@ AppDelegate::AppDelegate()
     core.dispatcher.finderKeys().copyPathStarted = [this] { copyPath.started(); };
     core.dispatcher.addPanel(switcher);
     placement.plugInto(core);
+    core.dispatcher.addPointerWatcher(dockNewWindow);
+    core.dispatcher.addPointerWatcher(dockPreviews);
+    core.dispatcher.addPointerWatcher(keepOnTop);
+    core.dispatcher.dockDigits().openDockApp = [this](int index) { dockPreviews.openDockApp(index); };
+    // Keep on top counts each pin itself.
+    core.shortcuts.provide(ShortcutAction::keepOnTop,
+                           {.run = [this] { keepOnTop.toggleFrontWindow(); }, .countsItself = true});
 
     // The New menu counts its use when it has made a document.
     core.shortcuts.provide(ShortcutAction::newItem,

@@ -25,6 +25,8 @@
 #include "main/selftest/SelfTestHooks.h"
 #include "main/settings/SettingsController.h"
 #include "main/settings/SettingsHooks.h"
+#include "main/switcher/DockNewWindow.h"
+#include "main/switcher/DockPreviews.h"
 #include "main/switcher/WindowPreviews.h"
 #include "main/switcher/WindowRaiser.h"
 #include "main/switcher/WindowSwitcher.h"
@@ -100,7 +102,9 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     WindowRaiser raiser{mac::mainLoop()};
     WindowSwitcher switcher{core.environment, core.switches, core.excludedApps,
                             mac::mainLoop(),  previews,      raiser};
-    KeepOnTop keepOnTop;
+    DockPreviews dockPreviews{core.environment, previews, raiser, mac::mainLoop()};
+    DockNewWindow dockNewWindow{dockPreviews, mac::mainLoop()};
+    KeepOnTop keepOnTop{core.switches, core.usage, core.selfTest, mac::mainLoop()};
     WindowPlacement placement{mac::mainLoop(), core, raiser, previews, keepOnTop};
     FinderAddressBar addressBar{[this] { core.usage.add(Fix::finderKeys); }, mac::mainLoop()};
     CopyPath copyPath{mac::mainLoop()};

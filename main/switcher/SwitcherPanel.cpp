@@ -33,8 +33,9 @@ mac::ScreenInfo screenUnderPointer() {
     return screens.empty() ? mac::ScreenInfo{} : screens.front();
 }
 
-// The application's icon, or a plain rounded square with its initial when it has none.
-mac::Picture iconFor(const mac::RunningApplication& app) {
+}  // namespace
+
+mac::Picture SwitcherPanel::iconFor(const mac::RunningApplication& app) {
     if (const auto& path = app.bundlePath())
         if (auto image = mac::Workspace::icon(*path))
             return mac::Picture(*image);
@@ -51,8 +52,6 @@ mac::Picture iconFor(const mac::RunningApplication& app) {
         c.drawText(text, {r.minX(), r.minY() + 14, r.width(), 36});
     });
 }
-
-}  // namespace
 
 SwitcherPanel::~SwitcherPanel() {
     if (window_)

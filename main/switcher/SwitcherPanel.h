@@ -49,6 +49,9 @@ class SwitcherPanel {
     void hide();
     bool isShowing() const { return window_ && window_->isVisible(); }
 
+    // The application's icon, or a plain rounded square with its initial when it has none.
+    static mac::Picture iconFor(const mac::RunningApplication& app);
+
     // The width and the number of columns of picture tiles for `count` tiles on a usable area.
     static std::pair<double, int> previewLayout(int count, const mac::Rect& screen);
 

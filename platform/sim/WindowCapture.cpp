@@ -130,6 +130,17 @@ struct WindowStream::State : std::enable_shared_from_this<WindowStream::State> {
         });
     }
 
+    void schedule(double interval) {
+        std::weak_ptr<State> weak = shared_from_this();
+        timer = RunLoop::main().scheduleTimer(
+            interval, true,
+            [weak](Timer&) {
+                if (auto s = weak.lock())
+                    s->tick();
+            },
+            RunLoopMode::common);
+    }
+
     void stopTimer() {
         if (timer)
             timer->invalidate();
@@ -165,14 +176,7 @@ void WindowStream::start(std::function<void(bool)> done) {
                 std::lock_guard lock(state->mutex);
                 interval = std::max(state->config.minimumFrameInterval, 1.0 / 120);
             }
-            std::weak_ptr<State> weak = state;
-            state->timer = RunLoop::main().scheduleTimer(
-                interval, true,
-                [weak](Timer&) {
-                    if (auto s = weak.lock())
-                        s->tick();
-                },
-                RunLoopMode::common);
+            state->schedule(interval);
             state->tick();
         }
         if (done)
@@ -196,7 +200,15 @@ void WindowStream::update(const StreamConfiguration& config) {
         state_->config = config;
     }
     auto state = state_;
-    onMain([state] { state->sentOnce = false; });
+    const double interval = std::max(config.minimumFrameInterval, 1.0 / 120);
+    onMain([state, interval] {
+        state->sentOnce = false;
+        // A running stream takes the new frame rate at once.
+        if (state->timer && state->timer->interval() != interval) {
+            state->stopTimer();
+            state->schedule(interval);
+        }
+    });
 }
 
 uint32_t WindowStream::windowNumber() const {

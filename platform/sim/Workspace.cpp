@@ -119,6 +119,11 @@ bool RunningApplication::activate() const {
     return true;
 }
 
+void RunningApplication::yieldActivation(const RunningApplication&) const {
+    // The simulated window server lets any application come forward when asked, so there is no
+    // right to hand on.
+}
+
 bool RunningApplication::hide() const {
     if (!live(pid_))
         return false;

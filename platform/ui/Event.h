@@ -42,6 +42,9 @@ struct MouseEvent {
     uint64_t modifierFlags = 0;
     double scrollingDeltaX = 0;
     double scrollingDeltaY = 0;
+    // The event stream's event behind this one, when it came from the stream; it can be posted
+    // again as it is.
+    std::optional<Event> systemEvent;
 };
 
 struct KeyEvent {

@@ -120,6 +120,36 @@ TEST_F(Capture, AStreamSendsFramesOnlyWhenTheContentChanges) {
     EXPECT_EQ(count(), 3u);
 }
 
+TEST_F(Capture, AnUpdateChangesARunningStreamsFrameRate) {
+    DispatchQueue queue("test.rate");
+    std::atomic<int> frames{0};
+    StreamConfiguration config;
+    config.width = 60;
+    config.height = 40;
+    config.minimumFrameInterval = 1.0 / 2;
+    auto stream = WindowStream::create(window, config, queue, [&](const CaptureFrame&) { ++frames; });
+    ASSERT_TRUE(stream);
+    // The window's content changes all the time, so every tick of the stream sends a frame.
+    auto changing =
+        RunLoop::main().scheduleTimer(0.01, true, [&](Timer&) { scene.windows().contentChanged(window); });
+    auto framesIn = [&](double seconds) {
+        queue.sync();
+        const int before = frames.load();
+        scene.wait(seconds);
+        queue.sync();
+        return frames.load() - before;
+    };
+    stream->start();
+    scene.wait(0.05);
+    EXPECT_NEAR(framesIn(2), 4, 1);
+    config.minimumFrameInterval = 1.0 / 10;
+    stream->update(config);
+    scene.wait(0.05);
+    EXPECT_NEAR(framesIn(2), 20, 2);
+    changing->invalidate();
+    stream->stop();
+}
+
 TEST_F(Capture, ShareableWindowsListCapturableWindows) {
     std::mutex m;
     std::optional<std::vector<ShareableWindow>> got;

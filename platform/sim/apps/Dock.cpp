@@ -1,6 +1,7 @@
 #include "platform/sim/apps/Dock.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/DockTile.h"
 #include "platform/Preferences.h"
@@ -91,6 +92,13 @@ std::vector<Dock::Item> Dock::items() const {
     for (const auto& app : d.apps())
         if (app->activationPolicy() == ActivationPolicy::regular && !app->bundleIdentifier().empty())
             add(app->bundleIdentifier());
+    for (const auto& folder : keptFolders) {
+        Item item;
+        item.kind = Item::folder;
+        item.path = folder;
+        item.name = std::filesystem::path(folder).filename().string();
+        out.push_back(item);
+    }
     for (const auto& app : d.apps())
         for (uint32_t n : app->windows())
             if (const SimWindow* w = d.windowServer().window(n); w && w->minimised) {
@@ -102,6 +110,13 @@ std::vector<Dock::Item> Dock::items() const {
                 item.window = n;
                 out.push_back(item);
             }
+    if (showsBin) {
+        Item item;
+        item.kind = Item::bin;
+        item.name = "Bin";
+        item.path = (currentHome().root() / ".Trash").string();
+        out.push_back(item);
+    }
     const SimWindow* dw = d.windowServer().window(window_);
     Rect frame = dw ? dw->frame : frameFor(out.size());
     bool vertical = orientation_ != "bottom";
@@ -121,6 +136,8 @@ void Dock::press(size_t index) {
         return;
     const Item& item = list[index];
     auto& d = desktop();
+    if (item.kind == Item::folder || item.kind == Item::bin)
+        return;
     if (item.kind == Item::minimisedWindow) {
         d.windowServer().setMinimised(item.window, false);
         d.activate(item.pid);
@@ -221,11 +238,13 @@ AXResult<AXValue> Dock::axAttribute(uint32_t window, uint32_t element, std::stri
         return AXValue(std::string("AXDockItem"));
     if (name == "AXSubrole")
         return AXValue(std::string(item.kind == Item::application ? "AXApplicationDockItem"
+                                   : item.kind == Item::folder    ? "AXFolderDockItem"
+                                   : item.kind == Item::bin       ? "AXTrashDockItem"
                                                                   : "AXMinimizedWindowDockItem"));
     if (name == "AXTitle")
         return AXValue(item.name);
     if (name == "AXURL") {
-        if (item.kind != Item::application || item.path.empty())
+        if (item.kind == Item::minimisedWindow || item.path.empty())
             return AXError::noValue;
         return AXValue(fileURL(item.path, true));
     }

@@ -22,10 +22,10 @@ class Dock : public SimApp {
     static constexpr double gap = 10;
 
     struct Item {
-        enum Kind { application, minimisedWindow } kind = application;
+        enum Kind { application, minimisedWindow, folder, bin } kind = application;
         std::string bundleIdentifier;
         std::string name;
-        std::string path;  // the application bundle
+        std::string path;  // the application bundle, or the folder
         int32_t pid = 0;   // 0 when the application is not running
         uint32_t window = 0;
         Rect frame;  // window-server coordinates
@@ -45,6 +45,9 @@ class Dock : public SimApp {
     // Applications the Dock keeps even when they are not running, in order (after Finder).
     std::vector<std::string> keptApplications = {"com.apple.TextEdit", "com.apple.ActivityMonitor",
                                                  "com.apple.systempreferences"};
+    // Folders kept after the applications, and whether the Bin ends the Dock; none by default.
+    std::vector<std::string> keptFolders;
+    bool showsBin = false;
     // Presses the item: opens or activates its application, or puts its window back.
     void press(size_t index);
     int restarts = 0;

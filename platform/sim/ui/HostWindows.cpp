@@ -330,6 +330,7 @@ void HostWindows::scroll(uint32_t number, Point local, const Event& event) {
     }
     e.scrollingDeltaX = dx;
     e.scrollingDeltaY = dy;
+    e.systemEvent = event;
     w->sendMouseEvent(e);
 }
 
