@@ -7,10 +7,7 @@
 #include "main/core/look/AppAppearance.h"
 #include "main/finder/ExplorerWindows.h"
 #include "main/finder/FoldersFirst.h"
-#include "main/onboarding/CrashReports.h"
 #include "main/onboarding/MoveToApplications.h"
-#include "main/onboarding/ReviewPrompt.h"
-#include "main/onboarding/ReviewSender.h"
 #include "main/onboarding/Uninstaller.h"
 #include "main/switcher/WindowPreviews.h"
 #include "platform/Accessibility.h"
@@ -90,7 +87,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     installEditMenu();
     if (MoveToApplications::offerIfNeeded())
         return;
-    CrashReports::start();
+    crashReports.start();
     statusItem.setUpIcon();
 
     auto& local = mac::NotificationCenter::defaultCenter();
@@ -105,8 +102,10 @@ void AppDelegate::applicationDidFinishLaunching() {
             pauseChanged();
     }));
     desktopArrange.refresh();
-    ReviewPrompt::start();
-    ReviewSender::startRetrying();
+    if (auto* button = statusItem.button())
+        reviewPrompt.setAnchor(button->weak_from_this());
+    reviewPrompt.start();
+    reviewSender.startRetrying();
     statusItem.setDimmed(Pause::isPaused());
     if (auto end = Pause::until()) {
         double wait = (*end - mac::mainLoop().now()) + 1.0;
@@ -121,7 +120,10 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     core.hooks.add(SelfTestHooks::runHooks(), selfTestHooks);
     SettingsCarryOver::enableStartAtLoginFirstTime();
-    core.hooks.add(SelfTestHooks::snapshotHooks(), selfTestHooks);
+    // The review hooks keep their places in the group; the review's own handler answers them.
+    for (std::string_view hook : SelfTestHooks::snapshotHooks())
+        core.hooks.add({hook},
+                       ReviewHooks::handles(hook) ? static_cast<HookHandler&>(reviewHooks) : selfTestHooks);
 
     welcome.onPermissionGranted = [this, alive] {
         if (alive.lock())

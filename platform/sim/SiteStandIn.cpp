@@ -72,6 +72,7 @@ struct Resource {
     std::string body;
     std::optional<fs::path> file;
     std::string contentType;
+    int status = 200;
     SiteStandIn::Failure failure = SiteStandIn::Failure::none;
 };
 
@@ -94,6 +95,8 @@ struct SiteStandIn::Server {
             Request record{in.method, in.path, {}, in.body};
             for (const auto& [key, value] : in.params)
                 record.query.emplace_back(key, value);
+            for (const auto& [key, value] : in.headers)
+                record.headers[key] = value;
             requests.push_back(std::move(record));
             auto it = resources.find(in.path);
             if (it == resources.end()) {
@@ -135,6 +138,7 @@ struct SiteStandIn::Server {
                 return;
             }
             case Failure::none:
+                out.status = resource.status;
                 out.set_content(resource.body, resource.contentType);
                 return;
         }
@@ -163,6 +167,9 @@ SiteStandIn::SiteStandIn(std::string host, fs::path folder)
     while (!server_->http->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SimNetwork::route(host_, {server_->port, certificate()});
+    // The site's API accepts feedback, crash reports and reviews.
+    for (const char* path : {"/api/feedback", "/api/review"})
+        reply(path, 200, R"({"ok":true})");
 }
 
 SiteStandIn::~SiteStandIn() {
@@ -209,6 +216,16 @@ void SiteStandIn::serveFile(const std::string& path, fs::path file, std::string 
 void SiteStandIn::fail(const std::string& path, Failure failure) {
     std::lock_guard guard(server_->lock);
     server_->resources[path].failure = failure;
+}
+
+void SiteStandIn::reply(const std::string& path, int status, std::string body) {
+    std::lock_guard guard(server_->lock);
+    auto& resource = server_->resources[path];
+    resource.body = std::move(body);
+    resource.file.reset();
+    resource.contentType = "application/json";
+    resource.status = status;
+    resource.failure = Failure::none;
 }
 
 std::vector<SiteStandIn::Request> SiteStandIn::requests() const {

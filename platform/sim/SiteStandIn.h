@@ -33,6 +33,8 @@ class SiteStandIn {
         // Query parameters in the order they came.
         std::vector<std::pair<std::string, std::string>> query;
         std::string body;
+        // Header names as sent.
+        std::map<std::string, std::string> headers;
     };
 
     // Starts the stand-in for `host`, keeping its certificate and key in `folder` (made when
@@ -54,6 +56,9 @@ class SiteStandIn {
     // Serves the file's bytes at `path`, read when requested.
     void serveFile(const std::string& path, std::filesystem::path file, std::string contentType);
     void fail(const std::string& path, Failure failure);
+    // Answers requests to `path` with this status and JSON body, as the site's API does. The
+    // stand-in starts with "/api/feedback" and "/api/review" answering 200 and {"ok":true}.
+    void reply(const std::string& path, int status, std::string body);
     std::vector<Request> requests() const;
 
   private:
