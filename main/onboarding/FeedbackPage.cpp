@@ -8,6 +8,7 @@
 #include "main/onboarding/FeedbackColours.h"
 #include "main/onboarding/InsetView.h"
 #include "main/onboarding/SiteRequest.h"
+#include "main/onboarding/TextScrollView.h"
 #include "main/settings/SettingsController.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
@@ -122,13 +123,7 @@ std::shared_ptr<mac::View> FeedbackPage::makeView(double width) {
         if (alive.lock())
             drop->update(picture);
     };
-    message->removeFromSuperview();
-    auto scroll = std::make_shared<mac::ScrollView>();
-    scroll->setHasVerticalScroller(true);
-    scroll->setDrawsBackground(false);
-    scroll->setDocumentView(message);
-    message->setAutoresizingMask(mac::Autoresizing::widthSizable);
-    auto messageCard = card(scroll, 0);
+    auto messageCard = card(std::make_shared<TextScrollView>(message), 0);
     messageCard->setFixedHeight(130);
 
     drop->onChange = [this, alive](const std::optional<mac::Picture>& picture) {

@@ -5,6 +5,7 @@
 #include "main/onboarding/PasteboardImage.h"
 #include "platform/Pasteboard.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ScrollView.h"
 
 namespace cv {
 
@@ -23,6 +24,9 @@ void PlaceholderTextView::paste() {
 void PlaceholderTextView::didChangeText() {
     mac::TextView::didChangeText();
     setNeedsDisplay();
+    // The view grows with its text inside its scroll view.
+    if (auto* scroll = mac::enclosingScrollView(*this))
+        scroll->setNeedsLayout();
 }
 
 void PlaceholderTextView::draw(mac::GraphicsContext& context, const mac::Rect& dirty) {

@@ -9,6 +9,7 @@
 #include "main/onboarding/ReviewNoteController.h"
 #include "main/onboarding/ReviewPrompt.h"
 #include "main/onboarding/SiteRequest.h"
+#include "main/onboarding/TextScrollView.h"
 #include "main/settings/SettingsController.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
@@ -179,11 +180,7 @@ std::shared_ptr<mac::View> ReviewWindow::formView() {
     text_->setFont(mac::Font::system(13));
     text_->setTextContainerInset({6, 8});
     text_->setDrawsBackground(false);
-    text_->setAutoresizingMask(mac::Autoresizing::widthSizable);
-    auto scroll = std::make_shared<mac::ScrollView>();
-    scroll->setHasVerticalScroller(true);
-    scroll->setDrawsBackground(false);
-    scroll->setDocumentView(text_);
+    auto scroll = std::make_shared<TextScrollView>(text_);
     auto textBox = std::make_shared<InsetView>(scroll, mac::EdgeInsets{2, 2, 2, 2});
     textBox->setWantsLayer(true);
     textBox->layer()->cornerRadius = 10;

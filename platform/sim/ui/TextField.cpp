@@ -208,6 +208,9 @@ bool TextField::keyDown(const KeyEvent& e) {
         return false;
     if (e.keyCode == KeyCode::returnKey) {
         text_ = AttributedString(editor_.text());
+        // A field without an action of its own leaves Return to the window's default button.
+        if (!hasAction())
+            return false;
         sendAction();
         return true;
     }
