@@ -13,10 +13,11 @@ constexpr std::string_view sentKey = "reviewSent";
 constexpr std::string_view askedCountKey = "reviewAskedCount";
 constexpr std::string_view askedAtKey = "reviewAskedAt";
 
-// Whether one of Corvalen's own windows (panels apart) is on screen.
+// Whether one of Corvalen's own windows is on screen: panels apart, and the status item's and
+// menus' windows in the menu bar.
 bool ownWindowVisible() {
     for (const auto& window : mac::AppWindows::all())
-        if (window->isVisible() && !window->isPanel())
+        if (window->isVisible() && !window->isPanel() && window->level() < mac::WindowLevel::statusBar)
             return true;
     return false;
 }
