@@ -156,6 +156,8 @@ std::shared_ptr<mac::View> FeedbackPage::makeView(double width) {
     auto invitation =
         mac::TextField::wrappingLabel("A short review helps other people who've switched from Windows.");
     invitation->setFont(mac::Font::system(12.5));
+    // It wraps beside the button rather than pushing it out of the card.
+    invitation->setPreferredMaxLayoutWidth(width - 190);
     auto reviewRow =
         mac::StackView::make(mac::LayoutAxis::horizontal,
                              {invitation, spacer(), ClosureButton::make("Leave a Review…", [this, alive] {

@@ -273,6 +273,7 @@ std::shared_ptr<mac::View> ReviewWindow::thanksView(bool offline) {
     auto tick =
         mac::ImageView::make(mac::Picture::symbol("checkmark.circle.fill", "Sent").value_or(mac::Picture()));
     tick->setContentTintColor(mac::Color::systemGreen());
+    tick->setImageScaling(mac::ImageScaling::proportionallyUpOrDown);
     tick->setFixedWidth(48);
     tick->setFixedHeight(48);
     auto title = mac::TextField::label("Thank you!");

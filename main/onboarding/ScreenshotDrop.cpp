@@ -87,8 +87,12 @@ void ScreenshotDrop::build() {
     textColumn_ = mac::StackView::make(mac::LayoutAxis::vertical, {title_, subtitle_});
     textColumn_->setAlignment(mac::StackAlignment::leading);
     textColumn_->setSpacing(2);
+    // The text gives way first when the row is narrow; the spacer only pushes the buttons right.
+    textColumn_->setHuggingPriority(1, mac::LayoutAxis::horizontal);
+    title_->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
+    subtitle_->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
     auto spacer = std::make_shared<mac::View>();
-    spacer->setHuggingPriority(1, mac::LayoutAxis::horizontal);
+    spacer->setHuggingPriority(2, mac::LayoutAxis::horizontal);
     auto row = mac::StackView::make(mac::LayoutAxis::horizontal, {icon_, textColumn_, spacer, remove_, paste_,
                                                                   choose_, addButton_, addNote_});
     row->setAlignment(mac::StackAlignment::centre);
