@@ -18,8 +18,8 @@ mac::Picture screenshot() {
     mac::Bitmap bitmap(5120, 2880);
     for (int y = 0; y < bitmap.height(); ++y)
         for (int x = 0; x < bitmap.width(); ++x)
-            bitmap.data()[size_t(y) * 5120 + size_t(x)] = 0xff000000u | uint32_t(x & 0xff) << 16 |
-                                                          uint32_t(y & 0xff) << 8 | uint32_t((x ^ y) & 0xff);
+            bitmap.data()[size_t(y) * 5120 + size_t(x)] =
+                0xff000000u | uint32_t(x & 0xff) << 16 | uint32_t(y & 0xff) << 8 | uint32_t((x ^ y) & 0xff);
     return mac::Picture(std::move(bitmap));
 }
 
@@ -49,7 +49,8 @@ void BM_BuildFeedbackPage(benchmark::State& state) {
         view->setFrameSize({514, view->heightForWidth(514)});
         view->layoutSubtreeIfNeeded();
         benchmark::DoNotOptimize(view);
-        milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        milliseconds +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["frames"] = milliseconds / double(state.iterations()) / frameMilliseconds;
 }

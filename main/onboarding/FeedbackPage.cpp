@@ -65,13 +65,7 @@ std::optional<std::vector<uint8_t>> FeedbackPage::jpeg(const mac::Picture& image
 }
 
 std::shared_ptr<mac::View> FeedbackPage::heading(const std::string& text) {
-    std::string upper = text;
-    for (char& c : upper)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    auto label = mac::TextField::label(upper);
-    label->setFont(mac::Font::system(11, mac::FontWeight::semibold));
-    label->setTextColor(headingOrange());
-    return std::make_shared<InsetView>(label, mac::EdgeInsets{0, 6, 0, 0});
+    return orangeHeading(text, 6);
 }
 
 std::shared_ptr<mac::View> FeedbackPage::note(const std::string& text) {

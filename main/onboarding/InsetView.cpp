@@ -1,6 +1,10 @@
 #include "main/onboarding/InsetView.h"
 
 #include <algorithm>
+#include <cctype>
+
+#include "main/settings/SettingsController.h"
+#include "platform/ui/TextField.h"
 
 namespace cv {
 
@@ -41,6 +45,16 @@ void InsetView::layout() {
     const double y = isFlipped() ? b.minY() + insets_.top : b.minY() + insets_.bottom;
     content_->setFrame({b.minX() + insets_.left, y, width, height});
     mac::View::layout();
+}
+
+std::shared_ptr<mac::View> orangeHeading(const std::string& text, double leading) {
+    std::string upper = text;
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    auto label = mac::TextField::label(upper);
+    label->setFont(mac::Font::system(11, mac::FontWeight::semibold));
+    label->setTextColor(headingOrange());
+    return std::make_shared<InsetView>(label, mac::EdgeInsets{0, leading, 0, 0});
 }
 
 }  // namespace cv

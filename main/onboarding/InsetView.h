@@ -27,4 +27,8 @@ class InsetView : public mac::View {
     mac::EdgeInsets insets_;
 };
 
+// A form's section heading: the text in capitals, 11-point semibold in the heading orange,
+// `leading` points in from the container's leading edge.
+std::shared_ptr<mac::View> orangeHeading(const std::string& text, double leading);
+
 }  // namespace cv

@@ -124,16 +124,6 @@ void ReviewWindow::show() {
     window_->makeKeyAndOrderFront();
 }
 
-std::shared_ptr<mac::View> ReviewWindow::orangeHeading(const std::string& text) {
-    std::string upper = text;
-    for (char& c : upper)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    auto label = mac::TextField::label(upper);
-    label->setFont(mac::Font::system(11, mac::FontWeight::semibold));
-    label->setTextColor(headingOrange());
-    return std::make_shared<InsetView>(label, mac::EdgeInsets{0, 4, 0, 0});
-}
-
 std::shared_ptr<mac::View> ReviewWindow::padded(std::shared_ptr<mac::View> view, double vertical) {
     auto card = SettingsController::cardBox(
         std::make_shared<InsetView>(view, mac::EdgeInsets{vertical, 12, vertical, 12}));
@@ -246,11 +236,11 @@ std::shared_ptr<mac::View> ReviewWindow::formView() {
     };
     const Row rows[] = {{title, 2},
                         {subtitle, 16},
-                        {orangeHeading("Your rating"), 7},
+                        {orangeHeading("Your rating", 4), 7},
                         {padded(stars, 8), 16},
-                        {orangeHeading("Your review"), 7},
+                        {orangeHeading("Your review", 4), 7},
                         {textBox, 16},
-                        {orangeHeading("About you"), 7},
+                        {orangeHeading("About you", 4), 7},
                         {padded(names, 12), 10},
                         {padded(publish_, 10), 12},
                         {status_, 6},

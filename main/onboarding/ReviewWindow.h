@@ -62,7 +62,6 @@ class ReviewWindow {
     void updateSend();
     void finished(const ReviewSender::Outcome& outcome, const ReviewSender::Review& review, bool sameForm);
     std::shared_ptr<mac::View> padded(std::shared_ptr<mac::View> view, double vertical);
-    std::shared_ptr<mac::View> orangeHeading(const std::string& text);
 
     ReviewSender& sender_;
     std::shared_ptr<mac::Window> window_;
