@@ -13,6 +13,10 @@ namespace CrashCapture {
 // Called once, on the main thread; later calls only change the descriptor.
 void install(int fd);
 
+// Points the handlers at another descriptor (-1: write nothing), for an owner that closes its
+// log before the process ends.
+void setLogDescriptor(int fd);
+
 // Gives the calling thread its own alternate signal stack, which a thread does not inherit.
 // Threads the platform starts call it themselves; doing it twice does nothing.
 void prepareThread();

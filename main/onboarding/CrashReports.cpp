@@ -72,6 +72,11 @@ CrashReports::~CrashReports() {
     *alive_ = false;
     if (offerTimer_)
         offerTimer_->invalidate();
+    // The handlers stop writing before the descriptor goes, so they never reach a reused one.
+    if (fd_ >= 0) {
+        mac::CrashCapture::setLogDescriptor(-1);
+        ::close(fd_);
+    }
 }
 
 CrashReports::Choice CrashReports::choice() {
@@ -113,6 +118,10 @@ void CrashReports::start() {
     // Without the folder no crash could ever be logged, so it is made here.
     fs::create_directories(folder(), ec);
     // The descriptor stays open for the life of the process, but no child inherits it.
+    if (fd_ >= 0) {
+        mac::CrashCapture::setLogDescriptor(-1);
+        ::close(fd_);
+    }
     fd_ = ::open(current().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     mac::CrashCapture::install(fd_);
     started_ = true;

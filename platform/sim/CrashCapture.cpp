@@ -133,6 +133,10 @@ void prepareThread() {
         altStack.memory = std::move(memory);
 }
 
+void setLogDescriptor(int fd) {
+    logFd.store(fd);
+}
+
 void install(int fd) {
     logFd.store(fd);
     // The first call of backtrace loads what it needs; done here, the handler loads nothing.
