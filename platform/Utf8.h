@@ -19,4 +19,9 @@ std::u32string decodeUtf8(std::string_view text);
 // Removes the last character (one code point, all of its bytes) of UTF-8 text, as Backspace does.
 void removeLastCharacter(std::string& text);
 
+// User-perceived characters (grapheme clusters, so a letter with combining marks counts once)
+// of UTF-8 text: how many there are, and the text of the first `count` of them.
+size_t characterCount(std::string_view text);
+std::string leadingCharacters(std::string_view text, size_t count);
+
 }  // namespace mac

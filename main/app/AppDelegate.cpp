@@ -7,10 +7,8 @@
 #include "main/core/look/AppAppearance.h"
 #include "main/finder/ExplorerWindows.h"
 #include "main/finder/FoldersFirst.h"
-#include "main/onboarding/CrashReports.h"
 #include "main/onboarding/MoveToApplications.h"
-#include "main/onboarding/ReviewPrompt.h"
-#include "main/onboarding/ReviewSender.h"
+#include "main/onboarding/Uninstaller.h"
 #include "main/switcher/WindowPreviews.h"
 #include "platform/Accessibility.h"
 #include "platform/DispatchQueue.h"
@@ -100,7 +98,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     installEditMenu();
     if (MoveToApplications::offerIfNeeded([this] { terminate(); }))
         return;
-    CrashReports::start();
+    crashReports.start();
     statusItem.setUpIcon();
 
     auto& local = mac::NotificationCenter::defaultCenter();
@@ -115,8 +113,10 @@ void AppDelegate::applicationDidFinishLaunching() {
             pauseChanged();
     }));
     desktopArrange.refresh();
-    ReviewPrompt::start();
-    ReviewSender::startRetrying();
+    if (auto* button = statusItem.button())
+        reviewPrompt.setAnchor(button->weak_from_this());
+    reviewPrompt.start();
+    reviewSender.startRetrying();
     statusItem.setDimmed(Pause::isPaused());
     if (auto end = Pause::until()) {
         double wait = (*end - mac::mainLoop().now()) + 1.0;
@@ -131,10 +131,13 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     core.hooks.add(SelfTestHooks::runHooks(), selfTestHooks);
     SettingsCarryOver::enableStartAtLoginFirstTime();
-    // The snapshot hooks in their order; the settings window answers its own two.
-    for (std::string_view name : SelfTestHooks::snapshotHooks())
-        core.hooks.add({name}, SettingsHooks::answers(name) ? static_cast<HookHandler&>(settingsHooks)
-                                                            : static_cast<HookHandler&>(selfTestHooks));
+    // The snapshot hooks in their order; the settings window and the review answer their own.
+    for (std::string_view name : SelfTestHooks::snapshotHooks()) {
+        HookHandler& handler = SettingsHooks::answers(name) ? static_cast<HookHandler&>(settingsHooks)
+                               : ReviewHooks::handles(name) ? static_cast<HookHandler&>(reviewHooks)
+                                                            : static_cast<HookHandler&>(selfTestHooks);
+        core.hooks.add({name}, handler);
+    }
     core.hooks.add(OnboardingHooks::names(), onboardingHooks);
 
     welcome.onPermissionGranted = [this, alive] {

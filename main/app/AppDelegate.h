@@ -12,7 +12,12 @@
 #include "main/finder/FinderAddressBar.h"
 #include "main/finder/NewItem.h"
 #include "main/onboarding/AboutWindow.h"
+#include "main/onboarding/CrashReports.h"
+#include "main/onboarding/FeedbackPage.h"
 #include "main/onboarding/OnboardingHooks.h"
+#include "main/onboarding/ReviewHooks.h"
+#include "main/onboarding/ReviewPrompt.h"
+#include "main/onboarding/ReviewSender.h"
 #include "main/onboarding/ReviewWindow.h"
 #include "main/onboarding/Uninstaller.h"
 #include "main/onboarding/UpdateBadge.h"
@@ -94,7 +99,16 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     WhatsNewController whatsNew{updatedWindow};
     AboutWindow about{whatsNew};
     Updater updater;
-    ReviewWindow review;
+    // Crash reports, reviews and feedback.
+    CrashReports crashReports{{mac::mainLoop(), [this] { return core.selfTest.running; }}};
+    ReviewSender reviewSender{mac::mainLoop()};
+    ReviewWindow review{reviewSender};
+    ReviewPrompt reviewPrompt{{mac::mainLoop(), core.usage, [this] { return core.selfTest.running; },
+                               [] { return WelcomeController::hasFinished(); }, [this] { review.show(); },
+                               [this] { settings.show(SettingsController::Section::feedback); }}};
+    // The Feedback page's form, for the settings window to host.
+    FeedbackPage feedback{[this] { review.show(); }};
+    ReviewHooks reviewHooks{mac::mainLoop(), review, reviewPrompt, reviewSender};
     TaskManager taskManager{{mac::Preferences::standard(), mac::ProcessStatistics::system(),
                              mac::MachineStatistics::system(), [this] { core.usage.add(Fix::taskManager); },
                              mac::Bundle::main().resourcesPath()}};

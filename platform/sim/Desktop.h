@@ -129,6 +129,10 @@ class Desktop {
     // The system the simulated Mac runs (14, 15, 26) and its reduce-motion setting.
     int systemMajorVersion = 15;
     bool reduceMotion = false;
+    // The rest of the version text, and the model identifier ("hw.model"; none: unreadable).
+    int systemMinorVersion = 5;
+    std::string systemBuild = "24F74";
+    std::optional<std::string> hardwareModel = "Mac15,3";
     bool setsCursorInBackground = false;
 
     // The output volume, 0 to 1.

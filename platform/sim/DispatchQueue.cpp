@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/CrashCapture.h"
 #include "platform/RunLoop.h"
 
 namespace mac {
@@ -25,6 +26,8 @@ struct DispatchQueue::Impl {
     bool stopping = false;
 
     void workerLoop() {
+        // A crash on this thread, a stack overflow too, still reaches the crash log.
+        CrashCapture::prepareThread();
         std::unique_lock lock(mutex);
         for (;;) {
             wakeWorkers.wait(lock, [&] { return stopping || !work.empty(); });

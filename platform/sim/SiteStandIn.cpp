@@ -73,6 +73,7 @@ struct Resource {
     std::optional<fs::path> file;
     std::string contentType;
     SiteStandIn::Reply reply;
+    int status = 200;
     SiteStandIn::Failure failure = SiteStandIn::Failure::none;
 };
 
@@ -96,6 +97,8 @@ struct SiteStandIn::Server {
             std::lock_guard guard(lock);
             for (const auto& [key, value] : in.params)
                 record.query.emplace_back(key, value);
+            for (const auto& [key, value] : in.headers)
+                record.headers[key] = value;
             requests.push_back(record);
             auto it = resources.find(in.path);
             if (it == resources.end()) {
@@ -150,6 +153,7 @@ struct SiteStandIn::Server {
                     out.set_content(body, "application/json");
                     return;
                 }
+                out.status = resource.status;
                 out.set_content(resource.body, resource.contentType);
                 return;
         }
@@ -179,6 +183,9 @@ SiteStandIn::SiteStandIn(std::string host, fs::path folder)
     while (!server_->http->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SimNetwork::route(host_, {server_->port, certificate()});
+    // The site's API accepts feedback, crash reports and reviews.
+    for (const char* path : {"/api/feedback", "/api/review"})
+        reply(path, 200, R"({"ok":true})");
 }
 
 SiteStandIn::~SiteStandIn() {
@@ -230,6 +237,16 @@ void SiteStandIn::answer(const std::string& path, Reply reply) {
 void SiteStandIn::fail(const std::string& path, Failure failure) {
     std::lock_guard guard(server_->lock);
     server_->resources[path].failure = failure;
+}
+
+void SiteStandIn::reply(const std::string& path, int status, std::string body) {
+    std::lock_guard guard(server_->lock);
+    auto& resource = server_->resources[path];
+    resource.body = std::move(body);
+    resource.file.reset();
+    resource.contentType = "application/json";
+    resource.status = status;
+    resource.failure = Failure::none;
 }
 
 std::vector<SiteStandIn::Request> SiteStandIn::requests() const {

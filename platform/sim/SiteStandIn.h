@@ -36,6 +36,8 @@ class SiteStandIn {
         // Query parameters in the order they came.
         std::vector<std::pair<std::string, std::string>> query;
         std::string body;
+        // Header names as sent.
+        std::map<std::string, std::string> headers;
     };
 
     // Starts the stand-in for `host`, keeping its certificate and key in `folder` (made when
@@ -60,6 +62,9 @@ class SiteStandIn {
     using Reply = std::function<std::pair<int, std::string>(const Request&)>;
     void answer(const std::string& path, Reply reply);
     void fail(const std::string& path, Failure failure);
+    // Answers requests to `path` with this status and JSON body, as the site's API does. The
+    // stand-in starts with "/api/feedback" and "/api/review" answering 200 and {"ok":true}.
+    void reply(const std::string& path, int status, std::string body);
     std::vector<Request> requests() const;
 
   private:

@@ -129,6 +129,8 @@ class Menu : public std::enable_shared_from_this<Menu> {
     // The application's main menu, whose key equivalents (such as the Edit menu's) apply in
     // every window.
     static std::shared_ptr<Menu> mainMenu();
+    // Whether the menu bar shows on the main screen: not while a full-screen window hides it.
+    static bool menuBarVisible();
     static void setMainMenu(std::shared_ptr<Menu> menu);
 
     // Called when a menu opens (with what `popUp` was given) and when it closes, so that the

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "platform/sim/ui/ViewPainter.h"
+#include "platform/ui/ImageData.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -90,23 +93,15 @@ bool Bitmap::writePNG(const std::string& path) const {
 }
 
 std::optional<Bitmap> Bitmap::readPNG(const std::string& path) {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
         return std::nullopt;
-    }
-    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    Bitmap b(w, h);
-    cairo_surface_t* target = surfaceFor(b);
-    cairo_t* cr = cairo_create(target);
-    cairo_set_source_surface(cr, s, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(target);
-    cairo_surface_destroy(target);
-    cairo_surface_destroy(s);
-    return b;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    static constexpr uint8_t signature[] = {0x89, 'P', 'N', 'G'};
+    if (bytes.size() < sizeof signature ||
+        !std::equal(std::begin(signature), std::end(signature), bytes.begin()))
+        return std::nullopt;
+    return ImageData::decode(bytes);
 }
 
 }  // namespace mac

@@ -242,6 +242,9 @@ bool TextField::keyDown(const KeyEvent& e) {
     }
     if (e.keyCode == KeyCode::returnKey) {
         text_ = AttributedString(editor_.text());
+        // A field without an action of its own leaves Return to the window's default button.
+        if (!hasAction())
+            return false;
         sendAction();
         return true;
     }

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/core/look/ClosureButton.h"
+#include "main/onboarding/FeedbackKind.h"
+#include "main/onboarding/KindCard.h"
+#include "main/onboarding/PlaceholderTextView.h"
+#include "main/onboarding/ScreenshotDrop.h"
+#include "platform/ui/Picture.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+
+namespace cv {
+
+// The form behind the settings window's Feedback page: what the message is about, the message,
+// an optional screenshot and address, sent as one JSON request to the product's web site. The
+// settings window keeps one for the life of the process and asks it for the page's content at
+// every build; the input controls belong to this object, so a rebuild keeps the message.
+class FeedbackPage {
+  public:
+    using Kind = FeedbackKind;
+    // The width of the settings pages' content column, where the notes wrap.
+    static constexpr double groupWidth = 514;
+    static constexpr std::string_view emailKey = "feedbackEmail";
+    static constexpr double maxScreenshotSide = 1600;
+
+    // `showReview` opens the review window; `timeout` is the seconds a request may take.
+    explicit FeedbackPage(std::function<void()> showReview, double timeout = 30);
+    ~FeedbackPage();
+    FeedbackPage(const FeedbackPage&) = delete;
+    FeedbackPage& operator=(const FeedbackPage&) = delete;
+
+    // Builds the page's content: a column whose full-width rows are `width` points wide.
+    std::shared_ptr<mac::View> makeView(double width);
+
+    // Where feedback and crash reports go: "CVFeedbackURL" when it is an https address with a
+    // host (http only to loopback), else the site's "/api/feedback".
+    static std::string endpoint();
+    // The model identifier and the processor family, "Mac15,3 (Intel)".
+    static std::string macModel();
+    // The screenshot as sent: at most 1600 pixels on its longer side, JPEG at 0.8.
+    static std::optional<std::vector<uint8_t>> jpeg(const mac::Picture& image);
+
+    Kind kind = Kind::bug;
+    std::optional<mac::Picture> image;
+    std::vector<std::shared_ptr<KindCard>> kindCards;
+    const std::shared_ptr<PlaceholderTextView> message = std::make_shared<PlaceholderTextView>();
+    const std::shared_ptr<mac::TextField> email = mac::TextField::field();
+    const std::shared_ptr<mac::TextField> status = mac::TextField::label("");
+    const std::shared_ptr<ClosureButton> send = ClosureButton::make("Send", [] {});
+    const std::shared_ptr<ScreenshotDrop> drop = ScreenshotDrop::make();
+
+    // Validates the form and sends it; what Send and Return run.
+    void submit();
+    // Selects a kind, as its card does.
+    void choose(Kind chosen);
+
+  private:
+    std::shared_ptr<mac::View> card(std::shared_ptr<mac::View> view, double padding);
+    std::shared_ptr<mac::View> note(const std::string& text);
+    std::shared_ptr<mac::View> heading(const std::string& text);
+    void setStatus(const std::string& text, bool error);
+    void finish(bool accepted, const std::string& reason);
+
+    std::function<void()> showReview_;
+    double timeout_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace cv

@@ -1,0 +1,236 @@
+#include "main/onboarding/CrashReports.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/DispatchQueue.h"
+#include "platform/Preferences.h"
+#include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/Window.h"
+#include "tests/onboarding/OutreachScene.h"
+
+namespace cv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Uses up the stack until the guard page stops it.
+[[gnu::noinline]] int recurse(int depth) {
+    volatile char frame[512];
+    frame[0] = char(depth);
+    return recurse(depth + 1) + frame[0];
+}
+
+// An exception whose what() says nothing.
+struct Silent : std::exception {
+    const char* what() const noexcept override { return ""; }
+};
+
+class CrashReportsTest : public test::OutreachScene {
+  protected:
+    void SetUp() override {
+        OutreachScene::SetUp();
+        mac::sim::ModalScript::reset();
+    }
+    void TearDown() override {
+        mac::sim::ModalScript::reset();
+        OutreachScene::TearDown();
+    }
+
+    // In a child process: starts crash capture as a launch does and lets `crash` end it. An
+    // exception leaves the child's outermost function uncaught.
+    [[noreturn]] static void child(const std::function<void()>& crash) noexcept {
+        CrashReports reports({mac::mainLoop(), [] { return false; }});
+        reports.start();
+        crash();
+        _exit(0);
+    }
+
+    // Answers the signal the child died of, or 0 when it ended otherwise.
+    int crashChild(const std::function<void()>& crash) {
+        pid_t pid = fork();
+        if (pid == 0)
+            child(crash);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+
+    bool selfTestRunning = false;
+    CrashReports reports{{mac::mainLoop(), [this] { return selfTestRunning; }}};
+};
+
+TEST_F(CrashReportsTest, CrashesLeaveTheirBlocksInALogFolderMadeAtStart) {
+    struct Case {
+        const char* name;
+        std::function<void()> crash;
+        int signal;
+        std::string firstLine;
+    } cases[] = {
+        {"SIGSEGV", [] { raise(SIGSEGV); }, SIGSEGV, "Signal 11"},
+        {"recursion", [] { recurse(0); }, SIGSEGV, "Signal 11"},
+        {"recursion on a queue",
+         [] {
+             mac::DispatchQueue queue("crash");
+             queue.async([] { recurse(0); });
+             for (;;)
+                 pause();
+         },
+         SIGSEGV, "Signal 11"},
+        {"abort", [] { abort(); }, SIGABRT, "Signal 6"},
+        {"exception", [] { throw std::runtime_error("disk on fire"); }, SIGABRT,
+         "Exception: std::runtime_error: disk on fire"},
+        {"exception without reason", [] { throw Silent(); }, SIGABRT,
+         "Exception: cv::(anonymous namespace)::Silent: "},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(CrashReports::folder());
+        ASSERT_EQ(crashChild(c.crash), c.signal) << c.name;
+        const std::string log = readFile(CrashReports::current());
+        ASSERT_EQ(log.substr(0, log.find('\n')), c.firstLine) << c.name << ":\n" << log;
+        EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 2) << c.name << ": the frames follow";
+        if (c.firstLine.starts_with("Exception"))
+            EXPECT_NE(log.find("\nSignal 6\n"), std::string::npos) << c.name << ": the abort's block follows";
+        // At most 64 frames after a signal's line.
+        const auto signalLine = log.rfind("Signal ");
+        EXPECT_LE(std::count(log.begin() + long(signalLine), log.end(), '\n'), 65);
+    }
+
+    // The next launch keeps the log as the pending one and starts an empty one.
+    const std::string crashed = readFile(CrashReports::current());
+    reports.start();
+    EXPECT_EQ(readFile(CrashReports::pending()), crashed);
+    EXPECT_TRUE(fs::exists(CrashReports::current()));
+    EXPECT_EQ(fs::file_size(CrashReports::current()), 0u);
+
+    // A launch after a run without a crash leaves the older pending log alone.
+    reports.start();
+    EXPECT_EQ(readFile(CrashReports::pending()), crashed);
+}
+
+TEST_F(CrashReportsTest, TheChoiceDecidesWhatHappensFiveSecondsAfterStart) {
+    enum class After { deleted, kept };
+    struct Case {
+        const char* name;
+        std::string choice;
+        std::function<void()> prepare;
+        After after;
+        size_t posts;
+    } cases[] = {
+        {"never", "never", [] {}, After::deleted, 0},
+        {"always, 200 ok", "always", [&] { site->reply("/api/feedback", 200, R"({"ok":true})"); },
+         After::deleted, 1},
+        {"always, 200 not ok", "always", [&] { site->reply("/api/feedback", 200, R"({"ok":false})"); },
+         After::deleted, 1},
+        {"always, 500", "always", [&] { site->reply("/api/feedback", 500, "{}"); }, After::kept, 1},
+        {"unknown reads as ask, Don't Send", "sometimes",
+         [] { mac::sim::ModalScript::pressButton("Don't Send"); }, After::deleted, 0},
+        {"ask, Send Report", "ask", [] { mac::sim::ModalScript::pressButton("Send Report"); }, After::deleted,
+         1},
+    };
+    for (const auto& c : cases) {
+        const size_t before = bodies("/api/feedback").size();
+        site->reply("/api/feedback", 200, R"({"ok":true})");
+        writeFile(CrashReports::current(), "Signal 11\n0 Corvalen 0x1 main\n");
+        mac::Preferences::standard().set(CrashReports::choiceKey, c.choice);
+        c.prepare();
+        CrashReports launch({mac::mainLoop(), [] { return false; }});
+        launch.start();
+        scene->wait(4.9);
+        EXPECT_TRUE(CrashReports::hasPending()) << c.name << ": nothing before 5 seconds";
+        scene->wait(0.2);
+        settleRequests();
+        EXPECT_EQ(CrashReports::hasPending(), c.after == After::kept) << c.name;
+        EXPECT_EQ(bodies("/api/feedback").size() - before, c.posts) << c.name;
+        EXPECT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u) << c.name;
+        CrashReports::discard();
+    }
+    EXPECT_EQ(mac::Preferences::standard().text(CrashReports::choiceKey), "ask")
+        << "unticked box stores nothing";
+}
+
+TEST_F(CrashReportsTest, TheTickedBoxStoresTheAnswer) {
+    for (auto [button, stored] : {std::pair{"Send Report", "always"}, std::pair{"Don't Send", "never"}}) {
+        mac::Preferences::standard().remove(CrashReports::choiceKey);
+        writeFile(CrashReports::pending(), "Signal 6\n");
+        mac::sim::ModalScript::pressButton(button, true);
+        reports.offerPending();
+        settleRequests();
+        EXPECT_EQ(mac::Preferences::standard().text(CrashReports::choiceKey), stored);
+        EXPECT_EQ(CrashReports::choice(), stored == std::string("always") ? CrashReports::Choice::always
+                                                                          : CrashReports::Choice::never);
+    }
+}
+
+TEST_F(CrashReportsTest, ASendThatFailsKeepsThePendingLog) {
+    mac::Preferences::standard().set(CrashReports::choiceKey, "always");
+    writeFile(CrashReports::pending(), "Signal 11\n");
+    CrashReports slow({mac::mainLoop(), [] { return false; }, 0.3});
+    site->fail("/api/feedback", mac::sim::SiteStandIn::Failure::timeOut);
+    slow.offerPending();
+    settleRequests();
+    EXPECT_TRUE(CrashReports::hasPending()) << "time-out";
+    site.reset();
+    slow.offerPending();
+    settleRequests();
+    EXPECT_TRUE(CrashReports::hasPending()) << "refused";
+}
+
+TEST_F(CrashReportsTest, NothingIsOfferedWhileTheSelfTestRuns) {
+    writeFile(CrashReports::pending(), "Signal 11\n");
+    selfTestRunning = true;
+    mac::sim::ModalScript::pressButton("Don't Send");
+    reports.offerPending();
+    EXPECT_TRUE(CrashReports::hasPending());
+    EXPECT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 1u) << "no alert ran";
+}
+
+TEST_F(CrashReportsTest, TheReportCarriesTheFirst4500CharactersAndTheMachine) {
+    // 10,000 user-perceived characters, each a letter with a combining accent (3 bytes).
+    std::string log;
+    for (int i = 0; i < 10000; ++i)
+        log += "e\u0301";
+    setBundle({{"CFBundleVersion", "310"}});
+    const auto report = CrashReports::report(log);
+    EXPECT_EQ(report.size(), 7u);
+    const std::string prefix = "Automatic crash report (anonymous)\n\n";
+    const std::string message = report["message"];
+    ASSERT_TRUE(message.starts_with(prefix));
+    EXPECT_EQ(message.substr(prefix.size()), log.substr(0, 4500 * 3));
+    EXPECT_EQ(report["kind"], "bug");
+    EXPECT_EQ(report["email"], "");
+    EXPECT_EQ(report["version"], "?");
+    EXPECT_EQ(report["build"], "310");
+    EXPECT_EQ(report["macos"], "Version 15.5 (Build 24F74)");
+    EXPECT_EQ(report["mac"], "Mac15,3 (Intel)");
+}
+
+TEST_F(CrashReportsTest, APendingLogIsReadAtMostItsFirst64KiB) {
+    mac::Preferences::standard().set(CrashReports::choiceKey, "always");
+    // A log far longer than what is sent, with a multi-byte letter across the 64 KiB mark.
+    std::string log(CrashReports::maxPendingBytes - 1, 'a');
+    log += "\u00e9" + std::string(200000, 'b');
+    writeFile(CrashReports::pending(), log);
+    reports.offerPending();
+    settleRequests();
+    ASSERT_EQ(bodies("/api/feedback").size(), 1u);
+    EXPECT_FALSE(CrashReports::hasPending());
+}
+
+}  // namespace
+}  // namespace cv

@@ -1,0 +1,360 @@
+#include "main/onboarding/FeedbackPage.h"
+
+#include "main/app/AppDelegate.h"
+#include "main/onboarding/Base64.h"
+#include "main/onboarding/FeedbackColours.h"
+#include "main/onboarding/InsetView.h"
+#include "platform/KeyCodes.h"
+#include "platform/Pasteboard.h"
+#include "platform/Preferences.h"
+#include "platform/Workspace.h"
+#include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/ImageData.h"
+#include "platform/ui/Window.h"
+#include "tests/onboarding/OutreachScene.h"
+
+namespace cv {
+namespace {
+
+constexpr uint64_t command = mac::ModifierFlag::command;
+
+std::vector<uint8_t> pngOf(int width, int height) {
+    mac::Bitmap bitmap(width, height);
+    std::fill(bitmap.data(), bitmap.data() + size_t(width) * size_t(height), 0xff3366ccu);
+    return mac::ImageData::encodePNG(bitmap);
+}
+
+// The Feedback page's form in a window of its own, as the settings window will host it.
+class FeedbackPageTest : public test::OutreachScene {
+  protected:
+    void SetUp() override {
+        OutreachScene::SetUp();
+        mac::sim::ModalScript::reset();
+        AppDelegate::installEditMenu();
+        mac::Pasteboard::general().clearContents();
+        window = std::make_shared<mac::Window>(mac::Rect{100, 40, 562, 820},
+                                               mac::StyleMask::titled | mac::StyleMask::closable);
+        rebuild();
+        mac::RunningApplication::current().activate();
+        window->makeKeyAndOrderFront();
+    }
+    void TearDown() override {
+        window->close();
+        window.reset();
+        mac::sim::ModalScript::reset();
+        OutreachScene::TearDown();
+    }
+
+    void rebuild() {
+        auto content = std::make_shared<InsetView>(page.makeView(514), mac::EdgeInsets{20, 24, 20, 24});
+        content->setFlipped(true);
+        window->setContentView(content);
+        window->layoutIfNeeded();
+    }
+
+    void clickView(mac::View& view) {
+        window->layoutIfNeeded();
+        mac::Rect inWindow = view.convertTo(view.bounds(), nullptr);
+        mac::Rect frame = window->frame();
+        scene->click({frame.minX() + inWindow.midX(), 900 - (frame.minY() + inWindow.midY())});
+    }
+
+    // Types a message and an address into the form as the user does and presses Return.
+    void typeAndSend(const std::string& message, const std::string& email) {
+        clickView(*page.message);
+        scene->type(message);
+        clickView(*page.email);
+        scene->type(email);
+        scene->press(mac::KeyCode::returnKey);
+        settleRequests();
+    }
+
+    std::string status() const { return page.status->stringValue(); }
+    bool statusIsRed() const {
+        return page.status->textColor().resolved(mac::Appearance::aqua) ==
+               mac::Color::systemRed().resolved(mac::Appearance::aqua);
+    }
+
+    FeedbackPage page{[this] { ++reviewsShown; }, 0.5};
+    std::shared_ptr<mac::Window> window;
+    int reviewsShown = 0;
+};
+
+TEST(FeedbackKinds, SendBugFeatureAndFeedbackInOrder) {
+    std::vector<std::string> sent;
+    for (auto kind : FeedbackPage::Kind::allCases)
+        sent.emplace_back(FeedbackPage::Kind(kind).apiName());
+    EXPECT_EQ(sent, (std::vector<std::string>{"bug", "feature", "feedback"}));
+    EXPECT_FALSE(FeedbackPage::Kind::fromRawValue(3));
+    EXPECT_EQ(FeedbackPage::Kind::fromRawValue(1)->sentName(), "idea");
+}
+
+TEST_F(FeedbackPageTest, AnIdeaTypedAndSentWithReturnReachesTheSiteTrimmed) {
+    ASSERT_EQ(page.kindCards.size(), 3u);
+    EXPECT_EQ(page.message->placeholder, FeedbackPage::Kind(FeedbackPage::Kind::bug).prompt());
+    clickView(*page.kindCards[1]);
+    EXPECT_EQ(page.kind, FeedbackPage::Kind::feature);
+    EXPECT_TRUE(page.kindCards[1]->isSelected());
+    EXPECT_FALSE(page.kindCards[0]->isSelected());
+    EXPECT_EQ(page.kindCards[1]->accessibilityValue(), "selected");
+    EXPECT_EQ(page.message->placeholder, FeedbackPage::Kind(FeedbackPage::Kind::feature).prompt());
+
+    typeAndSend("  Alt-Tab for tabs\nplease  ", "  me@example.com  ");
+    const auto sent = bodies("/api/feedback");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (nlohmann::json{{"kind", "feature"},
+                                       {"message", "Alt-Tab for tabs\nplease"},
+                                       {"email", "me@example.com"},
+                                       {"version", "2.4"},
+                                       {"build", "310"},
+                                       {"macos", "Version 15.5 (Build 24F74)"},
+                                       {"mac", "Mac15,3 (Intel)"}}));
+    EXPECT_EQ(status(), "Thanks! Your idea has been sent.");
+    EXPECT_FALSE(statusIsRed());
+    EXPECT_EQ(page.message->string(), "");
+    EXPECT_EQ(page.kind, FeedbackPage::Kind::feature);
+    EXPECT_EQ(mac::Preferences::standard().text(FeedbackPage::emailKey), "me@example.com");
+    EXPECT_TRUE(page.send->isEnabled());
+
+    // A rebuild keeps the kind and reads the stored address.
+    page.email->setStringValue("typed but never sent");
+    rebuild();
+    EXPECT_TRUE(page.kindCards[1]->isSelected());
+    EXPECT_EQ(page.email->stringValue(), "me@example.com");
+}
+
+TEST_F(FeedbackPageTest, ValidationComesBeforeSending) {
+    struct Case {
+        std::string message, email, status;
+        bool sent;
+    } cases[] = {
+        {" \n  \n", "me@example.com", "Please write a few words first.", false},
+        {"", "bad", "Please write a few words first.", false},
+        {"It broke", "me@example", "That email address doesn't look right.", false},
+        {"It broke", "me.example.com", "That email address doesn't look right.", false},
+        {"It broke", "   ", "Thanks! Your report has been sent.", true},
+    };
+    size_t sent = 0;
+    for (const auto& c : cases) {
+        page.message->setString(c.message);
+        page.email->setStringValue(c.email);
+        mac::Preferences::standard().remove(FeedbackPage::emailKey);
+        page.submit();
+        settleRequests();
+        sent += c.sent;
+        EXPECT_EQ(status(), c.status) << c.message << " / " << c.email;
+        EXPECT_EQ(statusIsRed(), !c.sent) << c.message;
+        EXPECT_EQ(bodies("/api/feedback").size(), sent) << c.message;
+        EXPECT_EQ(mac::Preferences::standard().contains(FeedbackPage::emailKey), c.sent) << c.message;
+    }
+    EXPECT_EQ(bodies("/api/feedback").back()["email"], "");
+    EXPECT_EQ(mac::Preferences::standard().text(FeedbackPage::emailKey), "");
+}
+
+TEST_F(FeedbackPageTest, RepliesAreReportedInTheStatusLine) {
+    using Failure = mac::sim::SiteStandIn::Failure;
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string status;
+    } cases[] = {
+        {"200 ok", [&] { site->reply("/api/feedback", 200, R"({"ok":true})"); },
+         "Thanks! Your report has been sent."},
+        {"200 with error", [&] { site->reply("/api/feedback", 200, R"({"ok":false,"error":"Slow down"})"); },
+         "Couldn't send: Slow down"},
+        {"500 with error", [&] { site->reply("/api/feedback", 500, R"({"ok":false,"error":"Broken"})"); },
+         "Couldn't send: Broken"},
+        {"empty body", [&] { site->reply("/api/feedback", 200, ""); },
+         "Couldn't send: Please try again in a moment."},
+        {"not JSON", [&] { site->reply("/api/feedback", 200, "<html>"); },
+         "Couldn't send: Please try again in a moment."},
+        {"wrong content type", [&] { site->fail("/api/feedback", Failure::wrongContentType); },
+         "Couldn't send: Please try again in a moment."},
+        {"time-out", [&] { site->fail("/api/feedback", Failure::timeOut); },
+         "Couldn't send: The request timed out."},
+    };
+    for (const auto& c : cases) {
+        c.prepare();
+        page.message->setString("It broke");
+        page.submit();
+        EXPECT_EQ(status(), "Sending…") << c.name;
+        EXPECT_FALSE(page.send->isEnabled()) << c.name;
+        settleRequests();
+        EXPECT_EQ(status(), c.status) << c.name;
+        EXPECT_TRUE(page.send->isEnabled()) << c.name;
+    }
+    EXPECT_EQ(page.message->string(), "It broke") << "kept after a failure";
+
+    // Refused: nothing listens at the site's address.
+    site.reset();
+    page.submit();
+    settleRequests();
+    EXPECT_TRUE(status().starts_with("Couldn't send: ")) << status();
+    EXPECT_GT(status().size(), std::string("Couldn't send: ").size());
+    EXPECT_TRUE(statusIsRed());
+}
+
+TEST_F(FeedbackPageTest, ASecondReturnWhileSendingSendsNothing) {
+    site->fail("/api/feedback", mac::sim::SiteStandIn::Failure::timeOut);
+    clickView(*page.message);
+    scene->type("It broke");
+    scene->press(mac::KeyCode::returnKey, command);  // not Send: Command-Return is no key equivalent
+    clickView(*page.email);
+    scene->press(mac::KeyCode::returnKey);
+    scene->press(mac::KeyCode::returnKey);
+    settleRequests();
+    EXPECT_EQ(bodies("/api/feedback").size(), 1u);
+}
+
+TEST_F(FeedbackPageTest, APastedScreenshotIsSentShrunkAndARebuildDropsIt) {
+    mac::Pasteboard::general().clearContents();
+    mac::Pasteboard::general().setData(mac::PasteboardType::png, pngOf(2880, 1800));
+    clickView(*page.message);
+    scene->press(mac::KeyCode::v, command);
+    EXPECT_EQ(page.message->string(), "") << "the picture is not inserted";
+    ASSERT_TRUE(page.image);
+    EXPECT_EQ(page.drop->title().stringValue(), "Screenshot attached");
+    EXPECT_EQ(page.drop->subtitle().stringValue(), "2880 \u00d7 1800 pixels; shrunk before sending");
+    EXPECT_FALSE(page.drop->removeButton().isHidden());
+    EXPECT_TRUE(page.drop->addButton().isHidden());
+
+    scene->type("See the picture");
+    clickView(*page.send);
+    settleRequests();
+    const auto sent = bodies("/api/feedback");
+    ASSERT_EQ(sent.size(), 1u);
+    auto jpeg = Base64::decode(sent[0]["image"].get<std::string>());
+    ASSERT_TRUE(jpeg);
+    auto decoded = mac::ImageData::decode(*jpeg);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width(), 1600);
+    EXPECT_EQ(decoded->height(), 1000);
+    EXPECT_FALSE(page.image) << "cleared after the send";
+    EXPECT_FALSE(page.drop->hasPicture());
+
+    // Attached again, then the page is rebuilt: the picture goes, the text stays.
+    page.drop->update(mac::Picture(*mac::ImageData::decode(pngOf(40, 30))));
+    page.message->setString("Still here");
+    rebuild();
+    EXPECT_FALSE(page.image);
+    EXPECT_FALSE(page.drop->hasPicture());
+    EXPECT_EQ(page.message->string(), "Still here");
+}
+
+TEST_F(FeedbackPageTest, TheWellTakesPicturesFromThePanelAndDropsAndRefusesOtherFiles) {
+    auto& drop = *page.drop;
+    const auto png = home->home().desktop() / "Shot.png";
+    const auto text = home->home().desktop() / "notes.txt";
+    {
+        auto bytes = pngOf(640, 400);
+        std::ofstream(png, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        std::ofstream(text) << "not a picture";
+    }
+    // "Add a Screenshot…" opens the same panel as "Choose Image…".
+    mac::sim::ModalScript::choosePaths({png.string()});
+    clickView(drop.addButton());
+    ASSERT_TRUE(page.image);
+    EXPECT_EQ(drop.subtitle().stringValue(), "640 \u00d7 400 pixels; shrunk before sending");
+
+    clickView(drop.removeButton());
+    EXPECT_FALSE(page.image);
+    EXPECT_FALSE(drop.addButton().isHidden());
+    EXPECT_TRUE(drop.removeButton().isHidden());
+
+    // A file that is no picture changes nothing.
+    mac::sim::ModalScript::choosePaths({text.string()});
+    clickView(drop.addButton());
+    EXPECT_FALSE(page.image);
+
+    // Paste without a picture on the clipboard beeps.
+    page.drop->update(mac::Picture(*mac::ImageData::decode(pngOf(10, 10))));
+    mac::Pasteboard::general().clearContents();
+    mac::Pasteboard::general().setString("text");
+    const int beeps = mac::AppWindows::beepCount();
+    clickView(drop.pasteButton());
+    EXPECT_EQ(mac::AppWindows::beepCount(), beeps + 1);
+
+    // A drag carrying a PNG file is taken; one carrying a text file is refused.
+    auto dragging = mac::Pasteboard::named("Apple CFPasteboard drag");
+    dragging.clearContents();
+    dragging.setString("file://" + text.string(), mac::PasteboardType::fileURL);
+    EXPECT_FALSE(drop.draggingEntered(dragging));
+    EXPECT_FALSE(drop.performDragOperation(dragging));
+    dragging.clearContents();
+    dragging.setString("file://" + png.string(), mac::PasteboardType::fileURL);
+    EXPECT_TRUE(drop.draggingEntered(dragging));
+    EXPECT_TRUE(drop.performDragOperation(dragging));
+    EXPECT_EQ(drop.subtitle().stringValue(), "640 \u00d7 400 pixels; shrunk before sending");
+}
+
+TEST_F(FeedbackPageTest, KindCardsActOnlyOnAReleaseInsideOrAPress) {
+    auto& card = *page.kindCards[2];
+    const mac::Rect inWindow = card.convertTo(card.bounds(), nullptr);
+    const mac::Rect frame = window->frame();
+    const mac::Point inside{frame.minX() + inWindow.midX(), 900 - (frame.minY() + inWindow.midY())};
+    scene->mouseDown(inside);
+    scene->mouseUp({inside.x, inside.y + 300});
+    EXPECT_EQ(page.kind, FeedbackPage::Kind::bug);
+    EXPECT_TRUE(card.accessibilityPerformPress());
+    EXPECT_EQ(page.kind, FeedbackPage::Kind::feedback);
+    EXPECT_EQ(card.accessibilityRole(), mac::Role::radioButton);
+}
+
+TEST_F(FeedbackPageTest, TextPastesAsTextEvenWithAPictureBeside) {
+    mac::PasteboardItem item;
+    item.setString(mac::PasteboardType::string, "words");
+    item.setData(mac::PasteboardType::png, pngOf(20, 20));
+    mac::Pasteboard::general().clearContents();
+    mac::Pasteboard::general().writeItems({item});
+    clickView(*page.message);
+    scene->press(mac::KeyCode::v, command);
+    EXPECT_EQ(page.message->string(), "words");
+    EXPECT_FALSE(page.image);
+
+    // Without a callback an image alone does nothing.
+    PlaceholderTextView plain;
+    mac::Pasteboard::general().clearContents();
+    mac::Pasteboard::general().setData(mac::PasteboardType::png, pngOf(20, 20));
+    plain.paste();
+    EXPECT_EQ(plain.string(), "");
+}
+
+TEST_F(FeedbackPageTest, TheLeaveAReviewButtonOpensTheReviewWindow) {
+    mac::Button* button = nullptr;
+    for (mac::View* view : mac::allViews(window->contentView()))
+        if (auto* b = dynamic_cast<mac::Button*>(view); b && b->title() == "Leave a Review…")
+            button = b;
+    ASSERT_NE(button, nullptr);
+    clickView(*button);
+    EXPECT_EQ(reviewsShown, 1);
+}
+
+TEST(FeedbackScreenshot, IsShrunkToAtMost1600PixelsTruncated) {
+    struct Case {
+        int width, height, sentWidth, sentHeight;
+    } cases[] = {
+        {2880, 1800, 1600, 1000}, {3000, 2000, 1600, 1066}, {800, 600, 800, 600},
+        {2156, 1000, 1599, 742},  {1000, 3000, 533, 1600},
+    };
+    for (const auto& c : cases) {
+        auto data = FeedbackPage::jpeg(mac::Picture(mac::Bitmap(c.width, c.height)));
+        ASSERT_TRUE(data) << c.width;
+        auto decoded = mac::ImageData::decode(*data);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->width(), c.sentWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(decoded->height(), c.sentHeight) << c.width << "x" << c.height;
+    }
+    EXPECT_FALSE(FeedbackPage::jpeg(mac::Picture()));
+    EXPECT_FALSE(FeedbackPage::jpeg(mac::Picture(mac::Bitmap(4000, 1))));  // 1600 × 0
+}
+
+TEST(FeedbackColoursTest, FollowTheAppearance) {
+    EXPECT_EQ(fieldFill().resolved(mac::Appearance::aqua), (mac::RGBA{1, 1, 1, 1}));
+    EXPECT_EQ(fieldFill().resolved(mac::Appearance::darkAqua), (mac::RGBA{1, 1, 1, 0.11}));
+    EXPECT_EQ(fieldBorder().resolved(mac::Appearance::aqua), (mac::RGBA{0.78, 0.78, 0.80, 1}));
+    EXPECT_EQ(fieldBorder().resolved(mac::Appearance::darkAqua), (mac::RGBA{1, 1, 1, 0.20}));
+}
+
+}  // namespace
+}  // namespace cv

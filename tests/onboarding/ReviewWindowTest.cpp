@@ -1,0 +1,180 @@
+#include "main/onboarding/ReviewWindow.h"
+
+#include <nlohmann/json.hpp>
+
+#include "main/onboarding/ReviewPrompt.h"
+#include "platform/KeyCodes.h"
+#include "platform/Preferences.h"
+#include "platform/ui/Bitmap.h"
+#include "tests/onboarding/ReviewAppScene.h"
+
+namespace cv {
+namespace {
+
+using Outcome = ReviewSender::Outcome;
+
+class ReviewWindowTest : public test::ReviewAppScene {
+  protected:
+    // Fills the open form directly, as typing would.
+    static void fill(ReviewWindow& window, int rating, const std::string& text, const std::string& name) {
+        window.choose(rating);
+        window.text().setString(text);
+        window.text().didChangeText();
+        window.firstName().setStringValue(name);
+        window.firstName().setStringValue(name);
+    }
+};
+
+TEST_F(ReviewWindowTest, LeaveAReviewOpensAFormThatSendsWhatWasTyped) {
+    auto& app = launch();
+    ASSERT_TRUE(chooseFromStatusMenu("Leave a Review…"));
+    ReviewWindow& review = app.review;
+    ASSERT_TRUE(review.isShowing());
+    mac::Window& window = *review.window();
+    EXPECT_EQ(window.title(), "Leave a Review");
+    EXPECT_EQ(window.contentRectForFrame(window.frame()).size, (mac::Size{522, 520}));
+    ASSERT_EQ(review.starButtons().size(), 5u);
+    EXPECT_EQ(review.starButtons()[0]->accessibilityLabel(), "1 star");
+    EXPECT_EQ(review.starButtons()[1]->accessibilityLabel(), "2 stars");
+    EXPECT_EQ(review.ratingWordLabel().stringValue(), "");
+    EXPECT_FALSE(review.sendButton().isEnabled());
+
+    clickView(*review.starButtons()[2]);
+    EXPECT_EQ(review.rating(), 3);
+    EXPECT_EQ(review.ratingWordLabel().stringValue(), "Good");
+    EXPECT_EQ(review.starButtons()[2]->image().symbolName(), "star.fill");
+    EXPECT_EQ(review.starButtons()[3]->image().symbolName(), "star");
+    EXPECT_FALSE(review.sendButton().isEnabled()) << "no text yet";
+
+    clickView(review.text());
+    scene->type("It fixed Home and End");
+    clickView(review.switchedFrom());
+    scene->type("Windows 11");
+    EXPECT_EQ(review.text().string(), "It fixed Home and End");
+    EXPECT_EQ(review.switchedFrom().stringValue(), "Windows 11");
+    EXPECT_FALSE(review.sendButton().isEnabled()) << "the first name is still missing";
+    clickView(review.firstName());
+    scene->type(" Sam ");
+    EXPECT_EQ(review.firstName().stringValue(), " Sam ");
+    EXPECT_TRUE(review.sendButton().isEnabled());
+
+    scene->press(mac::KeyCode::returnKey);
+    settleRequests();
+    const auto requests = site->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/api/review");
+    EXPECT_EQ(requests[0].headers.at("X-Corvalen"), "app");
+    const auto body = nlohmann::json::parse(requests[0].body);
+    EXPECT_EQ(body.size(), 8u);
+    EXPECT_EQ(body["rating"], 3);
+    EXPECT_EQ(body["text"], "It fixed Home and End");
+    EXPECT_EQ(body["first_name"], "Sam");
+    EXPECT_EQ(body["switched_from"], "Windows 11");
+    EXPECT_EQ(body["can_publish"], true);
+
+    EXPECT_TRUE(showsText(window.contentView(), "Thank you!"));
+    EXPECT_TRUE(ReviewPrompt::sent());
+    EXPECT_EQ(mac::Preferences::standard().text("reviewFirstName"), "Sam");
+
+    // The next form is fresh, with the remembered first name.
+    review.show();
+    EXPECT_EQ(review.rating(), 0);
+    EXPECT_EQ(review.text().string(), "");
+    EXPECT_EQ(review.firstName().stringValue(), "Sam");
+    EXPECT_EQ(review.publish().state(), mac::ControlState::on);
+}
+
+TEST_F(ReviewWindowTest, OutcomesShowThanksOrTheReason) {
+    auto& app = launch();
+    ReviewWindow& review = app.review;
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string shown;
+        bool pending;
+    } cases[] = {
+        {"200 ok", [&] { site->reply("/api/review", 200, R"({"ok":true})"); }, "Thank you!", false},
+        {"503", [&] { site->reply("/api/review", 503, "{}"); }, "Thank you!", true},
+        {"400 with error", [&] { site->reply("/api/review", 400, R"({"ok":false,"error":"Too short"})"); },
+         "Couldn't send: Too short", false},
+    };
+    for (const auto& c : cases) {
+        ReviewSender::setPending(std::nullopt);
+        c.prepare();
+        review.show();
+        fill(review, 5, "A really useful app", "Kim");
+        review.submit();
+        EXPECT_FALSE(review.sendButton().isEnabled()) << c.name << ": disabled while sending";
+        settleRequests();
+        EXPECT_TRUE(showsText(review.window()->contentView(), c.shown)) << c.name;
+        EXPECT_EQ(ReviewSender::pending().has_value(), c.pending) << c.name;
+    }
+    // After the rejection the form keeps what was typed and may send again.
+    EXPECT_EQ(review.text().string(), "A really useful app");
+    EXPECT_TRUE(review.sendButton().isEnabled());
+    EXPECT_EQ(review.status().textColor().resolved(mac::Appearance::aqua),
+              mac::Color::systemRed().resolved(mac::Appearance::aqua));
+
+    // Offline: the thanks say the review goes out later.
+    site.reset();
+    review.show();
+    fill(review, 4, "Works really well", "Kim");
+    review.submit();
+    settleRequests();
+    EXPECT_TRUE(ReviewSender::pending().has_value());
+    bool offlineText = false;
+    for (mac::View* view : mac::allViews(review.window()->contentView()))
+        if (auto* label = dynamic_cast<mac::TextField*>(view))
+            offlineText |= label->stringValue().starts_with("You're offline at the moment");
+    EXPECT_TRUE(offlineText);
+}
+
+TEST_F(ReviewWindowTest, ASecondFormWaitsForTheFirstReviewsAnswer) {
+    launch();
+    ReviewSender slowSender(mac::mainLoop(), 0.5);
+    ReviewWindow review(slowSender);
+    site->fail("/api/review", mac::sim::SiteStandIn::Failure::timeOut);
+    review.show();
+    fill(review, 5, "First review text", "Kim");
+    review.submit();
+    review.show();
+    fill(review, 2, "Second review text", "Lee");
+    EXPECT_FALSE(review.sendButton().isEnabled()) << "one review at a time";
+    review.submit();
+    settleRequests();
+    EXPECT_EQ(site->requests().size(), 1u);
+    // The first review was kept for later, and the second form is untouched and may go now.
+    ASSERT_TRUE(ReviewSender::pending().has_value());
+    EXPECT_EQ(ReviewSender::pending()->text, "First review text");
+    EXPECT_TRUE(ReviewPrompt::sent());
+    EXPECT_EQ(review.text().string(), "Second review text");
+    EXPECT_FALSE(showsText(review.window()->contentView(), "Thank you!"));
+    EXPECT_TRUE(review.sendButton().isEnabled());
+}
+
+TEST_F(ReviewWindowTest, SwitchedFromAloneNeverEnablesSending) {
+    auto& app = launch();
+    app.review.show();
+    app.review.choose(4);
+    app.review.switchedFrom().setStringValue("Windows 10 for twenty years");
+    EXPECT_FALSE(app.review.sendButton().isEnabled());
+    app.review.choose(1);
+    EXPECT_EQ(app.review.ratingWordLabel().stringValue(), "Not for me");
+}
+
+TEST_F(ReviewWindowTest, TheSnapshotWritesFourPictures) {
+    auto& app = launch();
+    const auto folder = home->home().logs() / "Corvalen-review";
+    app.review.snapshot(folder);
+    for (const char* name : {"review-form", "review-thanks", "review-thanks-offline", "review-note"}) {
+        auto picture = mac::Bitmap::readPNG((folder / (std::string(name) + ".png")).string());
+        ASSERT_TRUE(picture) << name;
+        EXPECT_GT(picture->width(), 500) << name;
+    }
+    EXPECT_EQ(app.review.rating(), 4);
+    EXPECT_EQ(app.review.ratingWordLabel().stringValue(), "Really good");
+    EXPECT_FALSE(app.review.isShowing());
+}
+
+}  // namespace
+}  // namespace cv
