@@ -4,6 +4,7 @@
 
 #include "main/core/fixes/Pause.h"
 #include "main/selftest/SelfTestHooks.h"
+#include "main/taskmanager/TaskManagerHooks.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Preferences.h"
 #include "tests/app/AppScene.h"
@@ -87,8 +88,8 @@ TEST_F(StartUpTest, EveryHookIsRegisteredInItsGroupsOrderAndArrives) {
     prepare(true);
     launch();
     std::vector<std::string> all;
-    for (const auto* group :
-         {&SelfTestHooks::runHooks(), &SelfTestHooks::snapshotHooks(), &SelfTestHooks::featureHooks()})
+    for (const auto* group : {&SelfTestHooks::runHooks(), &SelfTestHooks::snapshotHooks(),
+                              &SelfTestHooks::featureHooks(), &TaskManagerHooks::names()})
         all.insert(all.end(), group->begin(), group->end());
     EXPECT_EQ(all.size(), 25u);
     EXPECT_EQ(delegate->core.hooks.names(), all);
