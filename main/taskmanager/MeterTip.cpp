@@ -58,8 +58,8 @@ void MeterTip::layout() {
     const mac::Size iconSize = icon_->fittingSize();
     icon_->setFrame({insetX, middle - iconSize.height / 2, iconSize.width, iconSize.height});
     const mac::Size buttonSize = closeButton->fittingSize();
-    closeButton->setFrame({b.width() - insetX - buttonSize.width, middle - buttonSize.height / 2, buttonSize.width,
-                           buttonSize.height});
+    closeButton->setFrame({b.width() - insetX - buttonSize.width, middle - buttonSize.height / 2,
+                           buttonSize.width, buttonSize.height});
     const double width = textWidth(b.width());
     const double height = text->heightForWidth(width);
     text->setFrame({icon_->frame().maxX() + spacing, middle - height / 2, width, height});

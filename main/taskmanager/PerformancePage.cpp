@@ -293,8 +293,10 @@ void PerformancePage::update() {
     }
     const Figures f = figures(kind_, r);
     subtitle->setStringValue(f.subtitle);
-    for (const auto& view : std::vector<std::shared_ptr<mac::View>>(stats->arrangedSubviews()))
+    for (const auto& view : std::vector<std::shared_ptr<mac::View>>(stats->arrangedSubviews())) {
         stats->removeArrangedSubview(*view);
+        view->removeFromSuperview();
+    }
     for (const auto& [name, value] : f.statistics) {
         auto column = mac::StackView::make(
             mac::LayoutAxis::vertical,

@@ -1,6 +1,8 @@
 #include "main/taskmanager/TaskSettingsPage.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include "main/settings/SettingsController.h"
@@ -34,27 +36,68 @@ std::shared_ptr<mac::TextField> heading(const std::string& text) {
     return label;
 }
 
-// A row: the title above its description on the left, the control on the right.
-std::shared_ptr<mac::StackView> row(TMFont& fonts, const std::string& title, const std::string& description,
-                                    std::shared_ptr<mac::View> control,
-                                    std::optional<double> preferredWidth) {
+// A row: the title above its description on the left, the control on the right at its own
+// size. The description wraps in what the control leaves (at most its preferred width), and the
+// row grows to fit it.
+class SettingRow : public mac::View {
+  public:
+    SettingRow(std::shared_ptr<mac::TextField> title, std::shared_ptr<FitWrappingLabel> description,
+               std::shared_ptr<mac::View> control, std::optional<double> preferredWidth)
+        : title_(std::move(title)),
+          description_(std::move(description)),
+          control_(std::move(control)),
+          preferredWidth_(preferredWidth) {
+        for (const auto& view :
+             std::initializer_list<std::shared_ptr<mac::View>>{title_, description_, control_})
+            addSubview(view);
+    }
+    bool isFlipped() const override { return true; }
+    mac::Size fittingSize() const override {
+        const double width = frame().width() > 0 ? frame().width() : 600;
+        return {width, heightForWidth(width)};
+    }
+    double heightForWidth(double width) const override {
+        const double text =
+            title_->fittingSize().height + spacing + description_->heightForWidth(textWidth(width));
+        return std::ceil(std::max(text, control_->fittingSize().height) + 2 * insetY);
+    }
+    void layout() override {
+        const mac::Rect b = bounds();
+        const double width = textWidth(b.width());
+        const mac::Size titleSize = title_->fittingSize();
+        const double descriptionHeight = description_->heightForWidth(width);
+        const double textHeight = titleSize.height + spacing + descriptionHeight;
+        const double top = (b.height() - textHeight) / 2;
+        title_->setFrame({insetX, top, std::min(titleSize.width, width), titleSize.height});
+        description_->setFrame({insetX, title_->frame().maxY() + spacing, width, descriptionHeight});
+        const mac::Size controlSize = control_->fittingSize();
+        control_->setFrame({b.width() - insetX - controlSize.width, (b.height() - controlSize.height) / 2,
+                            controlSize.width, controlSize.height});
+    }
+    std::string className() const override { return "SettingRow"; }
+
+  private:
+    static constexpr double insetX = 14, insetY = 12, gap = 12, spacing = 3;
+    double textWidth(double width) const {
+        double room = std::max(0.0, width - 2 * insetX - gap - control_->fittingSize().width);
+        if (preferredWidth_)
+            room = std::min(room, *preferredWidth_);
+        return room;
+    }
+    std::shared_ptr<mac::TextField> title_;
+    std::shared_ptr<FitWrappingLabel> description_;
+    std::shared_ptr<mac::View> control_;
+    std::optional<double> preferredWidth_;
+};
+
+std::shared_ptr<mac::View> row(TMFont& fonts, const std::string& title, const std::string& description,
+                               std::shared_ptr<mac::View> control, std::optional<double> preferredWidth) {
     auto titleLabel = mac::TextField::label(title);
     titleLabel->setFont(fonts.ui(13, mac::FontWeight::semibold));
     auto text = FitWrappingLabel::make(description);
     text->setFont(fonts.ui(11.5));
     text->setTextColor(mac::Color::secondaryLabel());
-    if (preferredWidth)
-        text->setPreferredMaxLayoutWidth(*preferredWidth);
-    auto textStack = mac::StackView::make(mac::LayoutAxis::vertical, {titleLabel, text});
-    textStack->setAlignment(mac::StackAlignment::leading);
-    textStack->setSpacing(3);
-    auto spacer = std::make_shared<mac::View>();
-    spacer->setHuggingPriority(250, mac::LayoutAxis::horizontal);
-    auto stack = mac::StackView::make(mac::LayoutAxis::horizontal, {textStack, spacer, std::move(control)});
-    stack->setAlignment(mac::StackAlignment::centre);
-    stack->setSpacing(12);
-    stack->setEdgeInsets({12, 14, 12, 14});
-    return stack;
+    return std::make_shared<SettingRow>(titleLabel, text, std::move(control), preferredWidth);
 }
 
 std::shared_ptr<mac::View> card(std::vector<std::shared_ptr<mac::View>> rows) {

@@ -111,6 +111,8 @@ TEST_F(TaskManagerPagesTest, PerformanceRowsChooseTheFigureOnRealSamples) {
         EXPECT_EQ(item.row->isSelected, kind == Kind::disk);
     EXPECT_EQ(page->items().at(Kind::disk).row->layer()->backgroundColor,
               mac::Color::unemphasizedSelectedContentBackground().resolved(mac::Appearance::aqua));
+    // The statistics are rebuilt, not piled up: Read, Write and Free space.
+    EXPECT_EQ(page->stats->subviews().size(), 3u);
     // With disk idle the graph keeps at least 1 MB/s at its top.
     EXPECT_GE(page->bigGraph->maximum, 1'000'000);
 
