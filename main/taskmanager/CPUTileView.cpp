@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "main/taskmanager/GraphView.h"
 #include "main/taskmanager/PerformanceSampler.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/GraphicsContext.h"
@@ -33,31 +34,13 @@ void CPUTileView::draw(mac::GraphicsContext& g, const mac::Rect&) {
     g.clip(tile);
     const size_t limit = PerformanceSampler::historyLength;
     const size_t first = readings_.size() > limit ? readings_.size() - limit : 0;
-    const size_t count = readings_.size() - first;
-    if (count >= 2) {
-        const double step = inner.width() / static_cast<double>(limit - 1);
-        const double firstX = inner.maxX() - static_cast<double>(count - 1) * step;
-        mac::Path line;
-        for (size_t i = 0; i < count; ++i) {
-            const double v = readings_[first + i];
-            const double c = v > 0 ? std::min(v, 100.0) / 100 : 0;
-            const mac::Point p{firstX + static_cast<double>(i) * step,
-                               inner.minY() + 0.06 * h + 0.30 * h * c};
-            if (i == 0)
-                line.moveTo(p);
-            else
-                line.lineTo(p);
-        }
-        mac::Path fill = line;
-        fill.lineTo({inner.maxX(), inner.minY()});
-        fill.lineTo({firstX, inner.minY()});
-        fill.close();
-        g.setFillColor(mac::Color::systemBlue().withAlpha(0.38));
-        g.fillPath(fill);
-        g.setStrokeColor(mac::Color::systemBlue());
-        g.setLineWidth(std::max(1.5, inner.width() * 0.022));
-        g.strokePath(line);
-    }
+    std::vector<double> fractions;
+    for (size_t i = first; i < readings_.size(); ++i)
+        fractions.push_back(readings_[i] > 0 ? std::min(readings_[i], 100.0) / 100 : 0);
+    // The graph lives in a band from 6 % to 36 % of the inner height, below the text.
+    const mac::Rect band{inner.minX(), inner.minY() + 0.06 * h, inner.width(), 0.30 * h};
+    drawHistory(g, fractions, band, inner.minY(), mac::Color::systemBlue(), 0.38,
+                std::max(1.5, inner.width() * 0.022));
     g.restoreState();
 
     const mac::AttributedString big(

@@ -109,30 +109,42 @@ void GraphView::draw(mac::GraphicsContext& g, const mac::Rect&) {
 
     if (values_.size() < 2 || !(maximum > 0))
         return;
+    std::vector<double> fractions;
+    fractions.reserve(values_.size());
+    for (double v : values_) {
+        const double f = std::clamp(v / maximum, 0.0, 1.0);
+        fractions.push_back(std::isnan(f) ? 0 : f);
+    }
     g.saveState();
     g.clip(box);
-    const double step = plot.width() / (PerformanceSampler::historyLength - 1);
-    const double firstX = plot.maxX() - static_cast<double>(values_.size() - 1) * step;
+    drawHistory(g, fractions, plot, plot.minY(), colour, 0.16, 1.5);
+    g.restoreState();
+}
+
+void drawHistory(mac::GraphicsContext& g, const std::vector<double>& fractions, const mac::Rect& band,
+                 double bottom, const mac::Color& colour, double fillAlpha, double lineWidth) {
+    if (fractions.size() < 2)
+        return;
+    const double step = band.width() / (PerformanceSampler::historyLength - 1);
+    const double firstX = band.maxX() - static_cast<double>(fractions.size() - 1) * step;
     mac::Path line;
-    for (size_t i = 0; i < values_.size(); ++i) {
-        const double f = std::clamp(values_[i] / maximum, 0.0, 1.0);
+    for (size_t i = 0; i < fractions.size(); ++i) {
         const mac::Point p{firstX + static_cast<double>(i) * step,
-                           plot.minY() + plot.height() * (std::isnan(f) ? 0 : f)};
+                           band.minY() + band.height() * fractions[i]};
         if (i == 0)
             line.moveTo(p);
         else
             line.lineTo(p);
     }
     mac::Path fill = line;
-    fill.lineTo({plot.maxX(), plot.minY()});
-    fill.lineTo({firstX, plot.minY()});
+    fill.lineTo({band.maxX(), bottom});
+    fill.lineTo({firstX, bottom});
     fill.close();
-    g.setFillColor(colour.withAlpha(0.16));
+    g.setFillColor(colour.withAlpha(fillAlpha));
     g.fillPath(fill);
     g.setStrokeColor(colour);
-    g.setLineWidth(1.5);
+    g.setLineWidth(lineWidth);
     g.strokePath(line);
-    g.restoreState();
 }
 
 }  // namespace cv

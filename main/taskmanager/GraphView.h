@@ -48,4 +48,10 @@ class GraphView : public mac::View {
     std::vector<double> values_;
 };
 
+// An area graph of figures given as fractions (0 at the band's bottom, 1 at its top), the newest
+// at the band's right edge and the others one step of a full history apart; the area below the
+// line reaches down to `bottom`. Shared by the graphs and the Dock meter.
+void drawHistory(mac::GraphicsContext& context, const std::vector<double>& fractions, const mac::Rect& band,
+                 double bottom, const mac::Color& colour, double fillAlpha, double lineWidth);
+
 }  // namespace cv
