@@ -22,7 +22,8 @@ class DockTile {
     std::optional<Image> content() const;
     // Asks the Dock to draw the tile's content again.
     void display() const;
-    // How often the tile was drawn again since its content was set.
+    // How often the tile was drawn again since it got its own content; replacing that content
+    // with a new picture keeps the count.
     uint64_t displayCount() const;
     // The tile's size in points.
     Size size() const;

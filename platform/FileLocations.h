@@ -22,6 +22,10 @@ struct FileLocations {
     static std::filesystem::path applicationSupport();
     static std::filesystem::path caches();
     static std::filesystem::path launchAgents();
+    // The system's launchd folders for every user: "/Library/LaunchAgents" and
+    // "/Library/LaunchDaemons".
+    static std::filesystem::path systemLaunchAgents();
+    static std::filesystem::path systemLaunchDaemons();
 };
 
 }  // namespace mac

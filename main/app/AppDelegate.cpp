@@ -156,6 +156,7 @@ void AppDelegate::applicationDidFinishLaunching() {
             previews.checkPermission();
     });
     core.hooks.add(SelfTestHooks::featureHooks(), selfTestHooks);
+    core.hooks.add(TaskManagerHooks::names(), taskManagerHooks);
 
     if (!core.taps.start()) {
         retryTimer = mac::mainLoop().scheduleTimer(2.0, true, [this, alive](mac::Timer& timer) {

@@ -36,6 +36,7 @@
 #include "main/switcher/WindowRaiser.h"
 #include "main/switcher/WindowSwitcher.h"
 #include "main/taskmanager/TaskManager.h"
+#include "main/taskmanager/TaskManagerHooks.h"
 #include "platform/Bundle.h"
 #include "platform/MachineStatistics.h"
 #include "platform/NotificationCenter.h"
@@ -112,6 +113,7 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     TaskManager taskManager{{mac::Preferences::standard(), mac::ProcessStatistics::system(),
                              mac::MachineStatistics::system(), [this] { core.usage.add(Fix::taskManager); },
                              mac::Bundle::main().resourcesPath()}};
+    TaskManagerHooks taskManagerHooks{taskManager};
     WindowPreviews previews{mac::mainLoop(), [this] { return core.selfTest.running; }};
     WindowRaiser raiser{mac::mainLoop()};
     WindowSwitcher switcher{core.environment, core.switches, core.excludedApps,

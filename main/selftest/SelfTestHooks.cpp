@@ -23,10 +23,11 @@ const std::vector<std::string_view>& SelfTestHooks::snapshotHooks() {
 }
 
 const std::vector<std::string_view>& SelfTestHooks::featureHooks() {
+    // The task manager's own hooks ("taskmanagersnapshot", "taskmanagersize", "tmpicture") are
+    // registered with its handler.
     static const std::vector<std::string_view> names = {
-        "keepontop",       "keepontopcheck", "keepontopscroll", "taskmanagersnapshot", "uiexplore",
-        "taskmanagersize", "tmpicture",      "selftestesc",     "featurecheck",        "previewcheck",
-        "windowlist",      "alttabcheck",    "whatsnewsnapshot"};
+        "keepontop",    "keepontopcheck", "keepontopscroll", "uiexplore",   "selftestesc",
+        "featurecheck", "previewcheck",   "windowlist",      "alttabcheck", "whatsnewsnapshot"};
     return names;
 }
 

@@ -1,18 +1,27 @@
 #include "main/taskmanager/TaskManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 
 #include "main/core/look/ClosureButton.h"
 #include "main/core/look/LayerColours.h"
 #include "main/settings/SidebarColour.h"
+#include "main/taskmanager/CPUTileView.h"
+#include "main/taskmanager/MeterTip.h"
+#include "main/taskmanager/PerformancePage.h"
 #include "main/taskmanager/ProcessCells.h"
 #include "main/taskmanager/ProcessesPage.h"
+#include "main/taskmanager/StartupPage.h"
 #include "main/taskmanager/TaskLayoutView.h"
 #include "main/taskmanager/TaskNavRow.h"
+#include "main/taskmanager/TaskSettingsPage.h"
 #include "platform/Bundle.h"
+#include "platform/DockTile.h"
+#include "platform/Screens.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Rendering.h"
 #include "platform/ui/Separator.h"
 #include "platform/ui/StackView.h"
 
@@ -79,6 +88,12 @@ void TaskManager::show(std::optional<Page> page) {
     const bool opening = !window_ || !window_->isVisible();
     if (opening && deps_.countUse)
         deps_.countUse();
+    if (opening && !settings_.tipDone() && settings_.cpuMeter()) {
+        const int64_t openings = settings_.tipOpenings() + 1;
+        settings_.setTipOpenings(openings);
+        if (openings > 3)
+            settings_.setTipDone(true);
+    }
     if (!window_)
         build();
 
@@ -98,6 +113,9 @@ void TaskManager::show(std::optional<Page> page) {
             select(*start);
     }
 
+    // An opening may have retired the tip.
+    if (opening)
+        updateTip();
     mac::RunningApplication::current().activate();
     window_->makeKeyAndOrderFront();
     startSampling();
@@ -123,6 +141,10 @@ void TaskManager::build() {
     window_->delegate().willClose = [weak] {
         if (auto self = weak.lock(); self && *self)
             (*self)->stopSampling();
+    };
+    window_->delegate().didMiniaturize = [weak] {
+        if (auto self = weak.lock(); self && *self)
+            (*self)->didMiniaturize();
     };
     window_->delegate().didDeminiaturize = [weak] {
         if (auto self = weak.lock(); self && *self)
@@ -182,6 +204,8 @@ void TaskManager::build() {
     });
     for (const auto& v : {sidebar_, separator_, pageHost_})
         content->addSubview(v);
+    pageBottom_ = 0;
+    tipStrip_.reset();
     window_->setContentView(content);
 
     if (!f5Monitor_) {
@@ -218,7 +242,15 @@ void TaskManager::layoutContent(mac::View& content) {
     const double side = fonts_.s(190);
     sidebar_->setFrame({0, 0, side, b.height()});
     separator_->setFrame({side, 0, 1, b.height()});
-    pageHost_->setFrame({side + 1, 0, std::max(0.0, b.width() - side - 1), b.height()});
+    pageHost_->setFrame(
+        {side + 1, 0, std::max(0.0, b.width() - side - 1), std::max(0.0, b.height() - pageBottom_)});
+    if (tipStrip_) {
+        // 14 points in from the page's left and the window's right, 12 above the bottom.
+        const double left = pageHost_->frame().minX() + 14;
+        const double width = std::max(0.0, b.width() - 14 - left);
+        const double height = tipStrip_->heightForWidth(width);
+        tipStrip_->setFrame({left, b.height() - 12 - height, width, height});
+    }
 }
 
 void TaskManager::layoutSidebar(mac::View& sidebar) {
@@ -252,10 +284,29 @@ void TaskManager::select(Page page) {
         row->setSelected(p == page);
     pageHost_->removeAllSubviews();
     processesPage_.reset();
-    std::shared_ptr<mac::View> view = page == Page::processes ? makeProcessesPage() : makeTitlePage(page);
+    perfPage_.reset();
+    startupPage_.reset();
+    settingsPage_.reset();
+    std::shared_ptr<mac::View> view;
+    switch (page) {
+        case Page::processes:
+            view = makeProcessesPage();
+            break;
+        case Page::performance:
+            view = makePerformancePage();
+            break;
+        case Page::startup:
+            view = makeStartupPage();
+            break;
+        case Page::settings:
+            view = makeSettingsPage();
+            break;
+    }
     pageHost_->addSubview(view);
     view->setFrame(pageHost_->bounds());
     pageHost_->setNeedsLayout();
+    if (page == Page::performance && perfPage_)
+        perfPage_->update();
     if (page == Page::processes) {
         sampleProcesses();
         rebuildRows();
@@ -263,17 +314,190 @@ void TaskManager::select(Page page) {
     updateTip();
 }
 
-std::shared_ptr<mac::View> TaskManager::makeTitlePage(Page page) {
-    // The Performance, Startup apps and Settings pages come later; until then each shows its
-    // title alone.
-    auto title = mac::TextField::label(std::string(cv::title(page)));
-    title->setFont(fonts_.ui(20, mac::FontWeight::bold));
-    auto view = std::make_shared<TaskLayoutView>([title](mac::View&) {
-        const mac::Size size = title->fittingSize();
-        title->setFrame({20, 40, size.width, size.height});
-    });
-    view->addSubview(title);
-    return view;
+std::shared_ptr<mac::View> TaskManager::makePerformancePage() {
+    const mac::ProcessStatistics& processes = deps_.processStatistics;
+    const mac::MachineStatistics& machine = deps_.machineStatistics;
+    perfPage_ = std::make_shared<PerformancePage>(
+        PerformancePage::Sources{performance_,
+                                 [&processes] { return static_cast<int>(processes.listAllPids().size()); },
+                                 [&machine] { return machine.uptime(); }},
+        fonts_, settings_);
+    return perfPage_;
+}
+
+std::shared_ptr<mac::View> TaskManager::makeStartupPage() {
+    // The latest groups, or a fresh sample that is not kept.
+    startupPage_ = std::make_shared<StartupPage>(
+        groups_.empty() ? processes_.sample(mac::mainLoop().now().sinceEpoch) : groups_, fonts_);
+    return startupPage_;
+}
+
+std::shared_ptr<mac::View> TaskManager::makeSettingsPage() {
+    std::weak_ptr<TaskManager*> weak = self_;
+    auto with = [weak](auto f) {
+        return [weak, f](auto&&... args) {
+            if (auto self = weak.lock(); self && *self)
+                f(**self, args...);
+        };
+    };
+    TaskSettingsPage::Actions actions;
+    actions.alwaysOnTopSwitched = with([](TaskManager& tm, bool on) { tm.setAlwaysOnTop(on); });
+    actions.cpuMeterSwitched = with([](TaskManager& tm, bool on) { tm.setCPUMeterWhenMinimised(on); });
+    actions.textSizeChanged = with([](TaskManager& tm, mac::SegmentedControl& c) { tm.textSizeChanged(c); });
+    actions.startPageChanged = with([](TaskManager& tm, mac::PopUpButton& c) { tm.startPageChanged(c); });
+    actions.speedChanged = with([](TaskManager& tm, mac::SegmentedControl& c) { tm.speedChanged(c); });
+    settingsPage_ = std::make_shared<TaskSettingsPage>(fonts_, settings_, std::move(actions));
+    return settingsPage_;
+}
+
+void TaskManager::startPageChanged(const mac::PopUpButton& sender) {
+    const int index = sender.indexOfSelectedItem();
+    if (index < 0 || index >= static_cast<int>(allStartPages.size()))
+        return;
+    settings_.setStartPage(allStartPages[index]);
+}
+
+void TaskManager::speedChanged(const mac::SegmentedControl& sender) {
+    const int index = sender.selectedSegment();
+    if (index < 0 || index >= static_cast<int>(allUpdateSpeeds.size()))
+        return;
+    setUpdateSpeed(allUpdateSpeeds[index]);
+}
+
+void TaskManager::textSizeChanged(const mac::SegmentedControl& sender) {
+    const int index = sender.selectedSegment();
+    const auto& sizes = TMFont::sizes();
+    if (index < 0 || index >= static_cast<int>(sizes.size()))
+        return;
+    deps_.preferences.set("taskManagerTextScale", sizes[index].scale);
+    if (!window_)
+        return;
+    const mac::Rect old = window_->frame();
+    const double shown = deps_.preferences.number("taskManagerTextScaleShown").value_or(0);
+
+    // Take the window down; the next build makes every font and length at the new size.
+    stopSampling();
+    window_->delegate() = {};
+    window_->setFrameAutosaveName("");
+    window_->close();
+    window_.reset();
+    navRows_.clear();
+    pageHost_ = std::make_shared<mac::View>();
+    processesPage_.reset();
+    perfPage_.reset();
+    startupPage_.reset();
+    settingsPage_.reset();
+    build();
+
+    if (window_) {
+        const double ratio = fonts_.scale() / (shown > 0 ? shown : 1.0);
+        const mac::Size min = window_->minSize();
+        double width = std::max(std::round(old.width() * ratio), min.width);
+        double height = std::max(std::round(old.height() * ratio), min.height);
+        mac::Rect visible{0, 0, 1440, 900};
+        if (auto screen = mac::Screens::main())
+            visible = screen->visibleFrame;
+        for (const auto& screen : mac::Screens::all())
+            if (screen.frame.contains(mac::Point{old.midX(), old.midY()}))
+                visible = screen.visibleFrame;
+        width = std::min(width, visible.width());
+        height = std::min(height, visible.height());
+        const double x = std::min(visible.maxX() - width, std::max(old.minX(), visible.minX()));
+        const double y = std::min(visible.maxY() - height, std::max(old.maxY() - height, visible.minY()));
+        window_->setFrame({x, y, width, height}, true);
+    }
+    select(Page::settings);
+    mac::RunningApplication::current().activate();
+    if (window_) {
+        window_->makeKeyAndOrderFront();
+        startSampling();
+    }
+}
+
+void TaskManager::setCPUMeterWhenMinimised(bool on) {
+    settings_.storeCPUMeter(on);
+    updateDockMeter();
+    updateTip();
+}
+
+void TaskManager::didMiniaturize() {
+    settings_.setTipDone(true);
+    updateTip();
+    if (performance_.history().empty())
+        performance_.sample();
+    updateDockMeter();
+}
+
+void TaskManager::updateDockMeter() {
+    if (!window_)
+        return;
+    const mac::DockTile tile = mac::DockTile::window(static_cast<uint32_t>(window_->windowNumber()));
+    if (!window_->isMiniaturized() || !settings_.cpuMeter()) {
+        if (tile.hasContent()) {
+            tile.setContent(std::nullopt);
+            tile.display();
+        }
+        return;
+    }
+    const mac::Size size = tile.size();
+    if (!meterView_)
+        meterView_ = std::make_shared<CPUTileView>(mac::Rect{0, 0, size.width, size.height});
+    std::vector<double> readings;
+    readings.reserve(performance_.history().size());
+    for (const auto& sample : performance_.history())
+        readings.push_back(sample.cpu);
+    meterView_->setReadings(std::move(readings));
+    // The tile takes a picture: the view is drawn into it at the tile's size.
+    tile.setContent(mac::renderView(*meterView_, size).toImage());
+    tile.display();
+    ++dockMeterUpdates_;
+}
+
+void TaskManager::updateTip() {
+    const bool wanted = !settings_.tipDone() && settings_.cpuMeter() && page_ != Page::settings;
+    if (wanted && !tipStrip_ && window_ && window_->contentView()) {
+        std::weak_ptr<TaskManager*> weak = self_;
+        tipStrip_ = MeterTip::make(fonts_, [weak] {
+            if (auto self = weak.lock(); self && *self) {
+                (*self)->setTipDone(true);
+                (*self)->updateTip();
+            }
+        });
+        window_->contentView()->addSubview(tipStrip_);
+    }
+    if (!tipStrip_)
+        return;
+    tipStrip_->setHidden(!wanted);
+    if (window_ && window_->contentView()) {
+        mac::View& content = *window_->contentView();
+        const double left = pageHost_->frame().minX() + 14;
+        const double width = std::max(0.0, content.bounds().width() - 14 - left);
+        pageBottom_ = wanted ? tipStrip_->heightForWidth(width) + 24 : 0;
+        content.setNeedsLayout();
+        content.layoutSubtreeIfNeeded();
+    }
+}
+
+bool TaskManager::tipShowing() const {
+    return tipStrip_ && !tipStrip_->isHidden();
+}
+
+void TaskManager::closeTipForChecks() {
+    setTipDone(true);
+    updateTip();
+}
+
+bool TaskManager::endTaskForChecks(const std::string& bundleIdentifier) {
+    sampleProcesses();
+    rebuildRows();
+    for (const ProcessGroup& g : groups_) {
+        if (!g.app || g.app->bundleIdentifier() != bundleIdentifier)
+            continue;
+        selectedKey_ = g.key;
+        endSelected(false);
+        return true;
+    }
+    return false;
 }
 
 std::shared_ptr<mac::View> TaskManager::makeProcessesPage() {
@@ -520,6 +744,11 @@ void TaskManager::tick() {
         updateDockMeter();
         return;
     }
+    if (page_ == Page::performance) {
+        if (perfPage_)
+            perfPage_->update();
+        return;
+    }
     if (page_ != Page::processes)
         return;
     const int every = processEvery(settings_.updateSpeed());
@@ -530,6 +759,8 @@ void TaskManager::tick() {
 
 void TaskManager::refreshNow() {
     performance_.sample();
+    if (page_ == Page::performance && perfPage_)
+        perfPage_->update();
     if (page_ == Page::processes)
         refreshProcesses();
 }

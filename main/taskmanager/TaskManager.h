@@ -20,12 +20,19 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/EventMonitor.h"
+#include "platform/ui/PopUpButton.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Window.h"
 
 namespace cv {
 
+class CPUTileView;
+class MeterTip;
+class PerformancePage;
 class ProcessesPage;
+class StartupPage;
 class TaskNavRow;
+class TaskSettingsPage;
 
 // The task manager: one window with a sidebar of four pages and a page host, the sampling loop
 // that refreshes its figures while it is open, and the Processes page's state (search, sort,
@@ -73,6 +80,37 @@ class TaskManager {
     void setAlwaysOnTop(bool on);
     void applyAlwaysOnTop();
 
+    // --- The Settings page's controls.
+    // Stores the chosen text size and rebuilds the window at it, scaled and kept on screen, on
+    // the Settings page. A segment outside the sizes changes nothing.
+    void textSizeChanged(const mac::SegmentedControl& sender);
+    void startPageChanged(const mac::PopUpButton& sender);
+    void speedChanged(const mac::SegmentedControl& sender);
+
+    // --- The Dock CPU meter and its tip.
+    bool cpuMeterWhenMinimised() const { return settings_.cpuMeter(); }
+    // Stores the setting; the Dock picture and the tip follow at once.
+    void setCPUMeterWhenMinimised(bool on);
+    bool tipDone() const { return settings_.tipDone(); }
+    void setTipDone(bool done) { settings_.setTipDone(done); }
+    // Puts the meter into, refreshes it in, or takes it out of the minimised window's Dock tile.
+    void updateDockMeter();
+    // Shows, hides or first makes the tip under the page.
+    void updateTip();
+    bool tipShowing() const;
+    void closeTipForChecks();
+    // How often the Dock picture was painted as a meter.
+    int dockMeterUpdates() const { return dockMeterUpdates_; }
+    // The meter's view, rendered into the Dock tile on each refresh; none before the first.
+    CPUTileView* dockMeterView() const { return meterView_.get(); }
+    MeterTip* tipStrip() const { return tipStrip_.get(); }
+
+    // One sampling step, as the timer takes it.
+    void tick();
+    // Ends the running application with that bundle identifier as the End task button would;
+    // false when none of a fresh sample's groups carries it.
+    bool endTaskForChecks(const std::string& bundleIdentifier);
+
     // The task manager's text for a byte count.
     static std::string bytes(uint64_t byteCount) { return ProcessRows::bytes(byteCount); }
 
@@ -89,6 +127,9 @@ class TaskManager {
     bool sortAscending() const { return sortAscending_; }
     const std::map<Page, std::shared_ptr<TaskNavRow>>& navRows() const { return navRows_; }
     ProcessesPage* processesPage() const { return processesPage_.get(); }
+    PerformancePage* performancePage() const { return perfPage_.get(); }
+    StartupPage* startupPage() const { return startupPage_.get(); }
+    TaskSettingsPage* settingsPage() const { return settingsPage_.get(); }
     PerformanceSampler& performance() { return performance_; }
     ProcessSampler& processes() { return processes_; }
     TMFont& fonts() { return fonts_; }
@@ -98,10 +139,12 @@ class TaskManager {
     void layoutContent(mac::View& content);
     void layoutSidebar(mac::View& sidebar);
     std::shared_ptr<mac::View> makeProcessesPage();
-    std::shared_ptr<mac::View> makeTitlePage(Page page);
+    std::shared_ptr<mac::View> makePerformancePage();
+    std::shared_ptr<mac::View> makeStartupPage();
+    std::shared_ptr<mac::View> makeSettingsPage();
+    void didMiniaturize();
     void startSampling();
     void stopSampling();
-    void tick();
     void sampleProcesses();
     void rebuildRows();
     void updateEndButton();
@@ -112,8 +155,6 @@ class TaskManager {
     std::shared_ptr<mac::View> cellFor(const std::string& column, int row);
     void revealSelected();
     void switchToSelected();
-    void updateTip() {}
-    void updateDockMeter() {}
 
     Dependencies deps_;
     TaskManagerSettings settings_;
@@ -136,6 +177,14 @@ class TaskManager {
     std::string filter_;
     std::optional<std::string> selectedKey_;
     std::shared_ptr<ProcessesPage> processesPage_;
+    std::shared_ptr<PerformancePage> perfPage_;
+    std::shared_ptr<StartupPage> startupPage_;
+    std::shared_ptr<TaskSettingsPage> settingsPage_;
+    std::shared_ptr<MeterTip> tipStrip_;
+    // How far the page host's bottom stands above the content's bottom: room for the tip.
+    double pageBottom_ = 0;
+    std::shared_ptr<CPUTileView> meterView_;
+    int dockMeterUpdates_ = 0;
     mac::EventMonitor::Token f5Monitor_;
     int ticks_ = 0;
     std::string sortKey_ = "cpu";

@@ -171,4 +171,28 @@ void TaskManagerSettings::setUseActivityMonitor(bool on) {
     preferences_.set("taskManagerUsesActivityMonitor", on);
 }
 
+bool TaskManagerSettings::cpuMeter() const {
+    return preferences_.boolean("taskManagerCPUMeter").value_or(true);
+}
+
+void TaskManagerSettings::storeCPUMeter(bool on) {
+    preferences_.set("taskManagerCPUMeter", on);
+}
+
+bool TaskManagerSettings::tipDone() const {
+    return preferences_.boolean("taskManagerMeterTipDone").value_or(false);
+}
+
+void TaskManagerSettings::setTipDone(bool done) {
+    preferences_.set("taskManagerMeterTipDone", done);
+}
+
+int64_t TaskManagerSettings::tipOpenings() const {
+    return preferences_.integer("taskManagerMeterTipOpenings").value_or(0);
+}
+
+void TaskManagerSettings::setTipOpenings(int64_t count) {
+    preferences_.set("taskManagerMeterTipOpenings", count);
+}
+
 }  // namespace cv

@@ -54,6 +54,15 @@ class TaskManagerSettings {
     void storeAlwaysOnTop(bool on);
     bool useActivityMonitor() const;
     void setUseActivityMonitor(bool on);
+    // The Dock CPU meter while the window is minimised: true unless a Boolean false is stored.
+    bool cpuMeter() const;
+    void storeCPUMeter(bool on);
+    // The meter's tip is no longer offered.
+    bool tipDone() const;
+    void setTipDone(bool done);
+    // How often the window opened while the tip was offered and the meter was on.
+    int64_t tipOpenings() const;
+    void setTipOpenings(int64_t count);
 
     mac::Preferences& preferences() { return preferences_; }
 

@@ -44,8 +44,10 @@ void DockTile::setContent(std::optional<Image> picture) const {
     {
         std::lock_guard lock(tiles().mutex);
         Tile& t = tiles().byWindow[window_];
+        // A new picture over the tile's own keeps the count: a live tile is redrawn that way.
+        if (!t.content || !picture)
+            t.displays = 0;
         t.content = std::move(picture);
-        t.displays = 0;
     }
     redrawDock();
 }

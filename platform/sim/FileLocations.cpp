@@ -44,5 +44,11 @@ fs::path FileLocations::caches() {
 fs::path FileLocations::launchAgents() {
     return sim::currentHome().launchAgents();
 }
+fs::path FileLocations::systemLaunchAgents() {
+    return sim::currentHome().systemLibrary() / "LaunchAgents";
+}
+fs::path FileLocations::systemLaunchDaemons() {
+    return sim::currentHome().systemLibrary() / "LaunchDaemons";
+}
 
 }  // namespace mac

@@ -48,6 +48,8 @@ class SimHome {
     std::filesystem::path session() const { return root_ / ".session"; }
     // State the simulated system keeps outside the user's folders (extension registry, ...).
     std::filesystem::path system() const { return root_ / ".system"; }
+    // The simulated system's own "/Library" (launchd folders for every user).
+    std::filesystem::path systemLibrary() const { return system() / "Library"; }
     std::filesystem::path appBundle() const { return applications() / "Corvalen.app"; }
     std::filesystem::path extensionBundle() const {
         return appBundle() / "Contents" / "PlugIns" / "Pellory.appex";

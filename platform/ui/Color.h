@@ -54,6 +54,9 @@ class Color {
     static Color systemYellow();
     static Color systemBlue();
     static Color systemGray();
+    static Color systemPurple();
+    // The background of selected content in a view that does not have the key focus.
+    static Color unemphasizedSelectedContentBackground();
 
   private:
     RGBA fixed_{0, 0, 0, 0};

@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "main/core/fixes/Pause.h"
+#include "main/onboarding/OnboardingHooks.h"
 #include "main/selftest/SelfTestHooks.h"
+#include "main/taskmanager/TaskManagerHooks.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Preferences.h"
 #include "tests/app/AppScene.h"
@@ -89,8 +91,9 @@ TEST_F(StartUpTest, EveryHookIsRegisteredInItsGroupsOrderAndArrives) {
     prepare(true);
     launch();
     std::vector<std::string> all;
-    for (const auto* group : {&SelfTestHooks::runHooks(), &SelfTestHooks::snapshotHooks(),
-                              &OnboardingHooks::names(), &SelfTestHooks::featureHooks()})
+    for (const auto* group :
+         {&SelfTestHooks::runHooks(), &SelfTestHooks::snapshotHooks(), &OnboardingHooks::names(),
+          &SelfTestHooks::featureHooks(), &TaskManagerHooks::names()})
         all.insert(all.end(), group->begin(), group->end());
     EXPECT_EQ(all.size(), 25u);
     EXPECT_EQ(delegate->core.hooks.names(), all);

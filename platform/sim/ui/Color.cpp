@@ -92,5 +92,11 @@ Color Color::systemBlue() {
 Color Color::systemGray() {
     return lightDark({0.557, 0.557, 0.576, 1}, {0.557, 0.557, 0.576, 1});
 }
+Color Color::systemPurple() {
+    return lightDark({0.686, 0.322, 0.871, 1}, {0.749, 0.353, 0.949, 1});
+}
+Color Color::unemphasizedSelectedContentBackground() {
+    return lightDark({0.863, 0.863, 0.863, 1}, {0.275, 0.275, 0.275, 1});
+}
 
 }  // namespace mac

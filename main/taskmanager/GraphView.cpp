@@ -1,0 +1,150 @@
+#include "main/taskmanager/GraphView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "main/taskmanager/PerformanceSampler.h"
+#include "main/taskmanager/TMFont.h"
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/GraphicsContext.h"
+
+namespace cv {
+
+namespace {
+
+constexpr double axisLeft = 38;
+constexpr double axisBottom = 16;
+
+// A coordinate on the pixel grid's centre line, so 1-point lines stay sharp.
+double onPixel(double v) {
+    return std::round(v) + 0.5;
+}
+
+}  // namespace
+
+GraphView::GraphView(TMFont& fonts, TaskManagerSettings settings) : fonts_(fonts), settings_(settings) {}
+
+void GraphView::setValues(std::vector<double> values) {
+    values_ = std::move(values);
+    setNeedsDisplay();
+}
+
+mac::Rect GraphView::plotRect() const {
+    mac::Rect plot = bounds();
+    if (showsAxes)
+        plot = {plot.minX() + axisLeft, plot.minY() + axisBottom, plot.width() - axisLeft,
+                plot.height() - axisBottom};
+    return {plot.minX() + 0.5, plot.minY() + 0.5, plot.width() - 1, plot.height() - 1};
+}
+
+int GraphView::divisions(double span) {
+    if (span < 120)
+        return 6;
+    return std::max(1, static_cast<int>(span) / 60);
+}
+
+std::string GraphView::timeLabel(double span, int i) {
+    const int seconds = static_cast<int>(span);
+    if (span < 120) {
+        const int value = seconds - i * seconds / 6;
+        return std::to_string(value) + (i == 0 ? " s" : "");
+    }
+    const int value = seconds / 60 - i;
+    return std::to_string(value) + (i == 0 ? " min" : "");
+}
+
+void GraphView::draw(mac::GraphicsContext& g, const mac::Rect&) {
+    const mac::Rect plot = plotRect();
+    const bool dark = effectiveAppearance() == mac::Appearance::darkAqua;
+    const mac::Path box = mac::Path::roundedRect(plot, 4, 4);
+
+    g.setFillColor(dark ? mac::Color::black().withAlpha(0.28) : mac::Color::whiteColor().withAlpha(0.7));
+    g.fillPath(box);
+    g.setFillColor(colour.withAlpha(dark ? 0.07 : 0.05));
+    g.fillPath(box);
+
+    const double span = cv::span(settings_.updateSpeed());
+    const int parts = divisions(span);
+    g.saveState();
+    g.clip(box);
+    g.setStrokeColor(colour.withAlpha(showsGrid ? 0.22 : 0.14));
+    g.setLineWidth(1);
+    for (int k = 1; k <= 3; ++k) {
+        const double y = onPixel(plot.minY() + plot.height() * k / 4);
+        g.strokeLine({plot.minX(), y}, {plot.maxX(), y});
+    }
+    for (int i = 1; i < parts; ++i) {
+        const double x = onPixel(plot.minX() + plot.width() * i / parts);
+        g.strokeLine({x, plot.minY()}, {x, plot.maxY()});
+    }
+    g.restoreState();
+
+    g.setStrokeColor(colour.withAlpha(0.55));
+    g.setLineWidth(1);
+    g.strokePath(box);
+
+    if (showsAxes) {
+        const mac::TextAttributes attributes{fonts_.ui(10), mac::Color::secondaryLabel(), {}, false};
+        auto drawAt = [&](const std::string& text, double x, double y) {
+            const mac::AttributedString s(text, attributes);
+            const mac::Size size = s.size();
+            g.drawText(s, {x, y, size.width + 1, size.height});
+            return size.width;
+        };
+        auto width = [&](const std::string& text) {
+            return mac::AttributedString(text, attributes).size().width;
+        };
+        drawAt(topLabel, plot.minX() - 5 - width(topLabel), plot.maxY() - 11);
+        drawAt(bottomLabel, plot.minX() - 5 - width(bottomLabel), plot.minY());
+        for (int i = 0; i <= parts; ++i) {
+            const std::string label = timeLabel(span, i);
+            double x = plot.minX() + plot.width() * i / parts;
+            if (i == parts)
+                x -= width(label);
+            else if (i > 0)
+                x -= width(label) / 2;
+            drawAt(label, x, bounds().minY());
+        }
+    }
+
+    if (values_.size() < 2 || !(maximum > 0))
+        return;
+    std::vector<double> fractions;
+    fractions.reserve(values_.size());
+    for (double v : values_) {
+        const double f = std::clamp(v / maximum, 0.0, 1.0);
+        fractions.push_back(std::isnan(f) ? 0 : f);
+    }
+    g.saveState();
+    g.clip(box);
+    drawHistory(g, fractions, plot, plot.minY(), colour, 0.16, 1.5);
+    g.restoreState();
+}
+
+void drawHistory(mac::GraphicsContext& g, const std::vector<double>& fractions, const mac::Rect& band,
+                 double bottom, const mac::Color& colour, double fillAlpha, double lineWidth) {
+    if (fractions.size() < 2)
+        return;
+    const double step = band.width() / (PerformanceSampler::historyLength - 1);
+    const double firstX = band.maxX() - static_cast<double>(fractions.size() - 1) * step;
+    mac::Path line;
+    for (size_t i = 0; i < fractions.size(); ++i) {
+        const mac::Point p{firstX + static_cast<double>(i) * step,
+                           band.minY() + band.height() * fractions[i]};
+        if (i == 0)
+            line.moveTo(p);
+        else
+            line.lineTo(p);
+    }
+    mac::Path fill = line;
+    fill.lineTo({band.maxX(), bottom});
+    fill.lineTo({firstX, bottom});
+    fill.close();
+    g.setFillColor(colour.withAlpha(fillAlpha));
+    g.fillPath(fill);
+    g.setStrokeColor(colour);
+    g.setLineWidth(lineWidth);
+    g.strokePath(line);
+}
+
+}  // namespace cv
