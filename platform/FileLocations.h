@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace mac {
 
@@ -20,6 +21,13 @@ struct FileLocations {
     static std::filesystem::path applicationSupport();
     static std::filesystem::path caches();
     static std::filesystem::path launchAgents();
+    // The user's own temporary folder (not shared with other users), made when missing; empty
+    // when it cannot be made.
+    static std::filesystem::path temporary();
+    // Makes a new folder that only this user can enter (0700) inside `parent`, named `prefix`
+    // followed by six random characters; empty when it cannot be made.
+    static std::filesystem::path makePrivateFolder(const std::filesystem::path& parent,
+                                                   std::string_view prefix);
 };
 
 }  // namespace mac

@@ -40,6 +40,8 @@ AppDelegate::AppDelegate()
     core.switches.addListener(*this);
     core.statusMenu.addContributor(*this);
     core.dispatcher.setAddressBar(&addressBar);
+    // The self-test's input lock sees every event before any fix.
+    core.dispatcher.setInputGate(&selfTest.inputLock());
     core.dispatcher.addPanel(switcher);
 
     // The New menu counts its use when it has made a document.
@@ -49,6 +51,34 @@ AppDelegate::AppDelegate()
     // user chose that instead.
     core.shortcuts.provide(ShortcutAction::taskManager,
                            {.run = [this] { taskManager.openFromShortcut(); }, .countsItself = true});
+}
+
+SelfTestHooks::Environment AppDelegate::selfTestEnvironment() {
+    return {.tapInstalled = [this] { return core.taps.installed(); },
+            .previewsPermitted = [] { return WindowPreviews::permitted(); },
+            .previewsEnabled = [] { return WindowPreviews::enabled(); },
+            .terminate = [this] { terminate(); }};
+}
+
+std::vector<HookRoutes::Route> AppDelegate::hookTable() {
+    using B = HookRoutes::Batch;
+    HookHandler* self = &selfTestHooks;
+    HookHandler* unbuilt = &unbuiltHooks;
+    return {
+        {"selftest", B::afterStatusMenu, self},          {"selftestpart", B::afterStatusMenu, self},
+        {"updatedpreview", B::afterStatusMenu, self},    {"status", B::afterLoginItem, self},
+        {"relaunch", B::afterLoginItem, self},           {"welcomesnapshot", B::afterLoginItem, unbuilt},
+        {"appearancecheck", B::afterLoginItem, unbuilt}, {"reviewsnapshot", B::afterLoginItem, unbuilt},
+        {"reviewsendcheck", B::afterLoginItem, unbuilt}, {"newssendcheck", B::afterLoginItem, unbuilt},
+        {"reviewnote", B::afterLoginItem, unbuilt},      {"settingssnapshot", B::afterLoginItem, unbuilt},
+        {"keepontop", B::beforeTaps, unbuilt},           {"keepontopcheck", B::beforeTaps, unbuilt},
+        {"keepontopscroll", B::beforeTaps, unbuilt},     {"taskmanagersnapshot", B::beforeTaps, unbuilt},
+        {"uiexplore", B::beforeTaps, unbuilt},           {"taskmanagersize", B::beforeTaps, unbuilt},
+        {"tmpicture", B::beforeTaps, unbuilt},           {"selftestesc", B::beforeTaps, self},
+        {"featurecheck", B::beforeTaps, unbuilt},        {"previewcheck", B::beforeTaps, unbuilt},
+        {"windowlist", B::beforeTaps, unbuilt},          {"alttabcheck", B::beforeTaps, unbuilt},
+        {"whatsnewsnapshot", B::beforeTaps, self},
+    };
 }
 
 NewItemServices AppDelegate::newItemServices() {
@@ -82,6 +112,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     const auto& arguments = mac::launchArguments();
     if (std::find(arguments.begin(), arguments.end(), "--uninstall") != arguments.end())
         Uninstaller::runSilently();
+    // A self-test that a crash ended is put back before anything reads the settings.
+    selfTest.restoreLeftover();
 
     SettingsCarryOver::run();
     core.switches.reload();
@@ -119,9 +151,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
     statusItem.item().setMenu(statusMenu);
 
-    core.hooks.add(SelfTestHooks::runHooks(), selfTestHooks);
+    hookRoutes.registerBatch(HookRoutes::Batch::afterStatusMenu, core.hooks);
     SettingsCarryOver::enableStartAtLoginFirstTime();
-    core.hooks.add(SelfTestHooks::snapshotHooks(), selfTestHooks);
+    hookRoutes.registerBatch(HookRoutes::Batch::afterLoginItem, core.hooks);
 
     welcome.onPermissionGranted = [this, alive] {
         if (alive.lock())
@@ -138,7 +170,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (alive.lock() && mac::Accessibility::isProcessTrusted() && WelcomeController::hasFinished())
             previews.checkPermission();
     });
-    core.hooks.add(SelfTestHooks::featureHooks(), selfTestHooks);
+    hookRoutes.registerBatch(HookRoutes::Batch::beforeTaps, core.hooks);
 
     if (!core.taps.start()) {
         retryTimer = mac::mainLoop().scheduleTimer(2.0, true, [this, alive](mac::Timer& timer) {
@@ -163,6 +195,8 @@ bool AppDelegate::applicationShouldHandleReopen() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    // A quit in the middle of a self-test puts back what the run changed first.
+    selfTest.restoreBeforeExit();
     core.usage.save();
     core.usage.flush();
     updater.controller().applicationWillTerminate();

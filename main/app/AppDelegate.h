@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main/app/HookRoutes.h"
 #include "main/core/app/Core.h"
 #include "main/core/menu/StatusItem.h"
 #include "main/finder/DesktopArrange.h"
@@ -18,6 +19,7 @@
 #include "main/onboarding/WelcomeController.h"
 #include "main/onboarding/WhatsNewController.h"
 #include "main/placement/KeepOnTop.h"
+#include "main/selftest/SelfTestDriver.h"
 #include "main/selftest/SelfTestHooks.h"
 #include "main/settings/SettingsController.h"
 #include "main/switcher/WindowPreviews.h"
@@ -94,7 +96,11 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     FinderAddressBar addressBar;
     NewItem newItem{newItemServices(), mac::mainLoop()};
     DesktopArrange desktopArrange{desktopEnvironment()};
-    SelfTestHooks selfTestHooks{updatedWindow, whatsNew};
+    SelfTestDriver selfTest{core};
+    SelfTestHooks selfTestHooks{selfTest, selfTestEnvironment(), updatedWindow, whatsNew};
+    UnbuiltHooks unbuiltHooks;
+    // Every hook with the handler of its owner, in the order they are registered.
+    HookRoutes hookRoutes{hookTable()};
 
     StatusItem statusItem;
     mac::TimerRef retryTimer;
@@ -111,6 +117,9 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     void pauseChanged();
     // What the New menu needs of the core.
     NewItemServices newItemServices();
+    // What the self-test's hooks read of the application.
+    SelfTestHooks::Environment selfTestEnvironment();
+    std::vector<HookRoutes::Route> hookTable();
     // What the desktop order is built with: the fix's switch, the pause and usage from the core.
     DesktopArrange::Environment desktopEnvironment();
 
