@@ -103,6 +103,8 @@ NewItemServices AppDelegate::newItemServices() {
 
 AppDelegate::~AppDelegate() {
     *alive_ = false;
+    // The input lock goes before the core's taps do.
+    core.dispatcher.setInputGate(nullptr);
     for (auto* timer : {&retryTimer, &pauseEndTimer_, &permissionCheckTimer_})
         if (*timer)
             (*timer)->invalidate();

@@ -150,6 +150,18 @@ std::optional<int64_t> outputVolume() {
     return result.value->integer();
 }
 
+bool isStrictlyInside(const fs::path& path, const fs::path& folder) {
+    if (folder.empty())
+        return false;
+    const fs::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+bool isRemovable(const fs::path& path) {
+    return path.is_absolute() && (isStrictlyInside(path, mac::FileLocations::home()) ||
+                                  isStrictlyInside(path, mac::FileLocations::temporary()));
+}
+
 // Everything the journal asks for, checked before anything is applied.
 struct Plan {
     std::optional<mac::PrefValue::Dictionary> appDomain;
@@ -221,8 +233,10 @@ std::optional<Plan> planFrom(const json& j) {
         else if (!paths.is_null())
             return std::nullopt;
     }
+    // Only what a run can have made is removed: something strictly inside the home or the
+    // user's temporary folder.
     for (const auto& path : plan.paths)
-        if (!path.is_absolute() || path.filename().empty())
+        if (!isRemovable(path))
             return std::nullopt;
     return plan;
 }

@@ -137,9 +137,10 @@ void SelfTestDriver::runSelfTest(const std::optional<std::set<std::string>>& par
 void SelfTestDriver::endRun(bool learn) {
     SelfTestState& state = core_.selfTest;
     log_.report("DONE");
-    panel_.finish(learn);
     lock_.stop();
     restoreJournal();
+    // After the preferences are back, so that the estimate a complete run learned stays.
+    panel_.finish(learn);
     state.running = false;
     // The stop belongs to its run: later waits last their full time again.
     state.stopped = false;
