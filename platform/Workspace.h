@@ -106,6 +106,8 @@ std::optional<Image> icon(const std::string& bundlePath);
 // The icon the file manager shows for any path: an application's own for a bundle, a generic
 // document or folder icon otherwise. Never empty.
 Image iconForFile(const std::string& path);
+// The icon of documents of a content type ("public.plain-text"). Never empty.
+Image iconForContentType(const std::string& contentType);
 
 // Opens (launches, or brings forward when running) the application at a bundle path; false when
 // no application is there.

@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/Screens.h"
 #include "platform/Sound.h"
+#include "platform/UniformType.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Window.h"
@@ -414,6 +415,15 @@ void NewItem::showMenuForFinder() {
     showMenu(front->folder, at);
 }
 
+std::optional<mac::Picture> NewItem::icon(std::string_view extension) {
+    if (extension.starts_with('.'))
+        extension.remove_prefix(1);
+    auto type = mac::UniformType::forExtension(std::string(extension));
+    if (!type)
+        return std::nullopt;
+    return mac::Picture(mac::Workspace::iconForContentType(*type), mac::Size{16, 16});
+}
+
 std::shared_ptr<mac::Menu> NewItem::makeMenu(const fs::path& in) {
     folder = in;
     auto menu = std::make_shared<mac::Menu>("New");
@@ -433,6 +443,8 @@ std::shared_ptr<mac::Menu> NewItem::makeMenu(const fs::path& in) {
                 finish(create(kind, *folder, false));
         });
         item.setRepresentedObject(std::string(kind.rawValue()));
+        if (auto image = icon(fs::path(std::string(kind.fileName())).extension().string()))
+            item.setImage(*image);
     }
     auto templates = NewItemFiles::userTemplates(templatesFolder());
     if (!templates.empty()) {
@@ -443,6 +455,7 @@ std::shared_ptr<mac::Menu> NewItem::makeMenu(const fs::path& in) {
                     chooseTemplate(t);
             });
             item.setRepresentedObject(t.string());
+            item.setImage(mac::Picture(mac::Workspace::iconForFile(t.string()), mac::Size{16, 16}));
         }
     }
     menu->addSeparator();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "main/finder/ExtensionRegistration.h"
@@ -15,6 +16,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Picture.h"
 
 namespace mac {
 class Window;
@@ -81,6 +83,10 @@ class NewItem {
     std::optional<Path> folder;
     // Whether the current request is for the desktop; nothing leaves it to the pointer.
     std::optional<bool> fromDesktop;
+
+    // The 16-point icon of the content type a file name extension names; nothing when the
+    // extension names none (an empty one).
+    static std::optional<mac::Picture> icon(std::string_view extension);
 
     // The user's templates folder and the extension's bundle inside the application.
     static Path templatesFolder();

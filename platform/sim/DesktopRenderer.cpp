@@ -8,6 +8,7 @@
 
 #include "platform/sim/Desktop.h"
 #include "platform/sim/apps/AppPainting.h"
+#include "platform/ui/Appearance.h"
 
 namespace mac::sim::DesktopRenderer {
 
@@ -235,15 +236,18 @@ ContentPainter wallpaperPainter(int seed) {
 
 ContentPainter menuBarPainter(Desktop& desktop) {
     return [&desktop](cairo_t* cr, double w, double h) {
-        setHex(cr, 0xF6F6F6, 0.92);
+        // The menu bar follows the system's light or dark mode.
+        const bool dark = AppearanceCenter::system() == Appearance::darkAqua;
+        setHex(cr, dark ? 0x1E1E22 : 0xF6F6F6, dark ? 0.88 : 0.92);
         cairo_paint(cr);
         // The system menu's mark, then the frontmost application's name.
-        setHex(cr, 0x1F1F1F);
+        const uint32_t ink = dark ? 0xF2F2F2 : 0x1F1F1F;
+        setHex(cr, ink);
         cairo_arc(cr, 20, h / 2, 6, 0, 2 * M_PI);
         cairo_fill(cr);
         const SimApp* front = desktop.app(desktop.frontmostPid());
         if (front)
-            drawText(cr, front->name(), 38, h / 2, w / 3, Align::left, true, 13, 0x1F1F1F);
+            drawText(cr, front->name(), 38, h / 2, w / 3, Align::left, true, 13, ink);
     };
 }
 

@@ -250,6 +250,12 @@ Image iconForFile(const std::string& path) {
     return squareIcon(0xB0B0B8);
 }
 
+Image iconForContentType(const std::string& contentType) {
+    // A document square in a light colour of its type, so that kinds can be told apart.
+    uint32_t colour = static_cast<uint32_t>(std::hash<std::string>{}(contentType)) & 0x3F3F3F;
+    return squareIcon(colour + 0xA0A0A0);
+}
+
 bool openApplication(const std::string& bundlePath, const OpenConfiguration& configuration) {
     Desktop& d = Desktop::shared();
     const sim::InstalledApp* a = d.workspace().installedAt(bundlePath);

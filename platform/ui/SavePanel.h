@@ -56,6 +56,8 @@ class OpenPanel : public SavePanel {
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
+    // Only applications may be chosen: their bundles count as files, not folders.
+    bool applicationsOnly = false;
 
     const std::vector<std::string>& paths() const { return paths_; }
 

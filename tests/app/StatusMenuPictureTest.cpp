@@ -1,7 +1,9 @@
+#include <cmath>
 #include <filesystem>
 
 #include "platform/WindowList.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/AttributedString.h"
 #include "platform/ui/Bitmap.h"
 #include "tests/app/AppScene.h"
 
@@ -47,8 +49,39 @@ TEST_F(StatusMenuPictureTest, TheOpenMenuHangsBelowTheItemInLightAndDark) {
         mac::RGBA inside =
             picture->pixel(int((menuBounds->maxX() - 8) * scale), int(menuBounds->midY() * scale));
         EXPECT_EQ(inside.r < 0.5, c.dark);
+        // The menu bar follows the system's mode, so the item's template image stays visible.
+        mac::RGBA barPixel =
+            picture->pixel(int((bar->frame.minX() - 40) * scale), int(bar->frame.midY() * scale));
+        EXPECT_EQ(barPixel.r < 0.5, c.dark);
+        // The item is highlighted while its menu is open, and only then.
+        const int edgeX = int((bar->frame.minX() + 2) * scale), edgeY = int(bar->frame.midY() * scale);
+        mac::RGBA open = picture->pixel(edgeX, edgeY);
         menu->cancelTracking();
+        ASSERT_TRUE(scene->writePng(path, scale));
+        mac::RGBA closed = mac::Bitmap::readPNG(path)->pixel(edgeX, edgeY);
+        EXPECT_GT(std::abs(open.r - closed.r), 0.05);
+        EXPECT_NEAR(closed.r, barPixel.r, 0.05);
     }
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
+}
+
+// The update entry is set in semibold: the menu is measured with it and shows it whole.
+TEST_F(StatusMenuPictureTest, TheMenuIsWideEnoughForTheUpdateEntry) {
+    auto& app = launch();
+    app.updateBadge.show("12.10.3");
+    mac::mainLoop().drain();
+    mac::Menu* menu = openStatusMenu();
+    ASSERT_NE(menu, nullptr);
+    std::optional<mac::Rect> menuBounds;
+    for (const auto& info : mac::copyWindowList(mac::WindowListOption::onScreenOnly))
+        if (info.ownerPid == getpid() && info.layer == mac::WindowLayer::popUpMenu)
+            menuBounds = info.bounds;
+    ASSERT_TRUE(menuBounds);
+    mac::TextAttributes bold{mac::Font::system(mac::Font::systemFontSize(), mac::FontWeight::semibold),
+                             std::nullopt, std::nullopt, false};
+    const double title = mac::AttributedString("Update Available – Corvalen 12.10.3", bold).size().width;
+    EXPECT_GT(menuBounds->width(), title + 40);
+    menu->cancelTracking();
 }
 
 }  // namespace

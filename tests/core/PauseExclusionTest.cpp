@@ -6,6 +6,7 @@
 #include "main/core/fixes/Pause.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
+#include "platform/sim/ui/ModalScript.h"
 #include "tests/core/CoreFixture.h"
 
 namespace cv {
@@ -135,6 +136,37 @@ TEST_F(ExcludedAppsTest, FrontFollowsOtherApplicationsOnly) {
     EXPECT_EQ(apps.frontBundle(), "com.example.second");
     mac::Workspace::notificationCenter().post(mac::Workspace::didActivateApplication);
     EXPECT_EQ(apps.frontBundle(), std::nullopt);
+}
+
+// The open panel offers applications only; each chosen one joins the list, Corvalen never, and
+// a cancelled panel changes nothing and runs nothing.
+TEST_F(ExcludedAppsTest, ChosenApplicationsJoinTheListButNeverCorvalenItself) {
+    const auto apps = home->root() / "Applications";
+    const auto game = apps / "Game.app", notes = apps / "Notes.app", bare = apps / "Bare.app";
+    ASSERT_TRUE(mac::sim::writeBundleInfo(game, {{"CFBundleIdentifier", "com.example.game"}}));
+    ASSERT_TRUE(mac::sim::writeBundleInfo(notes, {{"CFBundleIdentifier", "com.example.notes"}}));
+    ASSERT_TRUE(mac::sim::writeBundleInfo(bare, {{"CFBundleName", "Bare"}}));
+    mac::sim::setMainBundlePath(home->home().appBundle());
+    const std::string ours = home->home().appBundle().string();
+    ASSERT_TRUE(mac::sim::writeBundleInfo(ours, {{"CFBundleIdentifier", mac::sim::SimHome::appIdentifier}}));
+    int ran = 0;
+
+    mac::sim::ModalScript::cancelPanel();
+    excluded->chooseApp([&] { ++ran; });
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(stored().empty());
+
+    // A folder that is not an application is refused: the panel stays open (until the run gives
+    // up on it here).
+    mac::sim::ModalScript::choosePaths({(home->root() / "Documents").string()});
+    excluded->chooseApp([&] { ++ran; });
+    EXPECT_EQ(ran, 0);
+
+    mac::sim::ModalScript::choosePaths({notes.string(), ours, bare.string(), game.string()});
+    excluded->chooseApp([&] { ++ran; });
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(stored(), (std::vector<std::string>{"com.example.game", "com.example.notes"}));
+    EXPECT_TRUE(ExcludedApps::icon("com.example.unknown") == std::nullopt);
 }
 
 TEST_F(ExcludedAppsTest, NamesDropOnlyATrailingDotApp) {

@@ -42,6 +42,13 @@ class FinderConfinement : public FinderScene {
     fs::path outside;
 };
 
+TEST_F(FinderConfinement, ASlashTypedInGoToFolderLeadsToTheTopOfTheSimulatedMac) {
+    finder->openFolder(root);
+    goTo("/");
+    EXPECT_FALSE(finder->goToFolderShowing());
+    EXPECT_EQ(shown(), home.root());
+}
+
 TEST_F(FinderConfinement, EveryWayOutIsRefusedWithABeep) {
     struct Row {
         std::string what;

@@ -91,8 +91,14 @@ TEST_F(Registration, AnEnabledExtensionThatDoesNotRunIsRestarted) {
     std::ifstream again(home.root() / ".system" / "pluginkit.json");
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), registry);
 
+    // An extension that ended stays down, even as Finder goes on using its menus, until it is
+    // elected again.
     ::kill(pids[0], SIGKILL);
     ASSERT_TRUE(waitFor([&] { return !r().extensionRunning(); }));
+    rightClickBackground(work);
+    EXPECT_TRUE(newSubmenuTitles().empty());
+    EXPECT_FALSE(r().extensionRunning());
+    finder->closeContextMenu();
     r().restartIfNotRunning();
     EXPECT_EQ(r().extensionEnabled(), true);
     rightClickBackground(work);

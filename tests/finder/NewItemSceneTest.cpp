@@ -98,6 +98,7 @@ TEST_F(NewItemScene, OfficeRowsShowOnlyForInstalledApplications) {
               (std::vector<std::string>{"New in “Work”", "Text Document", "Rich Text Document", "---",
                                         "Microsoft Excel Worksheet", "---", "apple", "Banana", "cherry",
                                         "---", "Your Templates…"}));
+    EXPECT_EQ(newItem->makeMenu(work)->itemWithTitle("Banana")->image().size(), (mac::Size{16, 16}));
     scene.desktop().workspace().install(
         genericApp("com.example.md", "Marker", {"net.daringfireball.markdown"}));
     scene.desktop().workspace().uninstall("com.microsoft.Excel");
@@ -107,6 +108,18 @@ TEST_F(NewItemScene, OfficeRowsShowOnlyForInstalledApplications) {
                                                        "Markdown Document", "---", "Your Templates…"}));
     EXPECT_FALSE(menu->item(0)->isEnabled());
     EXPECT_EQ(menu->itemWithTitle("Your Templates…")->toolTip(), "Put files in this folder to see them here");
+    // Each kind carries the 16-point icon of its type; the two plain kinds look different.
+    for (const char* kind : {"Text Document", "Rich Text Document", "Markdown Document"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(menu->itemWithTitle(kind)->image().size(), (mac::Size{16, 16}));
+    }
+    const auto colour = [&](const char* kind) {
+        return menu->itemWithTitle(kind)->image().pixels()->pixel(8, 8);
+    };
+    EXPECT_NE(colour("Text Document"), colour("Rich Text Document"));
+    EXPECT_TRUE(menu->itemWithTitle("Your Templates…")->image().empty());
+    EXPECT_FALSE(cv::NewItem::icon(""));
+    EXPECT_TRUE(cv::NewItem::icon(".txt"));
 }
 
 TEST_F(NewItemScene, MoreOpensCorvalensMenuAtThePointer) {

@@ -11,6 +11,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
+#include "platform/sim/SimSound.h"
 #include "platform/sim/SystemUI.h"
 #include "platform/sim/apps/SystemApps.h"
 #include "platform/sim/apps/TestApps.h"
@@ -32,8 +33,8 @@ class InputSceneTest : public test::AppScene {
     }
 
     // Opens a TextEdit document holding `contents` and gives its focused text element.
-    mac::AXElement openDocument(const std::string& contents) {
-        const auto file = home->home().root() / "Documents" / "note.txt";
+    mac::AXElement openDocument(const std::string& contents, const std::string& name = "note.txt") {
+        const auto file = home->home().root() / "Documents" / name;
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << contents;
         EXPECT_TRUE(mac::Workspace::openFiles({file.string()}));
@@ -178,6 +179,132 @@ TEST_F(InputSceneTest, PlainPastePastesTextAndRestoresEveryRichType) {
     auto after = board.items();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].entries(), before[0].entries());
+}
+
+// Close means close, as a timed table: a left click on the close button of an application's last
+// window quits it once the window has gone (0.8 s later), and nothing else does.
+TEST_F(InputSceneTest, ClosingTheLastWindowQuitsTheApplicationAndNothingElseDoes) {
+    struct Row {
+        const char* name;
+        bool on;
+        int windows;
+        mac::Point offset;  // from the front window's top left
+        mac::MouseButton button;
+        bool quits;
+    };
+    const mac::Point closeButton{14, 14}, titleBar{200, 14};
+    const std::vector<Row> rows = {
+        {"the last window's close button", true, 1, closeButton, mac::MouseButton::left, true},
+        {"a window is left", true, 2, closeButton, mac::MouseButton::left, false},
+        {"the fix is off", false, 1, closeButton, mac::MouseButton::left, false},
+        {"the title bar", true, 1, titleBar, mac::MouseButton::left, false},
+        {"a right click", true, 1, closeButton, mac::MouseButton::right, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setOn(Fix::closeQuits, row.on);
+        for (int i = 0; i < row.windows; ++i)
+            openDocument("window " + std::to_string(i), "note-" + std::to_string(i) + ".txt");
+        const int64_t usedBefore = delegate->core.usage.total(UsageItem{Fix::closeQuits});
+        auto focused = mac::AXElement::application(textEditPid).get<mac::AXElement>("AXFocusedWindow");
+        ASSERT_TRUE(focused && focused->windowNumber());
+        const uint32_t front = *focused->windowNumber();
+        const mac::sim::SimWindow* window = scene->windows().window(front);
+        ASSERT_NE(window, nullptr);
+        scene->click({window->frame.minX() + row.offset.x, window->frame.minY() + row.offset.y}, 0,
+                     row.button);
+        scene->wait(0.5);
+        EXPECT_TRUE(textEditRuns()) << "the application gets time to close the window";
+        scene->wait(0.7);
+        EXPECT_EQ(!textEditRuns(), row.quits);
+        EXPECT_EQ(delegate->core.usage.total(UsageItem{Fix::closeQuits}) - usedBefore, row.quits ? 1 : 0);
+        for (const auto& app : mac::RunningApplication::withBundleIdentifier(mac::sim::TextEdit::bundleID))
+            app.terminate();
+        scene->settle();
+    }
+}
+
+// Plain paste as a timed table: the plain text goes in, the user's own copy comes back 0.6 s
+// later unless the user copied something new meanwhile, and with no text there is only a beep.
+TEST_F(InputSceneTest, PlainPasteRestoresTheUsersCopyUnlessANewerCopyCame) {
+    enum class Board { rich, imageOnly, empty };
+    struct Step {
+        double at;
+        const char* copy;  // a new copy of this text, or a plain paste when none
+    };
+    struct Row {
+        const char* name;
+        bool on;
+        Board board;
+        std::vector<Step> steps;
+        const char* typed;
+        const char* boardAfter;  // the text the pasteboard holds at the end; none: the first copy
+        int beeps;
+    };
+    const std::vector<Row> rows = {
+        {"one plain paste", true, Board::rich, {{0, nullptr}}, "bold", nullptr, 0},
+        {"two pastes before the restore",
+         true,
+         Board::rich,
+         {{0, nullptr}, {0.3, nullptr}},
+         "boldbold",
+         nullptr,
+         0},
+        {"a newer copy is kept", true, Board::rich, {{0, nullptr}, {0.3, "newer"}}, "bold", "newer", 0},
+        {"a paste after the restore",
+         true,
+         Board::rich,
+         {{0, nullptr}, {1.0, nullptr}},
+         "boldbold",
+         nullptr,
+         0},
+        {"no text to paste", true, Board::imageOnly, {{0, nullptr}}, "", nullptr, 1},
+        {"an empty pasteboard", true, Board::empty, {{0, nullptr}}, "", nullptr, 1},
+        {"the fix is off", false, Board::rich, {{0, nullptr}}, "", nullptr, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setOn(Fix::plainPaste, row.on);
+        auto text = openDocument("");
+        auto board = mac::Pasteboard::general();
+        board.clearContents();
+        mac::PasteboardItem first;
+        if (row.board == Board::rich) {
+            first.setString(mac::PasteboardType::rtf, "{\\rtf1 bold}");
+            first.setString(mac::PasteboardType::string, "bold");
+        }
+        if (row.board == Board::imageOnly)
+            first.setData(mac::PasteboardType::png, mac::Bytes{0x89, 'P', 'N', 'G'});
+        if (row.board != Board::empty)
+            board.writeItems({first});
+        const auto before = board.items();
+        const int beeps = mac::sim::beepCount();
+        double clock = 0;
+        for (const Step& step : row.steps) {
+            scene->wait(step.at - clock);
+            clock = step.at;
+            if (step.copy) {
+                board.clearContents();
+                board.setString(step.copy);
+            } else {
+                scene->press(mac::KeyCode::v, C | O | S);
+            }
+        }
+        scene->wait(1.5);
+        EXPECT_EQ(value(text), row.typed);
+        if (row.boardAfter) {
+            EXPECT_EQ(board.string(), row.boardAfter);
+        } else {
+            const auto after = board.items();
+            ASSERT_EQ(after.size(), before.size());
+            for (size_t i = 0; i < after.size(); ++i)
+                EXPECT_EQ(after[i].entries(), before[i].entries());
+        }
+        EXPECT_EQ(mac::sim::beepCount() - beeps, row.beeps);
+        for (const auto& app : mac::RunningApplication::withBundleIdentifier(mac::sim::TextEdit::bundleID))
+            app.terminate();
+        scene->settle();
+    }
 }
 
 TEST_F(InputSceneTest, AnApplicationThatDoesNotAnswerDoesNotHoldTheTapUp) {

@@ -5,6 +5,7 @@
 
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/Scene.h"
+#include "platform/sim/SimHome.h"
 #include "platform/sim/apps/TextEdit.h"
 
 #include <array>
@@ -83,8 +84,8 @@ TEST(SceneRender, TextEditDocumentsOnTwoScreens) {
     Scene scene;
     scene.addScreen(1440, 900, 1);
     scene.addScreen(1280, 800, Scene::Side::right, 1);
-    auto folder = std::filesystem::path(testing::TempDir()) / "render-docs";
-    std::filesystem::create_directories(folder);
+    sim::TemporaryHome home;
+    auto folder = home.home().documents();
     auto& textEdit = scene.launch<sim::TextEdit>();
     struct Doc {
         const char* name;

@@ -8,6 +8,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 #include "platform/sim/Scene.h"
+#include "platform/sim/SimHome.h"
 #include "platform/sim/apps/TextEdit.h"
 
 using namespace mac;
@@ -22,8 +23,7 @@ class TextEditTest : public ::testing::Test {
   protected:
     TextEditTest() {
         scene.addScreen(1440, 900);
-        folder = std::filesystem::temp_directory_path() / ("textedit-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
+        folder = home.home().documents();
         std::ofstream(folder / "home-end.txt") << "first line\nsecond line";
         EXPECT_TRUE(Workspace::openFiles({(folder / "home-end.txt").string()}));
         auto running = RunningApplication::withBundleIdentifier(TextEdit::bundleID);
@@ -31,7 +31,6 @@ class TextEditTest : public ::testing::Test {
         element = AXElement::application(app->pid());
         text = element.get<AXElement>("AXFocusedUIElement").value_or(AXElement());
     }
-    ~TextEditTest() override { std::filesystem::remove_all(folder); }
 
     std::optional<TextRange> range() const { return text.get<TextRange>("AXSelectedTextRange"); }
     std::string value() const { return text.get<std::string>("AXValue").value_or("?"); }
@@ -40,6 +39,7 @@ class TextEditTest : public ::testing::Test {
     }
 
     Scene scene;
+    mac::sim::TemporaryHome home;
     std::filesystem::path folder;
     TextEdit* app = nullptr;
     AXElement element;
@@ -170,6 +170,34 @@ TEST_F(TextEditTest, TheSavePanelIsASheetWhoseGoToFolderTakesAPath) {
     std::string saved((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(saved, "hello");
     EXPECT_EQ(window.get<std::string>("AXTitle"), "greeting.txt");
+}
+
+// TextEdit works on the simulated Mac's files only: files elsewhere on the machine do not open,
+// and neither a typed folder nor a name leads a save out of the simulated Mac.
+TEST_F(TextEditTest, FilesOutsideTheSimulatedMacNeitherOpenNorGetWritten) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvalen-outside-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path outside = pattern;
+    std::ofstream(outside / "secret.txt") << "not yours";
+    std::filesystem::create_symlink(outside / "secret.txt", folder / "link.txt");
+    for (const auto& path : {outside / "secret.txt", folder / "link.txt", folder / ".." / ".." / ".."}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(app->openDocument(path.string()));
+    }
+
+    scene.press(45, command);  // New
+    scene.type("hello");
+    scene.press(1, command);          // Command+S
+    scene.press(5, shift | command);  // Go to Folder: the folder outside is not taken
+    scene.press(0, command);
+    scene.type(outside.string());
+    scene.press(36);
+    scene.press(0, command);
+    scene.type("../../../../../../../../" + (outside / "escape.txt").string());
+    scene.press(36);
+    EXPECT_FALSE(std::filesystem::exists(outside / "escape.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 1);
+    std::filesystem::remove_all(outside);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include "main/taskmanager/ProcessSampler.h"
 #include "platform/MachineStatistics.h"
@@ -34,6 +38,20 @@ const ProcessGroup* withKey(const std::vector<ProcessGroup>& groups, const std::
     return nullptr;
 }
 
+// The processor time a process has had, in seconds, as the kernel counts it.
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3; user and system time are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::stod(field);
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
 class ProcessSamplerTest : public ::testing::Test {
   protected:
     ProcessSamplerTest() { scene.addScreen(1440, 900); }
@@ -52,18 +70,24 @@ TEST_F(ProcessSamplerTest, SharesOfTheWholeMachineAndMemory) {
     const pid_t spinner = children.spinning();
     const pid_t holder = children.holding(64u << 20);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double spunBefore = cpuSeconds(spinner);
+    const auto before = std::chrono::steady_clock::now();
     auto first = sampler.sample(now());
     ASSERT_NE(withPid(first, spinner), nullptr);
     EXPECT_EQ(withPid(first, spinner)->cpu, 0);  // the first pass has nothing to compare with
     std::this_thread::sleep_for(std::chrono::seconds(1));
     auto second = sampler.sample(now());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    const double spun = cpuSeconds(spinner) - spunBefore;
     const ProcessGroup* spin = withPid(second, spinner);
     ASSERT_NE(spin, nullptr);
-    // One busy processor of `cores`; wide bounds, the machine is shared, and the group also
-    // holds the holder, busy touching its memory.
-    const double expected = 100.0 / cores;
-    EXPECT_GT(spin->cpu, expected * 0.3);
-    EXPECT_LT(spin->cpu, expected * 2);
+    // At most one busy processor of `cores`. On a busy machine the spinner gets less than a
+    // whole processor, so the group's share is compared with what the kernel says the spinner
+    // had (the group also holds this program and the holder, busy touching its memory).
+    const double spinnerShare = 100.0 * spun / seconds / cores;
+    EXPECT_GT(spin->cpu, spinnerShare * 0.6);
+    EXPECT_GT(spin->cpu, 0);
+    EXPECT_LT(spin->cpu, 100.0 / cores * 2);
     // The spinner is a fork of this test program, so it shares this group; the holder too.
     // The holder touches its memory at its own pace on a busy machine.
     uint64_t held = 0;

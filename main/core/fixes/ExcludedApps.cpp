@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "platform/Bundle.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
+#include "platform/ui/SavePanel.h"
 
 namespace cv {
 
@@ -84,6 +86,35 @@ std::string ExcludedApps::name(std::string_view bundleID) {
     if (auto path = mac::Workspace::urlForApplication(std::string(bundleID)))
         return nameWithoutExtension(mac::Workspace::displayName(*path));
     return std::string(bundleID);
+}
+
+std::optional<mac::Image> ExcludedApps::icon(std::string_view bundleID) {
+    auto path = mac::Workspace::urlForApplication(std::string(bundleID));
+    if (!path)
+        return std::nullopt;
+    return mac::Workspace::icon(*path);
+}
+
+void ExcludedApps::chooseApp(const std::function<void()>& then) {
+    mac::OpenPanel panel;
+    panel.title = "Choose an app where Corvalen should be off";
+    panel.prompt = "Switch Off in This App";
+    panel.directory = "/Applications";
+    panel.applicationsOnly = true;
+    panel.allowsMultipleSelection = true;
+    mac::RunningApplication::current().activate();
+    if (panel.runModal() != mac::PanelResponse::ok)
+        return;
+    const std::optional<std::string> own = mac::Bundle::main().identifier();
+    for (const auto& path : panel.paths()) {
+        auto identifier = mac::Bundle(path).identifier();
+        // Corvalen itself cannot be switched off this way.
+        if (!identifier || identifier == own)
+            continue;
+        add(*identifier);
+    }
+    if (then)
+        then();
 }
 
 std::string ExcludedApps::nameWithoutExtension(std::string_view displayName) {

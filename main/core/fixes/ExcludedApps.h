@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Image.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Preferences.h"
 
@@ -44,6 +46,11 @@ class ExcludedApps {
     // The name to show for an application: its display name with a trailing ".app" removed, or
     // the identifier itself when no application is installed under it.
     static std::string name(std::string_view bundleID);
+    // The icon of the application installed under the identifier; nothing when none is.
+    static std::optional<mac::Image> icon(std::string_view bundleID);
+    // Lets the user pick applications (several at once, from the Applications folder) to add to
+    // the list, never Corvalen itself; runs `then` after a confirmed choice, even an empty one.
+    void chooseApp(const std::function<void()>& then);
     // The display name of an application bundle without its trailing ".app"; a ".app" inside
     // the name stays.
     static std::string nameWithoutExtension(std::string_view displayName);

@@ -1226,7 +1226,8 @@ void Finder::closeGoTo() {
 void Finder::commitGoTo() {
     GoTo g = *goTo_;
     std::string typed = trimmed(g.field.text);
-    fs::path target = expandTilde(typed);
+    // "/" is the top of the simulated Mac, as it is the top of a Mac's disk.
+    fs::path target = typed == "/" ? currentHome().root() : expandTilde(typed);
     std::error_code ec;
     if (typed.empty() || !target.is_absolute() || !fs::exists(target, ec)) {
         // Finder keeps the field open when the folder cannot be found.

@@ -87,6 +87,13 @@ std::vector<FinderMenuItem> menuOf(const std::vector<FinderSyncMenuEntry>& entri
     return out;
 }
 
+// When the registry was last written; the oldest time when there is none.
+fs::file_time_type registryStamp() {
+    std::error_code ec;
+    auto stamp = fs::last_write_time(currentHome().system() / "pluginkit.json", ec);
+    return ec ? fs::file_time_type::min() : stamp;
+}
+
 void logToStandardError(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -104,14 +111,22 @@ void FinderSyncHost::setLog(std::function<void(const std::string&)> log) {
 }
 
 void FinderSyncHost::sync() {
-    // Reap extensions that ended by themselves.
+    // Reap extensions that ended by themselves. Such an extension stays down until its entry in
+    // the registry is written again (as disabling and enabling it does), as on a Mac.
+    // The registry's time is taken as last seen while the extension still ran, so that a write
+    // between its end and this pass counts.
+    const fs::file_time_type stamp = registryStamp();
     for (auto& e : running_) {
         int status = 0;
         if (e.pid > 0 && ::waitpid(e.pid, &status, WNOHANG) == e.pid) {
             e.pid = -1;
             stop(e);
+            fallen_[e.identifier] = e.registrySeen;
+        } else {
+            e.registrySeen = stamp;
         }
     }
+    std::erase_if(fallen_, [&](const auto& entry) { return entry.second != stamp; });
     std::erase_if(running_, [](const Extension& e) { return e.pid <= 0; });
     std::vector<Enabled> enabled = enabledExtensions();
     for (auto& e : running_) {
@@ -125,11 +140,12 @@ void FinderSyncHost::sync() {
     for (const auto& x : enabled) {
         bool runs = std::any_of(running_.begin(), running_.end(),
                                 [&](const Extension& e) { return e.identifier == x.identifier; });
-        if (runs)
+        if (runs || fallen_.contains(x.identifier))
             continue;
         Extension e;
         e.identifier = x.identifier;
         e.bundle = x.bundle;
+        e.registrySeen = stamp;
         if (start(e))
             running_.push_back(std::move(e));
     }

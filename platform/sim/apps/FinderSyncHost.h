@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ class FinderSyncHost {
     FinderSyncHost& operator=(const FinderSyncHost&) = delete;
 
     // Starts the extensions the registry has enabled that are not running, and stops those that
-    // are no longer enabled or registered.
+    // are no longer enabled or registered. An extension that ended by itself is started again
+    // only once the registry has been written since.
     void sync();
     // Menu items of every running extension that watches `target`, for one menu kind.
     std::vector<FinderMenuItem> menuItems(int kind, const std::filesystem::path& target);
@@ -59,6 +61,8 @@ class FinderSyncHost {
         std::string pending;  // bytes read past the last line
         std::vector<std::filesystem::path> directories;
         bool greeted = false;
+        // The registry's write time when this extension was last seen running.
+        std::filesystem::file_time_type registrySeen;
     };
     bool start(Extension& e);
     void stop(Extension& e);
@@ -67,6 +71,8 @@ class FinderSyncHost {
     bool watches(Extension& e, const std::filesystem::path& target);
 
     std::vector<Extension> running_;
+    // Extensions that ended by themselves, with the registry's write time when they were found.
+    std::map<std::string, std::filesystem::file_time_type> fallen_;
     std::function<void(const std::string&)> log_;
 };
 

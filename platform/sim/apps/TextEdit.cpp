@@ -10,6 +10,7 @@
 
 #include "platform/FileLocations.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/SimRoot.h"
 
 namespace mac::sim {
 
@@ -121,6 +122,15 @@ uint32_t TextEdit::openWindowFor(const std::string& title, const std::string& pa
     return n;
 }
 
+bool TextEdit::writeDocument(const std::string& path, const std::string& text) {
+    // Documents are saved inside the simulated Mac only.
+    if (!SimRoot::current().holdsItem(path))
+        return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return bool(out.flush());
+}
+
 bool TextEdit::openDocument(const std::string& pathOrURL) {
     std::string path = pathFrom(pathOrURL);
     for (auto& [n, doc] : documents_)
@@ -129,7 +139,12 @@ bool TextEdit::openDocument(const std::string& pathOrURL) {
             desktop().windowServer().raise(n);
             return true;
         }
-    std::ifstream in(path, std::ios::binary);
+    // Only files of the simulated Mac open; a file elsewhere on the machine is as good as missing.
+    auto resolved = SimRoot::current().resolve(path);
+    std::error_code ec;
+    if (!resolved || !std::filesystem::is_regular_file(*resolved, ec))
+        return false;
+    std::ifstream in(*resolved, std::ios::binary);
     if (!in)
         return false;
     std::stringstream content;
@@ -215,10 +230,8 @@ void TextEdit::finishPanel(bool accept) {
     if (!accept || it == documents_.end() || p.name.empty())
         return;
     std::string target = (std::filesystem::path(expandTilde(p.directory)) / p.name).string();
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out)
+    if (!writeDocument(target, it->second.view.utf8()))
         return;
-    out << it->second.view.utf8();
     it->second.path = target;
     ws.setTitle(p.window, p.name);
     if (SimWindow* w = ws.window(p.window))
@@ -248,8 +261,7 @@ std::vector<Menu> TextEdit::menus() {
                     if (doc->path.empty()) {
                         showSavePanel(keyWindow());
                     } else {
-                        std::ofstream out(doc->path, std::ios::binary | std::ios::trunc);
-                        out << doc->view.utf8();
+                        writeDocument(doc->path, doc->view.utf8());
                     }
                 }}}};
     Menu edit{"Edit",
@@ -285,7 +297,8 @@ bool TextEdit::panelKey(const Event& e, uint64_t mods) {
                    mods == 0) {
             std::string target = expandTilde(p.goToField);
             std::error_code ec;
-            if (std::filesystem::is_directory(target, ec))
+            auto folder = SimRoot::current().resolve(target);
+            if (folder && std::filesystem::is_directory(*folder, ec))
                 p.directory = target;
             p.goToShowing = false;
         } else if (!editField(p.goToField, p.goToSelected, e, mods)) {

@@ -76,6 +76,9 @@ class TextEdit : public SimApp {
     };
 
     Document* keyDocument();
+    // Writes `text` to `path` when the path lies inside the simulated Mac; false otherwise or when
+    // the write fails.
+    static bool writeDocument(const std::string& path, const std::string& text);
     void syncView(uint32_t window, TextView& view) const;
     uint32_t openWindowFor(const std::string& title, const std::string& path, std::string_view text);
     bool panelKey(const Event& event, uint64_t mods);

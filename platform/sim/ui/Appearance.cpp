@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#include "platform/WindowList.h"
+#include "platform/sim/Desktop.h"
+#include "platform/ui/Window.h"
+
 namespace mac {
 
 namespace {
@@ -38,8 +42,21 @@ Appearance AppearanceCenter::system() {
 
 void AppearanceCenter::setSystem(Appearance a) {
     Appearance before = effective();
+    const bool changed = state().system != a;
     state().system = a;
     notifyIfChanged(before);
+    if (!changed)
+        return;
+    // The menu bar and the windows that sit on it (status items) follow the system even when
+    // the application keeps its own appearance.
+    for (const auto& window : AppWindows::all())
+        window->appearanceMayHaveChanged();
+    if (!sim::Desktop::exists())
+        return;
+    auto& server = sim::Desktop::shared().windowServer();
+    for (const auto& info : server.list(WindowListOption::all, 0))
+        if (info.layer == WindowLayer::mainMenu)
+            server.contentChanged(info.number);
 }
 
 std::optional<Appearance> AppearanceCenter::application() {

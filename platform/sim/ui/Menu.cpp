@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/StatusItem.h"
 #include "platform/ui/Window.h"
 
 namespace mac {
@@ -152,6 +153,10 @@ void Menu::cancelTracking() {
 
 void Menu::close() {
     open_ = false;
+    // A status item is highlighted while its menu is open.
+    for (const auto& item : StatusBar::items())
+        if (item->menu().get() == this)
+            item->button()->setNeedsDisplay();
     if (menuState().open.lock().get() == this)
         menuState().open.reset();
     if (menuState().observer)

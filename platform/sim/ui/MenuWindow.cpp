@@ -148,8 +148,11 @@ MenuWindow::MenuWindow(mac::Menu& menu, Point topLeft, const Rect& bounds, std::
             height += separatorHeight;
             continue;
         }
-        double w = AttributedString(item->title(), attributes).size().width + kTextLeft + 24 +
-                   10.0 * item->indentationLevel();
+        // A styled title (a bold one) is measured as it is drawn.
+        const AttributedString title =
+            item->attributedTitle() ? item->attributedTitle()->withDefaults(*attributes.font, Color::label())
+                                    : AttributedString(item->title(), attributes);
+        double w = title.size().width + kTextLeft + 24 + 10.0 * item->indentationLevel();
         if (std::string k = keyText(*item); !k.empty())
             w += AttributedString(k, attributes).size().width + 20;
         width = std::max(width, std::ceil(w));

@@ -102,6 +102,12 @@ bool OpenPanel::accept(const std::string& where, const std::string&) {
             continue;
         bool isDirectory = fs::is_directory(line, ec);
         bool isFile = fs::is_regular_file(line, ec);
+        if (applicationsOnly) {
+            if (!isDirectory || fs::path(line).extension() != ".app")
+                return false;
+            chosen.push_back(line);
+            continue;
+        }
         if ((isDirectory && !canChooseDirectories) || (isFile && (!canChooseFiles || !hasExtension(line))) ||
             (!isDirectory && !isFile))
             return false;

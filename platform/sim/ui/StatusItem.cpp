@@ -23,6 +23,12 @@ StatusBarButton::StatusBarButton(StatusItem& item) : item_(item) {
 }
 
 void StatusBarButton::draw(GraphicsContext& context, const Rect& dirty) {
+    // While its menu is open the item sits on a rounded highlight, as the menu bar's titles do.
+    if (item_.menu() && Menu::openMenu() == item_.menu().get()) {
+        const bool dark = window() && window()->effectiveAppearance() == Appearance::darkAqua;
+        context.setFillColor(dark ? Color(1, 1, 1, 0.25) : Color(0, 0, 0, 0.12));
+        context.fillRoundedRect({1, 2, bounds().width() - 2, bounds().height() - 4}, 4);
+    }
     if (appearsDisabled_)
         context.setAlpha(0.4);
     Button::draw(context, dirty);
@@ -57,6 +63,7 @@ void StatusItem::setVisible(bool v) {
 
 void StatusItem::click() {
     if (menu_) {
+        button_->setNeedsDisplay();
         menu_->popUp(nullptr, {0, 0}, button_.get());
         return;
     }
