@@ -16,16 +16,12 @@
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "tests/app/AppScene.h"
+#include "tests/selftest/FileText.h"
 
 namespace cv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class SelfTestDriverTest : public AppScene {
   protected:
@@ -51,7 +47,7 @@ class SelfTestDriverTest : public AppScene {
 
     std::vector<std::string> logLines() const {
         std::vector<std::string> lines;
-        std::string text = readFile(ResultLog::path());
+        std::string text = fileText(ResultLog::path());
         size_t start = 0;
         while (start <= text.size()) {
             size_t end = text.find('\n', start);
@@ -109,7 +105,7 @@ TEST_F(SelfTestDriverTest, AFullRunWritesItsLogExactly) {
         "DONE",
     };
     EXPECT_EQ(logAfterDate(), expected);
-    EXPECT_FALSE(readFile(ResultLog::path()).ends_with("\n"));
+    EXPECT_FALSE(fileText(ResultLog::path()).ends_with("\n"));
     EXPECT_EQ(ran, (std::vector<std::string>{"textedit", "finder"}));
     EXPECT_FALSE(delegate->core.selfTest.running);
     EXPECT_FALSE(d.inputLock().isOn());

@@ -19,16 +19,12 @@
 #include "platform/sim/NotificationDatagram.h"
 #include "platform/sim/NotificationSocket.h"
 #include "tests/app/AppScene.h"
+#include "tests/selftest/FileText.h"
 
 namespace cv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class SelfTestHooksTest : public AppScene {
   protected:
@@ -59,11 +55,11 @@ TEST_F(SelfTestHooksTest, StatusWritesOneLineEachTime) {
     ASSERT_EQ(post("status"), 0);
     deliver();
     const fs::path status = mac::LogFiles::path("status", ".log");
-    const std::string first = readFile(status);
+    const std::string first = fileText(status);
     scene->wait(2);
     ASSERT_EQ(post("status", "ignored"), 0);
     deliver();
-    const std::string second = readFile(status);
+    const std::string second = fileText(status);
     for (const auto& line : {first, second}) {
         EXPECT_TRUE(line.ends_with("\n"));
         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
@@ -79,7 +75,7 @@ TEST_F(SelfTestHooksTest, StatusBeforeAccessibilityWritesFalse) {
     launch();
     ASSERT_EQ(post("status"), 0);
     deliver();
-    const std::string line = readFile(mac::LogFiles::path("status", ".log"));
+    const std::string line = fileText(mac::LogFiles::path("status", ".log"));
     EXPECT_NE(line.find(" accessibility=false "), std::string::npos) << line;
     EXPECT_NE(line.find(" tap=false "), std::string::npos) << line;
 }
@@ -109,7 +105,7 @@ TEST_F(SelfTestHooksTest, GoodAndBadObjectsOfTheRunHooks) {
         deliver();
         EXPECT_EQ(fs::exists(log), row.logs);
         if (row.logs) {
-            EXPECT_TRUE(readFile(log).ends_with("\nDONE"));
+            EXPECT_TRUE(fileText(log).ends_with("\nDONE"));
         }
         EXPECT_FALSE(delegate->core.selfTest.running);
         EXPECT_FALSE(fs::exists(mac::LogFiles::path("updated", ".log")));
