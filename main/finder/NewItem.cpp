@@ -8,12 +8,14 @@
 #include "main/finder/NewItemFiles.h"
 #include "main/finder/NewItemRequest.h"
 #include "platform/AtomicFile.h"
+#include "platform/Bookmark.h"
 #include "platform/Bundle.h"
 #include "platform/Cursor.h"
 #include "platform/Events.h"
 #include "platform/FileLocations.h"
 #include "platform/KeyCodes.h"
 #include "platform/Log.h"
+#include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/Sound.h"
 #include "platform/UniformType.h"
@@ -386,8 +388,34 @@ std::optional<NewItem::FrontFolder> NewItem::frontFinderFolder() {
     auto frame = axFrame(*window);
     if (auto path = FinderWindowFolder::folderPath(*window))
         return FrontFolder{fs::path(*path), false, frame};
-    // Finder's list of recent folders would name a window whose items cannot be read; without
-    // file bookmarks on this platform the shortcut offers nothing then.
+    // A window whose folder cannot be read may still be found by its title among Finder's recent
+    // folders.
+    if (auto title = window->get<std::string>("AXTitle"))
+        if (auto recent = recentFolder(*title))
+            return FrontFolder{*recent, false, frame};
+    return std::nullopt;
+}
+
+std::optional<fs::path> NewItem::recentFolder(std::string_view name) {
+    mac::Preferences finderPrefs = mac::Preferences::domain(mac::Preferences::finderDomain);
+    finderPrefs.synchronize();
+    auto recent = finderPrefs.value("FXRecentFolders");
+    if (!recent || !recent->asList())
+        return std::nullopt;
+    for (const auto& entry : *recent->asList()) {
+        const auto* fields = entry.asDictionary();
+        if (!fields)
+            continue;
+        auto named = fields->find("name");
+        auto bookmark = fields->find("file-bookmark");
+        if (named == fields->end() || !named->second.asText() || *named->second.asText() != name ||
+            bookmark == fields->end() || !bookmark->second.asData())
+            continue;
+        auto path = mac::Bookmark::resolve(*bookmark->second.asData());
+        std::error_code ec;
+        if (path && fs::is_directory(*path, ec))
+            return fs::path(*path);
+    }
     return std::nullopt;
 }
 

@@ -100,6 +100,9 @@ class NewItem {
         std::optional<mac::Rect> frame;
     };
     static std::optional<FrontFolder> frontFinderFolder();
+    // The first of Finder's recent folders with exactly this display name whose bookmark still
+    // leads to a folder.
+    static std::optional<Path> recentFolder(std::string_view name);
     // Finder's selected items' paths; nothing when Finder does not run or has no focus.
     static std::optional<std::vector<Path>> finderSelection();
     static bool finderWindowUnderPointer();

@@ -133,8 +133,28 @@ Made create(const fs::path& folder, std::string_view name, const std::optional<f
         made.error = std::string("The folder can't be opened: ") + std::strerror(errno) + ".";
         return made;
     }
+    std::error_code ec;
+    const bool folderTemplate = source && fs::is_directory(fs::symlink_status(*source, ec));
     for (int number = 1; number <= maxNumber; ++number) {
         std::string candidate = numberedName(name, number);
+        if (folderTemplate) {
+            // A folder template is copied whole, its links as links.
+            if (::mkdirat(dir.fd, candidate.c_str(), 0755) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                made.error = "The folder “" + candidate + "” couldn't be made: " + std::strerror(errno) + ".";
+                return made;
+            }
+            fs::copy(*source, folder / candidate,
+                     fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+            if (ec) {
+                made.error = "The folder “" + candidate + "” couldn't be copied: " + ec.message() + ".";
+                fs::remove_all(folder / candidate, ec);
+                return made;
+            }
+            made.path = folder / candidate;
+            return made;
+        }
         Fd file{
             ::openat(dir.fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
         if (file.fd < 0) {

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include "platform/Bookmark.h"
 #include "platform/ChildProcess.h"
+#include "platform/Preferences.h"
 #include "platform/sim/SimApp.h"
 #include "platform/sim/SimSound.h"
 #include "platform/sim/SimWorkspace.h"
@@ -327,6 +329,37 @@ TEST_F(NewItemScene, TheShortcutOpensBesideTheFrontWindowWhenThePointerIsElsewhe
 
 namespace {
 
+// Finder keeps the folders its windows showed; a window found only by its title is looked up
+// there, by name and bookmark, skipping entries that no longer lead to a folder.
+TEST_F(NewItemScene, RecentFoldersAreFoundByNameThroughTheirBookmarks) {
+    fs::create_directories(home.root() / "Downloads" / "Work");
+    finder->openFolder(home.root() / "Downloads" / "Work");
+    finder->openFolder(work);
+    scene.settle();
+    EXPECT_EQ(cv::NewItem::recentFolder("Work"), work) << "the latest first";
+    fs::remove_all(work);
+    EXPECT_EQ(cv::NewItem::recentFolder("Work"), home.root() / "Downloads" / "Work");
+    EXPECT_EQ(cv::NewItem::recentFolder("work"), std::nullopt) << "names compare exactly";
+    EXPECT_EQ(cv::NewItem::recentFolder("Elsewhere"), std::nullopt);
+
+    // Entries of the wrong shape are passed over.
+    auto finderPrefs = mac::Preferences::domain(mac::Preferences::finderDomain);
+    using D = mac::PrefValue::Dictionary;
+    const std::string fake = "not a bookmark";
+    finderPrefs.set("FXRecentFolders",
+                    mac::PrefValue(mac::PrefValue::List{
+                        mac::PrefValue("Work"), mac::PrefValue(D{{"name", mac::PrefValue("Work")}}),
+                        mac::PrefValue(D{{"name", mac::PrefValue("Work")},
+                                         {"file-bookmark",
+                                          mac::PrefValue(mac::PrefValue::Bytes(fake.begin(), fake.end()))}}),
+                        mac::PrefValue(D{{"name", mac::PrefValue(int64_t{3})},
+                                         {"file-bookmark",
+                                          mac::PrefValue(*mac::Bookmark::create(home.root().string()))}})}));
+    EXPECT_EQ(cv::NewItem::recentFolder("Work"), std::nullopt);
+    finderPrefs.set("FXRecentFolders", mac::PrefValue("Work"));
+    EXPECT_EQ(cv::NewItem::recentFolder("Work"), std::nullopt);
+}
+
 TEST_F(NewItemScene, YourTemplatesMakesTheFolderOnceAndOffersItsFiles) {
     fs::path templates = cv::NewItem::templatesFolder();
     auto menu = newItem->makeMenu(work);
@@ -356,6 +389,28 @@ TEST_F(NewItemScene, YourTemplatesMakesTheFolderOnceAndOffersItsFiles) {
     EXPECT_EQ(line, "- [ ] one");
     EXPECT_TRUE(waitFor([&] { return finder->isRenaming(); }));
     EXPECT_EQ(uses, 1);
+}
+
+// A folder in the templates folder is a template too: it is copied whole, under a free name.
+TEST_F(NewItemScene, AFolderTemplateIsCopiedWithEverythingInIt) {
+    fs::path project = cv::NewItem::templatesFolder() / "Project";
+    fs::create_directories(project / "Drafts");
+    std::ofstream(project / "Plan.txt") << "plan";
+    std::ofstream(project / "Drafts" / "one.txt") << "one";
+    fs::create_symlink("Plan.txt", project / "Link to plan");
+    for (const char* made : {"Project", "Project (2)"}) {
+        SCOPED_TRACE(made);
+        auto menu = newItem->makeMenu(work);
+        ASSERT_NE(menu->itemWithTitle("Project"), nullptr);
+        ASSERT_TRUE(menu->itemWithTitle("Project")->perform());
+        std::ifstream plan(work / made / "Plan.txt"), one(work / made / "Drafts" / "one.txt");
+        std::string a, b;
+        plan >> a;
+        one >> b;
+        EXPECT_EQ(a + b, "planone");
+        EXPECT_TRUE(fs::is_symlink(work / made / "Link to plan"));
+    }
+    EXPECT_TRUE(fs::exists(project / "Plan.txt")) << "the template stays";
 }
 
 }  // namespace

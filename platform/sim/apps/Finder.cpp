@@ -7,6 +7,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "platform/Bookmark.h"
 #include "platform/FileLocations.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
@@ -313,7 +314,29 @@ uint32_t Finder::openBrowser(const fs::path& folder) {
         number, [this, number](cairo_t* cr, double w, double h) { paintBrowser(number, cr, w, h); });
     watchFolders();
     syncHost_->observe(folder);
+    rememberRecent(browsers_[number]->folder());
     return number;
+}
+
+void Finder::rememberRecent(const fs::path& folder) {
+    auto bookmark = Bookmark::create(folder.string());
+    if (!bookmark)
+        return;
+    Preferences prefs = Preferences::domain(Preferences::finderDomain);
+    PrefValue::List recent;
+    recent.push_back(PrefValue(PrefValue::Dictionary{{"name", PrefValue(FinderNames::displayName(folder))},
+                                                     {"file-bookmark", PrefValue(*bookmark)}}));
+    if (auto old = prefs.value("FXRecentFolders"); old && old->asList())
+        for (const auto& entry : *old->asList()) {
+            const auto* fields = entry.asDictionary();
+            if (!fields || recent.size() >= 10)
+                continue;
+            auto it = fields->find("file-bookmark");
+            if (it != fields->end() && it->second.asData() && *it->second.asData() == *bookmark)
+                continue;
+            recent.push_back(entry);
+        }
+    prefs.set("FXRecentFolders", PrefValue(recent));
 }
 
 uint32_t Finder::openFolder(const fs::path& folder) {
@@ -401,8 +424,10 @@ void Finder::browserChanged(uint32_t window) {
     desktop().windowServer().setTitle(window, b->title());
     if (SimWindow* w = desktop().windowServer().window(window)) {
         std::string document = fileURL(b->folder(), true);
-        if (w->spec.document != document)
+        if (w->spec.document != document) {
             syncHost_->observe(b->folder());
+            rememberRecent(b->folder());
+        }
         w->spec.document = document;
     }
     desktop().windowServer().contentChanged(window);

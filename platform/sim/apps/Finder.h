@@ -208,6 +208,9 @@ class Finder : public SimApp {
     void readSettings();
     uint32_t openBrowser(const std::filesystem::path& folder);
     void browserChanged(uint32_t window);
+    // Puts a folder a window shows at the head of Finder's recent folders ("FXRecentFolders":
+    // name and file bookmark, at most ten), as Finder does.
+    static void rememberRecent(const std::filesystem::path& folder);
     void paintBrowser(uint32_t window, cairo_t* cr, double w, double h) const;
     void paintDesktop(cairo_t* cr, double w, double h) const;
     bool command(uint16_t keyCode, uint64_t mods);
