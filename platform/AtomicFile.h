@@ -10,5 +10,9 @@ namespace mac {
 // same folder, which is flushed to the disk and then renamed over `path`. The folder must exist.
 // Answers false when anything fails; the old file is then untouched.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// The same, with the file's permissions set before it takes the place of the old one (0600 keeps
+// a file private from its first byte on).
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::filesystem::perms mode);
 
 }  // namespace mac

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace mac {
 
@@ -26,6 +27,13 @@ struct FileLocations {
     // "/Library/LaunchDaemons".
     static std::filesystem::path systemLaunchAgents();
     static std::filesystem::path systemLaunchDaemons();
+    // The user's own temporary folder (not shared with other users), made when missing; empty
+    // when it cannot be made.
+    static std::filesystem::path temporary();
+    // Makes a new folder that only this user can enter (0700) inside `parent`, named `prefix`
+    // followed by six random characters; empty when it cannot be made.
+    static std::filesystem::path makePrivateFolder(const std::filesystem::path& parent,
+                                                   std::string_view prefix);
 };
 
 }  // namespace mac

@@ -38,6 +38,8 @@ AppDelegate::AppDelegate()
     core.statusMenu.addContributor(*this);
     core.dispatcher.setAddressBar(&addressBar);
     core.dispatcher.finderKeys().copyPathStarted = [this] { copyPath.started(); };
+    // The self-test's input lock sees every event before any fix.
+    core.dispatcher.setInputGate(&selfTest.inputLock());
     core.dispatcher.addPanel(switcher);
     placement.plugInto(core);
     core.dispatcher.addPointerWatcher(dockNewWindow);
@@ -55,6 +57,50 @@ AppDelegate::AppDelegate()
     // user chose that instead.
     core.shortcuts.provide(ShortcutAction::taskManager,
                            {.run = [this] { taskManager.openFromShortcut(); }, .countsItself = true});
+}
+
+SelfTestHooks::Environment AppDelegate::selfTestEnvironment() {
+    return {.tapInstalled = [this] { return core.taps.installed(); },
+            .previewsPermitted = [] { return WindowPreviews::permitted(); },
+            .previewsEnabled = [] { return WindowPreviews::enabled(); },
+            .terminate = [this] { terminate(); }};
+}
+
+std::vector<HookRoutes::Route> AppDelegate::hookTable() {
+    using B = HookRoutes::Batch;
+    HookHandler* self = &selfTestHooks;
+    HookHandler* settingsOwn = &settingsHooks;
+    HookHandler* review = &reviewHooks;
+    HookHandler* welcomeOwn = &onboardingHooks;
+    HookHandler* tasks = &taskManagerHooks;
+    HookHandler* unbuilt = &unbuiltHooks;
+    return {
+        {"selftest", B::afterStatusMenu, self},
+        {"selftestpart", B::afterStatusMenu, self},
+        {"updatedpreview", B::afterStatusMenu, self},
+        {"status", B::afterLoginItem, self},
+        {"relaunch", B::afterLoginItem, self},
+        {"welcomesnapshot", B::afterLoginItem, welcomeOwn},
+        {"appearancecheck", B::afterLoginItem, settingsOwn},
+        {"reviewsnapshot", B::afterLoginItem, review},
+        {"reviewsendcheck", B::afterLoginItem, review},
+        {"newssendcheck", B::afterLoginItem, welcomeOwn},
+        {"reviewnote", B::afterLoginItem, review},
+        {"settingssnapshot", B::afterLoginItem, settingsOwn},
+        {"keepontop", B::beforeTaps, unbuilt},
+        {"keepontopcheck", B::beforeTaps, unbuilt},
+        {"keepontopscroll", B::beforeTaps, unbuilt},
+        {"taskmanagersnapshot", B::beforeTaps, tasks},
+        {"uiexplore", B::beforeTaps, unbuilt},
+        {"taskmanagersize", B::beforeTaps, tasks},
+        {"tmpicture", B::beforeTaps, tasks},
+        {"selftestesc", B::beforeTaps, self},
+        {"featurecheck", B::beforeTaps, unbuilt},
+        {"previewcheck", B::beforeTaps, unbuilt},
+        {"windowlist", B::beforeTaps, unbuilt},
+        {"alttabcheck", B::beforeTaps, unbuilt},
+        {"whatsnewsnapshot", B::beforeTaps, self},
+    };
 }
 
 NewItemServices AppDelegate::newItemServices() {
@@ -79,6 +125,8 @@ NewItemServices AppDelegate::newItemServices() {
 
 AppDelegate::~AppDelegate() {
     *alive_ = false;
+    // The input lock goes before the core's taps do.
+    core.dispatcher.setInputGate(nullptr);
     for (auto* timer : {&retryTimer, &pauseEndTimer_, &permissionCheckTimer_})
         if (*timer)
             (*timer)->invalidate();
@@ -90,6 +138,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         Uninstaller::runSilently(uninstallEnvironment());
         return;
     }
+    // A self-test that a crash ended is put back before anything reads the settings.
+    selfTest.restoreLeftover();
 
     SettingsCarryOver::run();
     core.switches.reload();
@@ -129,16 +179,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
     statusItem.item().setMenu(statusMenu);
 
-    core.hooks.add(SelfTestHooks::runHooks(), selfTestHooks);
+    hookRoutes.registerBatch(HookRoutes::Batch::afterStatusMenu, core.hooks);
     SettingsCarryOver::enableStartAtLoginFirstTime();
-    // The snapshot hooks in their order; the settings window and the review answer their own.
-    for (std::string_view name : SelfTestHooks::snapshotHooks()) {
-        HookHandler& handler = SettingsHooks::answers(name) ? static_cast<HookHandler&>(settingsHooks)
-                               : ReviewHooks::handles(name) ? static_cast<HookHandler&>(reviewHooks)
-                                                            : static_cast<HookHandler&>(selfTestHooks);
-        core.hooks.add({name}, handler);
-    }
-    core.hooks.add(OnboardingHooks::names(), onboardingHooks);
+    hookRoutes.registerBatch(HookRoutes::Batch::afterLoginItem, core.hooks);
 
     welcome.onPermissionGranted = [this, alive] {
         if (alive.lock())
@@ -155,8 +198,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (alive.lock() && mac::Accessibility::isProcessTrusted() && WelcomeController::hasFinished())
             previews.checkPermission();
     });
-    core.hooks.add(SelfTestHooks::featureHooks(), selfTestHooks);
-    core.hooks.add(TaskManagerHooks::names(), taskManagerHooks);
+    hookRoutes.registerBatch(HookRoutes::Batch::beforeTaps, core.hooks);
 
     if (!core.taps.start()) {
         retryTimer = mac::mainLoop().scheduleTimer(2.0, true, [this, alive](mac::Timer& timer) {
@@ -206,6 +248,8 @@ bool AppDelegate::applicationShouldHandleReopen() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    // A quit in the middle of a self-test puts back what the run changed first.
+    selfTest.restoreBeforeExit();
     core.usage.save();
     core.usage.flush();
     updater.controller().applicationWillTerminate();

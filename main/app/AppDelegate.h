@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main/app/HookRoutes.h"
 #include "main/core/app/Core.h"
 #include "main/core/menu/StatusItem.h"
 #include "main/finder/CopyPath.h"
@@ -27,6 +28,7 @@
 #include "main/onboarding/WhatsNewController.h"
 #include "main/placement/KeepOnTop.h"
 #include "main/placement/WindowPlacement.h"
+#include "main/selftest/SelfTestDriver.h"
 #include "main/selftest/SelfTestHooks.h"
 #include "main/settings/SettingsController.h"
 #include "main/settings/SettingsHooks.h"
@@ -126,9 +128,13 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     CopyPath copyPath{mac::mainLoop()};
     NewItem newItem{newItemServices(), mac::mainLoop()};
     DesktopArrange desktopArrange{desktopEnvironment()};
-    SelfTestHooks selfTestHooks{updatedWindow, whatsNew};
+    SelfTestDriver selfTest{core};
+    SelfTestHooks selfTestHooks{selfTest, selfTestEnvironment(), updatedWindow, whatsNew};
     SettingsHooks settingsHooks{settings};
     OnboardingHooks onboardingHooks{welcome};
+    UnbuiltHooks unbuiltHooks;
+    // Every hook with the handler of its owner, in the order they are registered.
+    HookRoutes hookRoutes{hookTable()};
 
     StatusItem statusItem;
     mac::TimerRef retryTimer;
@@ -145,6 +151,9 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     void pauseChanged();
     // What the New menu needs of the core.
     NewItemServices newItemServices();
+    // What the self-test's hooks read of the application.
+    SelfTestHooks::Environment selfTestEnvironment();
+    std::vector<HookRoutes::Route> hookTable();
     // What the desktop order is built with: the fix's switch, the pause and usage from the core.
     DesktopArrange::Environment desktopEnvironment();
 

@@ -1,41 +1,114 @@
 #include "main/selftest/SelfTestHooks.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "main/onboarding/UpdatedWindow.h"
 #include "main/onboarding/WhatsNewController.h"
+#include "main/selftest/DetailText.h"
+#include "main/selftest/SelfTestDriver.h"
+#include "platform/Accessibility.h"
+#include "platform/Bundle.h"
+#include "platform/ChildProcess.h"
+#include "platform/Events.h"
+#include "platform/KeyCodes.h"
+#include "platform/Log.h"
 #include "platform/LogFiles.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Rendering.h"
 
 namespace cv {
 
-const std::vector<std::string_view>& SelfTestHooks::runHooks() {
-    static const std::vector<std::string_view> names = {"selftest", "selftestpart", "updatedpreview"};
-    return names;
+namespace {
+
+const mac::Logger& hookLog() {
+    static const mac::Logger logger("com.corvalen.mac", "hooks");
+    return logger;
 }
 
-const std::vector<std::string_view>& SelfTestHooks::snapshotHooks() {
-    static const std::vector<std::string_view> names = {
-        "status",          "relaunch",   "appearancecheck", "reviewsnapshot",
-        "reviewsendcheck", "reviewnote", "settingssnapshot"};
-    return names;
+std::string utcNow() {
+    return DetailText::date(mac::mainLoop().now());
 }
 
-const std::vector<std::string_view>& SelfTestHooks::featureHooks() {
-    // The task manager's own hooks ("taskmanagersnapshot", "taskmanagersize", "tmpicture") are
-    // registered with its handler.
-    static const std::vector<std::string_view> names = {
-        "keepontop",    "keepontopcheck", "keepontopscroll", "uiexplore",   "selftestesc",
-        "featurecheck", "previewcheck",   "windowlist",      "alttabcheck", "whatsnewsnapshot"};
-    return names;
-}
+}  // namespace
 
 void SelfTestHooks::handleHook(std::string_view name, const mac::DistributedNotification& notification) {
-    if (name == "updatedpreview")
-        updatedPreview(notification.object.value_or(""));
-    else if (name == "whatsnewsnapshot")
+    const std::string object = notification.object.value_or("");
+    if (name == "selftest") {
+        driver_.runSelfTest(std::nullopt);
+    } else if (name == "selftestpart") {
+        driver_.runSelfTest(partNames(object));
+    } else if (name == "selftestesc") {
+        pressEscapeThreeTimes();
+    } else if (name == "status") {
+        mac::LogFiles::writeText("status", statusLine());
+    } else if (name == "relaunch") {
+        relaunch();
+    } else if (name == "updatedpreview") {
+        if (object.empty() || isVersionText(object))
+            updatedPreview(object);
+        else
+            hookLog().log("updatedpreview: ignored a version that is not digits and dots");
+    } else if (name == "whatsnewsnapshot") {
         whatsNewSnapshot();
+    }
+}
+
+std::set<std::string> SelfTestHooks::partNames(std::string_view object) {
+    std::set<std::string> names;
+    size_t start = 0;
+    while (start <= object.size()) {
+        size_t comma = object.find(',', start);
+        if (comma == std::string_view::npos)
+            comma = object.size();
+        if (comma > start)
+            names.emplace(object.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return names;
+}
+
+void SelfTestHooks::pressEscapeThreeTimes() {
+    // A source of the HID state carries no marker: the input lock counts these as the user's.
+    auto source = mac::EventSource::create(mac::EventSourceState::hidSystem);
+    for (int i = 0; i < 3; ++i) {
+        if (source) {
+            mac::postEvent(mac::Event::keyboard(source.get(), mac::KeyCode::escape, true));
+            mac::postEvent(mac::Event::keyboard(source.get(), mac::KeyCode::escape, false));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+}
+
+std::string SelfTestHooks::statusLine() const {
+    auto flag = [](const std::function<bool()>& read) { return read && read() ? "true" : "false"; };
+    const mac::Bundle& bundle = mac::Bundle::main();
+    return utcNow() + " accessibility=" + (mac::Accessibility::isProcessTrusted() ? "true" : "false") +
+           " screenRecording=" + flag(environment_.previewsPermitted) +
+           " previews=" + flag(environment_.previewsEnabled) + " tap=" + flag(environment_.tapInstalled) +
+           " build=" + bundle.version().value_or("?") + " path=" + bundle.bundlePath().string() + "\n";
+}
+
+void SelfTestHooks::relaunch() {
+    // The bundle path reaches the shell as $0, never inside the command text.
+    mac::ChildProcess shell;
+    shell.executable = "/bin/sh";
+    shell.arguments = {"-c", "sleep 1; /usr/bin/open \"$0\"", mac::Bundle::main().bundlePath().string()};
+    if (!shell.launch())
+        hookLog().log("relaunch: the shell could not be started");
+    driver_.restoreBeforeExit();
+    if (environment_.terminate)
+        environment_.terminate();
+}
+
+bool SelfTestHooks::isVersionText(std::string_view text) {
+    if (text.empty() || text.size() > 32)
+        return false;
+    for (char c : text)
+        if (!(c == '.' || (c >= '0' && c <= '9')))
+            return false;
+    return true;
 }
 
 void SelfTestHooks::updatedPreview(const std::string& lastVersion) {

@@ -27,6 +27,12 @@ bool writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    using P = std::filesystem::perms;
+    return writeFileAtomically(path, bytes, P::owner_read | P::owner_write | P::group_read | P::others_read);
+}
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::filesystem::perms mode) {
     if (path.filename().empty())
         return false;
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
@@ -35,7 +41,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, bytes) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, bytes) &&
+              ::fchmod(fd, static_cast<mode_t>(mode & std::filesystem::perms::mask)) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok)
         ok = ::rename(temporary.c_str(), path.c_str()) == 0;

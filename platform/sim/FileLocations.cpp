@@ -1,5 +1,10 @@
 #include "platform/FileLocations.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <string>
+
 #include "platform/sim/SimHome.h"
 
 namespace mac {
@@ -49,6 +54,26 @@ fs::path FileLocations::systemLaunchAgents() {
 }
 fs::path FileLocations::systemLaunchDaemons() {
     return sim::currentHome().systemLibrary() / "LaunchDaemons";
+}
+
+fs::path FileLocations::temporary() {
+    // The session's folder is this user's alone; its tmp folder stands in for the per-user
+    // temporary folder a Mac gives each user.
+    fs::path folder = sim::currentHome().session() / "tmp";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || ::chmod(folder.c_str(), 0700) != 0)
+        return {};
+    return folder;
+}
+
+fs::path FileLocations::makePrivateFolder(const fs::path& parent, std::string_view prefix) {
+    if (parent.empty() || prefix.find('/') != std::string_view::npos)
+        return {};
+    std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    return pattern;
 }
 
 }  // namespace mac

@@ -4,9 +4,6 @@
 #include <filesystem>
 
 #include "main/core/fixes/Pause.h"
-#include "main/onboarding/OnboardingHooks.h"
-#include "main/selftest/SelfTestHooks.h"
-#include "main/taskmanager/TaskManagerHooks.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Preferences.h"
 #include "tests/app/AppScene.h"
@@ -90,18 +87,20 @@ struct HookLog : HookHandler {
 TEST_F(StartUpTest, EveryHookIsRegisteredInItsGroupsOrderAndArrives) {
     prepare(true);
     launch();
-    std::vector<std::string> all;
-    for (const auto* group :
-         {&SelfTestHooks::runHooks(), &SelfTestHooks::snapshotHooks(), &OnboardingHooks::names(),
-          &SelfTestHooks::featureHooks(), &TaskManagerHooks::names()})
-        all.insert(all.end(), group->begin(), group->end());
-    EXPECT_EQ(all.size(), 25u);
+    const std::vector<std::string> all = {
+        "selftest",        "selftestpart",    "updatedpreview",  "status",
+        "relaunch",        "welcomesnapshot", "appearancecheck", "reviewsnapshot",
+        "reviewsendcheck", "newssendcheck",   "reviewnote",      "settingssnapshot",
+        "keepontop",       "keepontopcheck",  "keepontopscroll", "taskmanagersnapshot",
+        "uiexplore",       "taskmanagersize", "tmpicture",       "selftestesc",
+        "featurecheck",    "previewcheck",    "windowlist",      "alttabcheck",
+        "whatsnewsnapshot"};
     EXPECT_EQ(delegate->core.hooks.names(), all);
 
     // A hook posted on the distributed centre reaches its handler.
     HookLog log;
     HookRegistry registry;
-    registry.add(SelfTestHooks::featureHooks(), log);
+    registry.add({"featurecheck"}, log);
     auto& center = mac::DistributedNotificationCenter::defaultCenter();
     center.post("com.corvalen.mac.unknownhook");
     ASSERT_TRUE(center.post(std::string(HookRegistry::prefix) + "featurecheck", "argument"));

@@ -9,6 +9,8 @@ class SelfTestState {
     bool running = false;
     // Set when the user stops a running self-test with Escape.
     bool stopped = false;
+    // Set while the UI explorer walks the windows: one diagnostics run at a time.
+    bool exploring = false;
 
     // Waits by running the main run loop for `seconds`, so timers, queued work and Corvalen's own
     // windows keep working. Once the user has stopped the self-test it waits at most 0.02

@@ -43,7 +43,7 @@ bool EventDispatcher::handle(T type, mac::Event& event, mac::Date now) {
     // The system switched the tap off; the tap's callback switches it on again.
     if (isDisabledNotice(type))
         return true;
-    if (inputLock_.blocks(type, event))
+    if (inputGate_ && inputGate_->blocks(type, event, now))
         return false;
 
     const int64_t mark = event.integerValue(mac::EventField::sourceUserData);

@@ -12,7 +12,7 @@
 #include "main/core/keys/FinderKeys.h"
 #include "main/core/keys/HomeEnd.h"
 #include "main/core/keys/InputEnvironment.h"
-#include "main/core/keys/InputLock.h"
+#include "main/core/keys/InputGate.h"
 #include "main/core/keys/KeyStep.h"
 #include "main/core/keys/KeyStepGroup.h"
 #include "main/core/keys/KeyTrace.h"
@@ -67,7 +67,8 @@ class EventDispatcher {
     }
     void setAddressBar(AddressBar* bar);
 
-    InputLock& inputLock() { return inputLock_; }
+    // The gate asked first for every event; none lets every event on.
+    void setInputGate(InputGate* gate) { inputGate_ = gate; }
     DockDigits& dockDigits() { return dockDigits_; }
     WindowsShortcuts& windowsShortcuts() { return windowsShortcuts_; }
     FinderKeys& finderKeys() { return finderKeys_; }
@@ -90,7 +91,7 @@ class EventDispatcher {
 
     InputEnvironment& env_;
     Shortcuts& shortcuts_;
-    InputLock inputLock_;
+    InputGate* inputGate_ = nullptr;
     // What becomes of the key-ups of the user's keys, and of the keys Corvalen posts itself: a
     // posted key never uses or clears the entry of a physical key held with the same code.
     PendingKeyUps pendingUp_;

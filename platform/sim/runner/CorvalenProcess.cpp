@@ -37,4 +37,13 @@ void CorvalenProcess::terminate() {
     app_.reset();
 }
 
+void CorvalenProcess::watchSelfTest(std::function<void(const std::string& line)> callback) {
+    if (app_)
+        app_->selfTest.log().lineWritten = std::move(callback);
+}
+
+std::vector<std::string> CorvalenProcess::declaredSelfTestNames() const {
+    return app_ ? app_->selfTest.declaredNames(std::nullopt) : std::vector<std::string>{};
+}
+
 }  // namespace mac::sim

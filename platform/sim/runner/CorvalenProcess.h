@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace cv {
 class AppDelegate;
@@ -26,6 +29,11 @@ class CorvalenProcess {
     // Ends the application once: its terminate path runs (usage saved, preferences flushed), then
     // the application goes, with its taps and windows, before the simulated desktop does.
     void terminate();
+
+    // Tells `callback` each line the self-test writes to its log, as it is written.
+    void watchSelfTest(std::function<void(const std::string& line)> callback);
+    // The result names a full self-test declares, in order.
+    std::vector<std::string> declaredSelfTestNames() const;
 
   private:
     std::unique_ptr<cv::AppDelegate> app_;

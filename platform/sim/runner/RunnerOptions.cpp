@@ -22,6 +22,9 @@ const char* RunnerOptions::usage() {
            "  --record-input PATH   write every input event that reaches the event stream to PATH\n"
            "  --from-downloads      start Corvalen from a fresh copy of its bundle in Downloads, as\n"
            "                        after a download, so that it offers to move itself\n"
+           "  --self-test           run Corvalen's self-test headless in virtual time on a home\n"
+           "                        set up as an existing user's; prints each line and exits 1\n"
+           "                        unless every result passed\n"
            "  --help                show this text\n";
 }
 
@@ -47,7 +50,8 @@ RunnerOptions::Parsed RunnerOptions::parse(const std::vector<std::string>& argum
             inlineValue = arg.substr(eq + 1);
         }
         const bool takesValue = name == "--home" || name == "--screenshot" || name == "--run-for" ||
-                                name == "--grant" || name == "--record-input";
+                                name == "--grant" || name == "--record-input" ||
+                                name == "--crash-after-lines";
         if (!takesValue && inlineValue)
             return fail(name + " takes no value");
         std::string value;
@@ -89,6 +93,16 @@ RunnerOptions::Parsed RunnerOptions::parse(const std::vector<std::string>& argum
                     break;
                 start = comma + 1;
             }
+        } else if (name == "--crash-after-lines") {
+            char* end = nullptr;
+            const long lines = std::strtol(value.c_str(), &end, 10);
+            if (end == value.c_str() || *end != '\0' || lines < 1 || lines > 100000)
+                return fail("--crash-after-lines needs a number of lines, not \"" + value + "\"");
+            options.crashAfterLines = static_cast<int>(lines);
+        } else if (name == "--self-test") {
+            options.selfTest = true;
+            options.headless = true;
+            options.virtualTime = true;
         } else if (name == "--headless") {
             options.headless = true;
         } else if (name == "--virtual-time") {

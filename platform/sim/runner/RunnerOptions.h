@@ -22,6 +22,11 @@ struct RunnerOptions {
     bool fromDownloads = false;
     // Every input event that reaches the head of the event stream is written to this file.
     std::optional<std::filesystem::path> recordInput;
+    // Runs Corvalen's self-test on a fresh home set up as an existing user's, prints its lines
+    // and exits non-zero unless every line passed.
+    bool selfTest = false;
+    // Test only: the process ends abruptly after that many result lines, as in a crash.
+    std::optional<int> crashAfterLines;
     bool help = false;
     std::vector<std::string> appArguments;
 

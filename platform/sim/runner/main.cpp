@@ -26,6 +26,7 @@
 #include "platform/sim/runner/InputRecorder.h"
 #include "platform/sim/runner/QuitSignals.h"
 #include "platform/sim/runner/RunnerOptions.h"
+#include "platform/sim/runner/SelfTestRun.h"
 #include "platform/sim/runner/SimControl.h"
 #include "platform/sim/viewer/Viewer.h"
 
@@ -90,7 +91,26 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const fs::path root = options.home.value_or(SimHome::defaultRoot());
+    // A self-test without --home runs on a fresh home of its own, removed afterwards.
+    std::optional<fs::path> freshHome;
+    if (options.selfTest && !options.home) {
+        std::string pattern = (fs::temp_directory_path() / "corvalen-selftest.XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            std::fprintf(stderr, "corvalen-sim: cannot make a fresh home for the self-test\n");
+            return 1;
+        }
+        freshHome = pattern;
+    }
+    // Removed last, after the simulated Mac that lives in it.
+    struct RemovedAtExit {
+        std::optional<fs::path> folder;
+        ~RemovedAtExit() {
+            std::error_code ec;
+            if (folder)
+                fs::remove_all(*folder, ec);
+        }
+    } removeFreshHome{freshHome};
+    const fs::path root = freshHome ? *freshHome : options.home.value_or(SimHome::defaultRoot());
     if (std::string why = homeProblem(root); !why.empty()) {
         std::fprintf(stderr, "corvalen-sim: --home: %s\n", why.c_str());
         return 1;
@@ -192,7 +212,9 @@ int main(int argc, char** argv) {
     if (const auto* finder = desktop.workspace().installed(Finder::bundleID))
         desktop.workspace().open(*finder, {});
     Dock::start(desktop);
-    if (firstBoot)
+    if (options.selfTest)
+        SelfTestRun::prepare(desktop, control, firstBoot);
+    else if (firstBoot)
         FirstBoot::openWindows(desktop, home);
     std::printf("Simulated Mac booted; its home folder is %s\n", home.root().c_str());
     std::fflush(stdout);
@@ -211,6 +233,13 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
+    if (options.selfTest) {
+        status = SelfTestRun::run(corvalen, options.crashAfterLines);
+        corvalen.terminate();
+        recorder.reset();
+        lock.reset();
+        return status;
+    }
     if (options.screenshot) {
         loop.runFor(0.5);
         if (!writeScreenshot(desktop, *options.screenshot))

@@ -1,0 +1,24 @@
+#include "main/selftest/FeatureChecks.h"
+
+namespace cv {
+
+std::vector<LayoutCheck> FeatureChecks::run() const {
+    std::vector<LayoutCheck> rows;
+    const Add add = [&rows](std::string name, std::optional<bool> passed, std::string detail) {
+        rows.push_back({std::move(name), passed, std::move(detail)});
+    };
+    for (const auto& check : checks_)
+        if (check.run)
+            check.run(add);
+    return rows;
+}
+
+std::vector<std::string> FeatureChecks::declaredNames(bool insideRun) const {
+    std::vector<std::string> names;
+    for (const auto& check : checks_)
+        if (!(insideRun && check.outsideRunsOnly))
+            names.insert(names.end(), check.names.begin(), check.names.end());
+    return names;
+}
+
+}  // namespace cv

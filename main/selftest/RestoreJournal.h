@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/PrefValue.h"
+
+namespace cv {
+
+// What a self-test run changes, written down before it changes it, so that it is all put back:
+// at the end of every run, finished or stopped, before a quit or relaunch during a run, and at
+// the next launch when a crash ended the run. The journal is one private file (0600), replaced
+// atomically at every addition; putting it back removes it, so restoring twice equals once. A
+// journal that cannot be read is set aside, never half applied.
+class RestoreJournal {
+  public:
+    enum class Outcome { none, restored, setAside };
+
+    explicit RestoreJournal(std::filesystem::path file = defaultPath()) : file_(std::move(file)) {}
+
+    // "Library/Application Support/Corvalen/Corvalen-selftest-journal.json".
+    static std::filesystem::path defaultPath();
+
+    // Takes Corvalen's whole preferences domain, the Finder and global keys that fixes own, the
+    // general pasteboard and the output volume, with the run's folder, and writes the journal.
+    // False, with nothing written, when the journal cannot be kept.
+    bool begin(const std::filesystem::path& runFolder);
+    bool isOpen() const { return open_; }
+    // Adds one preference key as it is now, before a test changes it (the first value taken for
+    // a key is the one put back).
+    bool keepKey(std::string_view domain, std::string_view key);
+    // Adds a file or folder a test makes outside the run's folder, removed when putting back.
+    bool keepPath(const std::filesystem::path& path);
+    // The folders whose documents are the tests' own: the run's folder of this journal, or of
+    // one left behind.
+    std::vector<std::filesystem::path> testFolders() const;
+    // Corvalen's preferences domain as the journal holds it, for a caller that tells the
+    // subsystems before it is written back; absent when it did not exist or nothing is open.
+    std::optional<mac::PrefValue::Dictionary> appDomain() const;
+
+    // Puts back what the journal file holds and removes it.
+    Outcome restore();
+
+  private:
+    bool write();
+
+    std::filesystem::path file_;
+    nlohmann::json journal_;
+    bool open_ = false;
+};
+
+}  // namespace cv

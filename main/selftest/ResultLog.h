@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/switcher/LayoutCheck.h"
+
+namespace cv {
+
+class SelfTestState;
+
+// The self-test's result log, "Library/Logs/Corvalen-selftest.log": the one way results reach
+// it. Every line rewrites the whole file atomically, the lines joined by line feeds with none
+// after the last, so the file always holds the run so far.
+class ResultLog {
+  public:
+    explicit ResultLog(const SelfTestState& state) : state_(state) {}
+
+    // Counts one result: "PASS", "FAIL" or, for any other word, skipped.
+    std::function<void(std::string_view word, std::string_view name)> record;
+    // Told of each line as it is written (the runner prints them).
+    std::function<void(const std::string& line)> lineWritten;
+
+    static std::filesystem::path path();
+
+    // Starts a new run: the earlier run's lines go with its first report.
+    void clear() { lines_.clear(); }
+    // Appends one line; a line beginning "SKIP" counts as a skipped result.
+    void report(const std::string& line);
+    // One named result; after an Esc stop it is written as skipped.
+    void check(const std::string& name, bool passed, const std::string& detail = {});
+    // Rows without a result are written as skipped with their reason, the others through `check`.
+    void reportLayoutChecks(const std::vector<LayoutCheck>& checks);
+    // A note line of a test or test operation.
+    void note(const std::string& text) { report("      note: " + text); }
+
+    const std::vector<std::string>& lines() const { return lines_; }
+
+  private:
+    const SelfTestState& state_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace cv

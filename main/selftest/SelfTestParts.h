@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cv {
+
+// One scripted test of the self-test, called by its part name.
+struct SelfTestPart {
+    std::string name;
+    // Runs the test; `folder` is the run's private folder, given to the tests that take it.
+    std::function<void(const std::filesystem::path& folder)> test;
+    bool takesFolder = false;
+    // The names of the result lines it writes, in order.
+    std::vector<std::string> checkNames;
+};
+
+// The parts in the order a full run calls them. Each scripted test adds its row here.
+std::vector<SelfTestPart> selfTestParts();
+
+}  // namespace cv

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mac::sim {
+
+class CorvalenProcess;
+class Desktop;
+class SimControl;
+
+// The runner's --self-test: Corvalen's own self-test as the end-to-end gate, on a simulated Mac
+// set up as an existing user's.
+namespace SelfTestRun {
+
+// Sets up the scene before Corvalen starts: two screens side by side, every permission granted
+// and, on a new home, the settings of a user who finished the welcome guide with the New menu on.
+void prepare(Desktop& desktop, SimControl& control, bool newHome);
+
+// The verdict on a finished run's lines against the names the run declared: empty when every
+// line is a pass and the names match, else why not.
+struct Verdict {
+    int passed = 0;
+    int failed = 0;
+    std::vector<std::string> problems;
+};
+Verdict judge(const std::vector<std::string>& lines, const std::vector<std::string>& declared);
+
+// Posts the hook as a user's script would, prints each line as it appears and waits for "DONE";
+// answers the exit status. With `crashAfterLines` the process ends abruptly after that line.
+int run(CorvalenProcess& corvalen, std::optional<int> crashAfterLines);
+
+}  // namespace SelfTestRun
+
+}  // namespace mac::sim
