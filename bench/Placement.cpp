@@ -30,7 +30,7 @@ struct World {
     std::unique_ptr<cv::Core> core;
     std::unique_ptr<cv::WindowRaiser> raiser;
     std::unique_ptr<cv::WindowPreviews> previews;
-    cv::KeepOnTop keepOnTop;
+    std::unique_ptr<cv::KeepOnTop> keepOnTop;
     std::unique_ptr<cv::WindowPlacement> placement;
     uint32_t window = 0;
 
@@ -43,10 +43,12 @@ struct World {
         window = scene->openWindow(app, "Document", {200, 150, 600, 400});
         scene->desktop().activate(app.pid());
         core = std::make_unique<cv::Core>();
+        keepOnTop =
+            std::make_unique<cv::KeepOnTop>(core->switches, core->usage, core->selfTest, mac::mainLoop());
         raiser = std::make_unique<cv::WindowRaiser>(mac::mainLoop());
         previews = std::make_unique<cv::WindowPreviews>(mac::mainLoop(), [] { return false; });
         placement =
-            std::make_unique<cv::WindowPlacement>(mac::mainLoop(), *core, *raiser, *previews, keepOnTop);
+            std::make_unique<cv::WindowPlacement>(mac::mainLoop(), *core, *raiser, *previews, *keepOnTop);
         scene->settle();
     }
 

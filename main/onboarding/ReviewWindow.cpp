@@ -4,12 +4,13 @@
 
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/LayerColours.h"
-#include "main/onboarding/InsetView.h"
 #include "main/onboarding/ProductSite.h"
 #include "main/onboarding/ReviewNoteController.h"
 #include "main/onboarding/ReviewPrompt.h"
 #include "main/onboarding/SiteRequest.h"
 #include "main/onboarding/TextScrollView.h"
+#include "main/settings/InsetView.h"
+#include "main/settings/PageBlocks.h"
 #include "main/settings/SettingsController.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
@@ -23,12 +24,6 @@ namespace fs = std::filesystem;
 namespace cv {
 
 namespace {
-
-std::shared_ptr<mac::View> flexibleSpace() {
-    auto view = std::make_shared<mac::View>();
-    view->setHuggingPriority(250, mac::LayoutAxis::horizontal);
-    return view;
-}
 
 std::shared_ptr<mac::TextField> wrapping(const std::string& text, double size, mac::FontWeight weight,
                                          const mac::Color& colour, double wrapWidth) {

@@ -10,6 +10,12 @@ InsetView::InsetView(std::shared_ptr<mac::View> content, mac::EdgeInsets insets,
     setFrameSize(fittingSize());
 }
 
+void InsetView::setInsets(mac::EdgeInsets insets) {
+    insets_ = insets;
+    invalidateIntrinsicContentSize();
+    setNeedsLayout();
+}
+
 double InsetView::contentWidth(double width) const {
     const double room = std::max(0.0, width - insets_.left - insets_.right);
     if (pinTrailing_)

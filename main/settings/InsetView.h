@@ -16,6 +16,7 @@ class InsetView : public mac::View {
 
     mac::View& content() const { return *content_; }
     const mac::EdgeInsets& insets() const { return insets_; }
+    void setInsets(mac::EdgeInsets insets);
 
     mac::Size fittingSize() const override;
     double heightForWidth(double width) const override;

@@ -219,4 +219,11 @@ std::shared_ptr<mac::View> PageBlocks::row(Row spec) {
     return padded(rowStack, nesting ? 8 : 11, indent + 14);
 }
 
+std::shared_ptr<mac::View> orangeHeading(const std::string& text, double leading) {
+    auto label = mac::TextField::label(upperCased(text));
+    label->setFont(mac::Font::system(11, mac::FontWeight::semibold));
+    label->setTextColor(headingOrange());
+    return std::make_shared<InsetView>(label, mac::EdgeInsets{0, leading, 0, 0});
+}
+
 }  // namespace cv

@@ -82,4 +82,8 @@ std::shared_ptr<mac::View> flexibleSpace();
 // `text` in capitals (ASCII letters).
 std::string upperCased(std::string text);
 
+// A section heading of a form: the text in capitals, 11-point semibold in the heading orange,
+// `leading` points in from the container's leading edge.
+std::shared_ptr<mac::View> orangeHeading(const std::string& text, double leading);
+
 }  // namespace cv
