@@ -181,6 +181,8 @@ TEST_F(FeedbackPageTest, RepliesAreReportedInTheStatusLine) {
         EXPECT_EQ(status(), "Sending…") << c.name;
         EXPECT_FALSE(page.send->isEnabled()) << c.name;
         settleRequests();
+        // A held request lets virtual time run on to its time-out.
+        mac::mainLoop().runUntil([&] { return status() != "Sending…"; }, 60);
         EXPECT_EQ(status(), c.status) << c.name;
         EXPECT_TRUE(page.send->isEnabled()) << c.name;
     }

@@ -142,6 +142,9 @@ TEST_F(ReviewWindowTest, ASecondFormWaitsForTheFirstReviewsAnswer) {
     EXPECT_FALSE(review.sendButton().isEnabled()) << "one review at a time";
     review.submit();
     settleRequests();
+    // The held request lets virtual time run on to the sender's half-second time-out.
+    mac::mainLoop().runUntil([] { return ReviewSender::pending().has_value(); }, 5);
+    settleRequests();
     EXPECT_EQ(site->requests().size(), 1u);
     // The first review was kept for later, and the second form is untouched and may go now.
     ASSERT_TRUE(ReviewSender::pending().has_value());
