@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -224,8 +225,20 @@ void TextEngine::draw(cairo_t* cr, const AttributedString& text, const Rect& rec
 bool TextEngine::registerFile(const std::string& path) {
     fontMap();
     static std::set<std::string> registered;
-    if (registered.count(path))
+    auto gone = [](const std::string& file) {
+        std::error_code ec;
+        return !std::filesystem::exists(file, ec);
+    };
+    if (registered.count(path) && !gone(path))
         return true;
+    // Fonts whose files are gone (a bundle that was removed) are dropped, so that a family
+    // registered again from another file is drawn from that one.
+    if (std::any_of(registered.begin(), registered.end(), gone)) {
+        FcConfigAppFontClear(FcConfigGetCurrent());
+        std::erase_if(registered, gone);
+        for (const auto& file : registered)
+            FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(file.c_str()));
+    }
     if (!FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str())))
         return false;
     registered.insert(path);
