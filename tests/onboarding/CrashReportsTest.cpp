@@ -55,6 +55,9 @@ class CrashReportsTest : public test::OutreachScene {
     // In a child process: starts crash capture as a launch does and lets `crash` end it. An
     // exception leaves the child's outermost function uncaught.
     [[noreturn]] static void child(const std::function<void()>& crash) noexcept {
+        // A child stuck on a lock another thread held at the fork ends by the alarm instead of
+        // holding the suite up.
+        alarm(20);
         CrashReports reports({mac::mainLoop(), [] { return false; }});
         reports.start();
         crash();
@@ -76,6 +79,9 @@ class CrashReportsTest : public test::OutreachScene {
 };
 
 TEST_F(CrashReportsTest, CrashesLeaveTheirBlocksInALogFolderMadeAtStart) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer owns the crash signals in this build";
+#endif
     struct Case {
         const char* name;
         std::function<void()> crash;

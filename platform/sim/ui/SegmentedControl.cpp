@@ -63,6 +63,8 @@ bool SegmentedControl::isSelected(int segment) const {
 void SegmentedControl::clickSegment(int segment) {
     if (!isEnabled() || segment < 0 || segment >= segmentCount())
         return;
+    // The action may drop the control (a window rebuilt); it stays until the click is done.
+    auto keep = weak_from_this().lock();
     if (tracking_ == SegmentTracking::selectAny && segments_[size_t(segment)].selected) {
         segments_[size_t(segment)].selected = false;
         selected_ = segment;
