@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "main/core/app/Coordinates.h"
+#include "main/core/look/DarkPanel.h"
 #include "main/core/look/RoundedMask.h"
 #include "main/placement/WindowFrames.h"
 #include "main/placement/WindowMemory.h"
@@ -96,17 +97,8 @@ void SnapAssist::show(const std::vector<SwitchableWindow>& windows, const mac::R
                           flipped.height() - 2 * inset};
     const double w = frame.width(), h = frame.height();
     if (!panel_) {
-        panel_ = std::make_shared<mac::Window>(mac::Rect{}, mac::StyleMask::nonactivatingPanel, true);
-        panel_->setLevel(mac::WindowLevel::floating);
-        panel_->setOpaque(false);
-        panel_->setBackgroundColor(mac::Color::clear());
-        panel_->setHasShadow(true);
-        panel_->setAppearance(mac::Appearance::darkAqua);
-        panel_->setCollectionBehavior(mac::CollectionBehavior::canJoinAllSpaces |
-                                      mac::CollectionBehavior::transient |
-                                      mac::CollectionBehavior::ignoresCycle);
+        panel_ = makeDarkPanel({}, mac::WindowLevel::floating);
         panel_->setHidesOnDeactivate(false);
-        panel_->setReleasedWhenClosed(false);
     }
     auto content = std::make_shared<mac::VisualEffectView>(mac::Rect{0, 0, w, h});
     content->setMaterial(mac::Material::hudWindow);

@@ -7,6 +7,7 @@
 
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
+#include "main/core/look/DarkPanel.h"
 #include "main/core/look/RoundedMask.h"
 #include "main/switcher/SwitcherPanel.h"
 #include "main/switcher/WindowList.h"
@@ -465,18 +466,9 @@ void DockPreviews::show(const mac::RunningApplication& app, const mac::Rect& ico
     list.resize(place.count);
 
     if (!panel_) {
-        panel_ = std::make_shared<mac::Window>(mac::Rect{}, mac::StyleMask::nonactivatingPanel, true);
-        panel_->setLevel(mac::WindowLevel::popUpMenu);
-        panel_->setOpaque(false);
-        panel_->setBackgroundColor(mac::Color::clear());
-        panel_->setHasShadow(true);
-        panel_->setAppearance(mac::Appearance::darkAqua);
-        panel_->setCollectionBehavior(mac::CollectionBehavior::canJoinAllSpaces |
-                                      mac::CollectionBehavior::transient |
-                                      mac::CollectionBehavior::ignoresCycle);
+        panel_ = makeDarkPanel({}, mac::WindowLevel::popUpMenu);
         panel_->setHidesOnDeactivate(false);
         panel_->setCanBecomeKey(false);
-        panel_->setReleasedWhenClosed(false);
     }
     const mac::Rect bounds{0, 0, place.panel.width(), place.panel.height()};
     auto content = std::make_shared<mac::VisualEffectView>(bounds);

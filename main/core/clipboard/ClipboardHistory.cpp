@@ -9,6 +9,7 @@
 #include "main/core/keys/EventFlags.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/core/look/ClosureButton.h"
+#include "main/core/look/DarkPanel.h"
 #include "main/core/look/RoundedMask.h"
 #include "main/core/shortcuts/Shortcuts.h"
 #include "platform/Cursor.h"
@@ -206,18 +207,8 @@ void ClipboardHistory::showPanel(mac::Point origin) {
     using mac::Rect;
     const double w = ClipboardPanelContent::width, h = content_.height;
     if (!panel_) {
-        panel_ = std::make_shared<mac::Window>(
-            Rect{origin, {w, h}}, mac::StyleMask::borderless | mac::StyleMask::nonactivatingPanel, true);
-        panel_->setLevel(mac::WindowLevel::popUpMenu);
-        panel_->setOpaque(false);
-        panel_->setBackgroundColor(mac::Color::clear());
-        panel_->setHasShadow(true);
-        panel_->setAppearance(mac::Appearance::darkAqua);
-        panel_->setCollectionBehavior(mac::CollectionBehavior::canJoinAllSpaces |
-                                      mac::CollectionBehavior::transient |
-                                      mac::CollectionBehavior::ignoresCycle);
+        panel_ = makeDarkPanel(Rect{origin, {w, h}}, mac::WindowLevel::popUpMenu);
         panel_->setCanBecomeKey(false);
-        panel_->setReleasedWhenClosed(false);
     }
     auto container = std::make_shared<mac::View>(Rect{0, 0, w, h});
     rows_.clear();
