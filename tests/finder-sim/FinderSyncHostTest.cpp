@@ -23,13 +23,13 @@ class FinderSyncHostTest : public ::testing::Test {
     // An extension as a shell script: its first line is `greeting`, and it answers every menu
     // request with the line the test last wrote to its reply file.
     // `stubborn` makes it ignore the request to end and live on once its input is closed.
-    void install(const std::string& greeting, bool stubborn = false) {
+    // `loop` replaces the loop that answers requests.
+    void install(const std::string& greeting, bool stubborn = false,
+                 const std::string& loop = "while IFS= read -r line; do cat \"$1\"; echo; done\n") {
         fs::path bundle = home.root() / "Applications" / "Test.app" / "Contents" / "PlugIns" / "Sync.appex";
         fs::path script = home.root() / "extension.sh";
-        std::ofstream(script) << (stubborn ? "trap '' TERM\n" : "") << "printf '%s\\n' '" << greeting
-                              << "'\n"
-                                 "while IFS= read -r line; do cat \"$1\"; echo; done\n"
-                              << (stubborn ? "while :; do sleep 0.05; done\n" : "");
+        std::ofstream(script) << (stubborn ? "trap '' TERM\n" : "") << "printf '%s\\n' '" << greeting << "'\n"
+                              << loop << (stubborn ? "while :; do sleep 0.05; done\n" : "");
         ASSERT_TRUE(mac::sim::writeBundleInfo(bundle, {{"CFBundleIdentifier", "com.example.sync"},
                                                        {"CFBundleExecutable", "Sync"},
                                                        {"CFBundleVersion", "1"}}));
@@ -98,6 +98,21 @@ TEST_F(FinderSyncHostTest, BadGreetingWatchesNothing) {
     EXPECT_TRUE(host.menuItems(0, home.root()).empty());
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0].find("\"directories\" is not a list"), std::string::npos) << logs[0];
+}
+
+TEST_F(FinderSyncHostTest, AnAnswerThatComesTooLateIsNeverTakenForTheNextOne) {
+    // The first request is answered well after the time limit, every later one at once.
+    install(R"({"directories": ["/"]})", false,
+            "n=0; while IFS= read -r line; do\n"
+            "  if [ $n = 0 ]; then sleep 3; echo '{\"items\":[{\"title\":\"Late\"}]}';\n"
+            "  else echo '{\"items\":[{\"title\":\"Fresh\"}]}'; fi; n=1\n"
+            "done\n");
+    EXPECT_TRUE(host.menuItems(0, home.root()).empty());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("did not answer"), std::string::npos) << logs[0];
+    auto items = host.menuItems(0, home.root());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, "Fresh");
 }
 
 TEST_F(FinderSyncHostTest, ExtensionThatIgnoresTheRequestToEndIsKilledWithItsGroup) {

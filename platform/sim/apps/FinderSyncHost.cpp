@@ -276,7 +276,7 @@ bool FinderSyncHost::readLine(Extension& e, std::string& line, double seconds) {
 bool FinderSyncHost::watches(Extension& e, const fs::path& target) {
     if (!e.greeted) {
         std::string line;
-        if (!readLine(e, line, replyTimeLimit))
+        if (!readLine(e, line, greetingTimeLimit))
             return false;
         e.greeted = true;
         std::string error;
@@ -297,8 +297,23 @@ std::vector<FinderMenuItem> FinderSyncHost::menuItems(int kind, const fs::path& 
         if (!send(e, json{{"op", "menu"}, {"kind", kind}, {"target", target.string()}}.dump()))
             continue;
         std::string line;
-        if (!readLine(e, line, replyTimeLimit))
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(replyTimeLimit);
+        bool answered = false;
+        while (true) {
+            double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+            if (!readLine(e, line, left))
+                break;
+            if (e.lateReplies == 0) {
+                answered = true;
+                break;
+            }
+            --e.lateReplies;
+        }
+        if (!answered) {
+            ++e.lateReplies;
+            log_("Finder Sync: " + e.identifier + " did not answer a menu request in time");
             continue;
+        }
         std::string error;
         auto entries = FinderSyncReply::menu(line, error);
         if (!entries) {

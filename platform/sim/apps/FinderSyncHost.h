@@ -29,7 +29,11 @@ namespace mac::sim {
 // adds nothing to that menu (reply).
 class FinderSyncHost {
   public:
-    static constexpr double replyTimeLimit = 1.0;
+    // How long a running extension has to answer a menu request.
+    static constexpr double replyTimeLimit = 2.0;
+    // How long a newly started extension has to greet: a cold start of its process, under load
+    // or in an instrumented build, takes far longer than one reply.
+    static constexpr double greetingTimeLimit = 10.0;
     // How long an extension has to end when stopped before it is killed.
     static constexpr double stopTimeLimit = 1.0;
 
@@ -61,6 +65,9 @@ class FinderSyncHost {
         std::string pending;  // bytes read past the last line
         std::vector<std::filesystem::path> directories;
         bool greeted = false;
+        // Menu replies that came too late: they are still on their way and are skipped, so a
+        // later request never takes an earlier request's answer.
+        int lateReplies = 0;
         // The registry's write time when this extension was last seen running.
         std::filesystem::file_time_type registrySeen;
     };
