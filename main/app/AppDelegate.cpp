@@ -9,7 +9,9 @@
 #include "main/finder/FoldersFirst.h"
 #include "main/onboarding/MoveToApplications.h"
 #include "main/onboarding/Uninstaller.h"
+#include "main/selftest/CheckCatalogue.h"
 #include "main/switcher/WindowPreviews.h"
+#include "main/uitests/ScriptedTests.h"
 #include "platform/Accessibility.h"
 #include "platform/DispatchQueue.h"
 #include "platform/LaunchArguments.h"
@@ -57,6 +59,10 @@ AppDelegate::AppDelegate()
     // user chose that instead.
     core.shortcuts.provide(ShortcutAction::taskManager,
                            {.run = [this] { taskManager.openFromShortcut(); }, .countsItself = true});
+
+    // The self-test's scripted tests and feature checks drive the subsystems built above.
+    selfTest.setParts(scriptedTests(*this));
+    addFeatureChecks(selfTest.featureChecks(), *this);
 }
 
 SelfTestHooks::Environment AppDelegate::selfTestEnvironment() {

@@ -26,7 +26,9 @@ class Core;
 // everything it changed. Only the hooks start it. Main thread only.
 class SelfTestDriver {
   public:
-    explicit SelfTestDriver(Core& core, std::vector<SelfTestPart> parts = selfTestParts());
+    explicit SelfTestDriver(Core& core, std::vector<SelfTestPart> parts = {});
+    // Replaces the scripted tests; the owner gives them once it has built what they drive.
+    void setParts(std::vector<SelfTestPart> parts) { parts_ = std::move(parts); }
     SelfTestDriver(const SelfTestDriver&) = delete;
     SelfTestDriver& operator=(const SelfTestDriver&) = delete;
 

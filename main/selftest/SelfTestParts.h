@@ -17,7 +17,4 @@ struct SelfTestPart {
     std::vector<std::string> checkNames;
 };
 
-// The parts in the order a full run calls them. Each scripted test adds its row here.
-std::vector<SelfTestPart> selfTestParts();
-
 }  // namespace cv
