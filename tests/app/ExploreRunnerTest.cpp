@@ -26,16 +26,32 @@ TEST_P(ExploreRunner, WalksEveryWindowWithoutAProblemAndLeavesItsPictures) {
     child.timeLimit = 280;
     const auto result = child.run();
     EXPECT_TRUE(result.succeeded()) << result.standardOutput << result.standardError;
-    EXPECT_NE(result.standardOutput.find("\nDONE · 0 problem(s)\n"), std::string::npos) << result.standardOutput;
+    EXPECT_NE(result.standardOutput.find("\nDONE · 0 problem(s)\n"), std::string::npos)
+        << result.standardOutput;
 
     const fs::path pictures = home / "Library" / "Logs" / "Corvalen-explore";
     std::vector<std::string> missing;
-    for (const char* name :
-         {"settings-general", "settings-finder", "settings-keyboard-mouse", "settings-windows", "settings-shortcuts",
-          "settings-my-usage", "settings-software-update", "settings-help", "settings-feedback",
-          "taskmanager-processes", "taskmanager-performance", "taskmanager-startup", "taskmanager-settings",
-          "taskmanager-processes-smallest", "about", "what-s-new", "welcome-welcome", "welcome-permission",
-          "welcome-try-it", "welcome-done", "review-form"})
+    for (const char* name : {"settings-general",
+                             "settings-finder",
+                             "settings-keyboard-mouse",
+                             "settings-windows",
+                             "settings-shortcuts",
+                             "settings-my-usage",
+                             "settings-software-update",
+                             "settings-help",
+                             "settings-feedback",
+                             "taskmanager-processes",
+                             "taskmanager-performance",
+                             "taskmanager-startup",
+                             "taskmanager-settings",
+                             "taskmanager-processes-smallest",
+                             "about",
+                             "what-s-new",
+                             "welcome-welcome",
+                             "welcome-permission",
+                             "welcome-try-it",
+                             "welcome-done",
+                             "review-form"})
         if (!fs::exists(pictures / (std::string(name) + ".png")))
             missing.push_back(name);
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
