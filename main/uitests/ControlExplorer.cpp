@@ -113,11 +113,15 @@ void ControlExplorer::set(mac::Control& control, const std::string& value) {
         control.sendAction();
 }
 
-void ControlExplorer::afterChange(mac::Window& window, const std::string& name) {
+void ControlExplorer::reportAlerts() {
     for (const auto& text : run_.alertNotes)
         run_.log.note(run_.step,
-                      "an alert appeared: \"" + WindowChecks::shortened(text, 140) + "\" (dismissed)");
+                      "an alert appeared: \"" + WindowChecks::firstCharacters(text, 140) + "\" (dismissed)");
     run_.alertNotes.clear();
+}
+
+void ControlExplorer::afterChange(mac::Window& window, const std::string& name) {
+    reportAlerts();
     run_.checks.check(window, name);
     for (mac::Window* other : run_.visibleWindows()) {
         if (other == &window || other->title() == window.title())

@@ -41,6 +41,8 @@ class ControlExplorer {
     // Sets the value and sends the control's action as a click would.
     static void set(mac::Control& control, const std::string& value);
 
+    // Logs the alerts the watchdog dismissed under the current step, and forgets them.
+    void reportAlerts();
     // Reports alerts, checks the window and closes windows a change opened.
     void afterChange(mac::Window& window, const std::string& name);
     MainTask exploreControls(mac::Window& window, std::string page, std::function<mac::Window*()> current,

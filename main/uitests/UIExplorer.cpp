@@ -189,9 +189,7 @@ MainTask UIExplorer::run() {
     if (watchdog_)
         watchdog_->invalidate();
     // Alerts raised after the last change belong to this run.
-    for (const auto& text : alertNotes_)
-        log_.note(step_, "an alert appeared: \"" + WindowChecks::shortened(text, 140) + "\" (dismissed)");
-    alertNotes_.clear();
+    controls_.reportAlerts();
 
     journal_.restore();
     log_.log("Settings put back as they were.");

@@ -52,16 +52,21 @@ std::vector<mac::View*> WindowChecks::allViews(mac::View* root) {
     return out;
 }
 
-std::string WindowChecks::shortened(const std::string& text, size_t limit) {
+std::string WindowChecks::firstCharacters(const std::string& text, size_t limit) {
     size_t count = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
             continue;
         if (count == limit)
-            return text.substr(0, i) + "…";
+            return text.substr(0, i);
         ++count;
     }
     return text;
+}
+
+std::string WindowChecks::shortened(const std::string& text, size_t limit) {
+    std::string first = firstCharacters(text, limit);
+    return first.size() < text.size() ? first + "…" : first;
 }
 
 std::string WindowChecks::label(mac::View& view) {

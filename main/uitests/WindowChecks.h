@@ -28,7 +28,9 @@ class WindowChecks {
     static std::string label(mac::View& view);
     // A file-name stem: "Keyboard & Mouse" gives "keyboard-mouse".
     static std::string slug(const std::string& text);
-    // The first `limit` characters, with "…" when there were more.
+    // The first `limit` characters of the text.
+    static std::string firstCharacters(const std::string& text, size_t limit);
+    // The same with "…" when there were more.
     static std::string shortened(const std::string& text, size_t limit);
 
     void check(mac::Window& window, const std::string& name);

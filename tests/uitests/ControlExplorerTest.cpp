@@ -178,17 +178,18 @@ TEST_F(Controls, AWindowAChangeOpensIsNotedAndClosedAndAlertsAreReportedUnderThe
             windows.push_back(opened);
         }
     });
-    alertNotes = {"Left over / from before"};
+    // Only the first 140 characters of a note are logged.
+    alertNotes = {"Left over / from before" + std::string(150, '.')};
     explore();
     ASSERT_TRUE(opened);
     EXPECT_FALSE(opened->isVisible());
     EXPECT_TRUE(alertNotes.empty());
-    EXPECT_EQ(lines(),
-              (std::vector<std::string>{
-                  "NOTE  Page › Opener = on: an alert appeared: \"Left over / from before\" (dismissed)",
-                  "NOTE  Page › Opener = on: opened a window \"Extra\" {{100, 100}, {300, 200}}",
-                  "INFO  Page: 1 control(s) tried",
-              }));
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "NOTE  Page › Opener = on: an alert appeared: \"Left over / from before" +
+                               std::string(117, '.') + "\" (dismissed)",
+                           "NOTE  Page › Opener = on: opened a window \"Extra\" {{100, 100}, {300, 200}}",
+                           "INFO  Page: 1 control(s) tried",
+                       }));
 }
 
 TEST_F(Controls, APageThatChangedShapeIsNotedAndTheValueStillPutBack) {
