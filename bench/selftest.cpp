@@ -2,23 +2,16 @@
 // run (the goal: under 60 s of wall time on 2 cores), and whether two runs write the same log
 // once dates, times and live machine figures are masked.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <regex>
 #include <string>
 
+#include "bench/ChildCpuTime.h"
 #include "platform/ChildProcess.h"
 
 namespace {
-
-double childCpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // The run's printed lines with what differs from run to run masked: dates, times, the home
 // folder and numbers measured on the live machine.
@@ -43,12 +36,12 @@ void BM_SelfTest(benchmark::State& state) {
     std::string first;
     bool same = true;
     for (auto _ : state) {
-        const double cpuBefore = childCpuSeconds();
+        const double cpuBefore = bench::childCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         auto result = runSelfTest();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["wall_s"] = wall;
-        state.counters["cpu_s"] = childCpuSeconds() - cpuBefore;
+        state.counters["cpu_s"] = bench::childCpuSeconds() - cpuBefore;
         if (!result.succeeded())
             state.SkipWithError("the self-test did not pass");
         const std::string log = masked(result.standardOutput);

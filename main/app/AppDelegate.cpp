@@ -97,7 +97,7 @@ std::vector<HookRoutes::Route> AppDelegate::hookTable() {
         {"keepontopcheck", B::beforeTaps, unbuilt},
         {"keepontopscroll", B::beforeTaps, unbuilt},
         {"taskmanagersnapshot", B::beforeTaps, tasks},
-        {"uiexplore", B::beforeTaps, unbuilt},
+        {"uiexplore", B::beforeTaps, &explorer},
         {"taskmanagersize", B::beforeTaps, tasks},
         {"tmpicture", B::beforeTaps, tasks},
         {"selftestesc", B::beforeTaps, self},
@@ -146,6 +146,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     // A self-test that a crash ended is put back before anything reads the settings.
     selfTest.restoreLeftover();
+    explorer.restoreLeftover();
 
     SettingsCarryOver::run();
     core.switches.reload();

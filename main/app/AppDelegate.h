@@ -39,6 +39,7 @@
 #include "main/switcher/WindowSwitcher.h"
 #include "main/taskmanager/TaskManager.h"
 #include "main/taskmanager/TaskManagerHooks.h"
+#include "main/uitests/UIExplorer.h"
 #include "platform/Bundle.h"
 #include "platform/MachineStatistics.h"
 #include "platform/NotificationCenter.h"
@@ -132,6 +133,7 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     SelfTestHooks selfTestHooks{selfTest, selfTestEnvironment(), updatedWindow, whatsNew};
     SettingsHooks settingsHooks{settings};
     OnboardingHooks onboardingHooks{welcome};
+    UIExplorer explorer{*this};
     UnbuiltHooks unbuiltHooks;
     // Every hook with the handler of its owner, in the order they are registered.
     HookRoutes hookRoutes{hookTable()};

@@ -1,6 +1,9 @@
 #include "main/onboarding/OnboardingHooks.h"
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "main/onboarding/NewsEmails.h"
 #include "main/onboarding/WelcomeController.h"
@@ -39,15 +42,27 @@ void OnboardingHooks::newsSendCheck() {
         mac::LogFiles::writeText("newssend", "SKIP  not sent: CVNewsURL isn't set to a test server\n");
         return;
     }
-    NewsEmails::subscribe(testAddress, [](NewsEmails::Outcome signUp) {
+    // The user's own subscription is kept aside and put back after the sign-off, so the check
+    // leaves neither the test address nor the newsletter switched off behind.
+    std::vector<std::pair<std::string, std::optional<mac::PrefValue>>> kept;
+    for (const char* key : {"newsEmail", "newsOn", "newsSignedUpAt"})
+        kept.emplace_back(key, mac::Preferences::standard().value(key));
+    NewsEmails::subscribe(testAddress, [kept](NewsEmails::Outcome signUp) {
         const bool signedUp = !signUp && NewsEmails::isOn();
-        NewsEmails::unsubscribe([signedUp, signUp](NewsEmails::Outcome signOff) {
+        NewsEmails::unsubscribe([signedUp, signUp, kept](NewsEmails::Outcome signOff) {
             const bool unsubscribed = !signOff && !NewsEmails::isOn();
             std::string line = signedUp && unsubscribed ? "PASS" : "FAIL";
             line += std::string("  signed up ") + (signedUp ? "true" : "false") + ", unsubscribed " +
                     (unsubscribed ? "true" : "false") + " " + signUp.value_or("") + " " +
                     signOff.value_or("") + "\n";
             mac::LogFiles::writeText("newssend", line);
+            auto prefs = mac::Preferences::standard();
+            for (const auto& [key, value] : kept) {
+                if (value)
+                    prefs.set(key, *value);
+                else
+                    prefs.remove(key);
+            }
         });
     });
 }

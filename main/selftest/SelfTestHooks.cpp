@@ -46,10 +46,8 @@ void SelfTestHooks::handleHook(std::string_view name, const mac::DistributedNoti
     } else if (name == "relaunch") {
         relaunch();
     } else if (name == "updatedpreview") {
-        if (object.empty() || isVersionText(object))
-            updatedPreview(object);
-        else
-            hookLog().log("updatedpreview: ignored a version that is not digits and dots");
+        // Anything but a version of digits and dots means there is no last version.
+        updatedPreview(isVersionText(object) ? object : std::string());
     } else if (name == "whatsnewsnapshot") {
         whatsNewSnapshot();
     }

@@ -93,6 +93,7 @@ TEST_F(SelfTestHooksTest, GoodAndBadObjectsOfTheRunHooks) {
         {"selftestpart", ",,", true},
         {"selftestpart", std::nullopt, true},
         {"selftestpart", std::string(3000, ','), true},
+        // Not a version: the window shows with no last version.
         {"updatedpreview", "../../etc", false},
         {"featurecheck", "x", false},
         {"nosuchhook", "x", false},
@@ -108,7 +109,12 @@ TEST_F(SelfTestHooksTest, GoodAndBadObjectsOfTheRunHooks) {
             EXPECT_TRUE(fileText(log).ends_with("\nDONE"));
         }
         EXPECT_FALSE(delegate->core.selfTest.running);
-        EXPECT_FALSE(fs::exists(mac::LogFiles::path("updated", ".log")));
+        const fs::path updated = mac::LogFiles::path("updated", ".log");
+        if (std::string_view(row.hook) == "updatedpreview")
+            EXPECT_TRUE(fileText(updated).starts_with("since none: ")) << fileText(updated);
+        else
+            EXPECT_FALSE(fs::exists(updated));
+        fs::remove(updated);
     }
 }
 

@@ -42,6 +42,11 @@ void CorvalenProcess::watchSelfTest(std::function<void(const std::string& line)>
         app_->selfTest.log().lineWritten = std::move(callback);
 }
 
+void CorvalenProcess::watchExplorer(std::function<void(const std::string& line)> callback) {
+    if (app_)
+        app_->explorer.log().lineWritten = std::move(callback);
+}
+
 std::vector<std::string> CorvalenProcess::declaredSelfTestNames() const {
     return app_ ? app_->selfTest.declaredNames(std::nullopt) : std::vector<std::string>{};
 }

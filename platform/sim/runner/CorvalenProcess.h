@@ -34,6 +34,8 @@ class CorvalenProcess {
     void watchSelfTest(std::function<void(const std::string& line)> callback);
     // The result names a full self-test declares, in order.
     std::vector<std::string> declaredSelfTestNames() const;
+    // Tells each line of the UI explorer's log as it is written.
+    void watchExplorer(std::function<void(const std::string& line)> callback);
 
   private:
     std::unique_ptr<cv::AppDelegate> app_;

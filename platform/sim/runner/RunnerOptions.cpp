@@ -51,7 +51,7 @@ RunnerOptions::Parsed RunnerOptions::parse(const std::vector<std::string>& argum
         }
         const bool takesValue = name == "--home" || name == "--screenshot" || name == "--run-for" ||
                                 name == "--grant" || name == "--record-input" ||
-                                name == "--crash-after-lines";
+                                name == "--crash-after-lines" || name == "--appearance";
         if (!takesValue && inlineValue)
             return fail(name + " takes no value");
         std::string value;
@@ -99,6 +99,14 @@ RunnerOptions::Parsed RunnerOptions::parse(const std::vector<std::string>& argum
             if (end == value.c_str() || *end != '\0' || lines < 1 || lines > 100000)
                 return fail("--crash-after-lines needs a number of lines, not \"" + value + "\"");
             options.crashAfterLines = static_cast<int>(lines);
+        } else if (name == "--appearance") {
+            if (value != "light" && value != "dark")
+                return fail("--appearance is light or dark, not \"" + value + "\"");
+            options.appearance = value;
+        } else if (name == "--explore") {
+            options.explore = true;
+            options.headless = true;
+            options.virtualTime = true;
         } else if (name == "--self-test") {
             options.selfTest = true;
             options.headless = true;

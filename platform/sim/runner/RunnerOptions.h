@@ -25,6 +25,11 @@ struct RunnerOptions {
     // Runs Corvalen's self-test on a fresh home set up as an existing user's, prints its lines
     // and exits non-zero unless every line passed.
     bool selfTest = false;
+    // Walks Corvalen's windows with its UI explorer on a fresh home set up as an existing
+    // user's, prints its lines and exits non-zero unless it found no problem.
+    bool explore = false;
+    // "light" or "dark": Corvalen's appearance, set before it starts.
+    std::optional<std::string> appearance;
     // Test only: the process ends abruptly after that many result lines, as in a crash.
     std::optional<int> crashAfterLines;
     bool help = false;

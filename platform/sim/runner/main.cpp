@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/DesktopRenderer.h"
@@ -21,6 +22,7 @@
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/SystemSettings.h"
 #include "platform/sim/runner/CorvalenProcess.h"
+#include "platform/sim/runner/ExploreRun.h"
 #include "platform/sim/runner/FirstBoot.h"
 #include "platform/sim/runner/HomeLock.h"
 #include "platform/sim/runner/InputRecorder.h"
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
 
     // A self-test without --home runs on a fresh home of its own, removed afterwards.
     std::optional<fs::path> freshHome;
-    if (options.selfTest && !options.home) {
+    if ((options.selfTest || options.explore) && !options.home) {
         std::string pattern = (fs::temp_directory_path() / "corvalen-selftest.XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
             std::fprintf(stderr, "corvalen-sim: cannot make a fresh home for the self-test\n");
@@ -212,8 +214,10 @@ int main(int argc, char** argv) {
     if (const auto* finder = desktop.workspace().installed(Finder::bundleID))
         desktop.workspace().open(*finder, {});
     Dock::start(desktop);
-    if (options.selfTest)
+    if (options.selfTest || options.explore)
         SelfTestRun::prepare(desktop, control, firstBoot);
+    if (options.appearance)
+        mac::Preferences::standard().set("appearance", *options.appearance);
     else if (firstBoot)
         FirstBoot::openWindows(desktop, home);
     std::printf("Simulated Mac booted; its home folder is %s\n", home.root().c_str());
@@ -233,6 +237,13 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
+    if (options.explore) {
+        status = ExploreRun::run(corvalen);
+        corvalen.terminate();
+        recorder.reset();
+        lock.reset();
+        return status;
+    }
     if (options.selfTest) {
         status = SelfTestRun::run(corvalen, options.crashAfterLines);
         corvalen.terminate();

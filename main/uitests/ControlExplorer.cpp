@@ -1,0 +1,190 @@
+#include "main/uitests/ControlExplorer.h"
+
+#include <charconv>
+#include <typeinfo>
+
+#include "main/selftest/DetailText.h"
+#include "main/settings/SettingsSection.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/WindowChecks.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/PopUpButton.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Switch.h"
+
+namespace cv {
+
+namespace {
+
+std::optional<int> wholeNumber(const std::string& text) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> realNumber(const std::string& text) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+mac::Button* stateButton(mac::Control& control) {
+    auto* button = dynamic_cast<mac::Button*>(&control);
+    return button && button->showsState() ? button : nullptr;
+}
+
+}  // namespace
+
+std::vector<mac::Control*> ControlExplorer::interactiveControls(mac::Window& window) {
+    std::vector<mac::Control*> out;
+    for (mac::View* view : WindowChecks::allViews(window.contentView())) {
+        auto* control = dynamic_cast<mac::Control*>(view);
+        if (!control || !control->isEnabled() || control->isHiddenOrHasHiddenAncestor())
+            continue;
+        const bool isSwitch = dynamic_cast<mac::Switch*>(control) != nullptr;
+        if (!control->hasAction() && !isSwitch)
+            continue;
+        if (isSwitch || dynamic_cast<mac::SegmentedControl*>(control) ||
+            dynamic_cast<mac::PopUpButton*>(control) || dynamic_cast<mac::Slider*>(control) ||
+            stateButton(*control))
+            out.push_back(control);
+    }
+    return out;
+}
+
+std::vector<std::string> ControlExplorer::candidateValues(mac::Control& control) {
+    if (dynamic_cast<mac::Switch*>(&control) || stateButton(control))
+        return {"on", "off"};
+    if (auto* segmented = dynamic_cast<mac::SegmentedControl*>(&control)) {
+        std::vector<std::string> values;
+        for (int i = 0; i < segmented->segmentCount(); ++i)
+            values.push_back(std::to_string(i));
+        return values;
+    }
+    if (auto* popUp = dynamic_cast<mac::PopUpButton*>(&control)) {
+        std::vector<std::string> values;
+        for (size_t i = 0; i < popUp->numberOfItems() && i < 8; ++i)
+            if (popUp->item(i) && popUp->item(i)->isEnabled())
+                values.push_back(std::to_string(i));
+        return values;
+    }
+    if (auto* slider = dynamic_cast<mac::Slider*>(&control))
+        return {DetailText::number(slider->minValue()), DetailText::number(slider->maxValue()),
+                DetailText::number(slider->doubleValue())};
+    return {};
+}
+
+std::string ControlExplorer::currentValue(mac::Control& control) {
+    if (auto* toggle = dynamic_cast<mac::Switch*>(&control))
+        return toggle->isOn() ? "on" : "off";
+    if (auto* segmented = dynamic_cast<mac::SegmentedControl*>(&control))
+        return std::to_string(segmented->selectedSegment());
+    if (auto* popUp = dynamic_cast<mac::PopUpButton*>(&control))
+        return std::to_string(popUp->indexOfSelectedItem());
+    if (auto* slider = dynamic_cast<mac::Slider*>(&control))
+        return DetailText::number(slider->doubleValue());
+    if (auto* button = stateButton(control))
+        return button->state() == mac::ControlState::on ? "on" : "off";
+    return "";
+}
+
+void ControlExplorer::set(mac::Control& control, const std::string& value) {
+    if (auto* toggle = dynamic_cast<mac::Switch*>(&control)) {
+        toggle->setOn(value == "on");
+    } else if (auto* segmented = dynamic_cast<mac::SegmentedControl*>(&control)) {
+        segmented->setSelectedSegment(wholeNumber(value).value_or(0));
+    } else if (auto* popUp = dynamic_cast<mac::PopUpButton*>(&control)) {
+        popUp->selectItem(wholeNumber(value).value_or(0));
+    } else if (auto* slider = dynamic_cast<mac::Slider*>(&control)) {
+        if (auto number = realNumber(value))
+            slider->setDoubleValue(*number);
+    } else if (auto* button = stateButton(control)) {
+        button->setState(value == "on" ? mac::ControlState::on : mac::ControlState::off);
+    } else {
+        return;
+    }
+    if (control.hasAction())
+        control.sendAction();
+}
+
+void ControlExplorer::reportAlerts() {
+    for (const auto& text : run_.alertNotes)
+        run_.log.note(run_.step,
+                      "an alert appeared: \"" + WindowChecks::firstCharacters(text, 140) + "\" (dismissed)");
+    run_.alertNotes.clear();
+}
+
+void ControlExplorer::afterChange(mac::Window& window, const std::string& name) {
+    reportAlerts();
+    run_.checks.check(window, name);
+    for (mac::Window* other : run_.visibleWindows()) {
+        if (other == &window || other->title() == window.title())
+            continue;
+        run_.log.note(name, "opened a window \"" + other->title() + "\" " + mac::rectText(other->frame()));
+        other->close();
+    }
+}
+
+MainTask ControlExplorer::exploreControls(mac::Window& window, std::string page,
+                                          std::function<mac::Window*()> current,
+                                          std::function<void()> reopen) {
+    auto keep = window.shared_from_this();
+    int tried = 0;
+    for (int index = 0; index < maxControls; ++index) {
+        mac::Window* now = current();
+        if (!now || !now->isVisible()) {
+            run_.log.fail(page, "window gone before control " + std::to_string(index));
+            reopen();
+            co_await sleepFor(0.8);
+            break;
+        }
+        auto controls = interactiveControls(*now);
+        if (index >= static_cast<int>(controls.size()))
+            break;
+        // Held for the page's life: a change may rebuild the page and drop the control.
+        auto control = std::static_pointer_cast<mac::Control>(controls[index]->shared_from_this());
+        const std::string name = WindowChecks::label(*control);
+        const std::string lowered = lowerCased(name);
+        if (lowered.find("email") != std::string::npos || lowered.find("e-mail") != std::string::npos ||
+            lowered.find("newsletter") != std::string::npos) {
+            run_.log.log("SKIP  " + page + " › " + name + "  (reaches outside the Mac)");
+            continue;
+        }
+        const auto values = candidateValues(*control);
+        if (values.size() < 2)
+            continue;
+        const std::string start = currentValue(*control);
+        ++tried;
+        for (const auto& value : values) {
+            if (value == start)
+                continue;
+            run_.step = page + " › " + name + " = " + value;
+            set(*control, value);
+            co_await sleepFor(0.5);
+            mac::Window* after = current();
+            if (after)
+                afterChange(*after, run_.step);
+            auto again = after ? interactiveControls(*after) : std::vector<mac::Control*>{};
+            if (index < static_cast<int>(again.size()) && typeid(*again[index]) == typeid(*control)) {
+                set(*again[index], start);
+            } else {
+                run_.log.note(run_.step, "the page changed shape; put back by reopening");
+                set(*control, start);
+            }
+            co_await sleepFor(0.4);
+        }
+        if (mac::Window* after = current()) {
+            if (index < static_cast<int>(interactiveControls(*after).size()))
+                afterChange(*after, page + " › " + name + " (put back)");
+        }
+    }
+    run_.log.info(page + ": " + std::to_string(tried) + " control(s) tried");
+}
+
+}  // namespace cv

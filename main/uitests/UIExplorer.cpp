@@ -1,0 +1,278 @@
+#include "main/uitests/UIExplorer.h"
+
+#include <set>
+
+#include "main/app/AppDelegate.h"
+#include "main/selftest/DetailText.h"
+#include "platform/Bundle.h"
+#include "platform/FileLocations.h"
+#include "platform/Preferences.h"
+#include "platform/Screens.h"
+#include "platform/ui/TextField.h"
+
+namespace cv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::pair<TaskPage, const char*> taskPages[] = {
+    {TaskPage::processes, "processes"},
+    {TaskPage::performance, "performance"},
+    {TaskPage::startup, "startup"},
+    {TaskPage::settings, "settings"},
+};
+
+const char* boolText(bool value) {
+    return value ? "true" : "false";
+}
+
+}  // namespace
+
+UIExplorer::UIExplorer(AppDelegate& app)
+    : app_(app),
+      checks_(log_, mac::FileLocations::logs() / "Corvalen-explore"),
+      controls_({log_, checks_, step_, alertNotes_, [] { return visibleWindows(); }}),
+      journal_(app.core) {}
+
+UIExplorer::~UIExplorer() {
+    if (watchdog_)
+        watchdog_->invalidate();
+}
+
+void UIExplorer::handleHook(std::string_view, const mac::DistributedNotification&) {
+    start();
+}
+
+bool UIExplorer::running() const {
+    return !task_.done();
+}
+
+bool UIExplorer::start() {
+    if (running())
+        return false;
+    task_ = run();
+    task_.start();
+    return true;
+}
+
+std::vector<mac::Window*> UIExplorer::visibleWindows() {
+    std::vector<mac::Window*> out;
+    for (const auto& window : mac::AppWindows::all())
+        if (window->isVisible() && window->hasStyle(mac::StyleMask::titled))
+            out.push_back(window.get());
+    return out;
+}
+
+MainTask UIExplorer::open(std::function<void()> opener, mac::Window*& result) {
+    std::set<mac::Window*> before;
+    for (mac::Window* window : visibleWindows())
+        before.insert(window);
+    opener();
+    co_await sleepFor(0.8);
+    const auto after = visibleWindows();
+    result = nullptr;
+    for (mac::Window* window : after)
+        if (!before.count(window)) {
+            result = window;
+            co_return;
+        }
+    if ((result = mac::AppWindows::keyWindow()))
+        co_return;
+    if (!after.empty())
+        result = after.back();
+}
+
+void UIExplorer::startWatchdog() {
+    if (watchdog_)
+        watchdog_->invalidate();
+    // In every mode, the modal-panel mode of a running alert among them.
+    watchdog_ = mac::mainLoop().scheduleTimer(
+        0.5, true, [this](mac::Timer&) { watchdogFired(); }, mac::RunLoopMode::common);
+}
+
+void UIExplorer::watchdogFired() {
+    mac::Window* modal = mac::AppWindows::modalWindow();
+    if (!modal)
+        return;
+    std::vector<std::string> texts;
+    std::vector<mac::View*> stack;
+    if (modal->contentView())
+        stack.push_back(modal->contentView());
+    while (!stack.empty()) {
+        mac::View* view = stack.back();
+        stack.pop_back();
+        if (auto* field = dynamic_cast<mac::TextField*>(view); field && !field->stringValue().empty())
+            texts.push_back(field->stringValue());
+        for (const auto& sub : view->subviews())
+            stack.push_back(sub.get());
+    }
+    std::string note = texts.empty() ? "" : texts[0];
+    if (texts.size() > 1)
+        note += " / " + texts[1];
+    alertNotes_.push_back(note);
+    mac::AppWindows::abortModal();
+    modal->orderOut();
+}
+
+void UIExplorer::closeVisibleWindows() {
+    for (mac::Window* window : visibleWindows())
+        window->close();
+}
+
+std::vector<UIExplorer::TableWindow> UIExplorer::windowTable() {
+    using Page = WelcomeController::Page;
+    return {
+        {"About", [this] { app_.about.show(); }},
+        {"What's New", [this] { app_.whatsNew.show(); }},
+        {"Welcome › welcome", [this] { app_.welcome.show(Page::welcome); }},
+        {"Welcome › permission", [this] { app_.welcome.show(Page::permission); }},
+        {"Welcome › try it", [this] { app_.welcome.show(Page::tryIt); }},
+        {"Welcome › done", [this] { app_.welcome.show(Page::done); }},
+        {"Review form", [this] { app_.review.show(); }},
+    };
+}
+
+void UIExplorer::writeHeader() {
+    const auto version = mac::Bundle::main().shortVersion();
+    log_.log("Corvalen explorer, " + DetailText::date(mac::mainLoop().now()) + " · " +
+             (version && !version->empty() ? *version : std::string("?")));
+    std::string screens;
+    for (const auto& screen : mac::Screens::all())
+        screens += (screens.empty() ? "" : ", ") + mac::rectText(screen.visibleFrame);
+    log_.log("Screens: " + screens);
+}
+
+void UIExplorer::resetPictureFolder() {
+    const fs::path folder = checks_.pictureFolder();
+    std::error_code ec;
+    // A link in the folder's place goes as a link; what it points at stays untouched.
+    const auto status = fs::symlink_status(folder, ec);
+    if (fs::is_symlink(status) || (fs::exists(status) && !fs::is_directory(status)))
+        fs::remove(folder, ec);
+    else if (fs::exists(status))
+        fs::remove_all(folder, ec);  // never follows links inside
+    fs::create_directories(folder, ec);
+}
+
+MainTask UIExplorer::run() {
+    SelfTestState& guard = app_.core.selfTest;
+    alertNotes_.clear();
+    log_.clear();
+    if (guard.running) {
+        // One diagnostics run at a time: the self-test owns the screen now.
+        writeHeader();
+        log_.info("not run: the self-test is running");
+        log_.log("DONE · 0 problem(s)");
+        co_return;
+    }
+    guard.exploring = true;
+    resetPictureFolder();
+    const bool journalled = journal_.begin();
+    writeHeader();
+    if (!journalled) {
+        // Nothing is changed that could not be put back.
+        log_.fail("Settings", "can't keep a restore journal; nothing was explored");
+        log_.log("DONE · " + std::to_string(log_.problems()) + " problem(s)");
+        guard.exploring = false;
+        co_return;
+    }
+    startWatchdog();
+
+    co_await settingsPages();
+    closeVisibleWindows();
+    co_await taskManagerPages();
+    if (mac::Window* window = app_.taskManager.window())
+        window->close();
+    co_await tableWindows();
+    closeVisibleWindows();
+    if (watchdog_)
+        watchdog_->invalidate();
+    // Alerts raised after the last change belong to this run.
+    controls_.reportAlerts();
+
+    journal_.restore();
+    log_.log("Settings put back as they were.");
+    log_.log("DONE · " + std::to_string(log_.problems()) + " problem(s)");
+    guard.exploring = false;
+}
+
+MainTask UIExplorer::settingsPages() {
+    for (SettingsSection section : SettingsSection::allCases) {
+        const std::string title(section.rawValue());
+        step_ = "Settings › " + title;
+        const std::string pictureName = "settings-" + WindowChecks::slug(title);
+        mac::Window* window = nullptr;
+        co_await open([this, section] { app_.settings.show(section); }, window);
+        if (!window) {
+            log_.fail(step_, "the Settings window didn't open");
+            continue;
+        }
+        auto keep = window->shared_from_this();
+        const std::string page = step_;
+        co_await checks_.expandFolds(*window);
+        checks_.check(*window, page + " (opened)");
+        checks_.checkText(*window, page);
+        checks_.picture(*window, pictureName);
+        co_await controls_.exploreControls(
+            *window, page, [window] { return window; }, [this, section] { app_.settings.show(section); });
+        co_await checks_.resizeChecks(*window, pictureName, page);
+    }
+}
+
+MainTask UIExplorer::taskManagerPages() {
+    TaskManager& tasks = app_.taskManager;
+    for (const auto& [page, raw] : taskPages) {
+        step_ = std::string("Task Manager › ") + raw;
+        const std::string name = step_;
+        const std::string pictureName = "taskmanager-" + WindowChecks::slug(raw);
+        mac::Window* window = nullptr;
+        const TaskPage shown = page;
+        co_await open([&tasks, shown] { tasks.show(shown); }, window);
+        if (!window)
+            window = tasks.window();
+        if (!window) {
+            log_.fail(name, "Task Manager didn't open");
+            continue;
+        }
+        auto keep = window->shared_from_this();
+        checks_.check(*window, name + " (opened)");
+        if (page == TaskPage::processes) {
+            const int64_t openings =
+                mac::Preferences::standard().integer("taskManagerMeterTipOpenings").value_or(0);
+            log_.info(name + ": tip showing " + boolText(tasks.tipShowing()) + ", done " +
+                      boolText(tasks.tipDone()) + ", openings " + std::to_string(openings) + ", meter on " +
+                      boolText(tasks.cpuMeterWhenMinimised()));
+        }
+        checks_.checkText(*window, name);
+        checks_.picture(*window, pictureName);
+        if (page == TaskPage::settings)
+            co_await controls_.exploreControls(
+                *window, name, [&tasks, window] { return tasks.window() ? tasks.window() : window; },
+                [&tasks] { tasks.show(TaskPage::settings); });
+        mac::Window* current = tasks.window() ? tasks.window() : window;
+        co_await checks_.resizeChecks(*current, pictureName, name);
+    }
+}
+
+MainTask UIExplorer::tableWindows() {
+    for (const auto& row : windowTable()) {
+        step_ = row.name;
+        closeVisibleWindows();
+        mac::Window* window = nullptr;
+        co_await open(row.open, window);
+        if (!window) {
+            log_.fail(row.name, "no window opened");
+            continue;
+        }
+        auto keep = window->shared_from_this();
+        const std::string slug = WindowChecks::slug(row.name);
+        checks_.check(*window, row.name + " (opened)");
+        checks_.checkText(*window, row.name);
+        checks_.picture(*window, slug);
+        co_await checks_.resizeChecks(*window, slug, row.name);
+        window->close();
+    }
+}
+
+}  // namespace cv

@@ -1,0 +1,203 @@
+// A whole explorer run in a launched Corvalen: its log, its pictures, the guard it shares with
+// the self-test, and everything put back after it, also after a crash mid-run.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "main/core/look/AppAppearance.h"
+#include "platform/FileLocations.h"
+#include "platform/LoginItem.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Appearance.h"
+#include "tests/app/AppScene.h"
+
+namespace cv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class Explorer : public AppScene {
+  protected:
+    fs::path logFile() const { return mac::FileLocations::logs() / "Corvalen-explore.log"; }
+    fs::path pictures() const { return mac::FileLocations::logs() / "Corvalen-explore"; }
+    fs::path domainFile() const { return mac::FileLocations::preferences() / "com.corvalen.mac.plist"; }
+
+    void runToEnd(UIExplorer& explorer) {
+        ASSERT_TRUE(explorer.start());
+        mac::mainLoop().runUntil([&] { return !explorer.running(); }, 3600);
+        ASSERT_FALSE(explorer.running());
+    }
+
+    // What a user has set that an exploration changes on its way.
+    void userSettings() {
+        setOn(Fix::clipboardHistory, true);
+        setOn(Fix::altTab, false);
+        AppAppearance::setCurrent(AppAppearance::dark);
+        AppAppearance::apply();
+        mac::LoginItem::registerMainApp();
+        mac::Preferences::domain(mac::Preferences::finderDomain).set("ShowPathbar", true);
+    }
+
+    struct State {
+        std::vector<bool> switches;
+        bool recording;
+        bool loginItem;
+        std::optional<mac::Appearance> appearance;
+        std::optional<mac::PrefValue> pathBar;
+        bool operator==(const State&) const = default;
+    };
+    State state() {
+        State s;
+        for (Fix fix : Fix::allCases)
+            s.switches.push_back(delegate->core.switches.isSwitchedOn(fix));
+        s.recording = delegate->core.clipboardHistory.isRecording();
+        s.loginItem = mac::LoginItem::status() == mac::LoginItem::Status::enabled;
+        s.appearance = mac::AppearanceCenter::application();
+        s.pathBar = mac::Preferences::domain(mac::Preferences::finderDomain).value("ShowPathbar");
+        return s;
+    }
+};
+
+TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
+    AppDelegate& app = launch();
+    userSettings();
+    mac::Preferences::standard().synchronize();
+    const State before = state();
+    const std::string domain = readFile(domainFile());
+    // A link in the picture folder's place goes as a link; its target stays.
+    const fs::path target = home->root() / "elsewhere";
+    fs::create_directories(target);
+    std::ofstream(target / "keep.txt") << "mine";
+    fs::create_directories(mac::FileLocations::logs());
+    fs::create_directory_symlink(target, pictures());
+
+    runToEnd(app.explorer);
+
+    const auto& lines = app.explorer.log().lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_TRUE(lines[0].starts_with("Corvalen explorer, ")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("Screens: {{")) << lines[1];
+    EXPECT_EQ(lines[lines.size() - 2], "Settings put back as they were.");
+    EXPECT_EQ(lines.back(), "DONE · 0 problem(s)") << ::testing::PrintToString(lines);
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    EXPECT_EQ(readFile(logFile()), text);
+
+    EXPECT_TRUE(fs::exists(target / "keep.txt"));
+    EXPECT_FALSE(fs::is_symlink(pictures()));
+    for (const char* name : {"settings-general", "settings-keyboard-mouse", "settings-feedback",
+                             "taskmanager-processes", "taskmanager-settings", "taskmanager-settings-smallest",
+                             "about", "what-s-new", "welcome-try-it", "welcome-permission", "review-form"})
+        EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + ".png"))) << name;
+
+    mac::Preferences::standard().synchronize();
+    EXPECT_TRUE(state() == before);
+    EXPECT_EQ(readFile(domainFile()), domain);
+    EXPECT_FALSE(app.core.selfTest.exploring);
+    EXPECT_FALSE(fs::exists(ExplorerJournal::defaultFolder() / "Corvalen-explore-journal.json"));
+}
+
+TEST_F(Explorer, TheExplorerAndTheSelfTestNeverRunTogether) {
+    AppDelegate& app = launch();
+    app.core.selfTest.running = true;
+    runToEnd(app.explorer);
+    EXPECT_EQ(app.explorer.log().lines().size(), 4u);
+    EXPECT_EQ(app.explorer.log().lines()[2], "INFO  not run: the self-test is running");
+    EXPECT_EQ(app.explorer.log().lines()[3], "DONE · 0 problem(s)");
+    app.core.selfTest.running = false;
+
+    ASSERT_TRUE(app.explorer.start());
+    scene->wait(2);
+    ASSERT_TRUE(app.explorer.running());
+    // A second start while it runs leaves it alone.
+    const auto linesSoFar = app.explorer.log().lines();
+    EXPECT_FALSE(app.explorer.start());
+    EXPECT_EQ(app.explorer.log().lines(), linesSoFar);
+    app.selfTest.runSelfTest(std::nullopt);
+    const auto& selfTestLines = app.selfTest.log().lines();
+    ASSERT_GE(selfTestLines.size(), 2u);
+    EXPECT_EQ(selfTestLines[selfTestLines.size() - 2], "Stopping: the UI explorer is running");
+    mac::mainLoop().runUntil([&] { return !app.explorer.running(); }, 3600);
+    EXPECT_FALSE(app.core.selfTest.exploring);
+}
+
+TEST_F(Explorer, ARunEndedByACrashIsPutBackAtTheNextLaunch) {
+    launch();
+    userSettings();
+    mac::Preferences::standard().synchronize();
+    const State before = state();
+    const std::string domain = readFile(domainFile());
+    ASSERT_TRUE(delegate->explorer.start());
+    // Far enough that switches have changed.
+    scene->wait(40);
+    ASSERT_TRUE(delegate->explorer.running());
+    mac::Preferences::standard().synchronize();
+    ASSERT_NE(readFile(domainFile()), domain);
+    // A crash: nothing is put back on the way out.
+    delegate->core.selfTest.exploring = false;
+    delegate.reset();
+
+    launch();
+    mac::Preferences::standard().synchronize();
+    EXPECT_TRUE(state() == before);
+    EXPECT_FALSE(fs::exists(ExplorerJournal::defaultFolder() / "Corvalen-explore-journal.json"));
+}
+
+TEST_F(Explorer, TheWatchdogDismissesAModalAlertAndKeepsItsTwoTexts) {
+    AppDelegate& app = launch();
+    app.explorer.startWatchdog();
+    int response = 0;
+    mac::mainLoop().asyncAfter(0.1, [&] {
+        mac::Alert alert;
+        alert.messageText = "Restart Finder?";
+        alert.informativeText = "Finder picks up this change when it restarts.";
+        alert.addButton("Restart");
+        response = alert.runModal();
+    });
+    scene->wait(0.7);
+    EXPECT_EQ(response, mac::AppWindows::abortResponse);
+    EXPECT_EQ(mac::AppWindows::modalWindow(), nullptr);
+    ASSERT_EQ(app.explorer.alertNotes().size(), 1u);
+    const std::string& note = app.explorer.alertNotes()[0];
+    EXPECT_NE(note.find(" / "), std::string::npos) << note;
+    EXPECT_NE(note.find("Restart Finder?"), std::string::npos) << note;
+}
+
+TEST_F(Explorer, OpenPrefersTheNewWindowThenTheKeyWindow) {
+    AppDelegate& app = launch();
+    auto make = [](const char* title) {
+        auto w = std::make_shared<mac::Window>(mac::Rect{{100, 100}, {300, 200}}, mac::StyleMask::titled);
+        w->setTitle(title);
+        return w;
+    };
+    auto first = make("First");
+    auto second = make("Second");
+    mac::Window* result = nullptr;
+    auto openWith = [&](std::function<void()> opener) {
+        MainTask task = app.explorer.open(std::move(opener), result);
+        task.start();
+        mac::mainLoop().runUntil([&] { return task.done(); }, 10);
+    };
+    // The new window wins although another one became key.
+    second->orderFront();
+    openWith([&] {
+        first->orderFront();
+        second->makeKeyAndOrderFront();
+    });
+    EXPECT_EQ(result, first.get());
+    // Nothing new: the key window.
+    openWith([&] { second->makeKeyAndOrderFront(); });
+    EXPECT_EQ(result, second.get());
+    first->close();
+    second->close();
+}
+
+}  // namespace
+}  // namespace cv::test

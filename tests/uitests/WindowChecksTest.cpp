@@ -1,0 +1,235 @@
+// The explorer's inspections of one window: size, minimum, screen, alpha, labels, controls past
+// the edge, names of views and pictures, and the resize round trip.
+#include <gtest/gtest.h>
+
+#include "main/settings/FoldRow.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/PopUpButton.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "tests/uitests/ExplorerFixture.h"
+
+namespace cv::test {
+namespace {
+
+using Checks = ExplorerFixture;
+
+TEST_F(Checks, WindowCheckReportsSizeMinimumScreenAndAlphaWithStrictLimits) {
+    struct Row {
+        const char* what;
+        mac::Size size;
+        mac::Size minimum;
+        double alpha;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"exactly the limit", {160, 120}, {0, 0}, 1, {}},
+        {"a fraction under", {159.6, 120}, {0, 0}, 1, {"FAIL  w: the window shrank to 159×120"}},
+        {"a 0 × 0 minimum", {170, 130}, {0, 0}, 1, {}},
+        {"below its minimum",
+         {300, 200},
+         {400, 250},
+         1,
+         {"FAIL  w: smaller than its own minimum (300×200 < 400×250)"}},
+        {"a minimum of 1 is off", {300, 200}, {1, 900}, 1, {}},
+        {"alpha 0.5 passes", {300, 200}, {0, 0}, 0.5, {}},
+        {"see-through", {300, 200}, {0, 0}, 0.3, {"FAIL  w: see-through (alpha 0.3)"}},
+    };
+    for (const Row& row : rows) {
+        log.clear();
+        mac::Window& w = plainWindow(row.size);
+        w.setMinSize(row.minimum);
+        w.setAlphaValue(row.alpha);
+        checks->check(w, "w");
+        EXPECT_EQ(lines(), row.expected) << row.what;
+    }
+}
+
+TEST_F(Checks, AWindowCountsAsOnScreenOnlyWithMoreThanAnEightyByFortyStrip) {
+    const mac::Rect area = usable();
+    struct Row {
+        double visibleHeight;
+        bool off;
+    };
+    for (const Row& row : {Row{30, true}, Row{40, true}, Row{41, false}}) {
+        log.clear();
+        // 100 points of the window's width lie on the screen, `visibleHeight` of its height.
+        mac::Window& w = window({{area.maxX() - 100, area.minY() - 300 + row.visibleHeight}, {400, 300}});
+        checks->check(w, "w");
+        if (row.off)
+            EXPECT_EQ(lines(), std::vector<std::string>{"FAIL  w: off screen at " + mac::rectText(w.frame())})
+                << row.visibleHeight;
+        else
+            EXPECT_TRUE(lines().empty()) << row.visibleHeight;
+    }
+    log.clear();
+    mac::Window& gone = plainWindow();
+    gone.orderOut();
+    checks->check(gone, "w");
+    EXPECT_EQ(lines(), std::vector<std::string>{"FAIL  w: the window closed or vanished"});
+}
+
+TEST_F(Checks, ClippedLabelsFailTruncatedOnesAreNotedOncePerCall) {
+    mac::Window& w = plainWindow({600, 300});
+    const std::string sixty(60, 'a');
+    const std::string sixtyOne(61, 'b');
+    auto add = [&](const std::string& text, mac::LineBreakMode mode, double width, double y) {
+        auto label = mac::TextField::label(text);
+        label->setLineBreakMode(mode);
+        label->setFrame({{10, y}, {width, 20}});
+        w.contentView()->addSubview(label);
+        return label;
+    };
+    add(sixty, mac::LineBreakMode::byClipping, 40, 10);
+    add(sixtyOne, mac::LineBreakMode::byTruncatingTail, 40, 40);
+    add(sixtyOne, mac::LineBreakMode::byTruncatingTail, 40, 70);  // the same text: once
+    auto fits = add("Fits", mac::LineBreakMode::byClipping, 100, 100);
+    fits->setFrameSize({fits->attributedStringValue().size().width + 2, 20});  // needs = has + 2
+    auto wraps = add(sixtyOne, mac::LineBreakMode::byClipping, 40, 130);
+    wraps->setWraps(true);
+    auto hidden = add(sixtyOne + "c", mac::LineBreakMode::byClipping, 40, 160);
+    hidden->setHidden(true);
+
+    checks->checkText(w, "Page");
+    ASSERT_EQ(lines().size(), 2u) << ::testing::PrintToString(lines());
+    EXPECT_TRUE(lines()[0].starts_with("FAIL  Page: text cut off: \"" + sixty + "\" (needs ")) << lines()[0];
+    EXPECT_TRUE(lines()[0].ends_with(", has 40)")) << lines()[0];
+    EXPECT_EQ(lines()[1], "NOTE  Page: text shortened with …: \"" + std::string(60, 'b') + "…\"");
+    // A later call reports the same texts again.
+    checks->checkText(w, "Page");
+    EXPECT_EQ(lines().size(), 4u);
+}
+
+TEST_F(Checks, ControlsPastTheEdgeFailUnlessInsideAScrollView) {
+    mac::Window& w = plainWindow({400, 300});
+    const double width = w.contentView()->bounds().size.width;
+    auto wide = mac::Button::push("Export…");
+    wide->setFrame({{width - 50, 10}, {100, 24}});
+    w.contentView()->addSubview(wide);
+    auto left = mac::Button::push("Left");
+    left->setFrame({{-10, 40}, {100, 24}});
+    w.contentView()->addSubview(left);
+    auto scroll = std::make_shared<mac::ScrollView>(mac::Rect{{0, 100}, {200, 100}});
+    auto document = std::make_shared<mac::View>(mac::Rect{{0, 0}, {900, 100}});
+    auto inside = mac::Button::push("Inside");
+    inside->setFrame({{600, 10}, {100, 24}});
+    document->addSubview(inside);
+    scroll->setDocumentView(document);
+    w.contentView()->addSubview(scroll);
+
+    checks->checkText(w, "Page");
+    const std::string of = " of " + std::to_string(static_cast<int>(width)) + ")";
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "FAIL  Page: Export… goes past the window's edge (" +
+                               std::to_string(static_cast<int>(width - 50)) + "–" +
+                               std::to_string(static_cast<int>(width + 50)) + of,
+                           "FAIL  Page: Left goes past the window's edge (-10–90" + of,
+                       }));
+}
+
+TEST_F(Checks, LabelsNameViewsByOwnLabelTitleNearbyTextOrClass) {
+    auto row = std::make_shared<mac::View>();
+    auto caption = mac::TextField::label(std::string(55, 'x'));
+    auto popUp = mac::PopUpButton::make({"One", "Two"});
+    row->addSubview(caption);
+    row->addSubview(popUp);
+    auto lone = mac::PopUpButton::make({"One"});
+    auto button = mac::Button::push("Export…");
+    auto labelled = mac::Button::push("Title");
+    labelled->setAccessibilityLabel("Own label");
+
+    EXPECT_EQ(WindowChecks::label(*button), "Export…");
+    EXPECT_EQ(WindowChecks::label(*labelled), "Own label");
+    EXPECT_EQ(WindowChecks::label(*popUp), std::string(50, 'x') + "…");
+    EXPECT_EQ(WindowChecks::label(*lone), "PopUpButton");
+}
+
+TEST(ExplorerNames, SlugsMakeFileNameStems) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"Settings", "settings"},
+        {"Keyboard & Mouse", "keyboard-mouse"},
+        {"What's New", "what-s-new"},
+        {"Welcome › try it", "welcome-try-it"},
+        {"Welcome › permission", "welcome-permission"},
+        {"Review form", "review-form"},
+        {"  --  ", ""},
+    };
+    for (const auto& [text, slug] : rows)
+        EXPECT_EQ(WindowChecks::slug(text), slug) << text;
+    EXPECT_EQ(WindowChecks::shortened("äöü", 2), "äö…");
+    EXPECT_EQ(WindowChecks::shortened("äöü", 3), "äöü");
+}
+
+TEST_F(Checks, FoldsOpenOnePressAtATimeUpToForty) {
+    mac::Window& w = plainWindow();
+    int presses = 0;
+    // Each press replaces the row by an open one, as the settings page rebuilds itself.
+    std::function<void(size_t)> addRow = [&](size_t index) {
+        auto row = std::make_shared<FoldRow>(false, [&, index] {
+            ++presses;
+            auto open = std::make_shared<FoldRow>(true, [] {});
+            w.contentView()->subviews()[index]->removeFromSuperview();
+            w.contentView()->insertSubview(open, index);
+        });
+        w.contentView()->addSubview(row);
+    };
+    for (size_t i = 0; i < 45; ++i)
+        addRow(i);
+    MainTask task = checks->expandFolds(w);
+    task.start();
+    while (!task.done())
+        mac::mainLoop().runFor(1);
+    EXPECT_EQ(presses, 40);
+    int stillClosed = 0;
+    for (const auto& view : w.contentView()->subviews())
+        stillClosed += !static_cast<FoldRow&>(*view).isOpen();
+    EXPECT_EQ(stillClosed, 5);
+}
+
+TEST_F(Checks, ResizeChecksTakeTheSmallestPictureAndReportTextLeftSqueezed) {
+    mac::Window& fixed = plainWindow();
+    MainTask none = checks->resizeChecks(fixed, "fixed", "Fixed");
+    none.start();
+    EXPECT_TRUE(none.done());
+
+    mac::Window& w = window({{usable().minX() + 50, usable().minY() + 50}, {600, 400}},
+                            mac::StyleMask::titled | mac::StyleMask::resizable);
+    auto label = mac::TextField::wrappingLabel("A wrapping label that is long enough to count");
+    label->setFrame({{10, 10}, {500, 40}});
+    w.contentView()->addSubview(label);
+    std::vector<mac::Size> sizes;
+    w.delegate().didResize = [&] {
+        sizes.push_back(w.frame().size);
+        // A label that forgets to grow again once the window is back.
+        if (w.frame().size.width < 300)
+            label->setFrameSize({150, 40});
+    };
+    const mac::Rect before = w.frame();
+    MainTask task = checks->resizeChecks(w, "resizable", "Page");
+    task.start();
+    while (!task.done())
+        mac::mainLoop().runFor(1);
+
+    ASSERT_GE(sizes.size(), 3u);
+    EXPECT_EQ(sizes[0], (mac::Size{200, 150}));
+    EXPECT_EQ(sizes[1], (mac::Size{usable().size.width - 40, usable().size.height - 40}));
+    EXPECT_EQ(w.frame(), before);
+    EXPECT_TRUE(std::filesystem::exists(folder() / "resizable-smallest.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder() / "fixed-smallest.png"));
+    EXPECT_EQ(lines().back(),
+              "FAIL  Page: text stayed squeezed after making the window small then back: \"A wrapping label "
+              "that is "
+              "long enough to count\" (500 wide before, 150 after)");
+}
+
+TEST_F(Checks, PicturesShowTheWholeWindowAtTwiceItsSize) {
+    mac::Window& w = plainWindow({300, 200});
+    checks->picture(w, "page");
+    auto bitmap = mac::Bitmap::readPNG((folder() / "page.png").string());
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->width(), 600);
+    EXPECT_EQ(bitmap->height(), 400);
+}
+
+}  // namespace
+}  // namespace cv::test
