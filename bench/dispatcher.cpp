@@ -54,10 +54,10 @@ Callback empty() {
 
 Callback active(cv::EventDispatcher& d) {
     return [&d](T type, const mac::Event& event) -> std::optional<mac::Event> {
-        mac::Event copy = event;
-        if (!d.handle(type, copy, mac::mainLoop().now()))
-            return std::nullopt;
-        return copy;
+        std::optional<mac::Event> answer(event);
+        if (!d.handle(type, *answer, mac::mainLoop().now()))
+            answer.reset();
+        return answer;
     };
 }
 
