@@ -1,6 +1,7 @@
 #include "main/core/look/LayerColours.h"
 
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Window.h"
 
 namespace cv::LayerColours {
 
@@ -24,7 +25,14 @@ void paint(const std::shared_ptr<mac::View>& view, std::optional<mac::Color> fil
         painted->setNeedsDisplay();
     };
     apply();
-    view->observeEffectiveAppearance(std::move(apply));
+    // A view in a window hears of every change through its window; one outside any window
+    // follows the application's appearance. The handle lives in the view's observer, so it ends
+    // with the view.
+    auto outsideWindows = mac::AppearanceCenter::observe([painted, apply](mac::Appearance) {
+        if (!painted->window())
+            apply();
+    });
+    view->observeEffectiveAppearance([apply, outsideWindows] { apply(); });
 }
 
 }  // namespace cv::LayerColours
