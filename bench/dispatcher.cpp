@@ -3,7 +3,9 @@
 // Command+C, a mouse move and a drag on the listen-only tap, and a mouse-wheel scroll. Each case
 // prints the empty callback's time and the ratio to it, and counts heap allocations per event.
 #include <chrono>
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -54,10 +56,10 @@ Callback empty() {
 
 Callback active(cv::EventDispatcher& d) {
     return [&d](T type, const mac::Event& event) -> std::optional<mac::Event> {
-        mac::Event copy = event;
-        if (!d.handle(type, copy, mac::mainLoop().now()))
-            return std::nullopt;
-        return copy;
+        std::optional<mac::Event> answer(event);
+        if (!d.handle(type, *answer, mac::mainLoop().now()))
+            answer.reset();
+        return answer;
     };
 }
 
@@ -70,7 +72,7 @@ Callback listening(cv::EventDispatcher& d) {
 
 // Nanoseconds per call of `callback` with these events in turn.
 double nanosecondsPerCall(const Callback& callback, const std::vector<std::pair<T, mac::Event>>& events) {
-    constexpr int rounds = 200000;
+    constexpr int rounds = 100000;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i)
         for (const auto& [type, event] : events)
@@ -85,8 +87,12 @@ void measure(benchmark::State& state, const Callback& callback,
              const std::vector<std::pair<T, mac::Event>>& events) {
     for (const auto& [type, event] : events)
         callback(type, event);
-    const double baseline = nanosecondsPerCall(empty(), events);
-    const double own = nanosecondsPerCall(callback, events);
+    // Turn about, keeping the fastest of each, so a busy machine slows both alike.
+    double baseline = std::numeric_limits<double>::max(), own = baseline;
+    for (int turn = 0; turn < 5; ++turn) {
+        baseline = std::min(baseline, nanosecondsPerCall(empty(), events));
+        own = std::min(own, nanosecondsPerCall(callback, events));
+    }
     long before = allocations;
     for (auto _ : state)
         for (const auto& [type, event] : events)

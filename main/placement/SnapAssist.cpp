@@ -154,6 +154,7 @@ void SnapAssist::show(const std::vector<SwitchableWindow>& windows, const mac::R
     panel_->orderFrontRegardless();
     panel_->animateAlpha(1, fadeIn);
     showing_ = true;
+    keysChanged();
     select(0);
 
     if (WindowPreviews::enabled() && WindowPreviews::permitted()) {
@@ -221,6 +222,11 @@ KeyDecision SnapAssist::decide(const KeyPress& key, KeyContext&, InputEnvironmen
     return handleKey(key.code) ? KeyDecision::swallow({}) : KeyDecision::next();
 }
 
+void SnapAssist::markKeys(KeyInterest& keys, InputEnvironment&) {
+    if (showing_)
+        keys.addEveryKey();
+}
+
 PressDecision SnapAssist::pressed(const ButtonPress& press, InputEnvironment&) {
     if (press.button != 0 || !showing_)
         return PressDecision::pass();
@@ -253,6 +259,7 @@ void SnapAssist::hide() {
     if (panel_)
         panel_->orderOut();
     showing_ = false;
+    keysChanged();
     tiles_.clear();
 }
 

@@ -84,6 +84,8 @@ class SnapAssist : public KeyStep, public PointerWatcher {
 
     // The key road and the pointer road.
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
+    // Every key while the panel shows, none otherwise.
+    void markKeys(KeyInterest& keys, InputEnvironment& env) override;
     PressDecision pressed(const ButtonPress& press, InputEnvironment& env) override;
 
   private:

@@ -68,6 +68,13 @@ KeyDecision WindowSwitcher::decide(const KeyPress& key, KeyContext&, InputEnviro
     return handleKey(key.code, key.flags) ? KeyDecision::swallow({}) : KeyDecision::next();
 }
 
+void WindowSwitcher::markKeys(KeyInterest& keys, InputEnvironment&) {
+    if (active_)
+        keys.addEveryKey();
+    else
+        keys.addAnyModifiers(mac::KeyCode::tab);
+}
+
 WindowSwitcher::~WindowSwitcher() {
     *alive_ = false;
     if (live_)
@@ -143,6 +150,7 @@ bool WindowSwitcher::handleKey(int64_t code, uint64_t flags) {
         }
         trace_ = {triggerSymbol() + "Tab seen"};
         active_ = true;
+        keysChanged();
         listReady_ = false;
         pendingSteps_ = shift ? -1 : 1;
         const uint64_t generation = ++generation_;
@@ -214,6 +222,7 @@ void WindowSwitcher::open(uint64_t generation) {
         return;
     if (windows_.empty()) {
         active_ = false;
+        keysChanged();
         return;
     }
     listReady_ = true;
@@ -394,6 +403,7 @@ void WindowSwitcher::close(bool switching) {
     if (!active_)
         return;
     active_ = false;
+    keysChanged();
     if (live_) {
         live_->stop();
         live_.reset();
@@ -483,6 +493,7 @@ std::optional<WindowSwitcher::TilePoints> WindowSwitcher::tilePoints(size_t inde
 void WindowSwitcher::openForChecks(std::vector<SwitchableWindow> list, bool previews) {
     windows_ = std::move(list);
     active_ = true;
+    keysChanged();
     listReady_ = true;
     pendingSteps_ = 0;
     showPanel(previews);

@@ -60,6 +60,8 @@ class WindowSwitcher : public KeyStep {
 
     // From the key road: a key-down it takes is swallowed with its key-up.
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
+    // Tab with its modifiers while the switcher is closed, every key while it is open.
+    void markKeys(KeyInterest& keys, InputEnvironment& env) override;
     void modifiersChanged(uint64_t flags) override;
     bool handleKey(int64_t code, uint64_t flags);
 

@@ -175,6 +175,14 @@ class View : public std::enable_shared_from_this<View> {
     Appearance effectiveAppearance() const;
     // Called when the effective appearance may have changed.
     virtual void viewDidChangeEffectiveAppearance() {}
+    // Observes the view's effective appearance for as long as the view lives: `handler` runs
+    // after every possible change (the view joins a window, or its own, its window's or the
+    // application's appearance changes). One observer per view: a later one replaces it.
+    void observeEffectiveAppearance(std::function<void()> handler) {
+        appearanceObserver_ = std::move(handler);
+    }
+    // Tells the view and its observer that the effective appearance may have changed.
+    void effectiveAppearanceMayHaveChanged();
 
     // --- Layout. No constraint solver: views size themselves by fitting sizes and lay out their
     // subviews in `layout`.
@@ -295,6 +303,7 @@ class View : public std::enable_shared_from_this<View> {
     std::unique_ptr<Layer> layer_;
     DrawHandler drawHandler_;
     std::optional<Appearance> appearance_;
+    std::function<void()> appearanceObserver_;
     bool needsLayout_ = true;
     std::optional<double> fixedWidth_;
     std::optional<double> fixedHeight_;

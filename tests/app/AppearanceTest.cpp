@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 
 #include "main/core/look/AppAppearance.h"
 #include "main/core/look/BrandFont.h"
@@ -78,6 +79,48 @@ TEST_F(AppearanceTest, TheChoiceTurnsWindowsAndPaintedLayersAtOnce) {
     scene->wait(0.1);
     EXPECT_EQ(view->layer()->backgroundColor, lightFill);
     window->close();
+}
+
+TEST_F(AppearanceTest, PaintedLayersFollowTheViewTheyJoinAndTheirOwnAppearance) {
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
+    launch();
+    const mac::RGBA lightFill{1, 1, 1, 1}, darkFill{0.1, 0.1, 0.1, 1};
+    auto darkWindow = std::make_shared<mac::Window>(mac::Rect{100, 100, 200, 100}, mac::StyleMask::titled);
+    darkWindow->setAppearance(mac::Appearance::darkAqua);
+    darkWindow->setContentView(mac::make<mac::View>());
+    auto outside = mac::make<mac::View>(mac::Rect{0, 0, 50, 50});
+    auto inside = mac::make<mac::View>(mac::Rect{0, 0, 50, 50});
+    darkWindow->contentView()->addSubview(inside);
+
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        mac::RGBA outside;
+        mac::RGBA inside;
+    } rows[] = {
+        {"painted",
+         [&] {
+             for (const auto& view : {outside, inside})
+                 LayerColours::paint(view, mac::Color::lightDark(lightFill, darkFill), std::nullopt);
+         },
+         lightFill, darkFill},
+        {"the outside view joins the dark window", [&] { darkWindow->contentView()->addSubview(outside); },
+         darkFill, darkFill},
+        {"the inside view takes its own light appearance",
+         [&] { inside->setAppearance(mac::Appearance::aqua); }, darkFill, lightFill},
+        {"the window turns light", [&] { darkWindow->setAppearance(mac::Appearance::aqua); }, lightFill,
+         lightFill},
+        {"a later paint wins",
+         [&] { LayerColours::paint(inside, mac::Color::lightDark(darkFill, darkFill), std::nullopt); },
+         lightFill, darkFill},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.change();
+        EXPECT_EQ(outside->layer()->backgroundColor, row.outside);
+        EXPECT_EQ(inside->layer()->backgroundColor, row.inside);
+    }
+    darkWindow->close();
 }
 
 TEST_F(AppearanceTest, BrandFontUsesTheFamilyOfItsFile) {

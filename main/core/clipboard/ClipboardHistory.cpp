@@ -200,6 +200,7 @@ void ClipboardHistory::open() {
               {ClipboardPanelContent::width, content_.height}};
     showPanel(frame_.origin);
     isOpen_ = true;
+    keysChanged();
     select(0);
 }
 
@@ -277,6 +278,7 @@ void ClipboardHistory::showPanel(mac::Point origin) {
 
 void ClipboardHistory::close() {
     isOpen_ = false;
+    keysChanged();
     content_.rows.clear();
     shown_.clear();
     rows_.clear();
@@ -330,6 +332,11 @@ KeyDecision ClipboardHistory::decide(const KeyPress& key, KeyContext&, InputEnvi
     // Any other key closes the panel and goes on to the application.
     mac::mainLoop().performBlock([this] { close(); });
     return KeyDecision::next();
+}
+
+void ClipboardHistory::markKeys(KeyInterest& keys, InputEnvironment&) {
+    if (isOpen_)
+        keys.addEveryKey();
 }
 
 PressDecision ClipboardHistory::pressed(const ButtonPress& press, InputEnvironment&) {

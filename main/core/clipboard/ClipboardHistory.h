@@ -88,6 +88,8 @@ class ClipboardHistory : public KeyStep, public PointerWatcher, public FixSwitch
     // Keys while the panel is open: the arrows, Return, Escape and Delete act on it, its own
     // shortcut closes it, and any other key closes it and goes on.
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
+    // Every key while the panel is open, none while it is closed.
+    void markKeys(KeyInterest& keys, InputEnvironment& env) override;
     // A left press while the panel is open: closes it when outside.
     PressDecision pressed(const ButtonPress& press, InputEnvironment& env) override;
     // Closes the panel when a window-server point lies outside it.

@@ -24,4 +24,9 @@ KeyDecision ConfigurableShortcuts::decide(const KeyPress& key, KeyContext& conte
     return KeyDecision::swallow([run = work->run] { run(); });
 }
 
+void ConfigurableShortcuts::markKeys(KeyInterest& keys, InputEnvironment&) {
+    for (const auto& [shortcut, action] : shortcuts_.lookup())
+        keys.add(shortcut.code, shortcut.mods);
+}
+
 }  // namespace cv

@@ -13,6 +13,7 @@ class ConfigurableShortcuts : public KeyStep {
   public:
     explicit ConfigurableShortcuts(Shortcuts& shortcuts) : shortcuts_(shortcuts) {}
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
+    void markKeys(KeyInterest& keys, InputEnvironment& env) override;
 
   private:
     Shortcuts& shortcuts_;

@@ -39,4 +39,13 @@ KeyDecision CtrlAsCommand::rewritten(const KeyPress& key) {
     return KeyDecision::rewrite(key.code, key.shiftPart() | Flag::command);
 }
 
+void CtrlAsCommand::markKeys(KeyInterest& keys, InputEnvironment&) {
+    for (int64_t code : ctrlToCommand)
+        for (uint64_t mods : {Flag::control, Flag::control | Flag::shift})
+            keys.add(code, mods);
+    for (int64_t code : {K::y, K::backspace, K::forwardDelete, K::left, K::right})
+        for (uint64_t mods : {Flag::control, Flag::control | Flag::shift})
+            keys.add(code, mods);
+}
+
 }  // namespace cv

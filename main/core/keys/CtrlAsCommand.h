@@ -27,6 +27,7 @@ class CtrlAsCommand : public KeyStep {
 
     explicit CtrlAsCommand(FinderKeys& finderKeys) : finderKeys_(finderKeys) {}
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
+    void markKeys(KeyInterest& keys, InputEnvironment& env) override;
 
   private:
     KeyDecision rewritten(const KeyPress& key);

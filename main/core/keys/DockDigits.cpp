@@ -18,4 +18,9 @@ KeyDecision DockDigits::decide(const KeyPress& key, KeyContext&, InputEnvironmen
     return KeyDecision::swallow([open = openDockApp, index] { open(index); });
 }
 
+void DockDigits::markKeys(KeyInterest& keys, InputEnvironment&) {
+    for (int64_t code : mac::KeyCode::digits)
+        keys.add(code, Flag::control | Flag::option);
+}
+
 }  // namespace cv

@@ -11,6 +11,7 @@ namespace cv {
 class DockDigits : public KeyStep {
   public:
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
+    void markKeys(KeyInterest& keys, InputEnvironment& env) override;
 
     // Presses the application icon at that index of the Dock, counted from 0.
     std::function<void(int index)> openDockApp;

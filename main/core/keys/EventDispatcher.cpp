@@ -1,5 +1,7 @@
 #include "main/core/keys/EventDispatcher.h"
 
+#include <bit>
+
 #include "main/core/keys/PostedEvents.h"
 #include "main/core/shortcuts/Shortcuts.h"
 
@@ -30,7 +32,17 @@ int64_t buttonOf(T type, const mac::Event& event) {
 }  // namespace
 
 EventDispatcher::EventDispatcher(InputEnvironment& env, Shortcuts& shortcuts, ForceQuit& forceQuit)
-    : env_(env), shortcuts_(shortcuts), windowsShortcuts_(forceQuit), configurableShortcuts_(shortcuts) {}
+    : env_(env), shortcuts_(shortcuts), windowsShortcuts_(forceQuit), configurableShortcuts_(shortcuts) {
+    static_assert(std::tuple_size_v<decltype(keyRoad_)> <= sizeof(KeyInterest::Steps) * 8);
+    for (KeyStep* step : keyRoad_)
+        step->watchKeys(&keysStale_);
+}
+
+EventDispatcher::~EventDispatcher() {
+    // Panels of other owners may outlive the road.
+    for (KeyStep* step : keyRoad_)
+        step->watchKeys(nullptr);
+}
 
 void EventDispatcher::setAddressBar(AddressBar* bar) {
     addressBar_ = bar;
@@ -46,13 +58,14 @@ bool EventDispatcher::handle(T type, mac::Event& event, mac::Date now) {
     if (inputGate_ && inputGate_->blocks(type, event, now))
         return false;
 
-    const int64_t mark = event.integerValue(mac::EventField::sourceUserData);
     switch (type) {
         case T::keyDown:
-        case T::keyUp:
+        case T::keyUp: {
+            const int64_t mark = event.userData();
             if (mark == ownKeystrokeMark)
                 return true;
             return keyRoad(type, event, now, mark == selfMadeMark ? ownPendingUp_ : pendingUp_);
+        }
         case T::flagsChanged:
             panels_.modifiersChanged(event.flags());
             startKey_.trackCommandTap(event.keyCode(), event.flags(), now, env_);
@@ -75,7 +88,7 @@ bool EventDispatcher::handle(T type, mac::Event& event, mac::Date now) {
         case T::scrollWheel:
             // Command with the wheel is not a tap of Command.
             startKey_.clear();
-            return mark == passedScrollMark || scroll(event, now);
+            return event.userData() == passedScrollMark || scroll(event, now);
         default:
             return true;
     }
@@ -162,11 +175,15 @@ bool EventDispatcher::keyDown(mac::Event& event, mac::Date now, PendingKeyUps& p
     const int64_t arrivedCode = event.keyCode();
     const uint64_t arrivedFlags = event.flags();
     KeyPress key{arrivedCode, arrivedFlags, event.integerValue(mac::EventField::keyboardAutorepeat) != 0};
+    const KeyInterest& interest = keyInterest();
+    KeyInterest::Steps asked = interest.steps(key.code, key.flags);
     KeyContext context(env_);
     // A rewrite that let the road go on; it stands unless a later step decides.
     KeyDecision goneOn;
-    for (KeyStep* step : keyRoad_) {
-        KeyDecision decision = step->decide(key, context, env_);
+    while (asked) {
+        const int i = std::countr_zero(asked);
+        asked &= asked - 1;
+        KeyDecision decision = keyRoad_[i]->decide(key, context, env_);
         if (decision.kind == KeyDecision::Kind::next)
             continue;
         if (decision.kind == KeyDecision::Kind::rewriteAndGoOn) {
@@ -174,11 +191,29 @@ bool EventDispatcher::keyDown(mac::Event& event, mac::Date now, PendingKeyUps& p
             key.code = decision.code;
             key.flags = decision.flags;
             goneOn = KeyDecision::rewrite(decision.code, decision.flags);
+            // The later steps are asked about the key as it is now.
+            asked = interest.steps(key.code, key.flags) & ~KeyInterest::Steps((2u << i) - 1);
             continue;
         }
         return finish(arrivedCode, arrivedFlags, event, decision, pending);
     }
     return finish(arrivedCode, arrivedFlags, event, goneOn, pending);
+}
+
+const KeyInterest& EventDispatcher::keyInterest() {
+    const bool selfTest = env_.selfTestRunning();
+    const uint64_t shortcuts = shortcuts_.lookupVersion();
+    if (keysStale_ || selfTest != interestSelfTest_ || shortcuts != interestShortcuts_) {
+        keysStale_ = false;
+        interestSelfTest_ = selfTest;
+        interestShortcuts_ = shortcuts;
+        keyInterest_.clear();
+        for (size_t i = 0; i < keyRoad_.size(); ++i) {
+            keyInterest_.markFor(static_cast<int>(i));
+            keyRoad_[i]->markKeys(keyInterest_, env_);
+        }
+    }
+    return keyInterest_;
 }
 
 bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,

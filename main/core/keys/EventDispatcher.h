@@ -44,6 +44,7 @@ class Shortcuts;
 class EventDispatcher {
   public:
     EventDispatcher(InputEnvironment& env, Shortcuts& shortcuts, ForceQuit& forceQuit);
+    ~EventDispatcher();
     EventDispatcher(const EventDispatcher&) = delete;
     EventDispatcher& operator=(const EventDispatcher&) = delete;
 
@@ -80,6 +81,9 @@ class EventDispatcher {
   private:
     bool keyRoad(mac::EventType type, mac::Event& event, mac::Date now, PendingKeyUps& pending);
     bool keyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending);
+    // The steps' marked keys, made again when a step said they changed, the shortcuts changed or
+    // the self-test started or ended.
+    const KeyInterest& keyInterest();
     bool buttonPress(mac::EventType type, const mac::Event& event);
     bool buttonRelease(mac::EventType type, const mac::Event& event);
     // The watcher holding the pointer, if any.
@@ -113,7 +117,8 @@ class EventDispatcher {
     DockDigits dockDigits_;
     HomeEnd homeEnd_;
     KeyTrace keyTrace_;
-    // The key road: every key-down meets these steps in this order until one takes it.
+    // The key road: every key-down meets these steps in this order until one takes it; a step is
+    // asked only for the keys it marked.
     const std::array<KeyStep*, 10> keyRoad_ = {
         &sectionDelete_,     // rewrites § and goes on
         &panels_,            // open panels take their keys
@@ -126,6 +131,11 @@ class EventDispatcher {
         &keyTrace_,  // notes the keys while the self-test runs
         &finderKeys_,
     };
+
+    KeyInterest keyInterest_;
+    bool keysStale_ = true;
+    uint64_t interestShortcuts_ = 0;
+    bool interestSelfTest_ = false;
 
     std::vector<PointerWatcher*> pointerWatchers_;
     CloseQuits closeQuits_;

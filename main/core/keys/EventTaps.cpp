@@ -40,16 +40,17 @@ bool EventTaps::start() {
     auto active = mac::EventTap::create(
         mac::TapPlacement::headInsert, mac::TapKind::filter, activeTapMask(),
         [this](mac::EventType type, const mac::Event& event) -> std::optional<mac::Event> {
+            // The event is copied once, into the answer, and rewritten there; one return lets the
+            // answer be built in place.
+            std::optional<mac::Event> answer(event);
             if (disabledNotice(type)) {
                 dispatcher_.tapDisabled(type);
                 if (active_)
                     active_->setEnabled(true);
-                return event;
+            } else if (!dispatcher_.handle(type, *answer, mac::mainLoop().now())) {
+                answer.reset();
             }
-            mac::Event copy = event;
-            if (!dispatcher_.handle(type, copy, mac::mainLoop().now()))
-                return std::nullopt;
-            return copy;
+            return answer;
         });
     if (!active)
         return false;

@@ -113,4 +113,14 @@ void FinderKeys::showAddressBar() {
         postKeystroke(mac::KeyCode::g, command | shift);
 }
 
+void FinderKeys::markKeys(KeyInterest& keys, InputEnvironment&) {
+    for (const Rule& r : explorerRules) {
+        keys.add(r.code, r.mods);
+        if (r.otherCode != none)
+            keys.add(r.otherCode, r.mods);
+    }
+    for (int64_t code : {mac::KeyCode::x, mac::KeyCode::c, mac::KeyCode::v})
+        keys.add(code, command);
+}
+
 }  // namespace cv

@@ -14,6 +14,7 @@ class FinderKeys : public KeyStep {
   public:
     // The Finder rules; they apply only while Finder has the keys and is not editing a name.
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
+    void markKeys(KeyInterest& keys, InputEnvironment& env) override;
     // The cut-and-paste rules alone, for a key that Control as Command has just made a Command
     // key, so that Control+X then Control+V moves files too.
     KeyDecision cutPaste(const KeyPress& key, KeyContext& context, InputEnvironment& env);

@@ -18,4 +18,9 @@ KeyDecision HomeEnd::decide(const KeyPress& key, KeyContext& context, InputEnvir
     return KeyDecision::rewrite(code, key.shiftPart() | arrowFlags | Flag::command);
 }
 
+void HomeEnd::markKeys(KeyInterest& keys, InputEnvironment&) {
+    keys.addAnyModifiers(K::home);
+    keys.addAnyModifiers(K::end);
+}
+
 }  // namespace cv

@@ -16,6 +16,7 @@ class HomeEnd : public KeyStep {
         "com.microsoft.VSCode", "com.microsoft.Excel",   "com.microsoft.Word"};
 
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
+    void markKeys(KeyInterest& keys, InputEnvironment& env) override;
 };
 
 }  // namespace cv

@@ -8,6 +8,7 @@
 
 #include "main/core/keys/EventFlags.h"
 #include "main/core/keys/InputEnvironment.h"
+#include "main/core/keys/KeyInterest.h"
 
 namespace cv {
 
@@ -76,6 +77,23 @@ class KeyStep {
     virtual KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) = 0;
     // Every change of the held modifiers, before any key of the road sees them.
     virtual void modifiersChanged(uint64_t flags) {}
+
+    // Marks every key `decide` may act on now; for any other key it must answer next, and the
+    // road does not ask. A step that marks nothing of its own is asked for every key.
+    virtual void markKeys(KeyInterest& keys, InputEnvironment& env) { keys.addEveryKey(); }
+    // The road's flag that its table of marked keys must be made again; none while the step is
+    // on no road.
+    virtual void watchKeys(bool* stale) { stale_ = stale; }
+
+  protected:
+    // Tells the road that `markKeys` would now mark other keys (a panel opened or closed).
+    void keysChanged() {
+        if (stale_)
+            *stale_ = true;
+    }
+
+  private:
+    bool* stale_ = nullptr;
 };
 
 // Whether `value` is in `list`.

@@ -11,9 +11,19 @@ namespace cv {
 // show.
 class KeyStepGroup : public KeyStep {
   public:
-    void add(KeyStep& step) { steps_.push_back(&step); }
-    void addFirst(KeyStep& step) { steps_.insert(steps_.begin(), &step); }
-    void remove(KeyStep& step) { std::erase(steps_, &step); }
+    void add(KeyStep& step) {
+        steps_.push_back(&step);
+        joined(step);
+    }
+    void addFirst(KeyStep& step) {
+        steps_.insert(steps_.begin(), &step);
+        joined(step);
+    }
+    void remove(KeyStep& step) {
+        std::erase(steps_, &step);
+        step.watchKeys(nullptr);
+        keysChanged();
+    }
 
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override {
         for (KeyStep* step : steps_)
@@ -25,9 +35,26 @@ class KeyStepGroup : public KeyStep {
         for (KeyStep* step : steps_)
             step->modifiersChanged(flags);
     }
+    // The keys of every step in the group.
+    void markKeys(KeyInterest& keys, InputEnvironment& env) override {
+        for (KeyStep* step : steps_)
+            step->markKeys(keys, env);
+    }
+    void watchKeys(bool* stale) override {
+        KeyStep::watchKeys(stale);
+        stale_ = stale;
+        for (KeyStep* step : steps_)
+            step->watchKeys(stale);
+    }
 
   private:
+    void joined(KeyStep& step) {
+        step.watchKeys(stale_);
+        keysChanged();
+    }
+
     std::vector<KeyStep*> steps_;
+    bool* stale_ = nullptr;
 };
 
 }  // namespace cv

@@ -16,4 +16,9 @@ KeyDecision KeyTrace::decide(const KeyPress& key, KeyContext& context, InputEnvi
     return KeyDecision::next();
 }
 
+void KeyTrace::markKeys(KeyInterest& keys, InputEnvironment& env) {
+    if (env.selfTestRunning())
+        keys.addEveryKey();
+}
+
 }  // namespace cv

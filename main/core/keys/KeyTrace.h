@@ -14,6 +14,7 @@ class KeyTrace : public KeyStep {
     static constexpr size_t limit = 12;
 
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
+    void markKeys(KeyInterest& keys, InputEnvironment& env) override;
     // Oldest first, at most `limit`.
     const std::deque<std::string>& lines() const { return lines_; }
 

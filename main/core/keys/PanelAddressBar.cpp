@@ -20,4 +20,10 @@ KeyDecision PanelAddressBar::decide(const KeyPress& key, KeyContext& context, In
     return KeyDecision::swallow([bar = addressBar_, frame = *frame, pid] { bar->showOverPanel(frame, pid); });
 }
 
+void PanelAddressBar::markKeys(KeyInterest& keys, InputEnvironment&) {
+    keys.add(mac::KeyCode::l, control);
+    keys.add(mac::KeyCode::d, option);
+    keys.add(mac::KeyCode::f4, 0);
+}
+
 }  // namespace cv

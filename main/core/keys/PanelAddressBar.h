@@ -11,6 +11,7 @@ class PanelAddressBar : public KeyStep {
   public:
     void setAddressBar(AddressBar* bar) { addressBar_ = bar; }
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
+    void markKeys(KeyInterest& keys, InputEnvironment& env) override;
 
   private:
     AddressBar* addressBar_ = nullptr;

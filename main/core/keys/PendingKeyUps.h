@@ -24,15 +24,36 @@ struct PendingUp {
 // array, so the common path never allocates.
 class PendingKeyUps {
   public:
-    void set(int64_t code, PendingUp entry);
-    std::optional<PendingUp> find(int64_t code) const;
+    void set(int64_t code, PendingUp entry) {
+        if (isDirect(code))
+            small_[code] = entry;
+        else
+            large_.insert_or_assign(code, entry);
+    }
+    std::optional<PendingUp> find(int64_t code) const {
+        if (isDirect(code))
+            return small_[code];
+        return findLarge(code);
+    }
     // Removes and gives the entry.
-    std::optional<PendingUp> take(int64_t code);
-    void clear(int64_t code);
+    std::optional<PendingUp> take(int64_t code) {
+        auto entry = find(code);
+        clear(code);
+        return entry;
+    }
+    void clear(int64_t code) {
+        if (isDirect(code))
+            small_[code].reset();
+        else if (!large_.empty())
+            large_.erase(code);
+    }
     size_t size() const;
 
   private:
     static constexpr int64_t direct = 128;
+    static bool isDirect(int64_t code) { return code >= 0 && code < direct; }
+    std::optional<PendingUp> findLarge(int64_t code) const;
+
     std::array<std::optional<PendingUp>, direct> small_{};
     std::map<int64_t, PendingUp> large_;
 };

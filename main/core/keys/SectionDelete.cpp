@@ -11,4 +11,8 @@ KeyDecision SectionDelete::decide(const KeyPress& key, KeyContext&, InputEnviron
     return KeyDecision::rewriteAndGoOn(mac::KeyCode::forwardDelete, key.flags | Flag::secondaryFn);
 }
 
+void SectionDelete::markKeys(KeyInterest& keys, InputEnvironment&) {
+    keys.addAnyModifiers(mac::KeyCode::section);
+}
+
 }  // namespace cv

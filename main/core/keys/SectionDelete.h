@@ -9,6 +9,7 @@ namespace cv {
 class SectionDelete : public KeyStep {
   public:
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
+    void markKeys(KeyInterest& keys, InputEnvironment& env) override;
 };
 
 }  // namespace cv

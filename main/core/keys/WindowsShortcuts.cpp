@@ -32,4 +32,11 @@ KeyDecision WindowsShortcuts::decide(const KeyPress& key, KeyContext& context, I
     return KeyDecision::swallow(openForceQuit);
 }
 
+void WindowsShortcuts::markKeys(KeyInterest& keys, InputEnvironment&) {
+    keys.add(K::f13, 0);
+    keys.add(K::f4, Flag::option);
+    keys.add(K::forwardDelete, Flag::control | Flag::option);
+    keys.add(K::backspace, Flag::control | Flag::option);
+}
+
 }  // namespace cv

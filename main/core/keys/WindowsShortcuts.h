@@ -14,6 +14,7 @@ class WindowsShortcuts : public KeyStep {
   public:
     explicit WindowsShortcuts(ForceQuit& forceQuit);
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
+    void markKeys(KeyInterest& keys, InputEnvironment& env) override;
 
     // The work behind PrtSc and Control+Alt+Delete, run after the key was taken.
     std::function<void()> takeScreenshot;

@@ -13,9 +13,9 @@ namespace cv {
 namespace LayerColours {
 
 // Makes `view` layer-backed and sets its layer's background from `fill` and border from
-// `border`, resolved for the view's appearance now and after every appearance change. A missing
-// colour leaves that layer property alone. Views are held weakly; a later paint of the same view
-// wins.
+// `border`, resolved for the view's appearance now and after every change of it. A missing
+// colour leaves that layer property alone. The view keeps its colours itself; a later paint of
+// the same view wins.
 void paint(const std::shared_ptr<mac::View>& view, std::optional<mac::Color> fill,
            std::optional<mac::Color> border);
 

@@ -69,15 +69,20 @@ std::string Shortcuts::text(ShortcutAction action) {
     return shortcut ? shortcut->display() : "(no shortcut)";
 }
 
-std::optional<ShortcutAction> Shortcuts::action(int64_t code, uint64_t flags) {
+const std::map<Shortcut, ShortcutAction>& Shortcuts::lookup() {
     if (!lookup_) {
         lookup_.emplace();
         for (ShortcutAction a : ShortcutAction::allCases)
             if (auto shortcut = current(a))
                 lookup_->insert_or_assign(*shortcut, a);
     }
-    auto it = lookup_->find(Shortcut(code, flags));
-    if (it == lookup_->end())
+    return *lookup_;
+}
+
+std::optional<ShortcutAction> Shortcuts::action(int64_t code, uint64_t flags) {
+    const auto& table = lookup();
+    auto it = table.find(Shortcut(code, flags));
+    if (it == table.end())
         return std::nullopt;
     return it->second;
 }

@@ -57,8 +57,16 @@ class Shortcuts {
     // The action whose current shortcut is `code` with `flags` masked by `modifierMask`. When two
     // actions share a shortcut the later one wins.
     std::optional<ShortcutAction> action(int64_t code, uint64_t flags);
+    // Every current shortcut with its action, as `action` looks them up.
+    const std::map<Shortcut, ShortcutAction>& lookup();
     // Forgets the lookup table; the next lookup rebuilds it from the preferences.
-    void clearLookup() { lookup_.reset(); }
+    void clearLookup() {
+        lookup_.reset();
+        ++lookupVersion_;
+    }
+    // Changes whenever the lookup table is forgotten, so who keeps what it read from the table
+    // knows to read it again.
+    uint64_t lookupVersion() const { return lookupVersion_; }
 
     // Gives an action its work.
     void provide(ShortcutAction action, Work work);
@@ -72,6 +80,7 @@ class Shortcuts {
 
   private:
     std::optional<std::map<Shortcut, ShortcutAction>> lookup_;
+    uint64_t lookupVersion_ = 0;
     std::array<Work, ShortcutAction::count> work_;
 };
 

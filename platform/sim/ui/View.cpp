@@ -87,7 +87,7 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index) {
     if (window() != oldWindow)
         for (View* v : allViews(view.get())) {
             v->viewDidMoveToWindow();
-            v->viewDidChangeEffectiveAppearance();
+            v->effectiveAppearanceMayHaveChanged();
         }
 }
 
@@ -174,10 +174,16 @@ void View::draw(GraphicsContext& context, const Rect& dirty) {
         drawHandler_(*this, context, dirty);
 }
 
+void View::effectiveAppearanceMayHaveChanged() {
+    viewDidChangeEffectiveAppearance();
+    if (appearanceObserver_)
+        appearanceObserver_();
+}
+
 void View::setAppearance(std::optional<Appearance> a) {
     appearance_ = a;
     for (View* v : allViews(this))
-        v->viewDidChangeEffectiveAppearance();
+        v->effectiveAppearanceMayHaveChanged();
 }
 
 Appearance View::effectiveAppearance() const {

@@ -170,7 +170,7 @@ void Window::setContentView(std::shared_ptr<View> view) {
     contentView_->setNeedsLayout();
     for (View* v : allViews(contentView_.get())) {
         v->viewDidMoveToWindow();
-        v->viewDidChangeEffectiveAppearance();
+        v->effectiveAppearanceMayHaveChanged();
     }
 }
 
@@ -377,7 +377,7 @@ void Window::appearanceMayHaveChanged() {
         return;
     lastAppearance_ = now;
     for (View* v : allViews(contentView_.get())) {
-        v->viewDidChangeEffectiveAppearance();
+        v->effectiveAppearanceMayHaveChanged();
         v->setNeedsDisplay();
     }
     if (delegate_.didChangeEffectiveAppearance)
