@@ -135,8 +135,11 @@ void dockFound(const Row& row, AppDelegate& app) {
 void pauseAndResume(const Row& row, AppDelegate& app) {
     auto& switches = app.core.switches;
     const auto saved = Pause::until();
-    // Whether the fix may act before the pause: what the resume must bring back, whether or not
-    // the application in front is excluded.
+    // Whether the fix may act without a pause: what the resume must bring back, whether or not
+    // the application in front is excluded. A pause of the user's is lifted for the moment (the
+    // main thread is held, so nothing acts meanwhile) and started again below.
+    if (saved)
+        Pause::resume();
     const bool before = switches.isOn(Fix::closeQuits);
     Pause::pause(60);
     const bool paused = switches.isOn(Fix::closeQuits);
