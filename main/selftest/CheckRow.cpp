@@ -23,7 +23,9 @@ std::string freshUUID() {
 
 void addCheckRows(FeatureChecks& checks, const std::vector<CheckRow>& rows) {
     for (const CheckRow& row : rows) {
-        checks.add({{row.name}, row.outsideRunsOnly, [name = row.name, run = row.run](const FeatureChecks::Add& add) {
+        checks.add({{row.name},
+                    row.outsideRunsOnly,
+                    [name = row.name, run = row.run](const FeatureChecks::Add& add) {
                         run([&](std::optional<bool> passed, std::string detail) {
                             add(name, passed, std::move(detail));
                         });

@@ -1,5 +1,6 @@
 #include "main/selftest/ChecksBackup.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -7,7 +8,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "main/app/AppDelegate.h"
@@ -65,8 +65,9 @@ void exportAndImport(const Row& row, BackupScratch& scratch) {
     if (contents)
         SettingsBackup::apply(*contents, *target);
     const auto excluded = target->value("excludedApps");
-    const bool passed = contents && target->boolean("altTab") == false && target->boolean("keepOnTop") == true &&
-                        target->text("dockPreviewSize") == "large" && excluded &&
+    const bool passed = contents && target->boolean("altTab") == false &&
+                        target->boolean("keepOnTop") == true && target->text("dockPreviewSize") == "large" &&
+                        excluded &&
                         *excluded == mac::PrefValue(mac::PrefValue::List{mac::PrefValue("com.example.game")});
     const size_t fixes = contents ? contents->fixes.size() : 0;
     const size_t options = contents ? contents->options.size() : 0;
@@ -77,8 +78,8 @@ void exportAndImport(const Row& row, BackupScratch& scratch) {
 void noUsageCounts(const Row& row, BackupScratch& scratch) {
     if (!scratch.exported)
         return;
-    const bool passed = scratch.exported->find("usageTotals") == std::string::npos &&
-                        !SettingsBackup::read(R"({"hello":1})");
+    const bool passed =
+        scratch.exported->find("usageTotals") == std::string::npos && !SettingsBackup::read(R"({"hello":1})");
     scratch.exported.reset();
     mac::Preferences::removePersistentDomain(sourceSuite);
     mac::Preferences::removePersistentDomain(targetSuite);
@@ -91,12 +92,13 @@ void everyShortcutFound(const Row& row, AppDelegate& app) {
     for (ShortcutAction action : ShortcutAction::allCases) {
         const Shortcut shortcut = action.defaultShortcut();
         defaults.insert(shortcut);
-        if (app.core.shortcuts.action(shortcut.code, shortcut.mods) == action || !Shortcuts::isDefault(action))
+        if (app.core.shortcuts.action(shortcut.code, shortcut.mods) == action ||
+            !Shortcuts::isDefault(action))
             ++found;
     }
     const size_t count = ShortcutAction::allCases.size();
-    row(found == count && defaults.size() == count,
-        DetailText::whole(static_cast<int64_t>(found)) + " of " + DetailText::whole(static_cast<int64_t>(count)));
+    row(found == count && defaults.size() == count, DetailText::whole(static_cast<int64_t>(found)) + " of " +
+                                                        DetailText::whole(static_cast<int64_t>(count)));
 }
 
 void shownLikeMacOS(const Row& row) {
@@ -115,7 +117,8 @@ void macShortcutWarning(const Row& row) {
 }
 
 void processGroups(const Row& row) {
-    ProcessSampler sampler(mac::ProcessStatistics::system(), mac::MachineStatistics::system().activeProcessorCount());
+    ProcessSampler sampler(mac::ProcessStatistics::system(),
+                           mac::MachineStatistics::system().activeProcessorCount());
     sampler.sample(mac::mainLoop().now().sinceEpoch);
     const auto groups = sampler.sample(mac::mainLoop().now().sinceEpoch);
     const int32_t ownPid = static_cast<int32_t>(getpid());
@@ -135,7 +138,8 @@ void measured(const Row& row) {
     usleep(300'000);
     const auto reading = sampler.sample();
     const bool passed = reading.cpu >= 0 && reading.cpu <= 100 && reading.memoryUsed > 0 &&
-                        reading.memoryUsed < sampler.totalMemory() && sampler.diskBytes() && sampler.networkBytes();
+                        reading.memoryUsed < sampler.totalMemory() && sampler.diskBytes() &&
+                        sampler.networkBytes();
     char cpu[32];
     std::snprintf(cpu, sizeof cpu, "%.0f", reading.cpu);
     row(passed, "CPU " + std::string(cpu) + "%, memory " + TaskManager::bytes(reading.memoryUsed) + " of " +
@@ -158,8 +162,7 @@ void startupItems(const Row& row) {
     std::optional<StartupItem> item;
     if (const auto folder = scratchFolder()) {
         const fs::path file = *folder / "qn-startup-check.plist";
-        std::ofstream(file, std::ios::binary | std::ios::trunc)
-            << R"(<?xml version="1.0" encoding="UTF-8"?>
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0">
 <dict>
@@ -176,14 +179,17 @@ void startupItems(const Row& row) {
         std::error_code ec;
         fs::remove_all(*folder, ec);
     }
-    const bool passed = item && item->label == "com.example.helper" && item->appPath == "/Applications/Example.app" &&
-                        StartupItems::cleanPublisher("Developer ID Application: Dropbox, Inc. (G7HH3F8CAK)") ==
-                            "Dropbox, Inc.";
-    row(passed, DetailText::whole(static_cast<int64_t>(StartupItems::list().size())) + " startup items on this Mac");
+    const bool passed =
+        item && item->label == "com.example.helper" && item->appPath == "/Applications/Example.app" &&
+        StartupItems::cleanPublisher("Developer ID Application: Dropbox, Inc. (G7HH3F8CAK)") ==
+            "Dropbox, Inc.";
+    row(passed,
+        DetailText::whole(static_cast<int64_t>(StartupItems::list().size())) + " startup items on this Mac");
 }
 
 void timeLeft(const Row& row) {
-    row(ProgressPanel::describe(200) == "About 4 min left" && ProgressPanel::describe(40) == "Under a minute left" &&
+    row(ProgressPanel::describe(200) == "About 4 min left" &&
+            ProgressPanel::describe(40) == "Under a minute left" &&
             ProgressPanel::describe(5) == "Almost done",
         "");
 }
@@ -236,7 +242,8 @@ void addBackupChecks(FeatureChecks& checks, AppDelegate& app) {
             {46, "Task Manager: a helper inside an app counts as that app",
              [](const Row& row) {
                  row(ProcessSampler::appBundle(
-                         "/Applications/Google Chrome.app/Contents/Frameworks/Helper.app/Contents/MacOS/Helper") ==
+                         "/Applications/Google "
+                         "Chrome.app/Contents/Frameworks/Helper.app/Contents/MacOS/Helper") ==
                              "/Applications/Google Chrome.app" &&
                          !ProcessSampler::appBundle("/usr/sbin/cfprefsd"),
                      "");

@@ -70,8 +70,8 @@ void dockApps(const Row& row, AppDelegate& app) {
         if (auto url = attribute(items.front(), "AXURL"))
             if (const auto* text = std::get_if<std::string>(&*url))
                 last = lastPathComponent(*text);
-    row(last == "Finder.app", DetailText::whole(static_cast<int64_t>(items.size())) + " apps, first " +
-                                  last.value_or("?"));
+    row(last == "Finder.app",
+        DetailText::whole(static_cast<int64_t>(items.size())) + " apps, first " + last.value_or("?"));
 }
 
 void wheelDirection(const Row& row) {
@@ -86,7 +86,8 @@ void menuBar(const Row& row, AppDelegate& app) {
         return;
     const mac::Rect f = Coordinates::flip(screens.front().frame);
     auto& environment = app.core.environment;
-    row(environment.isOverMenuBar({f.midX(), f.minY() + 5}) && !environment.isOverMenuBar({f.midX(), f.minY() + 120}),
+    row(environment.isOverMenuBar({f.midX(), f.minY() + 5}) &&
+            !environment.isOverMenuBar({f.midX(), f.minY() + 120}),
         "");
 }
 
@@ -127,9 +128,10 @@ void dockFound(const Row& row, AppDelegate& app) {
         row(false, "");
         return;
     }
-    const auto children = mac::AXElement::application(docks.front().processIdentifier()).attribute("AXChildren");
-    row(false, "not found (AX error " + DetailText::whole(static_cast<int64_t>(children.error())) + ", trusted " +
-                   DetailText::boolean(mac::Accessibility::isProcessTrusted()) + ")");
+    const auto children =
+        mac::AXElement::application(docks.front().processIdentifier()).attribute("AXChildren");
+    row(false, "not found (AX error " + DetailText::whole(static_cast<int64_t>(children.error())) +
+                   ", trusted " + DetailText::boolean(mac::Accessibility::isProcessTrusted()) + ")");
 }
 
 void pauseAndResume(const Row& row, AppDelegate& app) {
@@ -178,7 +180,8 @@ void practiceBox(const Row& row) {
     const auto tasks = box.tasks();
     for (mac::TextRange range : {mac::TextRange{n, 0}, mac::TextRange{0, 0}, mac::TextRange{0, n}})
         PracticeBox::check(range, n, tasks);
-    row(std::all_of(tasks.begin(), tasks.end(), [](const PracticeBox::Task* task) { return task->done(); }), "");
+    row(std::all_of(tasks.begin(), tasks.end(), [](const PracticeBox::Task* task) { return task->done(); }),
+        "");
 }
 
 void anonymousCrashReports(const Row& row) {
@@ -202,18 +205,24 @@ const std::vector<SnapMoveCase>& snapMoveTable() {
     using R = SnapMove::Result;
     namespace K = mac::KeyCode;
     static const std::vector<SnapMoveCase> table = {
-        {std::nullopt, K::left, R::go(Zone::left)},     {Zone::left, K::up, R::go(Zone::topLeft)},
-        {Zone::topLeft, K::up, R::go(Zone::top)},       {Zone::right, K::down, R::go(Zone::bottomRight)},
-        {Zone::bottomRight, K::up, R::go(Zone::right)}, {Zone::topRight, K::down, R::go(Zone::right)},
-        {Zone::top, K::down, R::restore()},             {Zone::bottomLeft, K::down, R::restore()},
+        {std::nullopt, K::left, R::go(Zone::left)},
+        {Zone::left, K::up, R::go(Zone::topLeft)},
+        {Zone::topLeft, K::up, R::go(Zone::top)},
+        {Zone::right, K::down, R::go(Zone::bottomRight)},
+        {Zone::bottomRight, K::up, R::go(Zone::right)},
+        {Zone::topRight, K::down, R::go(Zone::right)},
+        {Zone::top, K::down, R::restore()},
+        {Zone::bottomLeft, K::down, R::restore()},
         {std::nullopt, K::up, R::go(Zone::top)},
     };
     return table;
 }
 
-std::pair<bool, std::string> judgeSnapMoves(const std::vector<SnapMoveCase>& table, const SnapMoveAnswer& next) {
-    const auto wrong = std::count_if(table.begin(), table.end(),
-                                     [&](const SnapMoveCase& c) { return !(next(c.from, c.key) == c.expected); });
+std::pair<bool, std::string> judgeSnapMoves(const std::vector<SnapMoveCase>& table,
+                                            const SnapMoveAnswer& next) {
+    const auto wrong = std::count_if(table.begin(), table.end(), [&](const SnapMoveCase& c) {
+        return !(next(c.from, c.key) == c.expected);
+    });
     if (wrong == 0)
         return {true, DetailText::whole(static_cast<int64_t>(table.size())) + " moves"};
     return {false, DetailText::whole(wrong) + " wrong"};
@@ -222,61 +231,66 @@ std::pair<bool, std::string> judgeSnapMoves(const std::vector<SnapMoveCase>& tab
 void addInputChecks(FeatureChecks& checks, AppDelegate& app) {
     // Made by check 22, used by 23 and released at the end of 24.
     auto clipboard = std::make_shared<std::unique_ptr<ScratchClipboard>>();
-    addCheckRows(
-        checks,
-        {
-            {15, "Mouse wheel: a wheel click scrolls the other way", wheelClick},
-            {16, "Mouse wheel: trackpad scrolling is left alone",
-             [](const Row& row) { row(!MouseScroll::isMouseWheel(scrollEvent(mac::ScrollUnit::pixel, 2)), ""); }},
-            {17, "Mouse wheel: smoothed wheels (Logitech Options+) count as a mouse",
-             [](const Row& row) {
-                 row(MouseScroll::isMouseWheel(scrollEvent(mac::ScrollUnit::pixel, std::nullopt)), "");
-             }},
-            {18, "Snapping: ⌃⌥ arrows go to the right halves and quarters",
-             [](const Row& row) {
-                 auto [passed, detail] = judgeSnapMoves(snapMoveTable(), SnapMove::next);
-                 row(passed, detail);
-             }},
-            {19, "⌃⌥1–9: the Dock's apps can be listed, Finder first", [&app](const Row& row) { dockApps(row, app); }},
-            {20, "Wheel volume: turning the wheel away turns it up, with either scroll setting", wheelDirection},
-            {21, "Wheel volume: the menu bar is recognised, and the rest of the screen isn't",
-             [&app](const Row& row) { menuBar(row, app); }},
-            {22, "Clipboard history: newest first, no repeats",
-             [&app, clipboard](const Row& row) {
-                 *clipboard = std::make_unique<ScratchClipboard>(app);
-                 for (const char* text : {"first", "second", "first"})
-                     (*clipboard)->copy(text, false);
-                 const auto items = (*clipboard)->items();
-                 row(items == std::vector<std::string>{"first", "second"}, DetailText::list(items));
-             }},
-            {23, "Clipboard history: skips password managers' copies",
-             [&app, clipboard](const Row& row) {
-                 if (!*clipboard)
-                     *clipboard = std::make_unique<ScratchClipboard>(app);
-                 const std::string sample = "secret words";
-                 (*clipboard)->copy(sample, true);
-                 const auto items = (*clipboard)->items();
-                 row(std::find(items.begin(), items.end(), sample) == items.end(), "");
-             }},
-            {24, "Clipboard history: keeps the last " + DetailText::whole(ClipboardHistory::limit),
-             [&app, clipboard](const Row& row) {
-                 if (!*clipboard)
-                     *clipboard = std::make_unique<ScratchClipboard>(app);
-                 for (int i = 0; i < 30; ++i)
-                     (*clipboard)->copy("item " + std::to_string(i), false);
-                 const auto items = (*clipboard)->items();
-                 clipboard->reset();
-                 row(items.size() == ClipboardHistory::limit && items.front() == "item 29",
-                     DetailText::whole(static_cast<int64_t>(items.size())) + " kept");
-             }},
-            {25, "Dock previews: the Dock's icons can be found", [&app](const Row& row) { dockFound(row, app); }},
-            {26, "Pause turns every fix off, and Resume turns them back on",
-             [&app](const Row& row) { pauseAndResume(row, app); }},
-            {27, "Turning Corvalen off in an app stops every fix there",
-             [&app](const Row& row) { turnedOffInApp(row, app); }},
-            {28, "Try it page: End, Home and Shift+End tick off", practiceBox},
-            {29, "Crash reports are anonymous", anonymousCrashReports},
-        });
+    addCheckRows(checks,
+                 {
+                     {15, "Mouse wheel: a wheel click scrolls the other way", wheelClick},
+                     {16, "Mouse wheel: trackpad scrolling is left alone",
+                      [](const Row& row) {
+                          row(!MouseScroll::isMouseWheel(scrollEvent(mac::ScrollUnit::pixel, 2)), "");
+                      }},
+                     {17, "Mouse wheel: smoothed wheels (Logitech Options+) count as a mouse",
+                      [](const Row& row) {
+                          row(MouseScroll::isMouseWheel(scrollEvent(mac::ScrollUnit::pixel, std::nullopt)),
+                              "");
+                      }},
+                     {18, "Snapping: ⌃⌥ arrows go to the right halves and quarters",
+                      [](const Row& row) {
+                          auto [passed, detail] = judgeSnapMoves(snapMoveTable(), SnapMove::next);
+                          row(passed, detail);
+                      }},
+                     {19, "⌃⌥1–9: the Dock's apps can be listed, Finder first",
+                      [&app](const Row& row) { dockApps(row, app); }},
+                     {20, "Wheel volume: turning the wheel away turns it up, with either scroll setting",
+                      wheelDirection},
+                     {21, "Wheel volume: the menu bar is recognised, and the rest of the screen isn't",
+                      [&app](const Row& row) { menuBar(row, app); }},
+                     {22, "Clipboard history: newest first, no repeats",
+                      [&app, clipboard](const Row& row) {
+                          *clipboard = std::make_unique<ScratchClipboard>(app);
+                          for (const char* text : {"first", "second", "first"})
+                              (*clipboard)->copy(text, false);
+                          const auto items = (*clipboard)->items();
+                          row(items == std::vector<std::string>{"first", "second"}, DetailText::list(items));
+                      }},
+                     {23, "Clipboard history: skips password managers' copies",
+                      [&app, clipboard](const Row& row) {
+                          if (!*clipboard)
+                              *clipboard = std::make_unique<ScratchClipboard>(app);
+                          const std::string sample = "secret words";
+                          (*clipboard)->copy(sample, true);
+                          const auto items = (*clipboard)->items();
+                          row(std::find(items.begin(), items.end(), sample) == items.end(), "");
+                      }},
+                     {24, "Clipboard history: keeps the last " + DetailText::whole(ClipboardHistory::limit),
+                      [&app, clipboard](const Row& row) {
+                          if (!*clipboard)
+                              *clipboard = std::make_unique<ScratchClipboard>(app);
+                          for (int i = 0; i < 30; ++i)
+                              (*clipboard)->copy("item " + std::to_string(i), false);
+                          const auto items = (*clipboard)->items();
+                          clipboard->reset();
+                          row(items.size() == ClipboardHistory::limit && items.front() == "item 29",
+                              DetailText::whole(static_cast<int64_t>(items.size())) + " kept");
+                      }},
+                     {25, "Dock previews: the Dock's icons can be found",
+                      [&app](const Row& row) { dockFound(row, app); }},
+                     {26, "Pause turns every fix off, and Resume turns them back on",
+                      [&app](const Row& row) { pauseAndResume(row, app); }},
+                     {27, "Turning Corvalen off in an app stops every fix there",
+                      [&app](const Row& row) { turnedOffInApp(row, app); }},
+                     {28, "Try it page: End, Home and Shift+End tick off", practiceBox},
+                     {29, "Crash reports are anonymous", anonymousCrashReports},
+                 });
 }
 
 }  // namespace cv

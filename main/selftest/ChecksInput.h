@@ -29,6 +29,7 @@ struct SnapMoveCase {
 const std::vector<SnapMoveCase>& snapMoveTable();
 using SnapMoveAnswer = std::function<SnapMove::Result(std::optional<DragSnap::Zone>, int64_t)>;
 // Check 18's judgement of the table by `next`: passed, and "9 moves" or the count of wrong rows.
-std::pair<bool, std::string> judgeSnapMoves(const std::vector<SnapMoveCase>& table, const SnapMoveAnswer& next);
+std::pair<bool, std::string> judgeSnapMoves(const std::vector<SnapMoveCase>& table,
+                                            const SnapMoveAnswer& next);
 
 }  // namespace cv

@@ -39,9 +39,12 @@ void edgesAndCorners(const Row& row, const mac::ScreenInfo& screen) {
         std::optional<Zone> expected;
     };
     const std::vector<Probe> probes = {
-        {{f.minX(), f.midY()}, Zone::left},           {{f.maxX() - 1, f.midY()}, Zone::right},
-        {{f.midX(), f.minY()}, Zone::top},            {{f.minX(), f.minY() + 10}, Zone::topLeft},
-        {{f.maxX() - 1, f.maxY() - 10}, Zone::bottomRight}, {{f.midX(), f.midY()}, std::nullopt},
+        {{f.minX(), f.midY()}, Zone::left},
+        {{f.maxX() - 1, f.midY()}, Zone::right},
+        {{f.midX(), f.minY()}, Zone::top},
+        {{f.minX(), f.minY() + 10}, Zone::topLeft},
+        {{f.maxX() - 1, f.maxY() - 10}, Zone::bottomRight},
+        {{f.midX(), f.midY()}, std::nullopt},
     };
     std::vector<std::string> wrong;
     for (const Probe& probe : probes)
@@ -87,8 +90,9 @@ void updateSpeeds(const Row& row) {
     std::vector<std::string> parts;
     for (UpdateSpeed speed : allUpdateSpeeds) {
         const auto seconds = interval(speed);
-        parts.push_back(std::string(title(speed)) + " " + (seconds ? DetailText::number(*seconds) + "s" : "-") +
-                        " " + DetailText::whole(static_cast<int64_t>(span(speed))) + "s");
+        parts.push_back(std::string(title(speed)) + " " +
+                        (seconds ? DetailText::number(*seconds) + "s" : "-") + " " +
+                        DetailText::whole(static_cast<int64_t>(span(speed))) + "s");
     }
     row(passed, joined(parts, ", "));
 }
@@ -97,8 +101,9 @@ void startPages(const Row& row, AppDelegate& app) {
     std::vector<std::string> titles;
     for (StartPage page : allStartPages)
         titles.emplace_back(title(page));
-    const bool passed = titles == std::vector<std::string>{"Processes", "Performance", "Startup apps", "Last used"} &&
-                        page(StartPage::performance) == TaskPage::performance && !page(StartPage::lastUsed);
+    const bool passed =
+        titles == std::vector<std::string>{"Processes", "Performance", "Startup apps", "Last used"} &&
+        page(StartPage::performance) == TaskPage::performance && !page(StartPage::lastUsed);
     const auto& settings = app.taskManager.settings();
     row(passed, "now " + std::string(title(settings.startPage())) + ", speed " +
                     std::string(title(settings.updateSpeed())));
@@ -129,8 +134,8 @@ void grabModes(const Row& row) {
         bool right;
         std::optional<Mode> expected;
     };
-    const Case cases[] = {{0xC0000, false, Mode::move},  {0xC0000, true, Mode::resize},
-                          {0xE0000, false, Mode::resize}, {0x40000, false, std::nullopt},
+    const Case cases[] = {{0xC0000, false, Mode::move},    {0xC0000, true, Mode::resize},
+                          {0xE0000, false, Mode::resize},  {0x40000, false, std::nullopt},
                           {0x1C0000, false, std::nullopt}, {0, true, std::nullopt}};
     bool passed = true;
     for (const Case& c : cases)
@@ -148,7 +153,8 @@ void resizing(const Row& row) {
                         smallest.width() == GrabMove::minSize.width &&
                         smallest.height() == GrabMove::minSize.height && smallest.minX() == 100 &&
                         smallest.minY() == 100;
-    row(passed, DetailText::rect(grown) + ", " + DetailText::rect(pulled) + ", " + DetailText::rect(smallest));
+    row(passed,
+        DetailText::rect(grown) + ", " + DetailText::rect(pulled) + ", " + DetailText::rect(smallest));
 }
 
 std::vector<std::string> versions(const std::vector<WhatsNewController::Release>& releases) {
@@ -232,7 +238,8 @@ void addSnappingChecks(FeatureChecks& checks, AppDelegate& app) {
             {9, "Grab and move: ⌃⌥ + drag moves, ⌃⌥ + right-drag and ⌃⌥⇧ + drag resize, other keys don't",
              grabModes},
             {10, "Grab and move: resizing keeps the opposite corner and a minimum size", resizing},
-            {11, "After an update: lists every newer version's lines, skipping versions with none", newerVersions},
+            {11, "After an update: lists every newer version's lines, skipping versions with none",
+             newerVersions},
             {12, "After an update: this version's What's New lines all have short names", shortNames},
             {13, "Explorer keys: ⌥Enter and ⌘I (Properties) are listed", propertiesListed},
             {14, "Task Manager: start page and speed are in settings backups", taskManagerInBackups},

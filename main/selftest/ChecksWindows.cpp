@@ -52,9 +52,10 @@ void ownWindows(const Row& row, AppDelegate& app) {
         if (entry.app.processIdentifier() == ownPid)
             own.push_back(entry);
     window->orderOut();
-    const bool listed = std::any_of(own.begin(), own.end(), [&](const auto& e) { return e.ownWindow == window; });
-    const bool panel =
-        std::any_of(own.begin(), own.end(), [](const auto& e) { return e.ownWindow && e.ownWindow->isPanel(); });
+    const bool listed =
+        std::any_of(own.begin(), own.end(), [&](const auto& e) { return e.ownWindow == window; });
+    const bool panel = std::any_of(own.begin(), own.end(),
+                                   [](const auto& e) { return e.ownWindow && e.ownWindow->isPanel(); });
     std::vector<std::string> titles;
     for (const auto& entry : own)
         titles.push_back(entry.title);
@@ -64,28 +65,30 @@ void ownWindows(const Row& row, AppDelegate& app) {
 void livePictures(const Row& row, AppDelegate& app) {
     const auto screen = mac::Screens::main();
     if (!WindowPreviews::permitted() || !LivePreviews::enabled() || !screen) {
-        row(std::nullopt, !WindowPreviews::permitted() ? "Screen Recording isn't allowed" : "live previews switched off");
+        row(std::nullopt,
+            !WindowPreviews::permitted() ? "Screen Recording isn't allowed" : "live previews switched off");
         return;
     }
     const mac::Rect visible = screen->visibleFrame;
-    auto window = std::make_shared<mac::Window>(mac::Rect{visible.maxX() - 260, visible.minY() + 20, 240, 160},
-                                                mac::StyleMask::titled);
+    auto window = std::make_shared<mac::Window>(
+        mac::Rect{visible.maxX() - 260, visible.minY() + 20, 240, 160}, mac::StyleMask::titled);
     window->setTitle("Corvalen live preview test");
     window->setReleasedWhenClosed(false);
     window->setLevel(mac::WindowLevel::floating);
     window->orderFrontRegardless();
     app.core.selfTest.runLoopFor(0.4);
 
-    SwitchableWindow entry{.element = mac::AXElement::application(mac::RunningApplication::current().processIdentifier()),
-                           .windowID = static_cast<uint32_t>(window->windowNumber()),
-                           .app = mac::RunningApplication::current(),
-                           .title = window->title(),
-                           .ownWindow = window};
+    SwitchableWindow entry{
+        .element = mac::AXElement::application(mac::RunningApplication::current().processIdentifier()),
+        .windowID = static_cast<uint32_t>(window->windowNumber()),
+        .app = mac::RunningApplication::current(),
+        .title = window->title(),
+        .ownWindow = window};
     auto counter = std::make_shared<int64_t>(0);
     auto live = LivePreviews::make(mac::mainLoop());
     live->start({entry}, {240, 160}, [counter](size_t, const WindowPicture&) { ++*counter; });
-    const mac::Color colours[] = {mac::Color::systemRed(), mac::Color::systemGreen(), mac::Color::systemBlue(),
-                                  mac::Color::systemOrange()};
+    const mac::Color colours[] = {mac::Color::systemRed(), mac::Color::systemGreen(),
+                                  mac::Color::systemBlue(), mac::Color::systemOrange()};
     for (int round = 0; round < 12; ++round) {
         window->setBackgroundColor(colours[round % 4]);
         if (window->contentView())
@@ -239,7 +242,8 @@ const std::vector<CoverCase>& coverTable() {
 }
 
 std::pair<bool, std::string> judgeCovering(const std::vector<CoverCase>& table,
-                                           bool (*isCovered)(const mac::Rect&, const std::vector<mac::Rect>&)) {
+                                           bool (*isCovered)(const mac::Rect&,
+                                                             const std::vector<mac::Rect>&)) {
     const auto wrong = std::count_if(table.begin(), table.end(), [&](const CoverCase& c) {
         return isCovered(pinnedFrame, c.others) != c.covered;
     });
@@ -253,18 +257,21 @@ void addWindowChecks(FeatureChecks& checks, AppDelegate& app) {
     addCheckRows(
         checks,
         {
-            {30, "Alt-Tab lists Corvalen's own windows, not its panels", [&app](const Row& row) { ownWindows(row, app); }},
-            {31, "Live previews keep updating while shown", [&app](const Row& row) { livePictures(row, app); }},
+            {30, "Alt-Tab lists Corvalen's own windows, not its panels",
+             [&app](const Row& row) { ownWindows(row, app); }},
+            {31, "Live previews keep updating while shown",
+             [&app](const Row& row) { livePictures(row, app); }},
             {32, "Dock preview sizes: Small, Medium (+50%) and Large (+50% again)", dockPreviewSizes},
             {33, "Uninstall only removes Corvalen's own files",
              [](const Row& row) {
-                 auto [passed, detail] = judgeFilesToRemove(Uninstaller::home() / "Library", Uninstaller::bundleID(),
-                                                            Uninstaller::filesToRemove());
+                 auto [passed, detail] = judgeFilesToRemove(
+                     Uninstaller::home() / "Library", Uninstaller::bundleID(), Uninstaller::filesToRemove());
                  row(passed, detail);
              }},
             {34, "Snap Assist offers the free half (and only after a half)", snapAssist},
             {35, "Alt-Tab includes running apps with no open windows", windowlessApps},
-            {36, "Your usage: counts add up and are kept", [usage](const Row& row) { usageCounts(row, *usage); }},
+            {36, "Your usage: counts add up and are kept",
+             [usage](const Row& row) { usageCounts(row, *usage); }},
             {37, "Your usage: Reset clears everything", [usage](const Row& row) { usageReset(row, *usage); }},
             {38, "Keep on top: the live copy shows only when something's over the window",
              [](const Row& row) {

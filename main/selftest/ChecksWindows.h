@@ -20,7 +20,8 @@ void addWindowChecks(FeatureChecks& checks, AppDelegate& app);
 // Check 33's judgement of the uninstaller's list: every file inside `library` (by whole path
 // components) and named after Corvalen or its bundle identifier; the detail names the count and
 // up to two names.
-std::pair<bool, std::string> judgeFilesToRemove(const std::filesystem::path& library, const std::string& bundleID,
+std::pair<bool, std::string> judgeFilesToRemove(const std::filesystem::path& library,
+                                                const std::string& bundleID,
                                                 const std::vector<std::filesystem::path>& files);
 
 // One row of check 38's table: the other windows and whether they cover the window.
@@ -31,6 +32,7 @@ struct CoverCase {
 const std::vector<CoverCase>& coverTable();
 // Check 38's judgement of the table by `isCovered`: passed, and "5 cases" or the count wrong.
 std::pair<bool, std::string> judgeCovering(const std::vector<CoverCase>& table,
-                                           bool (*isCovered)(const mac::Rect&, const std::vector<mac::Rect>&));
+                                           bool (*isCovered)(const mac::Rect&,
+                                                             const std::vector<mac::Rect>&));
 
 }  // namespace cv

@@ -108,8 +108,9 @@ const std::map<std::string, Kind, std::less<>>& options() {
 std::optional<std::string> data(mac::Preferences defaults, const FixSwitches* switches) {
     nlohmann::json fixes = nlohmann::json::object();
     for (Fix fix : Fix::allCases)
-        fixes[std::string(fix.rawValue())] =
-            switches ? switches->isSwitchedOn(fix) : defaults.boolean(fix.rawValue()).value_or(fix.defaultOn());
+        fixes[std::string(fix.rawValue())] = switches
+                                                 ? switches->isSwitchedOn(fix)
+                                                 : defaults.boolean(fix.rawValue()).value_or(fix.defaultOn());
     nlohmann::json stored = nlohmann::json::object();
     for (const auto& [key, kind] : options())
         if (auto value = defaults.value(key))

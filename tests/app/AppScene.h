@@ -26,7 +26,8 @@ class AppScene : public ::testing::Test {
     void SetUp() override { prepare(true); }
 
     void prepare(bool trusted, bool screenRecording = true, bool withScreen = true) {
-        scene.emplace(mac::sim::Scene::Options{.accessibilityTrusted = trusted, .screenRecording = screenRecording});
+        scene.emplace(
+            mac::sim::Scene::Options{.accessibilityTrusted = trusted, .screenRecording = screenRecording});
         if (withScreen)
             scene->addScreen(1440, 900);
         home.emplace();

@@ -70,7 +70,8 @@ class FeatureChecksTest : public AppScene {
     }
 
     static const LayoutCheck* find(const std::vector<LayoutCheck>& rows, const std::string& name) {
-        auto it = std::find_if(rows.begin(), rows.end(), [&](const LayoutCheck& r) { return r.name == name; });
+        auto it =
+            std::find_if(rows.begin(), rows.end(), [&](const LayoutCheck& r) { return r.name == name; });
         return it == rows.end() ? nullptr : &*it;
     }
 
@@ -205,7 +206,11 @@ TEST_F(FeatureChecksTest, BreakingCasesGiveTheirRows) {
          .expected = {{35, result(std::nullopt, "switched off")}}},
         {.name = "no screen",
          .withScreen = false,
-         .expected = {{1, std::nullopt}, {2, std::nullopt}, {3, std::nullopt}, {21, std::nullopt}, {34, std::nullopt}}},
+         .expected = {{1, std::nullopt},
+                      {2, std::nullopt},
+                      {3, std::nullopt},
+                      {21, std::nullopt},
+                      {34, std::nullopt}}},
     };
     for (const BreakingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,7 +282,8 @@ TEST_F(FeatureChecksTest, TheRunnersFullSelfTestReportsEveryCheckInTheDeclaredOr
     // Rows 1 to 51 are there, all passed, and check 50 is not among them inside a run.
     const auto outside = delegate->selfTest.featureChecks().declaredNames(false);
     for (size_t i = 0; i < ourChecks; ++i) {
-        const auto it = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.second == outside[i]; });
+        const auto it =
+            std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.second == outside[i]; });
         if (i + 1 == 50) {
             EXPECT_EQ(it, lines.end());
             continue;

@@ -62,8 +62,9 @@ TEST(CheckJudges, KeepOnTopCoveringNeedsMoreThanATouch) {
     EXPECT_EQ(judgeCovering(coverTable(), KeepOnTop::isCovered), Judgement(true, "5 cases"));
 
     // A window 2 points over the right edge does not cover it; 50 by 50 points does.
-    EXPECT_EQ(judgeCovering({{{{698, 100, 300, 300}}, true}, {{{650, 450, 300, 300}}, true}}, KeepOnTop::isCovered),
-              Judgement(false, "1 wrong"));
+    EXPECT_EQ(
+        judgeCovering({{{{698, 100, 300, 300}}, true}, {{{650, 450, 300, 300}}, true}}, KeepOnTop::isCovered),
+        Judgement(false, "1 wrong"));
     const auto coversEverything = [](const mac::Rect&, const std::vector<mac::Rect>&) { return true; };
     EXPECT_EQ(judgeCovering(coverTable(), coversEverything), Judgement(false, "3 wrong"));
 }
