@@ -118,6 +118,13 @@ struct ScratchClipboard {
     mac::Pasteboard pasteboard;
 };
 
+// The scratch of a call: made by check 22, or by the first clipboard check that finds none.
+ScratchClipboard& scratchIn(std::unique_ptr<ScratchClipboard>& slot, AppDelegate& app) {
+    if (!slot)
+        slot = std::make_unique<ScratchClipboard>(app);
+    return *slot;
+}
+
 void dockFound(const Row& row, AppDelegate& app) {
     if (auto frame = app.dockPreviews.findDock()) {
         row(true, DetailText::rect(DetailText::integral(*frame)));
@@ -229,7 +236,7 @@ std::pair<bool, std::string> judgeSnapMoves(const std::vector<SnapMoveCase>& tab
 }
 
 void addInputChecks(FeatureChecks& checks, AppDelegate& app) {
-    // Made by check 22, used by 23 and released at the end of 24.
+    // Made by check 22, used by 23 and released at the end of 24 (the pasteboard with it).
     auto clipboard = std::make_shared<std::unique_ptr<ScratchClipboard>>();
     addCheckRows(checks,
                  {
@@ -256,28 +263,27 @@ void addInputChecks(FeatureChecks& checks, AppDelegate& app) {
                       [&app](const Row& row) { menuBar(row, app); }},
                      {22, "Clipboard history: newest first, no repeats",
                       [&app, clipboard](const Row& row) {
-                          *clipboard = std::make_unique<ScratchClipboard>(app);
+                          clipboard->reset();
+                          ScratchClipboard& scratch = scratchIn(*clipboard, app);
                           for (const char* text : {"first", "second", "first"})
-                              (*clipboard)->copy(text, false);
-                          const auto items = (*clipboard)->items();
+                              scratch.copy(text, false);
+                          const auto items = scratch.items();
                           row(items == std::vector<std::string>{"first", "second"}, DetailText::list(items));
                       }},
                      {23, "Clipboard history: skips password managers' copies",
                       [&app, clipboard](const Row& row) {
-                          if (!*clipboard)
-                              *clipboard = std::make_unique<ScratchClipboard>(app);
+                          ScratchClipboard& scratch = scratchIn(*clipboard, app);
                           const std::string sample = "secret words";
-                          (*clipboard)->copy(sample, true);
-                          const auto items = (*clipboard)->items();
+                          scratch.copy(sample, true);
+                          const auto items = scratch.items();
                           row(std::find(items.begin(), items.end(), sample) == items.end(), "");
                       }},
                      {24, "Clipboard history: keeps the last " + DetailText::whole(ClipboardHistory::limit),
                       [&app, clipboard](const Row& row) {
-                          if (!*clipboard)
-                              *clipboard = std::make_unique<ScratchClipboard>(app);
+                          ScratchClipboard& scratch = scratchIn(*clipboard, app);
                           for (int i = 0; i < 30; ++i)
-                              (*clipboard)->copy("item " + std::to_string(i), false);
-                          const auto items = (*clipboard)->items();
+                              scratch.copy("item " + std::to_string(i), false);
+                          const auto items = scratch.items();
                           clipboard->reset();
                           row(items.size() == ClipboardHistory::limit && items.front() == "item 29",
                               DetailText::whole(static_cast<int64_t>(items.size())) + " kept");

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/core/fixes/FixSwitches.h"
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 
@@ -105,12 +104,10 @@ const std::map<std::string, Kind, std::less<>>& options() {
     return table;
 }
 
-std::optional<std::string> data(mac::Preferences defaults, const FixSwitches* switches) {
+std::optional<std::string> data(mac::Preferences defaults) {
     nlohmann::json fixes = nlohmann::json::object();
     for (Fix fix : Fix::allCases)
-        fixes[std::string(fix.rawValue())] = switches
-                                                 ? switches->isSwitchedOn(fix)
-                                                 : defaults.boolean(fix.rawValue()).value_or(fix.defaultOn());
+        fixes[std::string(fix.rawValue())] = defaults.boolean(fix.rawValue()).value_or(fix.defaultOn());
     nlohmann::json stored = nlohmann::json::object();
     for (const auto& [key, kind] : options())
         if (auto value = defaults.value(key))
@@ -151,20 +148,15 @@ std::optional<Contents> read(std::string_view bytes) {
     return contents;
 }
 
-void apply(const Contents& contents, mac::Preferences defaults, FixSwitches* switches) {
+void apply(const Contents& contents, mac::Preferences defaults) {
     for (const auto& [key, value] : contents.options)
         defaults.set(key, value);
     std::vector<std::pair<std::string_view, Fix>> byName;
     for (const auto& [fix, on] : contents.fixes)
         byName.emplace_back(fix.rawValue(), fix);
     std::sort(byName.begin(), byName.end());
-    for (const auto& [name, fix] : byName) {
-        const bool on = contents.fixes.at(fix);
-        if (!switches)
-            defaults.set(name, on);
-        else if (switches->isSwitchedOn(fix) != on)
-            switches->setOn(fix, on);
-    }
+    for (const auto& [name, fix] : byName)
+        defaults.set(name, contents.fixes.at(fix));
 }
 
 }  // namespace cv::SettingsBackup

@@ -10,8 +10,6 @@
 
 namespace cv {
 
-class FixSwitches;
-
 // The settings file: which fixes are on, the options of a fixed table and the applications where
 // Corvalen is off, as one JSON object marked with `format`. Usage counts, shortcuts, the pause
 // and anything outside the table never travel in it. Main thread only.
@@ -31,18 +29,18 @@ struct Contents {
 };
 
 // The settings of `defaults` as the pretty-printed JSON settings file with sorted keys; each fix
-// as `switches` reads it when given (the application's own switches), else as stored there or
-// its default. Nothing when the JSON cannot be made.
-std::optional<std::string> data(mac::Preferences defaults, const FixSwitches* switches = nullptr);
+// as stored there, or its default. Nothing when the JSON cannot be made.
+std::optional<std::string> data(mac::Preferences defaults);
 
 // The fixes and options of a settings file: only known fixes with Boolean values and known option
 // keys whose values fit their kind. Nothing for bytes that are not a JSON object marked as a
 // settings file, or that hold nothing usable.
 std::optional<Contents> read(std::string_view bytes);
 
-// Writes every option, then every fix: through `switches` when given (so a switched fix starts or
-// stops at once; fixes already as wanted are left alone), else as a Boolean under its raw value.
-void apply(const Contents& contents, mac::Preferences defaults, FixSwitches* switches = nullptr);
+// Writes every option, then every fix as a Boolean under its raw value, into a domain of its own
+// (the self-test's scratch suites); the import into the application's own switches is not
+// built yet.
+void apply(const Contents& contents, mac::Preferences defaults);
 
 }  // namespace SettingsBackup
 
