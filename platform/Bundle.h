@@ -24,6 +24,8 @@ class Bundle {
     const std::filesystem::path& bundlePath() const { return path_; }
     // A text value of the information dictionary; nothing when missing or not text.
     std::optional<std::string> infoString(std::string_view key) const;
+    // A Boolean value of the information dictionary; nothing when missing or not a Boolean.
+    std::optional<bool> infoBoolean(std::string_view key) const;
     // "CFBundleIdentifier".
     std::optional<std::string> identifier() const;
     // "CFBundleShortVersionString", the version people see.

@@ -43,6 +43,11 @@ class Pasteboard {
     static Pasteboard named(const std::string& name);
 
     const std::string& name() const { return name_; }
+    // Gives a named pasteboard's content and name back to the system; using the name again
+    // makes a new, empty pasteboard.
+    void releaseGlobally() const;
+    // Whether the session holds a pasteboard of that name (one used and not released).
+    static bool exists(const std::string& name);
 
     int64_t changeCount() const;
     // Empties the pasteboard and takes ownership of it; answers the new change count.

@@ -65,6 +65,8 @@ class UpdateController {
     // The bundle information keys of the feed's address and the key that verifies updates.
     static constexpr const char* feedURLKey = "CVUpdateFeedURL";
     static constexpr const char* publicKeyKey = "CVUpdatePublicKey";
+    // The bundle's Boolean that lets an update check send the system profile.
+    static constexpr const char* systemProfilingKey = "CVEnableSystemProfiling";
 
     UpdateController(UpdateControllerDelegate& delegate, UpdateUserDriverDelegate& driverDelegate,
                      Environment environment);
@@ -80,6 +82,8 @@ class UpdateController {
     void checkForUpdatesInBackground();
     bool canCheckForUpdates() const;
     bool sessionInProgress() const { return session_ != Session::idle; }
+    // The application's delegate, which the framework asks for the feed parameters.
+    UpdateControllerDelegate& delegate() { return delegate_; }
 
     bool automaticallyChecksForUpdates() const;
     void setAutomaticallyChecksForUpdates(bool on);

@@ -1,16 +1,20 @@
 #include "main/selftest/CheckCatalogue.h"
 
 #include "main/app/AppDelegate.h"
+#include "main/selftest/ChecksBackup.h"
+#include "main/selftest/ChecksInput.h"
+#include "main/selftest/ChecksSnapping.h"
+#include "main/selftest/ChecksWindows.h"
 #include "main/selftest/FeatureChecks.h"
 
 namespace cv {
 
-void addFeatureChecks([[maybe_unused]] FeatureChecks& checks, [[maybe_unused]] AppDelegate& app) {
+void addFeatureChecks(FeatureChecks& checks, AppDelegate& app) {
     // One table of checks per group, in number order; a group not built yet adds nothing.
-    // 1–14
-    // 15–29
-    // 30–39
-    // 40–51
+    addSnappingChecks(checks, app);
+    addInputChecks(checks, app);
+    addWindowChecks(checks, app);
+    addBackupChecks(checks, app);
     // 52–61
     // 62–67
     // 68–74

@@ -31,6 +31,11 @@ std::string rect(const mac::Rect& r) {
            number(r.size.height) + ")";
 }
 
+mac::Rect integral(const mac::Rect& r) {
+    const double minX = std::floor(r.minX()), minY = std::floor(r.minY());
+    return {minX, minY, std::ceil(r.maxX()) - minX, std::ceil(r.maxY()) - minY};
+}
+
 std::string list(const std::vector<std::string>& texts) {
     std::string out = "[";
     for (size_t i = 0; i < texts.size(); ++i) {

@@ -22,6 +22,8 @@ std::string whole(int64_t value);
 std::string point(mac::Point p);
 // "(x, y, width, height)" with each in number form.
 std::string rect(const mac::Rect& r);
+// The smallest rectangle with whole-number edges that contains `r`.
+mac::Rect integral(const mac::Rect& r);
 // ["a", "b"]: each text quoted, with a quotation mark, backslash or control character escaped.
 std::string list(const std::vector<std::string>& texts);
 std::string boolean(bool value);

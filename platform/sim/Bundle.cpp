@@ -17,9 +17,10 @@ namespace mac {
 
 namespace fs = std::filesystem;
 
-// The text values of the information dictionary; values of other types are left out.
+// The text and Boolean values of the information dictionary; values of other types are left out.
 struct Bundle::Info {
     std::map<std::string, std::string, std::less<>> strings;
+    std::map<std::string, bool, std::less<>> booleans;
 };
 
 namespace {
@@ -71,6 +72,10 @@ std::unique_ptr<Bundle::Info> Bundle::readInfo(const fs::path& bundle) {
             if (text)
                 info->strings.emplace(key, text);
             std::free(text);
+        } else if (value && plist_get_node_type(value) == PLIST_BOOLEAN) {
+            uint8_t on = 0;
+            plist_get_bool_val(value, &on);
+            info->booleans.emplace(key, on != 0);
         }
         std::free(key);
     }
@@ -90,6 +95,15 @@ Bundle::Bundle(fs::path path) : path_(std::move(path)), info_(readInfo(path_)) {
 Bundle::~Bundle() = default;
 Bundle::Bundle(Bundle&&) noexcept = default;
 Bundle& Bundle::operator=(Bundle&&) noexcept = default;
+
+std::optional<bool> Bundle::infoBoolean(std::string_view key) const {
+    if (!info_)
+        return std::nullopt;
+    auto it = info_->booleans.find(key);
+    if (it == info_->booleans.end())
+        return std::nullopt;
+    return it->second;
+}
 
 std::optional<std::string> Bundle::infoString(std::string_view key) const {
     if (!info_)
@@ -154,10 +168,13 @@ void setMainBundlePath(const fs::path& bundle) {
     main.bundle = std::make_unique<Bundle>(bundle);
 }
 
-bool writeBundleInfo(const fs::path& bundle, const std::map<std::string, std::string>& values) {
+bool writeBundleInfo(const fs::path& bundle, const std::map<std::string, std::string>& values,
+                     const std::map<std::string, bool>& booleans) {
     plist_t dict = plist_new_dict();
     for (const auto& [key, value] : values)
         plist_dict_set_item(dict, key.c_str(), plist_new_string(value.c_str()));
+    for (const auto& [key, value] : booleans)
+        plist_dict_set_item(dict, key.c_str(), plist_new_bool(value));
     char* xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(dict, &xml, &length);

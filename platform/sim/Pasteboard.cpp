@@ -19,9 +19,13 @@ std::mutex& storeMutex() {
     return m;
 }
 
+std::map<std::string, Board>& boards() {
+    static std::map<std::string, Board> all;
+    return all;
+}
+
 Board& board(const std::string& name) {
-    static std::map<std::string, Board> boards;
-    return boards[name];
+    return boards()[name];
 }
 
 }  // namespace
@@ -66,6 +70,16 @@ Pasteboard Pasteboard::general() {
 
 Pasteboard Pasteboard::named(const std::string& name) {
     return Pasteboard(name);
+}
+
+void Pasteboard::releaseGlobally() const {
+    std::lock_guard lock(storeMutex());
+    boards().erase(name_);
+}
+
+bool Pasteboard::exists(const std::string& name) {
+    std::lock_guard lock(storeMutex());
+    return boards().contains(name);
 }
 
 int64_t Pasteboard::changeCount() const {

@@ -115,7 +115,8 @@ bool SimHome::layOut(const fs::path& resources) const {
                           {"CFBundlePackageType", "APPL"},
                           {"CFBundleShortVersionString", CORVALEN_VERSION},
                           {"CFBundleVersion", appBuild},
-                          {"CVUpdateFeedURL", std::string("https://") + siteHost + "/updates/feed.json"}}))
+                          {"CVUpdateFeedURL", std::string("https://") + siteHost + "/updates/feed.json"}},
+                         {{"CVEnableSystemProfiling", false}}))
         return false;
 
     const fs::path extension = extensionBundle();

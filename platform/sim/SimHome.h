@@ -75,8 +75,10 @@ void setMainBundlePath(const std::filesystem::path& bundle);
 // application). Without it the process's own command line is used.
 void setLaunchArguments(std::vector<std::string> arguments);
 
-// Writes a bundle's information dictionary (Contents/Info.plist) with these text values.
-bool writeBundleInfo(const std::filesystem::path& bundle, const std::map<std::string, std::string>& values);
+// Writes a bundle's information dictionary (Contents/Info.plist) with these text and Boolean
+// values.
+bool writeBundleInfo(const std::filesystem::path& bundle, const std::map<std::string, std::string>& values,
+                     const std::map<std::string, bool>& booleans = {});
 
 // Makes the bundle's executable (Contents/MacOS/<name>, named in its information) a small
 // script that starts `program` with `arguments` and then whatever arguments it is given, so that

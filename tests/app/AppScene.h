@@ -25,9 +25,11 @@ class AppScene : public ::testing::Test {
   protected:
     void SetUp() override { prepare(true); }
 
-    void prepare(bool trusted) {
-        scene.emplace(mac::sim::Scene::Options{.accessibilityTrusted = trusted});
-        scene->addScreen(1440, 900);
+    void prepare(bool trusted, bool screenRecording = true, bool withScreen = true) {
+        scene.emplace(
+            mac::sim::Scene::Options{.accessibilityTrusted = trusted, .screenRecording = screenRecording});
+        if (withScreen)
+            scene->addScreen(1440, 900);
         home.emplace();
         mac::sim::setPreferencesFolder(home->home().preferences());
         mac::sim::setMainBundlePath(home->home().appBundle());

@@ -63,6 +63,10 @@ TEST_F(SimHomeTest, MainBundleAnswersItsInformationAndResources) {
     EXPECT_EQ(bundle.shortVersion(), CORVALEN_VERSION);
     EXPECT_EQ(bundle.version(), mac::sim::SimHome::appBuild);
     EXPECT_EQ(bundle.infoString("NoSuchKey"), std::nullopt);
+    // The update framework's system-profile setting is a Boolean, and off; a text is no Boolean.
+    EXPECT_EQ(bundle.infoBoolean("CVEnableSystemProfiling"), false);
+    EXPECT_EQ(bundle.infoBoolean("CFBundleIdentifier"), std::nullopt);
+    EXPECT_EQ(bundle.infoString("CVEnableSystemProfiling"), std::nullopt);
 
     EXPECT_EQ(bundle.pathForResource("WhatsNew", "txt"), bundle.resourcesPath() / "WhatsNew.txt");
     EXPECT_EQ(bundle.pathForResource("NewItem-Blank", "rtf"), bundle.resourcesPath() / "NewItem-Blank.rtf");

@@ -28,6 +28,10 @@ TEST(DetailText, NumbersPointsRectanglesAndLists) {
     EXPECT_EQ(DetailText::whole(-42), "-42");
     EXPECT_EQ(DetailText::point({10, -2.5}), "(10.0, -2.5)");
     EXPECT_EQ(DetailText::rect({{0, 25}, {720, 875}}), "(0.0, 25.0, 720.0, 875.0)");
+    // Made integral: the smallest whole-number rectangle around it, also for negative origins.
+    EXPECT_EQ(DetailText::rect(DetailText::integral({0.5, 24.2, 719.6, 805.9})), "(0.0, 24.0, 721.0, 807.0)");
+    EXPECT_EQ(DetailText::rect(DetailText::integral({-3.5, -0.25, 2, 1})), "(-4.0, -1.0, 3.0, 2.0)");
+    EXPECT_EQ(DetailText::rect(DetailText::integral({96, 396, 608, 408})), "(96.0, 396.0, 608.0, 408.0)");
     EXPECT_EQ(DetailText::list({}), "[]");
     EXPECT_EQ(DetailText::list({"window-a.txt", "say \"hi\"", "a\\b", "tab\there", std::string("nul\0x", 5)}),
               "[\"window-a.txt\", \"say \\\"hi\\\"\", \"a\\\\b\", \"tab\\there\", \"nul\\u0000x\"]");

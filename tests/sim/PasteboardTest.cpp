@@ -49,4 +49,19 @@ TEST(Pasteboard, NamedPasteboardsAreSeparateFromTheGeneralOne) {
     EXPECT_EQ(general.items().size(), 1u);
 }
 
+TEST(Pasteboard, AReleasedNamedPasteboardIsGoneAndComesBackEmpty) {
+    Pasteboard scratch = Pasteboard::named("com.corvalen.mac.test.released");
+    scratch.clearContents();
+    scratch.setString("scratch");
+    Pasteboard::general().clearContents();
+    Pasteboard::general().setString("kept");
+    ASSERT_TRUE(Pasteboard::exists(scratch.name()));
+
+    scratch.releaseGlobally();
+    EXPECT_FALSE(Pasteboard::exists(scratch.name()));
+    EXPECT_EQ(Pasteboard::general().string(), "kept");
+    EXPECT_FALSE(Pasteboard::named("com.corvalen.mac.test.released").string());
+    EXPECT_EQ(Pasteboard::named("com.corvalen.mac.test.released").changeCount(), 0);
+}
+
 }  // namespace

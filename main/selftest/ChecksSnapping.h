@@ -1,0 +1,12 @@
+#pragma once
+
+namespace cv {
+
+class AppDelegate;
+class FeatureChecks;
+
+// Feature checks 1 to 14: drag snap, appearance, the task manager's settings, grab and move and
+// the release notes. None of them changes a setting, a window or a file.
+void addSnappingChecks(FeatureChecks& checks, AppDelegate& app);
+
+}  // namespace cv
