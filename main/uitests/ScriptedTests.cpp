@@ -3,7 +3,9 @@
 #include "main/app/AppDelegate.h"
 #include "main/uitests/AltTabTest.h"
 #include "main/uitests/GrabMoveTest.h"
+#include "main/uitests/KeepOnTopTest.h"
 #include "main/uitests/TextEditTest.h"
+#include "main/uitests/VolumeTest.h"
 
 namespace cv {
 
@@ -12,11 +14,11 @@ std::vector<SelfTestPart> scriptedTests(AppDelegate& app) {
     // One row per scripted test, in run order; a test not built yet has no row.
     parts.push_back(TextEditTest::part(app));
     parts.push_back(AltTabTest::part(app));
-    // 3 "keepontop"
+    parts.push_back(KeepOnTopTest::part(app));
     // 4 "finder"
     // 5 "shortcuts"
     // 6 "taskmanager"
-    // 7 "volume"
+    parts.push_back(VolumeTest::part(app));
     // 8 "desktop"
     // 9 "newitem"
     parts.push_back(GrabMoveTest::part(app));
