@@ -7,6 +7,7 @@
 #include "main/placement/WindowFrames.h"
 #include "main/selftest/DetailText.h"
 #include "main/switcher/WindowPreviews.h"
+#include "main/uitests/ExclusionLift.h"
 #include "main/uitests/TextEditDocuments.h"
 #include "platform/KeyCodes.h"
 
@@ -26,7 +27,10 @@ const char* const againName = "⌃⌥T again lets it go";
 }  // namespace
 
 SelfTestPart KeepOnTopTest::part(AppDelegate& app) {
-    return {"keepontop", [&app](const fs::path& folder) { KeepOnTopTest(app).run(folder); }, true, checkNames(),
+    return {"keepontop",
+            [&app](const fs::path& folder) { KeepOnTopTest(app).run(folder); },
+            true,
+            checkNames(),
             {}};
 }
 
@@ -72,6 +76,8 @@ void KeepOnTopTest::run(const fs::path& folder) {
     if (!location)
         return;
     app_.selfTest.panel().step("Testing keep on top");
+    // ⌃⌥T stands aside in an excluded application: a user's exclusion of TextEdit is lifted meanwhile.
+    ExclusionLift lift(app_.core.excludedApps, TestOperations::textEditID);
     FixSwitches& switches = app_.core.switches;
     const bool was = switches.isSwitchedOn(Fix::keepOnTop);
     switches.setOn(Fix::keepOnTop, true);
@@ -143,8 +149,8 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
     const bool forward = ops.waitFor(3.0, [&] { return frontIsTextEdit() && !pin->showingCopy(); });
     auto front = mac::Workspace::frontmostApplication();
     log.check(clickName, forward,
-              "front: " + (front ? front->localizedName().value_or("?") : std::string("?")) + ", copy showing " +
-                  DetailText::boolean(pin->showingCopy()));
+              "front: " + (front ? front->localizedName().value_or("?") : std::string("?")) +
+                  ", copy showing " + DetailText::boolean(pin->showingCopy()));
 
     ops.ensureFront(*app, "before unpinning");
     ops.press(mac::KeyCode::t, controlOption);

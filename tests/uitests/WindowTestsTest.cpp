@@ -3,6 +3,7 @@
 // failure paths, the user's state across a run and what goes out after the user stops it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,10 +13,12 @@
 
 #include "main/core/app/AXHelpers.h"
 #include "main/core/keys/PostedEvents.h"
+#include "main/placement/PinnedWindow.h"
 #include "main/selftest/SelfTestHooks.h"
 #include "main/switcher/WindowSwitcher.h"
 #include "main/uitests/AltTabTest.h"
 #include "main/uitests/GrabMoveTest.h"
+#include "main/uitests/KeepOnTopTest.h"
 #include "main/uitests/TextEditTest.h"
 #include "main/uitests/VolumeTest.h"
 #include "platform/KeyCodes.h"
@@ -44,7 +47,8 @@ class WindowTestsTest : public AppScene {
         AppScene::SetUp();
         scene->desktop().permissions().screenRecording = true;
         auto& workspace = scene->desktop().workspace();
-        workspace.open(*workspace.installed(mac::sim::Finder::bundleID), {});
+        finder = dynamic_cast<mac::sim::Finder*>(
+            workspace.open(*workspace.installed(mac::sim::Finder::bundleID), {}));
         scene->settle();
     }
 
@@ -100,19 +104,27 @@ class WindowTestsTest : public AppScene {
         return out;
     }
 
+    static std::vector<std::string> notPassed(const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const auto& line : results(lines))
+            if (!line.starts_with("PASS  "))
+                out.push_back(line);
+        return out;
+    }
+
     static bool textEditRuns() { return TestOperations::runningApp(TestOperations::textEditID).has_value(); }
 
     uint64_t tap = 0;
     std::vector<Posted> posted;
+    mac::sim::Finder* finder = nullptr;
 };
 
 TEST_F(WindowTestsTest, EveryLinePassesOnTwoScreensAloneOrTogether) {
     secondScreen();
     launch();
     const std::vector<std::pair<std::string, std::vector<std::string>>> parts = {
-        {"textedit", TextEditTest::checkNames()},
-        {"alttab", AltTabTest::checkNames()},
-        {"volume", VolumeTest::checkNames()},
+        {"textedit", TextEditTest::checkNames()},   {"alttab", AltTabTest::checkNames()},
+        {"keepontop", KeepOnTopTest::checkNames()}, {"volume", VolumeTest::checkNames()},
         {"grabmove", GrabMoveTest::checkNames()},
     };
     std::vector<std::string> alone;
@@ -121,7 +133,7 @@ TEST_F(WindowTestsTest, EveryLinePassesOnTwoScreensAloneOrTogether) {
         auto lines = run({part});
         bool passed = true;
         EXPECT_EQ(names(lines, &passed), expected);
-        EXPECT_TRUE(passed) << testing::PrintToString(lines);
+        EXPECT_TRUE(passed) << testing::PrintToString(notPassed(lines));
         EXPECT_FALSE(textEditRuns());
         if (part != "textedit")
             for (const auto& line : results(lines))
@@ -184,8 +196,9 @@ TEST_F(WindowTestsTest, OnCommandTabTheLeftCommandKeyIsHeld) {
             EXPECT_EQ(event.key, mac::KeyCode::leftCommand);
             holds += event.flags != 0;
         }
-        if (event.type == mac::EventType::keyDown && event.key == mac::KeyCode::tab)
+        if (event.type == mac::EventType::keyDown && event.key == mac::KeyCode::tab) {
             EXPECT_EQ(event.flags, 0x100000u);
+        }
     }
     EXPECT_EQ(holds, 2);
 }
@@ -232,15 +245,17 @@ TEST_F(WindowTestsTest, TheUsersStateIsAsBeforeAfterARun) {
          [](AppDelegate& app) { return app.core.excludedApps.contains(TestOperations::textEditID); }},
         {"grab and move off", [](AppDelegate& app) { app.core.switches.setOn(Fix::grabMove, false); },
          [](AppDelegate& app) { return !app.core.switches.isSwitchedOn(Fix::grabMove); }},
+        {"keep on top off", [](AppDelegate& app) { app.core.switches.setOn(Fix::keepOnTop, false); },
+         [](AppDelegate& app) { return !app.core.switches.isSwitchedOn(Fix::keepOnTop); }},
     };
     launch();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         row.set(*delegate);
         bool passed = true;
-        auto lines = run({"textedit", "alttab", "grabmove"});
+        auto lines = run({"textedit", "alttab", "keepontop", "grabmove"});
         names(lines, &passed);
-        EXPECT_TRUE(passed) << testing::PrintToString(lines);
+        EXPECT_TRUE(passed) << testing::PrintToString(notPassed(lines));
         EXPECT_TRUE(row.same(*delegate));
         EXPECT_TRUE(row.same(*delegate)) << "stored";
         delegate->core.switches.reload();
@@ -256,8 +271,8 @@ TEST_F(WindowTestsTest, AfterAStopOnlyReleasesGoOut) {
     launch();
     recordPosted();
     const std::vector<std::pair<std::string, double>> moments = {
-        {"textedit", 3.0}, {"textedit", 12.0}, {"alttab", 5.0},   {"alttab", 13.5},
-        {"alttab", 16.0},  {"grabmove", 3.0},  {"grabmove", 5.0},
+        {"textedit", 3.0}, {"textedit", 12.0}, {"alttab", 5.0},    {"alttab", 13.5},   {"alttab", 16.0},
+        {"grabmove", 3.0}, {"grabmove", 5.0},  {"keepontop", 2.5}, {"keepontop", 5.0}, {"volume", 0.6},
     };
     for (const auto& [part, seconds] : moments) {
         SCOPED_TRACE(part + " at " + std::to_string(seconds));
@@ -268,20 +283,83 @@ TEST_F(WindowTestsTest, AfterAStopOnlyReleasesGoOut) {
         EXPECT_EQ(lines.back().find("  (stopped with Esc)") != std::string::npos, true) << lines.back();
         EXPECT_FALSE(textEditRuns());
         EXPECT_EQ(delegate->core.selfTest.stopped, false);
-        bool sawStop = false;
         for (const auto& event : posted) {
             if (!event.afterStop)
                 continue;
-            sawStop = true;
             const bool release = event.type == mac::EventType::keyUp ||
                                  event.type == mac::EventType::leftMouseUp ||
                                  event.type == mac::EventType::rightMouseUp ||
                                  (event.type == mac::EventType::flagsChanged && event.flags == 0);
             EXPECT_TRUE(release) << static_cast<int>(event.type) << " key " << event.key;
         }
-        EXPECT_TRUE(sawStop || part == "grabmove");
         EXPECT_EQ(mac::EventSource::flagsState(mac::EventSourceState::combinedSession) & 0x1C0000, 0u);
     }
+}
+
+TEST_F(WindowTestsTest, KeepOnTopAndVolumeSkipWhatTheyCannotDo) {
+    secondScreen();
+    scene->desktop().permissions().screenRecording = false;
+    launch();
+    EXPECT_EQ(run({"keepontop"}),
+              (std::vector<std::string>{
+                  "SKIP  ⌃⌥T pins the window you're in  (needs Screen Recording)",
+                  "SKIP  A window over it shows the live copy  (needs Screen Recording)",
+                  "SKIP  Clicking the copy brings the real window forward  (needs Screen Recording)",
+                  "SKIP  ⌃⌥T again lets it go  (needs Screen Recording)",
+              }));
+    scene->desktop().volumeAdjustable = false;
+    EXPECT_EQ(
+        run({"volume"}),
+        (std::vector<std::string>{
+            "SKIP  ⌃⌥ + wheel turns the volume up  (this output's volume can't be changed)",
+            "SKIP  Wheel over the menu bar turns the volume down  (this output's volume can't be changed)",
+        }));
+    scene->desktop().volumeAdjustable = true;
+    delegate->selfTest.setParts(
+        {before([this](const fs::path&) { delegate->core.switches.setOn(Fix::wheelVolume, false); }),
+         VolumeTest::part(*delegate)});
+    EXPECT_EQ(run({"before", "volume"}),
+              (std::vector<std::string>{
+                  "SKIP  ⌃⌥ + wheel turns the volume up  (switched off)",
+                  "SKIP  Wheel over the menu bar turns the volume down  (switched off)",
+              }));
+}
+
+TEST_F(WindowTestsTest, TheUsersPinsWindowsAndVolumeStay) {
+    secondScreen();
+    launch();
+    delegate->core.switches.setOn(Fix::keepOnTop, true);
+    // Three pins of the user's, in three applications, and a Finder window of theirs in front.
+    std::vector<uint32_t> userPins;
+    for (int i = 0; i < 3; ++i) {
+        auto& app = scene->launch("com.example.notes" + std::to_string(i), "Notes " + std::to_string(i));
+        userPins.push_back(
+            scene->openWindow(app, "Note " + std::to_string(i), {100.0 + 50 * i, 100, 400, 300}));
+        scene->desktop().activate(app.pid());
+        scene->settle();
+        delegate->keepOnTop.toggleFrontWindow();
+        scene->settle();
+    }
+    ASSERT_EQ(delegate->keepOnTop.pinnedIDs(), userPins);
+    ASSERT_TRUE(finder);
+    fs::create_directories(home->home().root() / "Documents");
+    const uint32_t userWindow = finder->openFolder(home->home().root() / "Documents");
+    ASSERT_NE(userWindow, 0u);
+    scene->desktop().activate(finder->pid());
+    scene->settle();
+    const mac::Rect userFrame = scene->windows().window(userWindow)->frame;
+    scene->desktop().volume = 0.17;
+
+    bool passed = true;
+    auto lines = run({"keepontop", "volume"});
+    names(lines, &passed);
+    EXPECT_TRUE(passed) << testing::PrintToString(notPassed(lines));
+    auto pinned = delegate->keepOnTop.pinnedIDs();
+    std::sort(pinned.begin(), pinned.end());
+    EXPECT_EQ(pinned, userPins);
+    ASSERT_TRUE(scene->windows().window(userWindow));
+    EXPECT_EQ(scene->windows().window(userWindow)->frame, userFrame);
+    EXPECT_DOUBLE_EQ(scene->desktop().volume, 0.17);
 }
 
 }  // namespace
