@@ -126,16 +126,6 @@ void GrabMoveTest::notePointer() {
     pointerNotes_.push_back(note);
 }
 
-void GrabMoveTest::quitTextEdit() {
-    TestOperations& ops = app_.selfTest.operations();
-    auto textEdit = TestOperations::runningApp(TestOperations::textEditID);
-    if (!textEdit)
-        return;
-    textEdit->terminate();
-    if (!ops.waitFor(3.0, [&] { return textEdit->isTerminated(); }))
-        textEdit->forceTerminate();
-}
-
 void GrabMoveTest::run(const fs::path& folder) {
     TestOperations& ops = app_.selfTest.operations();
     if (TextEditDocuments::textEditRuns()) {
@@ -168,7 +158,7 @@ void GrabMoveTest::run(const fs::path& folder) {
     auto window = findWindow();
     if (!window) {
         app_.selfTest.log().check(opened, false);
-        quitTextEdit();
+        ops.quitTextEdit();
         return;
     }
     window_ = *window;
@@ -226,7 +216,7 @@ void GrabMoveTest::run(const fs::path& folder) {
     log.check(switchedOff, within(f6.minX(), f5.minX()) && within(f6.minY(), f5.minY()),
               text(f5) + " → " + text(f6));
 
-    quitTextEdit();
+    ops.quitTextEdit();
 }
 
 }  // namespace cv

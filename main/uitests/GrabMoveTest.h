@@ -40,7 +40,6 @@ class GrabMoveTest {
               const std::function<void()>& during);
     void notePointer();
     mac::Rect frame() const;
-    void quitTextEdit();
 
     AppDelegate& app_;
     mac::AXElement window_;
