@@ -33,6 +33,7 @@ class HidSystem {
     bool tapExists(uint64_t id) const;
     void setTapEnabled(uint64_t id, bool enabled);
     bool tapEnabled(uint64_t id) const;
+    size_t tapCount() const { return taps_.size(); }
     // How long a filtering tap's callback may take before the system disables the tap, measured
     // both on the wall clock and on the main run loop's clock.
     void setTapTimeout(TimeInterval seconds) { tapTimeout_ = seconds; }

@@ -158,7 +158,11 @@ struct Transfer {
         curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::max(0.001, request.timeout) * 1000));
+        // The request's time-out runs on the run loop's clock (the timer in `start`), which ends
+        // the transfer through `progress`. The transfer's own limit is only a backstop for a loop
+        // that no longer runs: a short one would end loopback requests that a loaded machine
+        // answers late, long before the run loop's clock reached the time-out.
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::max(30.0, request.timeout) * 1000));
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::write);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);

@@ -41,7 +41,10 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
+// `seconds` bounds only a failure: the limit is tripled because the sanitizer build on a loaded
+// machine runs several times slower than a plain one.
 bool waitFor(const std::function<bool()>& done, double seconds) {
+    seconds *= 3;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         if (done())
@@ -161,9 +164,10 @@ class LiveWindowTest : public ::testing::Test {
         const fs::path path = temp_.root() / "report.json";
         fs::remove(path);
         post("com.corvalen.sim.report", path.string());
-        if (!waitFor([&] { return fs::exists(path); }, 5))
+        if (!waitFor([&] { return fs::exists(path); }, 10))
             return json::object();
-        return json::parse(readFile(path), nullptr, false);
+        json parsed = json::parse(readFile(path), nullptr, false);
+        return parsed.is_object() ? parsed : json::object();
     }
     void post(const std::string& name, const std::string& text) {
         const std::string command = "CORVALEN_HOME='" + home_.string() + "' '" + CORVALEN_TOOLS_DIR +
@@ -199,7 +203,7 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
           frame[1].get<double>() + frame[3].get<double>() / 2);
     ASSERT_TRUE(waitFor([&] { return report().value("accessibilityTrusted", false); }, 10));
     // Corvalen notices on its own; its taps start within its retry.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(waitFor([&] { return report().value("eventTaps", 0) > 0; }, 10)) << report().dump();
 
     // Typing into TextEdit, then Home: TextEdit alone only scrolls, Corvalen moves the caret.
     click(150, 300);  // activates TextEdit; its caret is at the start of the document
@@ -222,7 +226,7 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
           item[1].get<double>() + item[3].get<double>() / 2);
     EXPECT_TRUE(waitFor(
         [&] {
-            const json now = report();
+            json now = report();
             for (const auto& w : now["windows"])
                 if (w["owner"] == "Corvalen" && w["layer"].get<int>() > 25)
                     return true;
@@ -268,7 +272,7 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
     xdotool({"mouseup", "1"});
     EXPECT_TRUE(waitFor(
         [&] {
-            const json now = report();
+            json now = report();
             for (const auto& w : now["windows"])
                 if (w["owner"] == "TextEdit")
                     return w["frame"][0] == 190.0;

@@ -168,6 +168,7 @@ void SimControl::writeReport(const std::string& path) {
                                              row.switchFrame.width(), row.switchFrame.height()})}});
     report["privacySwitches"] = switches;
     report["accessibilityTrusted"] = desktop_.permissions().accessibilityTrusted;
+    report["eventTaps"] = desktop_.hid().tapCount();
     if (hooks_.viewerGeometry)
         report["viewer"] = hooks_.viewerGeometry();
     writeFileAtomically(path, report.dump(2));
