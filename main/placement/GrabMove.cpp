@@ -204,6 +204,7 @@ void GrabMove::reset() {
     pending_.reset();
     scheduled_ = false;
     changed_ = false;
+    pointer_.reset();
 }
 
 void GrabMove::showPointer() {

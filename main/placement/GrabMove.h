@@ -59,6 +59,8 @@ class GrabMove : public PointerWatcher {
     bool active() const { return active_; }
     const std::string& lastTrace() const { return lastTrace_; }
     const std::string& pointerName() const { return pointerName_; }
+    // The pointer shape the running grab has set; none between grabs.
+    const std::optional<mac::CursorShape>& pointer() const { return pointer_; }
 
     PressDecision pressed(const ButtonPress& press, InputEnvironment& env) override;
     bool holdsPointer() const override { return active_; }

@@ -134,8 +134,10 @@ class KeepOnTop : public PointerWatcher {
     static std::optional<double> scrollPosition(const mac::AXElement& window);
     static void setScrollPosition(const mac::AXElement& window, double value);
 
-  private:
+    // Pins that window at the end of the pins (the self-test puts a user's pin back with it).
     void pin(const FrontWindow& window);
+
+  private:
     void startWatching();
     void stopWatching();
     bool mayPin() const;

@@ -15,6 +15,8 @@ struct SelfTestPart {
     bool takesFolder = false;
     // The names of the result lines it writes, in order.
     std::vector<std::string> checkNames;
+    // The names it writes only when something is missing or fails before its checks.
+    std::vector<std::string> failureNames;
 };
 
 }  // namespace cv

@@ -11,7 +11,7 @@ namespace cv {
 
 namespace {
 
-const char* const names[] = {
+const char* const ruleNames[] = {
     "Alt-Tab shows a tile for every window",
     "Alt-Tab panel fits on the screen",
     "Selected item is 25% bigger",
@@ -81,14 +81,14 @@ LayoutCheck rowRule() {
             misses += ", ";
         misses += std::to_string(row.count) + ": " + integer(width) + "×" + std::to_string(columns);
     }
-    return {names[15], misses.empty(),
+    return {ruleNames[15], misses.empty(),
             misses.empty() ? "1–3 → 620, 4 → 550, 9 → 244, 10+ → 240 in rows of 9" : misses};
 }
 
 std::vector<LayoutCheck> skipped(LayoutCheck rule, const std::string& reason) {
     std::vector<LayoutCheck> out{std::move(rule)};
     for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 9})
-        out.push_back({names[i], std::nullopt, reason});
+        out.push_back({ruleNames[i], std::nullopt, reason});
     return out;
 }
 
@@ -102,6 +102,10 @@ mac::Rect visibleFrameOf(const SwitcherPanel& panel) {
 
 }  // namespace
 
+std::vector<std::string> SwitcherLayoutChecks::names() {
+    return {std::begin(ruleNames), std::end(ruleNames)};
+}
+
 std::vector<LayoutCheck> SwitcherLayoutChecks::run(WindowSwitcher& switcher) {
     if (switcher.active() && !switcher.triggerHeld())
         switcher.close(false);
@@ -114,7 +118,7 @@ std::vector<LayoutCheck> SwitcherLayoutChecks::run(WindowSwitcher& switcher) {
 
     std::vector<LayoutCheck> out;
     auto add = [&](int index, std::optional<bool> passed, std::string detail = "") {
-        out.push_back({names[index - 1], passed, std::move(detail)});
+        out.push_back({ruleNames[index - 1], passed, std::move(detail)});
     };
     const size_t n = list.size();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "main/switcher/LayoutCheck.h"
@@ -12,6 +13,8 @@ namespace cv {
 // the panel's design. When it returns no switch is in progress. Main thread only.
 struct SwitcherLayoutChecks {
     static std::vector<LayoutCheck> run(WindowSwitcher& switcher);
+    // The names of the checks, in the order `run` answers them.
+    static std::vector<std::string> names();
 };
 
 }  // namespace cv

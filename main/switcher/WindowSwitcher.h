@@ -76,6 +76,8 @@ class WindowSwitcher : public KeyStep {
 
     // What the last switch did, one line per event; read by the self-test.
     const std::vector<std::string>& trace() const { return trace_; }
+    // Replaces the trace; the self-test starts it afresh before a switch it watches.
+    void setTrace(std::vector<std::string> lines) { trace_ = std::move(lines); }
 
     // What the scripted tests and the layout checks read.
     bool active() const { return active_; }

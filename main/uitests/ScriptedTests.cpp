@@ -1,22 +1,27 @@
 #include "main/uitests/ScriptedTests.h"
 
 #include "main/app/AppDelegate.h"
+#include "main/uitests/AltTabTest.h"
+#include "main/uitests/GrabMoveTest.h"
+#include "main/uitests/KeepOnTopTest.h"
+#include "main/uitests/TextEditTest.h"
+#include "main/uitests/VolumeTest.h"
 
 namespace cv {
 
-std::vector<SelfTestPart> scriptedTests([[maybe_unused]] AppDelegate& app) {
+std::vector<SelfTestPart> scriptedTests(AppDelegate& app) {
     std::vector<SelfTestPart> parts;
     // One row per scripted test, in run order; a test not built yet has no row.
-    // 1 "textedit"
-    // 2 "alttab"
-    // 3 "keepontop"
+    parts.push_back(TextEditTest::part(app));
+    parts.push_back(AltTabTest::part(app));
+    parts.push_back(KeepOnTopTest::part(app));
     // 4 "finder"
     // 5 "shortcuts"
     // 6 "taskmanager"
-    // 7 "volume"
+    parts.push_back(VolumeTest::part(app));
     // 8 "desktop"
     // 9 "newitem"
-    // 10 "grabmove"
+    parts.push_back(GrabMoveTest::part(app));
     return parts;
 }
 

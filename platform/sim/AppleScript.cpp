@@ -1,8 +1,11 @@
 #include "platform/AppleScript.h"
 
+#include <algorithm>
+#include <cmath>
 #include <future>
 
 #include "platform/RunLoop.h"
+#include "platform/sim/Desktop.h"
 #include "platform/sim/MainThread.h"
 #include "platform/sim/apps/FinderScripting.h"
 
@@ -42,13 +45,41 @@ T onMain(std::function<T()> work) {
     return future.get();
 }
 
+// The system's own volume commands, answered by the simulated output; nothing for other scripts.
+std::optional<ScriptResult> volumeScript(const std::string& text) {
+    static constexpr std::string_view read = "output volume of (get volume settings)";
+    static constexpr std::string_view set = "set volume output volume ";
+    sim::Desktop& desktop = sim::Desktop::shared();
+    if (text == read) {
+        if (!desktop.volumeAdjustable)
+            return ScriptResult{ScriptValue("missing value"), std::nullopt};
+        return ScriptResult{ScriptValue(static_cast<int64_t>(std::lround(desktop.volume * 100))),
+                            std::nullopt};
+    }
+    if (!text.starts_with(set))
+        return std::nullopt;
+    const std::string number = text.substr(set.size());
+    if (number.empty() || number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos)
+        return ScriptResult{};  // does not compile
+    if (desktop.volumeAdjustable)
+        desktop.volume = std::clamp(std::stoi(number), 0, 100) / 100.0;
+    return ScriptResult{ScriptValue(), std::nullopt};
+}
+
 }  // namespace
 
 namespace AppleScript {
 
 ScriptResult run(std::string_view source) {
     std::string text(source);
-    return onMain<ScriptResult>([text] { return sim::FinderScripting::shared().run(text); });
+    if (sim::isMainThread())
+        if (auto volume = volumeScript(text))
+            return *volume;
+    return onMain<ScriptResult>([text] {
+        if (auto volume = volumeScript(text))
+            return *volume;
+        return sim::FinderScripting::shared().run(text);
+    });
 }
 
 int32_t permissionToAutomate(const std::string& bundleIdentifier, bool askUserIfNeeded) {

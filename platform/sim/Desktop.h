@@ -138,6 +138,8 @@ class Desktop {
     // The output volume, 0 to 1.
     double volume = 0.5;
     bool muted = false;
+    // False for an output whose volume cannot be set: scripts read it as "missing value".
+    bool volumeAdjustable = true;
 
   private:
     void addSystemWindows(const SimScreen& screen);

@@ -27,7 +27,9 @@ std::shared_ptr<EventSource> EventSource::create(EventSourceState state) {
 uint64_t EventSource::flagsState(EventSourceState state) {
     if (state == EventSourceState::privateState)
         return 0;
-    return sim::Desktop::shared().hid().modifierFlags();
+    if (state == EventSourceState::hidSystem)
+        return sim::Desktop::shared().hid().modifierFlags();
+    return sim::Desktop::shared().hid().combinedModifierFlags();
 }
 
 Event Event::keyboard(const EventSource* source, uint16_t keyCode, bool keyDown) {

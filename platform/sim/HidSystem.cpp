@@ -147,6 +147,8 @@ void HidSystem::modifierKeyChanged(uint16_t keyCode) {
 }
 
 void HidSystem::post(const Event& event) {
+    if (event.type() == EventType::flagsChanged)
+        postedModifiers_ = event.flags() & ~EventFlag::capsLock;
     std::lock_guard lock(queueMutex_);
     queue_.push_back(event);
     schedule();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -49,6 +50,9 @@ class HidSystem {
     bool hasPending() const;
 
     uint64_t modifierFlags() const { return modifiers_; }
+    // The modifiers of the keyboard and of programs' posted flag changes together: a program
+    // that posts a modifier's flags-changed event holds that modifier until it posts its release.
+    uint64_t combinedModifierFlags() const { return modifiers_ | postedModifiers_; }
     Point pointer() const { return pointer_; }
     void setPointer(Point p) { pointer_ = p; }
 
@@ -97,6 +101,7 @@ class HidSystem {
     bool processing_ = false;
     std::shared_ptr<bool> alive_;
     uint64_t modifiers_ = 0;
+    std::atomic<uint64_t> postedModifiers_ = 0;
     // The modifier keys held down, by key code.
     std::vector<uint16_t> heldModifierKeys_;
     Point pointer_;

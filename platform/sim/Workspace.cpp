@@ -56,8 +56,11 @@ std::string percentDecoded(const std::string& s) {
 }
 
 // The application that opens a file by default: text documents go to TextEdit.
+// Folders open in Finder; every other file in TextEdit.
 const sim::InstalledApp* defaultAppFor(const std::string& path) {
-    (void)path;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return Desktop::shared().workspace().installed(sim::Finder::bundleID);
     return Desktop::shared().workspace().installed("com.apple.TextEdit");
 }
 

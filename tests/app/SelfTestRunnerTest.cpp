@@ -46,7 +46,15 @@ TEST(SelfTestRunner, RunsTheSelfTestAndPassesOnlyWhenEveryLineDoes) {
     EXPECT_NE(out.find("\nAccessibility: true, event tap: true\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\nDONE\n"), std::string::npos) << out;
     EXPECT_NE(out.find(" passed, 0 failed\n"), std::string::npos) << out;
+    // The window tests run on the scene's two screens, every line a pass.
+    for (const char* line : {"PASS  End goes to end of line", "PASS  ⌃⌥⇧ + the other arrow brings it back",
+                             "PASS  Alt+F4 quits the app", "PASS  Alt-Tab switches to the previous window",
+                             "PASS  Delete in Alt-Tab closes the highlighted window",
+                             "PASS  Alt-Tab brings back a minimised window",
+                             "PASS  Grab and move: switched off, ⌃⌥ + drag doesn't move the window"})
+        EXPECT_NE(out.find(std::string("\n") + line), std::string::npos) << line;
     EXPECT_EQ(out.find("\nFAIL  "), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nSKIP  "), std::string::npos) << out;
 }
 
 TEST(SelfTestRunner, ACrashedRunIsPutBackAtTheNextLaunchAndABadJournalSetAside) {

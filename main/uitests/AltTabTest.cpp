@@ -1,0 +1,458 @@
+#include "main/uitests/AltTabTest.h"
+
+#include <algorithm>
+
+#include "main/app/AppDelegate.h"
+#include "main/core/app/AXHelpers.h"
+#include "main/core/app/Coordinates.h"
+#include "main/core/keys/PostedEvents.h"
+#include "main/placement/DragSnap.h"
+#include "main/placement/WindowFrames.h"
+#include "main/selftest/DetailText.h"
+#include "main/switcher/SwitcherLayoutChecks.h"
+#include "main/switcher/WindowList.h"
+#include "main/uitests/ExclusionLift.h"
+#include "main/uitests/ScreenOrder.h"
+#include "main/uitests/TextEditDocuments.h"
+#include "platform/KeyCodes.h"
+#include "platform/Screens.h"
+#include "platform/Utf8.h"
+
+namespace cv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t none = 0;
+constexpr uint64_t controlOption = 0xC0000;
+constexpr uint64_t optionFlag = 0x80000;
+constexpr uint64_t commandFlag = 0x100000;
+constexpr uint16_t leftOption = 58;
+
+const char* const switchName = "Alt-Tab switches to the previous window";
+const char* const switchNameCommand = "Alt-Tab (on ⌘Tab) switches to the previous window";
+const char* const samePlaceName = "Two windows in the same place each get their own picture";
+const char* const offersName = "Snap Assist offers your other windows";
+const char* const choosingName = "Choosing a window snaps it into the other half";
+const char* const redCrossName = "The red ✕ on an Alt-Tab preview closes that window, and Alt-Tab stays open";
+const char* const deleteName = "Delete in Alt-Tab closes the highlighted window";
+const char* const minimisesName = "Self-test minimises a Finder window";
+const char* const listsName = "Alt-Tab lists the minimised window";
+const char* const bringsBackName = "Alt-Tab brings back a minimised window";
+
+std::string frameText(const std::optional<mac::Rect>& frame) {
+    return frame ? DetailText::rect(ScreenOrder::integral(*frame)) : "?";
+}
+
+std::vector<mac::AXElement> windowsOf(const mac::AXElement& app) {
+    return app.get<std::vector<mac::AXElement>>("AXWindows").value_or(std::vector<mac::AXElement>{});
+}
+
+std::string lastLines(const std::vector<std::string>& lines, size_t count) {
+    const size_t from = lines.size() > count ? lines.size() - count : 0;
+    return DetailText::list({lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()});
+}
+
+std::string numberList(const std::vector<uint32_t>& numbers) {
+    std::string out = "[";
+    for (size_t i = 0; i < numbers.size(); ++i)
+        out += (i ? ", " : "") + std::to_string(numbers[i]);
+    return out + "]";
+}
+
+}  // namespace
+
+SelfTestPart AltTabTest::part(AppDelegate& app) {
+    return {"alttab", [&app](const fs::path& folder) { AltTabTest(app).run(folder); }, true, checkNames(),
+            failureNames()};
+}
+
+std::vector<std::string> AltTabTest::checkNames() {
+    std::vector<std::string> names = {switchName,   samePlaceName, offersName,   choosingName,
+                                      redCrossName, deleteName,    minimisesName};
+    for (auto& name : SwitcherLayoutChecks::names())
+        names.push_back(name);
+    names.push_back(listsName);
+    names.push_back(bringsBackName);
+    return names;
+}
+
+std::vector<std::string> AltTabTest::failureNames() {
+    return {"TextEdit opened for Alt-Tab", switchNameCommand};
+}
+
+void AltTabTest::check(const std::string& name, bool passed, const std::string& detail) {
+    app_.selfTest.log().check(name, passed, detail);
+}
+
+void AltTabTest::report(const std::string& line) {
+    app_.selfTest.log().report(line);
+}
+
+void AltTabTest::pause(double seconds) {
+    app_.core.selfTest.runLoopFor(seconds);
+}
+
+bool AltTabTest::stopped() const {
+    return app_.core.selfTest.stopped;
+}
+
+std::string AltTabTest::frontTitle() const {
+    auto window = element_.get<mac::AXElement>("AXFocusedWindow");
+    auto title = window ? window->get<std::string>("AXTitle") : std::nullopt;
+    return title.value_or("?");
+}
+
+std::vector<std::string> AltTabTest::testWindows() const {
+    std::vector<std::string> titles;
+    for (const auto& window : windowsOf(element_))
+        if (auto title = window.get<std::string>("AXTitle"); title && title->starts_with("window-"))
+            titles.push_back(*title);
+    return titles;
+}
+
+std::optional<mac::AXElement> AltTabTest::testWindow(const mac::AXElement& app, const std::string& title) {
+    for (const auto& window : windowsOf(app))
+        if (window.get<std::string>("AXTitle") == title)
+            return window;
+    return std::nullopt;
+}
+
+void AltTabTest::mouse(mac::EventType type, mac::Point at) {
+    if (stopped())
+        return;
+    auto event = mac::Event::mouse(ownEventSource(), type, at, mac::MouseButton::left);
+    event.setFlags(modifierFlag_);
+    mac::postEvent(event);
+}
+
+void AltTabTest::holdModifier() {
+    // After a stop nothing new is held; only a release may still go out.
+    if (stopped())
+        return;
+    auto event = mac::Event::keyboard(ownEventSource(), modifierKey_, true);
+    event.setType(mac::EventType::flagsChanged);
+    event.setFlags(modifierFlag_);
+    mac::postEvent(event);
+    modifierHeld_ = true;
+    pause(0.05);
+}
+
+void AltTabTest::releaseModifier() {
+    if (!modifierHeld_)
+        return;
+    auto event = mac::Event::keyboard(ownEventSource(), modifierKey_, false);
+    event.setType(mac::EventType::flagsChanged);
+    event.setFlags(0);
+    mac::postEvent(event);
+    modifierHeld_ = false;
+    pause(0.05);
+}
+
+void AltTabTest::open(const std::string& name) {
+    TextEditDocuments::open(textEdit_, folder_ / name);
+}
+
+void AltTabTest::run(const fs::path& folder) {
+    TestOperations& ops = app_.selfTest.operations();
+    if (TextEditDocuments::textEditRuns()) {
+        report("SKIP  Alt-Tab: TextEdit is already open");
+        return;
+    }
+    auto location = TextEditDocuments::textEditLocation();
+    if (!location)
+        return;
+    folder_ = folder;
+    textEdit_ = *location;
+    ExclusionLift lift(app_.core.excludedApps, TestOperations::textEditID);
+    app_.selfTest.panel().step("Testing Alt-Tab between windows");
+    TextEditDocuments::write(folder, "window-a.txt", "Window A");
+    TextEditDocuments::write(folder, "window-b.txt", "Window B");
+    open("window-a.txt");
+    ops.waitFor(8.0, TextEditDocuments::textEditRuns);
+    textEditApp_ = TestOperations::runningApp(TestOperations::textEditID);
+    if (!textEditApp_) {
+        check("TextEdit opened for Alt-Tab", false);
+        return;
+    }
+    pause(1.5);
+    open("window-b.txt");
+    pause(1.5);
+    ops.ensureFront(*textEditApp_, "before Alt-Tab");
+    element_ = mac::AXElement::application(textEditApp_->processIdentifier());
+
+    switchToPrevious();
+    samePlace();
+    snapAssist();
+    closeFromSwitcher();
+    minimiseFinderWindow(folder);
+    layoutAndMinimised(folder);
+    cleanUp();
+}
+
+void AltTabTest::switchToPrevious() {
+    TestOperations& ops = app_.selfTest.operations();
+    const std::string before = frontTitle();
+    std::vector<std::string> list;
+    for (const auto& entry : WindowList::current({})) {
+        if (list.size() == 4)
+            break;
+        list.push_back(
+            mac::leadingCharacters(entry.app.localizedName().value_or("?") + ": " + entry.title, 40));
+    }
+    // The modifier is read once: every key and click of the test carries it.
+    useCommand_ = WindowSwitcher::useCommand();
+    modifierKey_ = useCommand_ ? mac::KeyCode::leftCommand : leftOption;
+    modifierFlag_ = useCommand_ ? commandFlag : optionFlag;
+    app_.switcher.setTrace({"nothing seen"});
+    holdModifier();
+    ops.press(mac::KeyCode::tab, modifierFlag_);
+    releaseModifier();
+    pause(0.8);
+    const std::string after = frontTitle();
+    check(useCommand_ ? switchNameCommand : switchName, after != before && after.starts_with("window-"),
+          before + " → " + after + "; list: " + DetailText::list(list) +
+              "; steps: " + DetailText::list(app_.switcher.trace()));
+}
+
+void AltTabTest::samePlace() {
+    app_.selfTest.panel().step("Testing two windows in the same place");
+    std::vector<mac::AXElement> windows;
+    for (const auto& window : windowsOf(element_))
+        if (window.get<std::string>("AXTitle").value_or("").starts_with("window-"))
+            windows.push_back(window);
+    std::optional<mac::Rect> a, b;
+    if (windows.size() == 2) {
+        a = axFrame(windows[0]);
+        b = axFrame(windows[1]);
+    }
+    if (!a || !b) {
+        report("SKIP  " + std::string(samePlaceName) + "  (needs the two test windows)");
+        return;
+    }
+    WindowFrames::setFrame(windows[1], *a);
+    pause(0.5);
+    size_t mine = 0;
+    std::vector<uint32_t> ids;
+    for (const auto& entry : WindowList::current({})) {
+        if (entry.app.processIdentifier() != textEditApp_->processIdentifier())
+            continue;
+        ++mine;
+        if (entry.windowID)
+            ids.push_back(*entry.windowID);
+    }
+    check(samePlaceName, ids.size() == 2 && ids[0] != ids[1],
+          std::to_string(mine) + " listed, IDs " + numberList(ids));
+    WindowFrames::setFrame(windows[1], *b);
+    pause(0.3);
+}
+
+void AltTabTest::snapAssist() {
+    TestOperations& ops = app_.selfTest.operations();
+    app_.selfTest.panel().step("Testing Snap Assist");
+    const auto screens = mac::Screens::all();
+    if (!app_.core.switches.isOn(Fix::snapAssist) || screens.empty()) {
+        report("SKIP  " + std::string(offersName) + "  (switched off)");
+        report("SKIP  " + std::string(choosingName) + "  (switched off)");
+        return;
+    }
+    SnapAssist& assist = app_.placement.snapAssist;
+    assist.allowDuringSelfTest = true;
+    ops.ensureFront(*textEditApp_, "before Snap Assist");
+    const std::string front = frontTitle();
+    const std::string other = front == "window-a.txt" ? "window-b.txt" : "window-a.txt";
+    auto otherWin = testWindow(element_, other);
+    auto frontWin = testWindow(element_, front);
+    const std::optional<mac::Rect> saved[2] = {frontWin ? axFrame(*frontWin) : std::nullopt,
+                                               otherWin ? axFrame(*otherWin) : std::nullopt};
+    ops.press(mac::KeyCode::left, controlOption);
+    ops.waitFor(2.0, [&] { return assist.isShowing(); });
+    const bool showing = assist.isShowing();
+    const auto offered = assist.offeredTitles();
+    const auto found = std::find(offered.begin(), offered.end(), other);
+    check(offersName, showing && found != offered.end(),
+          "offered " + DetailText::list(
+                           {offered.begin(), offered.begin() + std::min<std::ptrdiff_t>(4, offered.size())}));
+    const auto frontFrame = frontWin ? axFrame(*frontWin) : std::nullopt;
+    if (showing && found != offered.end() && otherWin && frontFrame) {
+        for (auto n = found - offered.begin(); n > 0; --n)
+            ops.press(mac::KeyCode::right, none);
+        ops.press(mac::KeyCode::returnKey, none);
+        pause(0.6);
+        const mac::Point centre = Coordinates::flip(mac::Point{frontFrame->midX(), frontFrame->midY()});
+        const mac::ScreenInfo* scr = &screens.front();
+        for (const auto& s : screens)
+            if (ScreenOrder::mouseIn(centre, s.frame)) {
+                scr = &s;
+                break;
+            }
+        const mac::Rect target = DragSnap::rect(DragSnap::Zone::right, DragSnap::area(*scr));
+        auto frame = axFrame(*otherWin);
+        check(choosingName, frame && near(*frame, target, 30),
+              (frame ? DetailText::rect(*frame) : "?") + ", wanted " + DetailText::rect(target));
+    } else {
+        check(choosingName, false, "Snap Assist didn't offer " + other);
+    }
+    if (frontWin && saved[0])
+        WindowFrames::setFrame(*frontWin, *saved[0]);
+    if (otherWin && saved[1])
+        WindowFrames::setFrame(*otherWin, *saved[1]);
+    pause(0.4);
+    assist.allowDuringSelfTest = false;
+    assist.hide();
+}
+
+void AltTabTest::closeFromSwitcher() {
+    TestOperations& ops = app_.selfTest.operations();
+    WindowSwitcher& switcher = app_.switcher;
+    app_.selfTest.panel().step("Testing closing windows from Alt-Tab");
+    TextEditDocuments::write(folder_, "window-c.txt", "Window C");
+    open("window-c.txt");
+    ops.waitFor(4.0, [this] { return testWindows().size() == 3; });
+    ops.ensureFront(*textEditApp_, "before closing from Alt-Tab");
+    const size_t n = testWindows().size();
+    if (n != 3) {
+        report("SKIP  The red ✕ on an Alt-Tab preview closes that window  (needs three test windows, found " +
+               std::to_string(n) + ")");
+        report("SKIP  " + std::string(deleteName) + "  (needs three test windows)");
+        return;
+    }
+    holdModifier();
+    ops.press(mac::KeyCode::tab, modifierFlag_);
+    const bool shown = ops.waitFor(2.0, [&] { return switcher.panelShowing(); });
+    const size_t count0 = switcher.windowCount();
+
+    bool closedOK = false;
+    auto points = shown && switcher.selectedIndex() >= 0
+                      ? switcher.tilePoints(static_cast<size_t>(switcher.selectedIndex()))
+                      : std::nullopt;
+    if (points) {
+        mouse(mac::EventType::mouseMoved, points->centre);
+        ops.pumpEvents(0.3);
+        mouse(mac::EventType::mouseMoved, points->close);
+        ops.pumpEvents(0.2);
+        if (!stopped()) {
+            mouse(mac::EventType::leftMouseDown, points->close);
+            ops.pumpEvents(0.08);
+            // The button-up always follows its button-down.
+            auto up = mac::Event::mouse(ownEventSource(), mac::EventType::leftMouseUp, points->close,
+                                        mac::MouseButton::left);
+            up.setFlags(modifierFlag_);
+            mac::postEvent(up);
+            ops.pumpEvents(0.08);
+        }
+        for (int pass = 0; pass < 15; ++pass)
+            if (!(testWindows().size() == 2 && switcher.windowCount() != count0))
+                ops.pumpEvents(0.2);
+        closedOK = testWindows().size() == 2 && switcher.windowCount() == count0 - 1 && switcher.active();
+    }
+    after1_ = testWindows();
+    check(redCrossName, closedOK,
+          "shown " + DetailText::boolean(shown) + "; 3 → " + std::to_string(after1_.size()) +
+              " windows; still open " + DetailText::boolean(switcher.active()) +
+              "; steps: " + lastLines(switcher.trace(), 3));
+
+    for (size_t pass = switcher.windowCount(); pass > 0; --pass)
+        if (!switcher.selectedTitle().starts_with("window-")) {
+            ops.press(mac::KeyCode::tab, modifierFlag_);
+            pause(0.15);
+        }
+    const size_t count1 = switcher.windowCount();
+    ops.press(mac::KeyCode::forwardDelete, modifierFlag_);
+    const bool deleted = ops.waitFor(3.0, [&] {
+        return testWindows().size() + 1 == after1_.size() && switcher.windowCount() + 1 == count1;
+    });
+    const bool stillOpen = switcher.active();
+    releaseModifier();
+    pause(0.6);
+    check(deleteName, deleted && stillOpen,
+          std::to_string(after1_.size()) + " → " + std::to_string(testWindows().size()) +
+              " TextEdit windows, " + std::to_string(count1) + " → " +
+              std::to_string(switcher.windowCount()) + " in the switcher; still open until ⌥ was let go " +
+              DetailText::boolean(stillOpen) + "; steps: " + lastLines(switcher.trace(), 4));
+}
+
+void AltTabTest::minimiseFinderWindow(const fs::path& folder) {
+    TestOperations& ops = app_.selfTest.operations();
+    app_.selfTest.panel().step("Minimising a window for Alt-Tab");
+    auto finder = TestOperations::runningApp(TestOperations::finderID);
+    if (!finder) {
+        check(minimisesName, false, "Finder isn't running");
+        return;
+    }
+    const mac::AXElement finderElement = mac::AXElement::application(finder->processIdentifier());
+    mac::Workspace::openFiles({folder.string()});
+    const std::string name = folder.filename().string();
+    ops.waitFor(5.0, [&] { return testWindow(finderElement, name).has_value(); });
+    auto win = testWindow(finderElement, name);
+    if (!win) {
+        check(minimisesName, false, "Finder window '" + name + "' didn't open");
+        return;
+    }
+    std::string how;
+    if (auto button = win->get<mac::AXElement>("AXMinimizeButton")) {
+        button->performAction("AXPress");
+        how = "yellow button";
+    } else {
+        win->setAttribute("AXMinimized", true);
+        how = "attribute";
+    }
+    const bool ok = ops.waitFor(3.0, [&] { return win->get<bool>("AXMinimized") == true; });
+    check(minimisesName, ok, how);
+    if (ok)
+        minimised_ = win;
+    pause(1.5);
+}
+
+void AltTabTest::layoutAndMinimised(const fs::path& folder) {
+    TestOperations& ops = app_.selfTest.operations();
+    app_.selfTest.panel().step("Checking the Alt-Tab layout");
+    app_.selfTest.log().reportLayoutChecks(SwitcherLayoutChecks::run(app_.switcher));
+    const std::string name = folder.filename().string();
+    std::optional<SwitchableWindow> entry;
+    for (const auto& candidate : WindowList::current({}))
+        if (candidate.minimised && candidate.title == name) {
+            entry = candidate;
+            break;
+        }
+    std::string detail;
+    if (entry) {
+        detail = entry->title;
+    } else if (minimised_) {
+        std::vector<std::string> finderWindows;
+        if (auto finder = TestOperations::runningApp(TestOperations::finderID))
+            for (const auto& window : windowsOf(mac::AXElement::application(finder->processIdentifier()))) {
+                auto minimised = window.get<bool>("AXMinimized");
+                auto frame = axFrame(window);
+                finderWindows.push_back(window.get<std::string>("AXTitle").value_or("?") + " [" +
+                                        window.get<std::string>("AXSubrole").value_or("none") +
+                                        ", minimised " + (minimised ? DetailText::boolean(*minimised) : "?") +
+                                        ", " + (frame ? frameText(frame) : "no frame") + "]");
+            }
+        detail = "not listed; Finder windows: " + DetailText::list(finderWindows);
+    } else {
+        detail = "nothing minimised";
+    }
+    check(listsName, entry.has_value(), detail);
+    if (entry) {
+        app_.raiser.bringForward(*entry);
+        check(bringsBackName,
+              ops.waitFor(3.0, [&] { return entry->element.get<bool>("AXMinimized") == false; }));
+    } else {
+        report("SKIP  " + std::string(bringsBackName) + "  (nothing minimised)");
+    }
+}
+
+void AltTabTest::cleanUp() {
+    if (minimised_) {
+        minimised_->setAttribute("AXMinimized", false);
+        pause(0.5);
+        if (auto button = minimised_->get<mac::AXElement>("AXCloseButton"))
+            button->performAction("AXPress");
+        pause(0.5);
+    }
+    app_.selfTest.operations().quitTextEdit();
+}
+
+}  // namespace cv

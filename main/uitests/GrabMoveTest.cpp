@@ -1,0 +1,222 @@
+#include "main/uitests/GrabMoveTest.h"
+
+#include <cmath>
+
+#include "main/app/AppDelegate.h"
+#include "main/core/app/AXHelpers.h"
+#include "main/core/app/Coordinates.h"
+#include "main/core/keys/PostedEvents.h"
+#include "main/placement/WindowFrames.h"
+#include "main/uitests/ExclusionLift.h"
+#include "main/uitests/TextEditDocuments.h"
+#include "platform/Cursor.h"
+#include "platform/Events.h"
+#include "platform/KeyCodes.h"
+#include "platform/Screens.h"
+
+namespace cv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t controlOption = 0xC0000;
+constexpr uint64_t shiftControlOption = 0xE0000;
+
+const char* const opened = "TextEdit opened for grab and move";
+const char* const moves = "Grab and move: ⌃⌥ + drag inside a window moves it";
+const char* const rightResizes = "Grab and move: ⌃⌥ + right-drag resizes from the nearest corner";
+const char* const shiftResizes = "Grab and move: ⌃⌥⇧ + drag resizes too, here from the top-left";
+const char* const pointerShows =
+    "Grab and move: the pointer shows a hand or resize arrows while dragging, and goes back after";
+const char* const switchedOff = "Grab and move: switched off, ⌃⌥ + drag doesn't move the window";
+
+const char* shapeName(mac::CursorShape shape) {
+    switch (shape) {
+        case mac::CursorShape::arrow:
+            return "arrow";
+        case mac::CursorShape::iBeam:
+            return "I-beam";
+        case mac::CursorShape::pointingHand:
+            return "pointing hand";
+        case mac::CursorShape::openHand:
+            return "open hand";
+        case mac::CursorShape::closedHand:
+            return "closed hand";
+        case mac::CursorShape::resizeLeftRight:
+            return "left-right arrows";
+        case mac::CursorShape::resizeUpDown:
+            return "up-down arrows";
+        default:
+            return "corner arrows";
+    }
+}
+
+mac::Point middle(const mac::Rect& r) {
+    return {r.midX(), r.midY()};
+}
+
+bool within(double a, double b) {
+    return std::abs(a - b) <= 3;
+}
+
+}  // namespace
+
+SelfTestPart GrabMoveTest::part(AppDelegate& app) {
+    return {"grabmove", [&app](const fs::path& folder) { GrabMoveTest(app).run(folder); }, true, checkNames(),
+            failureNames()};
+}
+
+std::vector<std::string> GrabMoveTest::checkNames() {
+    return {moves, rightResizes, shiftResizes, pointerShows, switchedOff};
+}
+
+std::vector<std::string> GrabMoveTest::failureNames() {
+    return {opened};
+}
+
+std::string GrabMoveTest::text(const mac::Rect& f) {
+    auto whole = [](double v) { return std::to_string(static_cast<int64_t>(v)); };
+    return whole(f.minX()) + "," + whole(f.minY()) + " " + whole(f.width()) + "×" + whole(f.height());
+}
+
+mac::Rect GrabMoveTest::frame() const {
+    return axFrame(window_).value_or(mac::Rect{});
+}
+
+void GrabMoveTest::drag(mac::Point from, mac::Point by, uint64_t flags, bool right,
+                        const std::function<void()>& during) {
+    TestOperations& ops = app_.selfTest.operations();
+    // A drag starts only before a stop; one under way always ends with its button-up.
+    if (app_.core.selfTest.stopped)
+        return;
+    const mac::MouseButton button = right ? mac::MouseButton::right : mac::MouseButton::left;
+    auto post = [&](mac::EventType type, mac::Point at) {
+        auto event = mac::Event::mouse(ownEventSource(), type, at, button);
+        event.setFlags(flags);
+        mac::postEvent(event);
+    };
+    post(right ? mac::EventType::rightMouseDown : mac::EventType::leftMouseDown, from);
+    ops.pumpEvents(0.2);
+    for (int i = 1; i <= 12; ++i) {
+        if (app_.core.selfTest.stopped)
+            break;
+        post(right ? mac::EventType::rightMouseDragged : mac::EventType::leftMouseDragged,
+             {from.x + by.x * i / 12, from.y + by.y * i / 12});
+        ops.pumpEvents(0.03);
+        if (i == 6) {
+            ops.pumpEvents(0.1);
+            if (during)
+                during();
+        }
+    }
+    post(right ? mac::EventType::rightMouseUp : mac::EventType::leftMouseUp, {from.x + by.x, from.y + by.y});
+    ops.pumpEvents(0.5);
+}
+
+void GrabMoveTest::notePointer() {
+    // The grab's shape against the shape on screen stands for comparing hot spots and sizes.
+    const auto grab = app_.placement.grabMove.pointer();
+    const mac::CursorShape shown = mac::Cursor::shown();
+    std::string note = app_.placement.grabMove.pointerName() + ": ";
+    if (grab && *grab == shown)
+        note += "shown";
+    else
+        note += "not shown (showing " + std::string(shapeName(shown)) + ")";
+    pointerNotes_.push_back(note);
+}
+
+void GrabMoveTest::run(const fs::path& folder) {
+    TestOperations& ops = app_.selfTest.operations();
+    if (TextEditDocuments::textEditRuns()) {
+        app_.selfTest.log().report("SKIP  Grab and move: TextEdit is already open");
+        return;
+    }
+    auto location = TextEditDocuments::textEditLocation();
+    auto screen = mac::Screens::main();
+    if (!location || !screen)
+        return;
+    ExclusionLift lift(app_.core.excludedApps, TestOperations::textEditID);
+    app_.selfTest.panel().step("Testing grab and move");
+    const fs::path file = TextEditDocuments::write(folder, fileName, "Grab me");
+    TextEditDocuments::open(*location, file);
+    ops.waitFor(8.0, TextEditDocuments::textEditRuns);
+    auto textEdit = TestOperations::runningApp(TestOperations::textEditID);
+    if (!textEdit) {
+        app_.selfTest.log().check(opened, false);
+        return;
+    }
+    const mac::AXElement element = mac::AXElement::application(textEdit->processIdentifier());
+    auto findWindow = [&]() -> std::optional<mac::AXElement> {
+        for (const auto& w :
+             element.get<std::vector<mac::AXElement>>("AXWindows").value_or(std::vector<mac::AXElement>{}))
+            if (w.get<std::string>("AXTitle").value_or("").starts_with("grab-me"))
+                return w;
+        return std::nullopt;
+    };
+    ops.waitFor(5.0, [&] { return findWindow().has_value(); });
+    auto window = findWindow();
+    if (!window) {
+        app_.selfTest.log().check(opened, false);
+        ops.quitTextEdit();
+        return;
+    }
+    window_ = *window;
+    const mac::Rect visible = Coordinates::flip(screen->visibleFrame);
+    WindowFrames::setFrame(window_, {visible.minX() + 120, visible.minY() + 90, 480, 340});
+    app_.core.selfTest.runLoopFor(0.6);
+    ops.ensureFront(*textEdit, "before grab and move");
+
+    GrabMove& grab = app_.placement.grabMove;
+    ResultLog& log = app_.selfTest.log();
+    auto note = [this] { notePointer(); };
+
+    const mac::Rect f0 = frame();
+    drag(middle(f0), {120, 70}, controlOption, false, note);
+    const mac::Rect f1 = frame();
+    log.check(moves,
+              within(f1.minX(), f0.minX() + 120) && within(f1.minY(), f0.minY() + 70) &&
+                  f1.width() == f0.width() && f1.height() == f0.height(),
+              text(f0) + " → " + text(f1) + ", wanted +120,+70; " + grab.lastTrace());
+
+    drag({f1.maxX() - 30, f1.maxY() - 30}, {80, 60}, controlOption, true, note);
+    const mac::Rect f2 = frame();
+    log.check(rightResizes,
+              within(f2.width(), f1.width() + 80) && within(f2.height(), f1.height() + 60) &&
+                  within(f2.minX(), f1.minX()) && within(f2.minY(), f1.minY()),
+              text(f1) + " → " + text(f2) + ", wanted 80 wider and 60 taller; " + grab.lastTrace());
+
+    drag({f2.minX() + 40, f2.minY() + 40}, {-50, -40}, shiftControlOption, false, note);
+    const mac::Rect f3 = frame();
+    log.check(shiftResizes,
+              within(f3.minX(), f2.minX() - 50) && within(f3.minY(), f2.minY() - 40) &&
+                  within(f3.maxX(), f2.maxX()) && within(f3.maxY(), f2.maxY()),
+              text(f2) + " → " + text(f3) + ", wanted the top-left 50 left and 40 up; " + grab.lastTrace());
+
+    drag({f3.maxX() - 30, f3.midY()}, {40, 0}, controlOption, true, note);
+    const mac::Rect f4 = frame();
+    const bool back = mac::Cursor::shown() != mac::CursorShape::closedHand;
+    bool allShown = pointerNotes_.size() == 4;
+    std::string notes;
+    for (const auto& n : pointerNotes_) {
+        allShown = allShown && n.ends_with(": shown");
+        notes += (notes.empty() ? "" : "; ") + n;
+    }
+    log.check(pointerShows,
+              allShown && back && within(f4.width(), f3.width() + 40) && within(f4.height(), f3.height()),
+              notes + "; background pointer allowed " + (grab.allowPointerInBackground() ? "true" : "false") +
+                  "; side resize " + text(f3) + " → " + text(f4));
+
+    app_.core.switches.setOn(Fix::grabMove, false);
+    const mac::Rect f5 = frame();
+    drag(middle(f5), {90, 0}, controlOption, false, nullptr);
+    ops.press(mac::KeyCode::escape, 0);
+    const mac::Rect f6 = frame();
+    app_.core.switches.setOn(Fix::grabMove, true);
+    log.check(switchedOff, within(f6.minX(), f5.minX()) && within(f6.minY(), f5.minY()),
+              text(f5) + " → " + text(f6));
+
+    ops.quitTextEdit();
+}
+
+}  // namespace cv

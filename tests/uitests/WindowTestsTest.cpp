@@ -1,0 +1,366 @@
+// The scripted window tests (TextEdit, Alt-Tab, grab and move) run by the self-test on a
+// simulated Mac with two screens side by side: their lines on a passing run, their SKIP and
+// failure paths, the user's state across a run and what goes out after the user stops it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "main/core/app/AXHelpers.h"
+#include "main/core/keys/PostedEvents.h"
+#include "main/placement/PinnedWindow.h"
+#include "main/selftest/SelfTestHooks.h"
+#include "main/switcher/WindowSwitcher.h"
+#include "main/uitests/AltTabTest.h"
+#include "main/uitests/GrabMoveTest.h"
+#include "main/uitests/KeepOnTopTest.h"
+#include "main/uitests/TextEditTest.h"
+#include "main/uitests/VolumeTest.h"
+#include "platform/KeyCodes.h"
+#include "platform/Preferences.h"
+#include "platform/sim/HidSystem.h"
+#include "platform/sim/apps/Finder.h"
+#include "platform/sim/apps/TextEdit.h"
+#include "tests/app/AppScene.h"
+
+namespace cv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One event that a test posted from Corvalen's own source.
+struct Posted {
+    mac::EventType type;
+    uint16_t key;
+    uint64_t flags;
+    bool afterStop;
+};
+
+class WindowTestsTest : public AppScene {
+  protected:
+    void SetUp() override {
+        AppScene::SetUp();
+        scene->desktop().permissions().screenRecording = true;
+        auto& workspace = scene->desktop().workspace();
+        finder = dynamic_cast<mac::sim::Finder*>(
+            workspace.open(*workspace.installed(mac::sim::Finder::bundleID), {}));
+        scene->settle();
+    }
+
+    void secondScreen() { scene->addScreen(1440, 900, mac::sim::Scene::Side::right); }
+
+    // Records every event posted from Corvalen's own source, ahead of every tap.
+    void recordPosted() {
+        tap = scene->hid().addTap(
+            mac::TapPlacement::headInsert, mac::TapKind::listenOnly, ~mac::EventMask{0},
+            [this](mac::EventType type, const mac::Event& e) -> std::optional<mac::Event> {
+                if (e.userData() == selfMadeMark)
+                    posted.push_back({type, e.keyCode(), e.flags(), delegate->core.selfTest.stopped});
+                return e;
+            });
+    }
+
+    void TearDown() override {
+        if (tap)
+            scene->hid().removeTap(tap);
+        AppScene::TearDown();
+    }
+
+    // The result and note lines of a run of `parts`.
+    std::vector<std::string> run(const std::set<std::string>& parts) {
+        delegate->selfTest.runSelfTest(parts);
+        std::vector<std::string> out;
+        for (const auto& line : delegate->selfTest.log().lines())
+            if (line.starts_with("PASS  ") || line.starts_with("FAIL  ") || line.starts_with("SKIP  ") ||
+                line.starts_with("      "))
+                out.push_back(line);
+        return out;
+    }
+
+    static std::vector<std::string> results(const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const auto& line : lines)
+            if (!line.starts_with("      "))
+                out.push_back(line);
+        return out;
+    }
+
+    // The check names of result lines, and whether all passed.
+    static std::vector<std::string> names(const std::vector<std::string>& lines, bool* allPassed = nullptr) {
+        std::vector<std::string> out;
+        for (const auto& line : results(lines)) {
+            if (allPassed && !line.starts_with("PASS  "))
+                *allPassed = false;
+            std::string name = line.substr(6);
+            if (auto detail = name.find("  ("); detail != std::string::npos && name.ends_with(")"))
+                name.resize(detail);
+            out.push_back(name);
+        }
+        return out;
+    }
+
+    static std::vector<std::string> notPassed(const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const auto& line : results(lines))
+            if (!line.starts_with("PASS  "))
+                out.push_back(line);
+        return out;
+    }
+
+    static bool textEditRuns() { return TestOperations::runningApp(TestOperations::textEditID).has_value(); }
+
+    uint64_t tap = 0;
+    std::vector<Posted> posted;
+    mac::sim::Finder* finder = nullptr;
+};
+
+TEST_F(WindowTestsTest, EveryLinePassesOnTwoScreensAloneOrTogether) {
+    secondScreen();
+    launch();
+    const std::vector<std::pair<std::string, std::vector<std::string>>> parts = {
+        {"textedit", TextEditTest::checkNames()},   {"alttab", AltTabTest::checkNames()},
+        {"keepontop", KeepOnTopTest::checkNames()}, {"volume", VolumeTest::checkNames()},
+        {"grabmove", GrabMoveTest::checkNames()},
+    };
+    std::vector<std::string> alone;
+    for (const auto& [part, expected] : parts) {
+        SCOPED_TRACE(part);
+        auto lines = run({part});
+        bool passed = true;
+        EXPECT_EQ(names(lines, &passed), expected);
+        EXPECT_TRUE(passed) << testing::PrintToString(notPassed(lines));
+        EXPECT_FALSE(textEditRuns());
+        if (part != "textedit")
+            for (const auto& line : results(lines))
+                alone.push_back(line.substr(0, line.find("  (")));
+    }
+    // Together, with names of parts built elsewhere, the same lines in the table's order.
+    auto together = results(run({"alttab", "keepontop", "volume", "grabmove"}));
+    for (auto& line : together)
+        line = line.substr(0, line.find("  ("));
+    EXPECT_EQ(together, alone);
+}
+
+TEST_F(WindowTestsTest, ATextEditTheUserHasOpenIsLeftAlone) {
+    secondScreen();
+    auto& workspace = scene->desktop().workspace();
+    auto* textEdit = dynamic_cast<mac::sim::TextEdit*>(
+        workspace.open(*workspace.installed(mac::sim::TextEdit::bundleID), {}));
+    ASSERT_TRUE(textEdit);
+    const uint32_t window = textEdit->newDocument();
+    textEdit->view(window)->setText("my own notes");
+    const mac::Rect frame = scene->windows().window(window)->frame;
+    launch();
+    EXPECT_EQ(run({"textedit", "alttab", "grabmove"}),
+              (std::vector<std::string>{
+                  "SKIP  TextEdit tests: TextEdit is already open, so its documents are left alone",
+                  "SKIP  Alt-Tab: TextEdit is already open",
+                  "SKIP  Grab and move: TextEdit is already open",
+              }));
+    ASSERT_TRUE(textEditRuns());
+    EXPECT_EQ(textEdit->view(window)->utf8(), "my own notes");
+    EXPECT_EQ(scene->windows().window(window)->frame, frame);
+    EXPECT_EQ(textEdit->windows().size(), 1u);
+}
+
+TEST_F(WindowTestsTest, OnOneScreenTheScreenChecksAreSkipped) {
+    launch();
+    auto lines = results(run({"textedit"}));
+    std::vector<std::string> skipped;
+    for (const auto& line : lines)
+        if (!line.starts_with("PASS  "))
+            skipped.push_back(line);
+    EXPECT_EQ(skipped, (std::vector<std::string>{
+                           "SKIP  ⌃⌥⇧ + arrow moves the window to the other screen  (only one screen)",
+                           "SKIP  ⌃⌥⇧ + the other arrow brings it back  (only one screen)",
+                       }));
+}
+
+TEST_F(WindowTestsTest, OnCommandTabTheLeftCommandKeyIsHeld) {
+    secondScreen();
+    mac::Preferences::standard().set(WindowSwitcher::useCommandKey, true);
+    launch();
+    recordPosted();
+    auto lines = results(run({"alttab"}));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.front().starts_with("PASS  Alt-Tab (on ⌘Tab) switches to the previous window  ("))
+        << lines.front();
+    int holds = 0;
+    for (const auto& event : posted) {
+        if (event.type == mac::EventType::flagsChanged) {
+            EXPECT_EQ(event.key, mac::KeyCode::leftCommand);
+            holds += event.flags != 0;
+        }
+        if (event.type == mac::EventType::keyDown && event.key == mac::KeyCode::tab) {
+            EXPECT_EQ(event.flags, 0x100000u);
+        }
+    }
+    EXPECT_EQ(holds, 2);
+}
+
+// A part run before the test under scrutiny, changing what the test finds.
+SelfTestPart before(std::function<void(const fs::path&)> body) {
+    return {"before", std::move(body), true, {}};
+}
+
+TEST_F(WindowTestsTest, AltTabSkipsWhatItCannotSet) {
+    secondScreen();
+    launch();
+    delegate->selfTest.setParts({before([this](const fs::path& folder) {
+                                     delegate->core.switches.setOn(Fix::snapAssist, false);
+                                     // The third document cannot be written, so it never opens.
+                                     fs::create_directories(folder / "window-c.txt" / "inside");
+                                 }),
+                                 AltTabTest::part(*delegate)});
+    auto lines = results(run({"before", "alttab"}));
+    std::vector<std::string> notPassed;
+    for (const auto& line : lines)
+        if (!line.starts_with("PASS  "))
+            notPassed.push_back(line);
+    EXPECT_EQ(notPassed,
+              (std::vector<std::string>{
+                  "SKIP  Snap Assist offers your other windows  (switched off)",
+                  "SKIP  Choosing a window snaps it into the other half  (switched off)",
+                  "SKIP  The red ✕ on an Alt-Tab preview closes that window  (needs three test "
+                  "windows, found 2)",
+                  "SKIP  Delete in Alt-Tab closes the highlighted window  (needs three test windows)",
+              }));
+    EXPECT_FALSE(textEditRuns());
+}
+
+TEST_F(WindowTestsTest, TheUsersStateIsAsBeforeAfterARun) {
+    secondScreen();
+    struct Row {
+        const char* what;
+        std::function<void(AppDelegate&)> set;
+        std::function<bool(AppDelegate&)> same;
+    };
+    const std::vector<Row> rows = {
+        {"TextEdit excluded", [](AppDelegate& app) { app.core.excludedApps.add(TestOperations::textEditID); },
+         [](AppDelegate& app) { return app.core.excludedApps.contains(TestOperations::textEditID); }},
+        {"grab and move off", [](AppDelegate& app) { app.core.switches.setOn(Fix::grabMove, false); },
+         [](AppDelegate& app) { return !app.core.switches.isSwitchedOn(Fix::grabMove); }},
+        {"keep on top off", [](AppDelegate& app) { app.core.switches.setOn(Fix::keepOnTop, false); },
+         [](AppDelegate& app) { return !app.core.switches.isSwitchedOn(Fix::keepOnTop); }},
+    };
+    launch();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.set(*delegate);
+        bool passed = true;
+        auto lines = run({"textedit", "alttab", "keepontop", "grabmove"});
+        names(lines, &passed);
+        EXPECT_TRUE(passed) << testing::PrintToString(notPassed(lines));
+        EXPECT_TRUE(row.same(*delegate));
+        EXPECT_TRUE(row.same(*delegate)) << "stored";
+        delegate->core.switches.reload();
+        delegate->core.excludedApps.refresh();
+        EXPECT_TRUE(row.same(*delegate)) << "read again";
+    }
+}
+
+// Escape three times during each test, at several moments: the later checks are written as
+// stopped, TextEdit is gone, and after the stop only releases went out.
+TEST_F(WindowTestsTest, AfterAStopOnlyReleasesGoOut) {
+    secondScreen();
+    launch();
+    recordPosted();
+    const std::vector<std::pair<std::string, double>> moments = {
+        {"textedit", 3.0}, {"textedit", 12.0}, {"alttab", 5.0},    {"alttab", 13.5},   {"alttab", 16.0},
+        {"grabmove", 3.0}, {"grabmove", 5.0},  {"keepontop", 2.5}, {"keepontop", 5.0}, {"volume", 0.6},
+    };
+    for (const auto& [part, seconds] : moments) {
+        SCOPED_TRACE(part + " at " + std::to_string(seconds));
+        posted.clear();
+        mac::mainLoop().asyncAfter(seconds, [] { SelfTestHooks::pressEscapeThreeTimes(); });
+        auto lines = results(run({part}));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().find("  (stopped with Esc)") != std::string::npos, true) << lines.back();
+        EXPECT_FALSE(textEditRuns());
+        EXPECT_EQ(delegate->core.selfTest.stopped, false);
+        for (const auto& event : posted) {
+            if (!event.afterStop)
+                continue;
+            const bool release = event.type == mac::EventType::keyUp ||
+                                 event.type == mac::EventType::leftMouseUp ||
+                                 event.type == mac::EventType::rightMouseUp ||
+                                 (event.type == mac::EventType::flagsChanged && event.flags == 0);
+            EXPECT_TRUE(release) << static_cast<int>(event.type) << " key " << event.key;
+        }
+        EXPECT_EQ(mac::EventSource::flagsState(mac::EventSourceState::combinedSession) & 0x1C0000, 0u);
+    }
+}
+
+TEST_F(WindowTestsTest, KeepOnTopAndVolumeSkipWhatTheyCannotDo) {
+    secondScreen();
+    scene->desktop().permissions().screenRecording = false;
+    launch();
+    EXPECT_EQ(run({"keepontop"}),
+              (std::vector<std::string>{
+                  "SKIP  ⌃⌥T pins the window you're in  (needs Screen Recording)",
+                  "SKIP  A window over it shows the live copy  (needs Screen Recording)",
+                  "SKIP  Clicking the copy brings the real window forward  (needs Screen Recording)",
+                  "SKIP  ⌃⌥T again lets it go  (needs Screen Recording)",
+              }));
+    scene->desktop().volumeAdjustable = false;
+    EXPECT_EQ(
+        run({"volume"}),
+        (std::vector<std::string>{
+            "SKIP  ⌃⌥ + wheel turns the volume up  (this output's volume can't be changed)",
+            "SKIP  Wheel over the menu bar turns the volume down  (this output's volume can't be changed)",
+        }));
+    scene->desktop().volumeAdjustable = true;
+    delegate->selfTest.setParts(
+        {before([this](const fs::path&) { delegate->core.switches.setOn(Fix::wheelVolume, false); }),
+         VolumeTest::part(*delegate)});
+    EXPECT_EQ(run({"before", "volume"}),
+              (std::vector<std::string>{
+                  "SKIP  ⌃⌥ + wheel turns the volume up  (switched off)",
+                  "SKIP  Wheel over the menu bar turns the volume down  (switched off)",
+              }));
+}
+
+TEST_F(WindowTestsTest, TheUsersPinsWindowsAndVolumeStay) {
+    secondScreen();
+    launch();
+    delegate->core.switches.setOn(Fix::keepOnTop, true);
+    // Three pins of the user's, in three applications, and a Finder window of theirs in front.
+    std::vector<uint32_t> userPins;
+    for (int i = 0; i < 3; ++i) {
+        auto& app = scene->launch("com.example.notes" + std::to_string(i), "Notes " + std::to_string(i));
+        userPins.push_back(
+            scene->openWindow(app, "Note " + std::to_string(i), {100.0 + 50 * i, 100, 400, 300}));
+        scene->desktop().activate(app.pid());
+        scene->settle();
+        delegate->keepOnTop.toggleFrontWindow();
+        scene->settle();
+    }
+    ASSERT_EQ(delegate->keepOnTop.pinnedIDs(), userPins);
+    ASSERT_TRUE(finder);
+    fs::create_directories(home->home().root() / "Documents");
+    const uint32_t userWindow = finder->openFolder(home->home().root() / "Documents");
+    ASSERT_NE(userWindow, 0u);
+    scene->desktop().activate(finder->pid());
+    scene->settle();
+    const mac::Rect userFrame = scene->windows().window(userWindow)->frame;
+    scene->desktop().volume = 0.17;
+
+    bool passed = true;
+    auto lines = run({"keepontop", "volume"});
+    names(lines, &passed);
+    EXPECT_TRUE(passed) << testing::PrintToString(notPassed(lines));
+    auto pinned = delegate->keepOnTop.pinnedIDs();
+    std::sort(pinned.begin(), pinned.end());
+    EXPECT_EQ(pinned, userPins);
+    ASSERT_TRUE(scene->windows().window(userWindow));
+    EXPECT_EQ(scene->windows().window(userWindow)->frame, userFrame);
+    EXPECT_DOUBLE_EQ(scene->desktop().volume, 0.17);
+}
+
+}  // namespace
+}  // namespace cv::test
