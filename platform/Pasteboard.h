@@ -58,6 +58,8 @@ class Pasteboard {
     // Writes into the first item, making it when the pasteboard is empty.
     bool setData(const std::string& type, Bytes data) const;
     bool setString(const std::string& text, const std::string& type = PasteboardType::string) const;
+    // Gives a named pasteboard up for every application: its contents go and its name is free.
+    void releaseGlobally() const;
 
     explicit Pasteboard(std::string name) : name_(std::move(name)) {}
 

@@ -1,7 +1,11 @@
 #include "main/selftest/CheckCatalogue.h"
 
 #include "main/app/AppDelegate.h"
+#include "main/selftest/ExplorerAndNewMenuChecks.h"
 #include "main/selftest/FeatureChecks.h"
+#include "main/selftest/FolderAndDesktopChecks.h"
+#include "main/selftest/OutreachChecks.h"
+#include "main/selftest/PasteAndSettingsChecks.h"
 
 namespace cv {
 
@@ -11,10 +15,10 @@ void addFeatureChecks([[maybe_unused]] FeatureChecks& checks, [[maybe_unused]] A
     // 15–29
     // 30–39
     // 40–51
-    // 52–61
-    // 62–67
-    // 68–74
-    // 75–81
+    FolderAndDesktopChecks::add(checks, app);
+    OutreachChecks::add(checks);
+    ExplorerAndNewMenuChecks::add(checks, app);
+    PasteAndSettingsChecks::add(checks, app);
 }
 
 }  // namespace cv

@@ -1,5 +1,7 @@
 #include "platform/Pasteboard.h"
 
+#include "platform/sim/PasteboardStore.h"
+
 #include <map>
 #include <mutex>
 
@@ -19,9 +21,13 @@ std::mutex& storeMutex() {
     return m;
 }
 
+std::map<std::string, Board>& boards() {
+    static std::map<std::string, Board> all;
+    return all;
+}
+
 Board& board(const std::string& name) {
-    static std::map<std::string, Board> boards;
-    return boards[name];
+    return boards()[name];
 }
 
 }  // namespace
@@ -124,5 +130,22 @@ bool Pasteboard::setData(const std::string& type, Bytes data) const {
 bool Pasteboard::setString(const std::string& text, const std::string& type) const {
     return setData(type, Bytes(text.begin(), text.end()));
 }
+
+void Pasteboard::releaseGlobally() const {
+    std::lock_guard lock(storeMutex());
+    boards().erase(name_);
+}
+
+namespace sim {
+
+std::vector<std::string> pasteboardNames() {
+    std::lock_guard lock(storeMutex());
+    std::vector<std::string> names;
+    for (const auto& [name, b] : boards())
+        names.push_back(name);
+    return names;
+}
+
+}  // namespace sim
 
 }  // namespace mac
