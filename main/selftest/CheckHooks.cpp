@@ -10,6 +10,7 @@
 #include "main/core/shortcuts/Shortcuts.h"
 #include "main/finder/ExplorerWindows.h"
 #include "main/placement/PinnedWindow.h"
+#include "main/selftest/CheckTable.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RestoreJournal.h"
 #include "main/switcher/SwitcherLayoutChecks.h"
@@ -78,10 +79,7 @@ void CheckHooks::handleHook(std::string_view name, const mac::DistributedNotific
 }
 
 std::string CheckHooks::joinedLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i)
-        text += (i ? "\n" : "") + lines[i];
-    return text;
+    return joinedTexts(lines, "\n");
 }
 
 std::string CheckHooks::resultLine(const LayoutCheck& row) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "main/selftest/FeatureChecks.h"
@@ -23,6 +24,17 @@ inline void addCheckTable(FeatureChecks& checks, std::vector<CheckTableRow> tabl
     for (auto& row : table)
         checks.add(
             {.names = std::move(row.names), .run = std::move(row.run), .namesNow = std::move(row.namesNow)});
+}
+
+// The texts joined with `separator` between them.
+inline std::string joinedTexts(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i)
+            out += separator;
+        out += texts[i];
+    }
+    return out;
 }
 
 // One result row as a check answers it.

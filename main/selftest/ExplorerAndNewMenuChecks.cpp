@@ -40,13 +40,6 @@ mac::Preferences domainNamed(std::string_view name) {
                                                   : mac::Preferences::domain(name);
 }
 
-std::string joined(const std::vector<std::string>& texts, const std::string& separator) {
-    std::string out;
-    for (size_t i = 0; i < texts.size(); ++i)
-        out += (i ? separator : "") + texts[i];
-    return out;
-}
-
 }  // namespace
 
 std::vector<LayoutCheck> explorerWindows() {
@@ -111,7 +104,7 @@ LayoutCheck registration(bool switchedOn, const std::vector<std::string>& regist
     const std::string own = ownPath ? ownPath->string() : "";
     const bool passed = registered.size() == 1 && registered.front() == own && enabled == switchedOn;
     return {registrationName + (switchedOn ? "on" : "off"), passed,
-            "registered: " + (registered.empty() ? std::string("none") : joined(registered, ", ")) +
+            "registered: " + (registered.empty() ? std::string("none") : joinedTexts(registered, ", ")) +
                 "; on: " + (enabled ? (*enabled ? "true" : "false") : "unknown")};
 }
 

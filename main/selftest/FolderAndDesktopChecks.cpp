@@ -54,13 +54,6 @@ std::vector<std::string> names(const std::vector<Move>& moves) {
     return out;
 }
 
-std::string joined(const std::vector<std::string>& texts, const std::string& separator) {
-    std::string out;
-    for (size_t i = 0; i < texts.size(); ++i)
-        out += (i ? separator : "") + texts[i];
-    return out;
-}
-
 // A coordinate as a whole number, cut towards zero.
 std::string cut(double value) {
     return std::to_string(static_cast<long long>(std::trunc(value)));
@@ -72,7 +65,7 @@ std::string xy(mac::Point p, const std::string& separator = ", ") {
 
 LayoutCheck nameOrderRow(std::string name, bool foldersFirst, const std::vector<std::string>& expected) {
     const auto order = names(DesktopLayout::layout(mixedDesktop(), foldersFirst, area, cell()));
-    return {std::move(name), order == expected, joined(order, ", ")};
+    return {std::move(name), order == expected, joinedTexts(order, ", ")};
 }
 
 }  // namespace
@@ -136,7 +129,7 @@ LayoutCheck desktopSeveralNew() {
     std::vector<std::string> described;
     for (const Move& spot : spots)
         described.push_back(spot.name + " " + xy(spot.position, ","));
-    return {"Desktop free spot: several new icons go in A to Z order", passed, joined(described, "; ")};
+    return {"Desktop free spot: several new icons go in A to Z order", passed, joinedTexts(described, "; ")};
 }
 
 LayoutCheck desktopRenamed() {
@@ -149,7 +142,7 @@ LayoutCheck desktopRenamed() {
     for (const auto& item : DesktopLayout::newIcons(desktop, known, cell()))
         fresh.push_back(item.name);
     return {"Desktop free spot: a renamed icon stays put, a new one moves",
-            fresh == std::vector<std::string>{"Brand new.txt"}, joined(fresh, ", ")};
+            fresh == std::vector<std::string>{"Brand new.txt"}, joinedTexts(fresh, ", ")};
 }
 
 LayoutCheck taskManagerFont(TMFont& fonts) {

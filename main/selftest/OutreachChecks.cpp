@@ -25,13 +25,6 @@ std::vector<std::string> sortedKeys(const nlohmann::json& payload) {
     return keys;
 }
 
-std::string joined(const std::vector<std::string>& texts) {
-    std::string out;
-    for (size_t i = 0; i < texts.size(); ++i)
-        out += (i ? ", " : "") + texts[i];
-    return out;
-}
-
 bool hasKeys(const nlohmann::json& payload, std::vector<std::string> expected) {
     std::sort(expected.begin(), expected.end());
     return sortedKeys(payload) == expected;
@@ -78,7 +71,7 @@ LayoutCheck newsPayload() {
         passed = key && isHexKey(*key) && *key == NewsEmails::appKey();
     }
     return {"What's new emails: only the address and this Mac's unsubscribe code are sent", passed,
-            joined(sortedKeys(payload))};
+            joinedTexts(sortedKeys(payload), ", ")};
 }
 
 LayoutCheck reviewTiming(mac::Date now, const ShouldAsk& shouldAsk) {
@@ -129,7 +122,7 @@ LayoutCheck reviewPayload() {
                         textAt(payload, "source") == "app" && textAt(payload, "text") == "Great app" &&
                         textAt(payload, "first_name") == firstName;
     return {"Reviews: only the review and the app and macOS versions are sent", passed,
-            joined(sortedKeys(payload))};
+            joinedTexts(sortedKeys(payload), ", ")};
 }
 
 LayoutCheck pendingReview() {

@@ -26,13 +26,6 @@ namespace {
 constexpr const char* finderID = "com.apple.finder";
 const std::string finderNewWindowName = "New window from the Dock: finds Finder's own new-window command";
 
-std::string joined(const std::vector<std::string>& texts, const std::string& separator) {
-    std::string out;
-    for (size_t i = 0; i < texts.size(); ++i)
-        out += (i ? separator : "") + texts[i];
-    return out;
-}
-
 std::optional<mac::RunningApplication> finder() {
     auto running = mac::RunningApplication::withBundleIdentifier(finderID);
     if (running.empty())
@@ -85,7 +78,7 @@ LayoutCheck typingFilter() {
         passed = SwitcherSearch::filter(entries, "cafe").size() == 1 &&
                  SwitcherSearch::character(mac::KeyCode::a).has_value() &&
                  !SwitcherSearch::character(mac::KeyCode::tab).has_value();
-    return {"Alt-Tab: typing narrows the windows by title or app name", passed, joined(titles, ", ")};
+    return {"Alt-Tab: typing narrows the windows by title or app name", passed, joinedTexts(titles, ", ")};
 }
 
 std::optional<LayoutCheck> finderNewWindow() {
@@ -166,7 +159,7 @@ LayoutCheck feedbackKinds() {
         titles.emplace_back(kind.title());
     }
     return {"Feedback: the three kinds still send bug, feature and feedback",
-            apiNames == std::vector<std::string>{"bug", "feature", "feedback"}, joined(titles, ", ")};
+            apiNames == std::vector<std::string>{"bug", "feature", "feedback"}, joinedTexts(titles, ", ")};
 }
 
 void add(FeatureChecks& checks, AppDelegate& app) {

@@ -406,8 +406,9 @@ TEST_F(FeatureCheckScene, TheUsersOwnStateSurvivesTheChecks) {
         EXPECT_EQ(result.passed, true);
         EXPECT_EQ(standard.value(Shortcuts::key(ShortcutAction::openFinder)), stored);
         EXPECT_EQ(app.core.shortcuts.action(mac::KeyCode::e, Flag::command), row.commandE);
-        if (row.set && *row.set)
+        if (row.set && *row.set) {
             EXPECT_EQ(app.core.shortcuts.action(custom.code, custom.mods), ShortcutAction::openFinder);
+        }
     }
 }
 
