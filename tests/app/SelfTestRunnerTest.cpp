@@ -44,7 +44,9 @@ TEST(SelfTestRunner, RunsTheSelfTestAndPassesOnlyWhenEveryLineDoes) {
     const std::string& out = result.standardOutput;
     EXPECT_NE(out.find("\nCorvalen self-test, "), std::string::npos) << out;
     EXPECT_NE(out.find("\nAccessibility: true, event tap: true\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("\nDONE\n0 passed, 0 failed\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nDONE\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" passed, 0 failed\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nFAIL  "), std::string::npos) << out;
 }
 
 TEST(SelfTestRunner, ACrashedRunIsPutBackAtTheNextLaunchAndABadJournalSetAside) {
