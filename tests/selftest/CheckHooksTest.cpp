@@ -98,8 +98,9 @@ class CheckHooksTest : public AppScene {
 
 TEST_F(CheckHooksTest, FeatureCheckPostedByAScriptWritesEveryRow) {
     auto& app = launch();
-    // The New menu's extension is registered two seconds after launch.
+    // The New menu's extension is registered two seconds after launch, by the system's tool.
     scene->wait(3);
+    app.newItem.registration().wait();
     ASSERT_EQ(post("featurecheck"), 0);
     ASSERT_TRUE(waitForFile("features"));
     const auto text = fileText(mac::LogFiles::path("features", ".log"));

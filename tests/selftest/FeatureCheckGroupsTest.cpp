@@ -231,8 +231,10 @@ class FeatureCheckScene : public AppScene {
 TEST_F(FeatureCheckScene, EveryRowPassesAndOnlyScratchIsLeftBehind) {
     openFinder();
     auto& app = launch();
+    // The extension's registration is queued two seconds after launch and runs the system's
+    // tool; its outcome is waited for, however long the tool takes.
     scene->wait(3);
-    auto before = mac::sim::pasteboardNames();
+    app.newItem.registration().wait();
     const auto rows = app.selfTest.featureChecks().run();
     EXPECT_EQ(rows.size(), app.selfTest.featureChecks().declaredNames(false).size()) << describe(rows);
     std::vector<std::string> names;
