@@ -80,6 +80,7 @@ std::vector<HookRoutes::Route> AppDelegate::hookTable() {
     HookHandler* welcomeOwn = &onboardingHooks;
     HookHandler* tasks = &taskManagerHooks;
     HookHandler* unbuilt = &unbuiltHooks;
+    HookHandler* checks = &checkHooks;
     return {
         {"selftest", B::afterStatusMenu, self},
         {"selftestpart", B::afterStatusMenu, self},
@@ -93,18 +94,18 @@ std::vector<HookRoutes::Route> AppDelegate::hookTable() {
         {"newssendcheck", B::afterLoginItem, welcomeOwn},
         {"reviewnote", B::afterLoginItem, review},
         {"settingssnapshot", B::afterLoginItem, settingsOwn},
-        {"keepontop", B::beforeTaps, unbuilt},
-        {"keepontopcheck", B::beforeTaps, unbuilt},
-        {"keepontopscroll", B::beforeTaps, unbuilt},
+        {"keepontop", B::beforeTaps, checks},
+        {"keepontopcheck", B::beforeTaps, checks},
+        {"keepontopscroll", B::beforeTaps, checks},
         {"taskmanagersnapshot", B::beforeTaps, tasks},
         {"uiexplore", B::beforeTaps, &explorer},
         {"taskmanagersize", B::beforeTaps, tasks},
         {"tmpicture", B::beforeTaps, tasks},
         {"selftestesc", B::beforeTaps, self},
-        {"featurecheck", B::beforeTaps, unbuilt},
-        {"previewcheck", B::beforeTaps, unbuilt},
-        {"windowlist", B::beforeTaps, unbuilt},
-        {"alttabcheck", B::beforeTaps, unbuilt},
+        {"featurecheck", B::beforeTaps, checks},
+        {"previewcheck", B::beforeTaps, checks},
+        {"windowlist", B::beforeTaps, checks},
+        {"alttabcheck", B::beforeTaps, checks},
         {"whatsnewsnapshot", B::beforeTaps, self},
     };
 }

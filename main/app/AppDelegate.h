@@ -28,6 +28,7 @@
 #include "main/onboarding/WhatsNewController.h"
 #include "main/placement/KeepOnTop.h"
 #include "main/placement/WindowPlacement.h"
+#include "main/selftest/CheckHooks.h"
 #include "main/selftest/SelfTestDriver.h"
 #include "main/selftest/SelfTestHooks.h"
 #include "main/settings/SettingsController.h"
@@ -131,6 +132,7 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     DesktopArrange desktopArrange{desktopEnvironment()};
     SelfTestDriver selfTest{core};
     SelfTestHooks selfTestHooks{selfTest, selfTestEnvironment(), updatedWindow, whatsNew};
+    CheckHooks checkHooks{*this};
     SettingsHooks settingsHooks{settings};
     OnboardingHooks onboardingHooks{welcome};
     UIExplorer explorer{*this};

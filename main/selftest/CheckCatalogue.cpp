@@ -5,7 +5,11 @@
 #include "main/selftest/ChecksInput.h"
 #include "main/selftest/ChecksSnapping.h"
 #include "main/selftest/ChecksWindows.h"
+#include "main/selftest/ExplorerAndNewMenuChecks.h"
 #include "main/selftest/FeatureChecks.h"
+#include "main/selftest/FolderAndDesktopChecks.h"
+#include "main/selftest/OutreachChecks.h"
+#include "main/selftest/PasteAndSettingsChecks.h"
 
 namespace cv {
 
@@ -15,10 +19,10 @@ void addFeatureChecks(FeatureChecks& checks, AppDelegate& app) {
     addInputChecks(checks, app);
     addWindowChecks(checks, app);
     addBackupChecks(checks, app);
-    // 52–61
-    // 62–67
-    // 68–74
-    // 75–81
+    FolderAndDesktopChecks::add(checks, app);
+    OutreachChecks::add(checks);
+    ExplorerAndNewMenuChecks::add(checks, app);
+    PasteAndSettingsChecks::add(checks, app);
 }
 
 }  // namespace cv

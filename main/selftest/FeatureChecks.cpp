@@ -16,8 +16,10 @@ std::vector<LayoutCheck> FeatureChecks::run() const {
 std::vector<std::string> FeatureChecks::declaredNames(bool insideRun) const {
     std::vector<std::string> names;
     for (const auto& check : checks_)
-        if (!(insideRun && check.outsideRunsOnly))
-            names.insert(names.end(), check.names.begin(), check.names.end());
+        if (!(insideRun && check.outsideRunsOnly)) {
+            const auto now = check.namesNow ? check.namesNow() : check.names;
+            names.insert(names.end(), now.begin(), now.end());
+        }
     return names;
 }
 

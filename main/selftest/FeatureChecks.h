@@ -24,6 +24,9 @@ class FeatureChecks {
         // True for a check that adds no row inside a self-test run.
         bool outsideRunsOnly = false;
         std::function<void(const Add& add)> run;
+        // When set, the names as they are now, in place of `names`: for a name built from a
+        // setting, or a row that this machine leaves out.
+        std::function<std::vector<std::string>()> namesNow;
     };
 
     void add(Check check) { checks_.push_back(std::move(check)); }

@@ -164,6 +164,8 @@ bool isRemovable(const fs::path& path) {
 
 // Everything the journal asks for, checked before anything is applied.
 struct Plan {
+    // Whether the journal holds Corvalen's whole domain; one of single keys does not.
+    bool hasAppDomain = false;
     std::optional<mac::PrefValue::Dictionary> appDomain;
     bool appDomainExisted = false;
     std::vector<std::tuple<std::string, std::string, std::optional<mac::PrefValue>>> keys;
@@ -176,6 +178,7 @@ std::optional<Plan> planFrom(const json& j) {
     if (!j.is_object() || j.value("format", 0) != 1)
         return std::nullopt;
     Plan plan;
+    plan.hasAppDomain = j.contains("appDomain");
     const json& domain = j.value("appDomain", json());
     if (!domain.is_null()) {
         auto decoded = decode(domain);
@@ -277,6 +280,23 @@ bool RestoreJournal::begin(const fs::path& runFolder) {
     return open_;
 }
 
+bool RestoreJournal::beginKeys(const std::vector<std::pair<std::string_view, std::string_view>>& keys) {
+    journal_ = json::object();
+    journal_["format"] = 1;
+    journal_["keys"] = json::array();
+    for (const auto& [domain, key] : keys)
+        journal_["keys"].push_back(keyEntry(domain, key));
+    journal_["paths"] = json::array();
+    open_ = write();
+    return open_;
+}
+
+void RestoreJournal::discard() {
+    open_ = false;
+    std::error_code ec;
+    fs::remove(file_, ec);
+}
+
 bool RestoreJournal::keepKey(std::string_view domain, std::string_view key) {
     if (!open_)
         return false;
@@ -330,11 +350,13 @@ RestoreJournal::Outcome RestoreJournal::restore() {
         return Outcome::setAside;
     }
 
-    if (plan->appDomain)
-        mac::Preferences::setPersistentDomain(mac::Preferences::appDomain, *plan->appDomain);
-    else
-        mac::Preferences::removePersistentDomain(mac::Preferences::appDomain);
-    mac::Preferences::standard().synchronize();
+    if (plan->hasAppDomain) {
+        if (plan->appDomain)
+            mac::Preferences::setPersistentDomain(mac::Preferences::appDomain, *plan->appDomain);
+        else
+            mac::Preferences::removePersistentDomain(mac::Preferences::appDomain);
+        mac::Preferences::standard().synchronize();
+    }
     for (const auto& [domain, key, value] : plan->keys) {
         auto prefs = mac::Preferences::domain(domain);
         if (value)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,12 @@ class RestoreJournal {
     // False, with nothing written, when the journal cannot be kept.
     bool begin(const std::filesystem::path& runFolder);
     bool isOpen() const { return open_; }
+    // Opens a journal of these preference keys alone, for changes made outside a run: putting
+    // it back writes only them (Corvalen's whole domain, the pasteboard and the volume are not
+    // part of it). False, with nothing written, when the journal cannot be kept.
+    bool beginKeys(const std::vector<std::pair<std::string_view, std::string_view>>& keys);
+    // Removes the journal without putting anything back: its changes were put back already.
+    void discard();
     // Adds one preference key as it is now, before a test changes it (the first value taken for
     // a key is the one put back).
     bool keepKey(std::string_view domain, std::string_view key);

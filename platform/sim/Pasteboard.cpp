@@ -1,5 +1,7 @@
 #include "platform/Pasteboard.h"
 
+#include "platform/sim/PasteboardStore.h"
+
 #include <map>
 #include <mutex>
 
@@ -138,5 +140,17 @@ bool Pasteboard::setData(const std::string& type, Bytes data) const {
 bool Pasteboard::setString(const std::string& text, const std::string& type) const {
     return setData(type, Bytes(text.begin(), text.end()));
 }
+
+namespace sim {
+
+std::vector<std::string> pasteboardNames() {
+    std::lock_guard lock(storeMutex());
+    std::vector<std::string> names;
+    for (const auto& [name, b] : boards())
+        names.push_back(name);
+    return names;
+}
+
+}  // namespace sim
 
 }  // namespace mac

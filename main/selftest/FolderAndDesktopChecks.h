@@ -1,0 +1,36 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "main/switcher/LayoutCheck.h"
+
+namespace cv {
+
+class AppDelegate;
+class FeatureChecks;
+class TMFont;
+
+// Feature checks 52 to 61: Finder's folders-first setting, the desktop order's placement on
+// made-up desktops (Finder, the real desktop and the known icon positions are never touched),
+// the task manager's font and the settings window's option folds.
+namespace FolderAndDesktopChecks {
+
+void add(FeatureChecks& checks, AppDelegate& app);
+
+// The checks one by one, each answering its row.
+LayoutCheck foldersFirst();
+LayoutCheck desktopNameOrder();
+LayoutCheck desktopFoldersFirst();
+LayoutCheck desktopColumns();
+LayoutCheck desktopFirstGap();
+LayoutCheck desktopSeveralNew();
+LayoutCheck desktopRenamed();
+LayoutCheck taskManagerFont(TMFont& fonts);
+LayoutCheck foldSummaries();
+// Stores the open folds with "altTab" added, reads them back and stores `before` again.
+LayoutCheck openFoldRemembered();
+
+}  // namespace FolderAndDesktopChecks
+
+}  // namespace cv
