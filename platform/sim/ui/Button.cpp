@@ -193,6 +193,8 @@ void Button::draw(GraphicsContext& context, const Rect& dirty) {
         }
         if (accent && !tint_)
             labelColour = Color::whiteColor();
+        if (destructive_ && !tint_)
+            labelColour = accent ? Color::whiteColor() : Color::systemRed();
     } else if (highlighted_) {
         context.setAlpha(0.6);
     }
