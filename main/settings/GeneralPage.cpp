@@ -240,6 +240,7 @@ std::shared_ptr<mac::View> GeneralPage::backupGroup() {
     auto exportButton = pageButton("Export…", [&core] { SettingsBackup::exportSettings(core.switches); });
     auto importButton = pageButton("Import…", [this, &core, weak] {
         const SettingsBackup::Live live{.switches = core.switches,
+                                        .beforeWrite = [&core] { core.usage.flush(); },
                                         .excludedChanged = [&core] { core.excludedApps.refresh(); },
                                         .restylePins = controller_.services().restylePins};
         SettingsBackup::importFromFile(live, onController(weak, selectGeneral));

@@ -222,6 +222,8 @@ std::optional<std::string> SettingsBackup::apply(const Contents& contents, mac::
             changed.emplace_back(fix, on);
     }
 
+    if (live && live->beforeWrite)
+        live->beforeWrite();
     // The domain as it is, with every imported value on top, written in one go.
     mac::PrefValue::Dictionary domain =
         mac::Preferences::persistentDomain(defaults.name()).value_or(mac::PrefValue::Dictionary{});

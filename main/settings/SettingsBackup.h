@@ -48,6 +48,9 @@ class SettingsBackup {
     // What the running application takes part in when settings are applied to its own domain.
     struct Live {
         FixSwitches& switches;
+        // Run before the domain is read: waits for writes other threads still have queued, so
+        // the replacement cannot undo them.
+        std::function<void()> beforeWrite;
         // Run after the write: the excluded list, appearance and pinned windows follow it.
         std::function<void()> excludedChanged;
         std::function<void()> restylePins;
