@@ -22,6 +22,17 @@ namespace FileManager {
 // when the Bin holds that name already, a unique one.
 FileResult trashItem(const std::filesystem::path& item);
 
+// What reading a small file came to: its bytes, or why it was not read.
+struct ReadResult {
+    std::optional<std::string> bytes;
+    std::string error;
+};
+
+// The content of the regular file at `path` (a symbolic link is followed) when it holds at most
+// `limit` bytes. A larger file, a folder, a pipe, a socket or a device is refused without
+// reading from it, as is a file that cannot be opened.
+ReadResult readRegularFile(const std::filesystem::path& path, size_t limit);
+
 }  // namespace FileManager
 
 }  // namespace mac

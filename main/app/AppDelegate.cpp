@@ -60,6 +60,16 @@ AppDelegate::AppDelegate()
     core.shortcuts.provide(ShortcutAction::taskManager,
                            {.run = [this] { taskManager.openFromShortcut(); }, .countsItself = true});
 
+    // The settings window's own pages reach the other subsystems through these.
+    settings.connect({.welcome = &welcome,
+                      .updater = &updater,
+                      .badge = &updateBadge,
+                      .whatsNew = &whatsNew,
+                      .feedback = &feedback,
+                      .tapRunning = [this] { return core.taps.installed(); },
+                      .uninstall = [this] { uninstall(); },
+                      .restylePins = [this] { keepOnTop.styleChanged(); }});
+
     // The self-test's scripted tests and feature checks drive the subsystems built above.
     selfTest.setParts(scriptedTests(*this));
     addFeatureChecks(selfTest.featureChecks(), *this);

@@ -60,12 +60,11 @@ void exportAndImport(const Row& row, BackupScratch& scratch) {
     source->set("excludedApps", mac::PrefValue::List{mac::PrefValue("com.example.game")});
     source->set("usageTotals", mac::PrefValue::Dictionary{{"altTab", mac::PrefValue(5)}});
 
-    scratch.exported = mac::repairedUtf8(SettingsBackup::data(*source).value_or(""));
+    scratch.exported = mac::repairedUtf8(SettingsBackup::data(*source, mac::mainLoop().now()));
     const auto contents = SettingsBackup::read(*scratch.exported);
-    if (contents)
-        SettingsBackup::apply(*contents, *target);
+    const bool applied = contents && !SettingsBackup::apply(*contents, *target);
     const auto excluded = target->value("excludedApps");
-    const bool passed = contents && target->boolean("altTab") == false &&
+    const bool passed = applied && target->boolean("altTab") == false &&
                         target->boolean("keepOnTop") == true && target->text("dockPreviewSize") == "large" &&
                         excluded &&
                         *excluded == mac::PrefValue(mac::PrefValue::List{mac::PrefValue("com.example.game")});

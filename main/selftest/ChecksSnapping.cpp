@@ -1,5 +1,7 @@
 #include "main/selftest/ChecksSnapping.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <optional>
 #include <string>
@@ -21,6 +23,12 @@
 namespace cv {
 
 namespace {
+
+// Whether a settings file carries the option `key`.
+bool carriesOption(std::string_view key) {
+    const auto& options = SettingsBackup::options();
+    return std::any_of(options.begin(), options.end(), [&](const auto& option) { return option.key == key; });
+}
 
 using Zone = DragSnap::Zone;
 using Row = CheckRow::Row;
@@ -74,12 +82,11 @@ void appearance(const Row& row) {
     for (AppAppearance a : AppAppearance::allCases)
         titles.emplace_back(a.title());
     const AppAppearance current = AppAppearance::current();
-    const bool passed = titles == std::vector<std::string>{"Auto", "Light", "Dark"} &&
-                        !appliedFor(AppAppearance::automatic) &&
-                        appliedFor(AppAppearance::light) == mac::Appearance::aqua &&
-                        appliedFor(AppAppearance::dark) == mac::Appearance::darkAqua &&
-                        SettingsBackup::options().contains(AppAppearance::key) &&
-                        mac::AppearanceCenter::application() == appliedFor(current);
+    const bool passed =
+        titles == std::vector<std::string>{"Auto", "Light", "Dark"} &&
+        !appliedFor(AppAppearance::automatic) && appliedFor(AppAppearance::light) == mac::Appearance::aqua &&
+        appliedFor(AppAppearance::dark) == mac::Appearance::darkAqua && carriesOption(AppAppearance::key) &&
+        mac::AppearanceCenter::application() == appliedFor(current);
     row(passed, "now " + std::string(current.title()));
 }
 
@@ -202,9 +209,8 @@ void propertiesListed(const Row& row) {
 }
 
 void taskManagerInBackups(const Row& row) {
-    const auto& options = SettingsBackup::options();
-    row(options.contains("taskManagerStartPage") && options.contains("taskManagerUpdateSpeed") &&
-            options.contains("taskManagerCPUMeter"),
+    row(carriesOption("taskManagerStartPage") && carriesOption("taskManagerUpdateSpeed") &&
+            carriesOption("taskManagerCPUMeter"),
         "");
 }
 

@@ -1,162 +1,304 @@
 #include "main/settings/SettingsBackup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/fixes/FixSwitches.h"
+#include "main/core/look/AppAppearance.h"
+#include "main/onboarding/CrashReports.h"
+#include "main/placement/KeepOnTop.h"
+#include "main/switcher/DockPreviews.h"
+#include "main/taskmanager/TaskManagerSettings.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
-#include "platform/Clock.h"
+#include "platform/FileManager.h"
+#include "platform/RunLoop.h"
+#include "platform/Workspace.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/SavePanel.h"
 
-namespace cv::SettingsBackup {
+namespace cv {
 
 namespace {
 
-constexpr size_t longestString = 99;
-constexpr size_t mostStrings = 200;
+using json = nlohmann::json;
+using Kind = SettingsBackup::Kind;
 
-std::string exportedAt(mac::Date when) {
-    const auto seconds = static_cast<std::time_t>(when.sinceEpoch);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
+// The longest text a file may give an option.
+constexpr size_t maxTextLength = 99;
+
+template <class T, size_t N, class F>
+std::vector<std::string> rawValues(const std::array<T, N>& all, F raw) {
+    std::vector<std::string> out;
+    for (const T& value : all)
+        out.emplace_back(raw(value));
+    return out;
 }
 
-// A stored value as JSON; nothing for kinds a settings file cannot hold.
-std::optional<nlohmann::json> toJSON(const mac::PrefValue& value) {
-    if (auto b = value.asBool())
-        return *b;
-    if (auto i = value.asInt())
-        return *i;
-    if (auto r = value.asReal())
-        return *r;
-    if (const auto* t = value.asText())
-        return *t;
-    if (const auto* list = value.asList()) {
-        nlohmann::json array = nlohmann::json::array();
-        for (const auto& entry : *list)
-            if (auto inner = toJSON(entry))
-                array.push_back(*inner);
-        return array;
-    }
-    return std::nullopt;
+template <class T, class F>
+std::vector<std::string> rawValues(const std::vector<T>& all, F raw) {
+    std::vector<std::string> out;
+    for (const T& value : all)
+        out.emplace_back(raw(value));
+    return out;
 }
 
-// The value of an option if it fits its kind.
-std::optional<mac::PrefValue> fitting(const nlohmann::json& value, Kind kind) {
-    switch (kind) {
+// The value of an option as a file gives it, checked against the option; nothing when it may
+// not be stored.
+std::optional<mac::PrefValue> checked(const SettingsBackup::Option& option, const json& value) {
+    const auto allowed = [&](const std::string& text) {
+        return option.values.empty() ||
+               std::find(option.values.begin(), option.values.end(), text) != option.values.end();
+    };
+    switch (option.kind) {
         case Kind::boolean:
+            // Only true and false: a number is not a switch.
             if (value.is_boolean())
                 return mac::PrefValue(value.get<bool>());
-            break;
+            return std::nullopt;
         case Kind::integer:
-            if (value.is_number_integer())
+            if (value.is_number_integer() && allowed(std::to_string(value.get<int64_t>())))
                 return mac::PrefValue(value.get<int64_t>());
-            break;
-        case Kind::string:
-            if (value.is_string() && value.get_ref<const std::string&>().size() <= longestString)
-                return mac::PrefValue(value.get<std::string>());
-            break;
-        case Kind::strings:
-            if (value.is_array() &&
-                std::all_of(value.begin(), value.end(), [](const auto& v) { return v.is_string(); })) {
-                mac::PrefValue::List list;
-                for (const auto& entry : value) {
-                    if (list.size() == mostStrings)
-                        break;
-                    list.emplace_back(entry.get<std::string>());
-                }
-                return mac::PrefValue(std::move(list));
-            }
-            break;
+            return std::nullopt;
+        case Kind::string: {
+            if (!value.is_string())
+                return std::nullopt;
+            auto text = value.get<std::string>();
+            if (text.size() > maxTextLength || !allowed(text))
+                return std::nullopt;
+            return mac::PrefValue(std::move(text));
+        }
+        case Kind::strings: {
+            if (!value.is_array())
+                return std::nullopt;
+            std::vector<std::string> list;
+            for (const json& item : value)
+                if (item.is_string())
+                    list.push_back(item.get<std::string>());
+            // The same rules as the list the application keeps itself.
+            list = ExcludedApps::cleaned(std::move(list));
+            return mac::PrefValue(mac::PrefValue::List(list.begin(), list.end()));
+        }
     }
     return std::nullopt;
+}
+
+// A stored option value as JSON; nothing for a type a file cannot hold.
+std::optional<json> toJSON(const mac::PrefValue& value) {
+    if (auto b = value.asBool())
+        return json(*b);
+    if (auto i = value.asInt())
+        return json(*i);
+    if (auto r = value.asReal())
+        return json(*r);
+    if (const std::string* t = value.asText())
+        return json(*t);
+    if (auto list = value.asList()) {
+        json out = json::array();
+        for (const auto& item : *list)
+            if (const std::string* t = item.asText())
+                out.push_back(*t);
+        return out;
+    }
+    return std::nullopt;
+}
+
+std::string isoDate(mac::Date date) {
+    const auto t = static_cast<std::time_t>(std::floor(date.sinceEpoch));
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buffer[32];
+    const size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return std::string(buffer, n);
+}
+
+void alert(const std::string& message, const std::string& information) {
+    mac::Alert a;
+    a.messageText = message;
+    a.informativeText = information;
+    a.runModal();
 }
 
 }  // namespace
 
-const std::map<std::string, Kind, std::less<>>& options() {
-    static const std::map<std::string, Kind, std::less<>> table = {
-        {"altTabAnimate", Kind::boolean},
-        {"altTabSearch", Kind::boolean},
-        {"altTabPreviews", Kind::boolean},
-        {"altTabUseCommand", Kind::boolean},
-        {"altTabWindowlessApps", Kind::boolean},
-        {"livePreviews", Kind::boolean},
-        {"dockPreviewSize", Kind::string},
-        {"crashReports", Kind::string},
-        {"showAllDescriptions", Kind::boolean},
-        {"keepOnTopBorder", Kind::boolean},
-        {"keepOnTopColour", Kind::string},
-        {"keepOnTopSound", Kind::boolean},
-        {"keepOnTopThickness", Kind::integer},
-        {"excludedApps", Kind::strings},
-        {"usage", Kind::string},
-        {"taskManagerAlwaysOnTop", Kind::boolean},
-        {"taskManagerStartPage", Kind::string},
-        {"taskManagerUpdateSpeed", Kind::string},
-        {"taskManagerCPUMeter", Kind::boolean},
-        {"appearance", Kind::string},
-    };
+const std::vector<SettingsBackup::Option>& SettingsBackup::options() {
+    static const std::vector<Option> table = [] {
+        std::vector<std::string> thicknesses;
+        for (auto t : KeepOnTop::allThicknesses())
+            thicknesses.push_back(std::to_string(static_cast<int>(t)));
+        return std::vector<Option>{
+            {"altTabAnimate", Kind::boolean, {}},
+            {"altTabPreviews", Kind::boolean, {}},
+            {"altTabSearch", Kind::boolean, {}},
+            {"altTabUseCommand", Kind::boolean, {}},
+            {"altTabWindowlessApps", Kind::boolean, {}},
+            {"appearance", Kind::string,
+             rawValues(AppAppearance::allCases, [](AppAppearance a) { return a.rawValue(); })},
+            {"crashReports", Kind::string, rawValues(CrashReports::allCases, CrashReports::rawValue)},
+            {"dockPreviewSize", Kind::string, rawValues(DockPreviews::allSizes(), DockPreviews::rawValue)},
+            {"excludedApps", Kind::strings, {}},
+            {"keepOnTopBorder", Kind::boolean, {}},
+            {"keepOnTopColour", Kind::string, rawValues(KeepOnTop::allColours(), KeepOnTop::rawValue)},
+            {"keepOnTopSound", Kind::boolean, {}},
+            {"keepOnTopThickness", Kind::integer, thicknesses},
+            {"livePreviews", Kind::boolean, {}},
+            {"showAllDescriptions", Kind::boolean, {}},
+            {"taskManagerAlwaysOnTop", Kind::boolean, {}},
+            {"taskManagerCPUMeter", Kind::boolean, {}},
+            {"taskManagerStartPage", Kind::string,
+             rawValues(allStartPages, [](StartPage p) { return rawValue(p); })},
+            {"taskManagerUpdateSpeed", Kind::string,
+             rawValues(allUpdateSpeeds, [](UpdateSpeed s) { return rawValue(s); })},
+            // The welcome guide's answer to how the user comes to the Mac.
+            {"usage", Kind::string, {"both", "switched"}},
+        };
+    }();
     return table;
 }
 
-std::optional<std::string> data(mac::Preferences defaults) {
-    nlohmann::json fixes = nlohmann::json::object();
-    for (Fix fix : Fix::allCases)
-        fixes[std::string(fix.rawValue())] = defaults.boolean(fix.rawValue()).value_or(fix.defaultOn());
-    nlohmann::json stored = nlohmann::json::object();
-    for (const auto& [key, kind] : options())
-        if (auto value = defaults.value(key))
-            if (auto asJSON = toJSON(*value))
-                stored[key] = *asJSON;
-    // nlohmann's object keeps its keys sorted, so the file's keys are sorted at every level.
-    const nlohmann::json file = {{"format", std::string(format)},
-                                 {"version", mac::Bundle::main().shortVersion().value_or("?")},
-                                 {"exported", exportedAt(mac::RealClock().now())},
-                                 {"fixes", fixes},
-                                 {"options", stored}};
-    try {
-        return file.dump(2);
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
+json SettingsBackup::snapshot(mac::Preferences defaults, mac::Date now, const FixSwitches* switches) {
+    json fixes = json::object();
+    for (Fix fix : Fix::allCases) {
+        const std::string key(fix.rawValue());
+        fixes[key] = switches ? switches->isSwitchedOn(fix) : defaults.boolean(key).value_or(fix.defaultOn());
     }
+    json stored = json::object();
+    for (const Option& option : options())
+        if (auto value = defaults.value(option.key))
+            if (auto j = toJSON(*value))
+                stored[std::string(option.key)] = *j;
+    return {{"format", format},
+            {"version", mac::Bundle::main().shortVersion().value_or("?")},
+            {"exported", isoDate(now)},
+            {"fixes", fixes},
+            {"options", stored}};
 }
 
-std::optional<Contents> read(std::string_view bytes) {
-    const nlohmann::json file = nlohmann::json::parse(bytes, nullptr, false);
-    if (file.is_discarded() || !file.is_object())
+std::string SettingsBackup::data(mac::Preferences defaults, mac::Date now, const FixSwitches* switches) {
+    // nlohmann's objects keep their keys sorted, at every level.
+    return snapshot(defaults, now, switches).dump(2) + "\n";
+}
+
+std::optional<SettingsBackup::Contents> SettingsBackup::read(std::string_view bytes) {
+    const json root = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (root.is_discarded() || !root.is_object())
         return std::nullopt;
-    const auto mark = file.find("format");
-    if (mark == file.end() || !mark->is_string() || mark->get_ref<const std::string&>() != format)
+    const auto marker = root.find("format");
+    if (marker == root.end() || !marker->is_string() || marker->get<std::string>() != format)
         return std::nullopt;
     Contents contents;
-    if (const auto fixes = file.find("fixes"); fixes != file.end() && fixes->is_object())
+    if (auto fixes = root.find("fixes"); fixes != root.end() && fixes->is_object())
         for (const auto& [name, value] : fixes->items())
             if (auto fix = Fix::fromRawValue(name); fix && value.is_boolean())
-                contents.fixes.insert_or_assign(*fix, value.get<bool>());
-    if (const auto stored = file.find("options"); stored != file.end() && stored->is_object())
-        for (const auto& [key, value] : stored->items())
-            if (const auto kind = options().find(key); kind != options().end())
-                if (auto fits = fitting(value, kind->second))
-                    contents.options.insert_or_assign(key, std::move(*fits));
+                contents.fixes[*fix] = value.get<bool>();
+    if (auto given = root.find("options"); given != root.end() && given->is_object())
+        for (const Option& option : options())
+            if (auto value = given->find(std::string(option.key)); value != given->end())
+                if (auto stored = checked(option, *value))
+                    contents.options.insert_or_assign(std::string(option.key), std::move(*stored));
     if (contents.fixes.empty() && contents.options.empty())
         return std::nullopt;
     return contents;
 }
 
-void apply(const Contents& contents, mac::Preferences defaults) {
-    for (const auto& [key, value] : contents.options)
-        defaults.set(key, value);
-    std::vector<std::pair<std::string_view, Fix>> byName;
-    for (const auto& [fix, on] : contents.fixes)
-        byName.emplace_back(fix.rawValue(), fix);
-    std::sort(byName.begin(), byName.end());
-    for (const auto& [name, fix] : byName)
-        defaults.set(name, contents.fixes.at(fix));
+std::optional<SettingsBackup::Contents> SettingsBackup::readFile(const std::filesystem::path& path) {
+    const mac::FileManager::ReadResult file = mac::FileManager::readRegularFile(path, maxFileSize);
+    if (!file.bytes)
+        return std::nullopt;
+    return read(*file.bytes);
 }
 
-}  // namespace cv::SettingsBackup
+std::optional<std::string> SettingsBackup::apply(const Contents& contents, mac::Preferences defaults,
+                                                 const Live* live) {
+    // The fixes whose state changes, judged before anything is written.
+    std::vector<std::pair<Fix, bool>> changed;
+    for (const auto& [value, on] : contents.fixes) {
+        const Fix fix(value);
+        const bool now = live ? live->switches.isSwitchedOn(fix)
+                              : defaults.boolean(fix.rawValue()).value_or(fix.defaultOn());
+        if (now != on)
+            changed.emplace_back(fix, on);
+    }
+
+    if (live && live->beforeWrite)
+        live->beforeWrite();
+    // The domain as it is, with every imported value on top, written in one go.
+    mac::PrefValue::Dictionary domain =
+        mac::Preferences::persistentDomain(defaults.name()).value_or(mac::PrefValue::Dictionary{});
+    for (const auto& [key, value] : contents.options)
+        domain.insert_or_assign(key, value);
+    for (const auto& [value, on] : contents.fixes)
+        if (!live || !live->switches.isExternal(Fix(value)))
+            domain.insert_or_assign(std::string(Fix(value).rawValue()), mac::PrefValue(on));
+    if (!mac::Preferences::setPersistentDomain(defaults.name(), domain))
+        return "Your settings couldn't be written, so nothing was changed. Check that your "
+               "Preferences folder can be written to.";
+    if (!live)
+        return std::nullopt;
+
+    // Only now does anything start or stop, and only what changed.
+    for (const auto& [fix, on] : changed) {
+        if (live->switches.isExternal(fix))
+            live->switches.setOn(fix, on);
+        else
+            live->switches.storedElsewhere(fix);
+    }
+    if (contents.options.contains(std::string(ExcludedApps::key)) && live->excludedChanged)
+        live->excludedChanged();
+    if (contents.options.contains(std::string(AppAppearance::key)))
+        AppAppearance::apply();
+    if (live->restylePins)
+        live->restylePins();
+    return std::nullopt;
+}
+
+void SettingsBackup::exportSettings(const FixSwitches& switches) {
+    const std::string bytes = data(mac::Preferences::standard(), mac::mainLoop().now(), &switches);
+    mac::SavePanel panel;
+    panel.title = "Export Corvalen Settings";
+    panel.nameFieldStringValue = "Corvalen Settings.json";
+    panel.allowedExtensions = {"json"};
+    mac::RunningApplication::current().activate();
+    if (panel.runModal() != mac::PanelResponse::ok || panel.path().empty())
+        return;
+    if (!mac::writeFileAtomically(panel.path(), bytes))
+        alert("Couldn't save the settings",
+              "The file “" + std::filesystem::path(panel.path()).filename().string() +
+                  "” couldn't be written. Check that you may save in that folder and that there is room.");
+}
+
+void SettingsBackup::importFromFile(const Live& live, const std::function<void()>& then) {
+    mac::OpenPanel panel;
+    panel.title = "Import Corvalen Settings";
+    panel.allowedExtensions = {"json"};
+    mac::RunningApplication::current().activate();
+    if (panel.runModal() != mac::PanelResponse::ok || panel.path().empty())
+        return;
+    const std::filesystem::path path = panel.path();
+    const std::optional<Contents> contents = readFile(path);
+    if (!contents) {
+        alert("This isn't a Corvalen settings file",
+              "Choose a file made with Export… in Corvalen's Settings › General.");
+        return;
+    }
+    mac::Alert confirm;
+    confirm.alertStyle = mac::AlertStyle::warning;
+    confirm.messageText = "Replace your settings with the ones in “" + path.filename().string() + "”?";
+    confirm.informativeText =
+        "Which fixes are on, their options and the apps where Corvalen is off are replaced. To keep your "
+        "current settings, export them first.";
+    confirm.addButton("Replace").setHasDestructiveAction(true);
+    confirm.addButton("Cancel");
+    if (confirm.runModal() != mac::AlertResponse::firstButton)
+        return;
+    if (auto failure = apply(*contents, mac::Preferences::standard(), &live)) {
+        alert("Couldn't import the settings", *failure);
+        return;
+    }
+    if (then)
+        then();
+}
+
+}  // namespace cv

@@ -8,6 +8,7 @@
 #include "main/core/look/LayerColours.h"
 #include "main/finder/DesktopArrange.h"
 #include "main/onboarding/AppIcon.h"
+#include "main/onboarding/FeedbackPage.h"
 #include "main/placement/DragSnap.h"
 #include "main/placement/KeepOnTop.h"
 #include "main/settings/FlippedView.h"
@@ -296,6 +297,7 @@ std::shared_ptr<mac::ScrollView> SettingsController::makePage(Section section) {
         }
         stack->addArrangedSubview(blocks_.group(views));
     }
+    addOwnContent(section, *stack);
     blocks_.collapsing = false;
 
     auto document = std::make_shared<PageDocument>(stack);
@@ -304,6 +306,32 @@ std::shared_ptr<mac::ScrollView> SettingsController::makePage(Section section) {
     scroll->setHasVerticalScroller(true);
     scroll->setDocumentView(document);
     return scroll;
+}
+
+void SettingsController::addOwnContent(Section section, mac::StackView& stack) {
+    switch (section) {
+        case Section::general:
+            general_.build(stack);
+            break;
+        case Section::shortcuts:
+            general_.buildShortcutsReset(stack);
+            break;
+        case Section::myUsage:
+            stack.addArrangedSubview(usage_.usageGroup());
+            break;
+        case Section::update:
+            update_.build(stack);
+            break;
+        case Section::help:
+            help_.build(stack);
+            break;
+        case Section::feedback:
+            if (services_.feedback)
+                stack.addArrangedSubview(services_.feedback->makeView(PageBlocks::groupWidth));
+            break;
+        default:
+            break;
+    }
 }
 
 void SettingsController::select(Section section) {
@@ -441,6 +469,7 @@ std::string SettingsController::usageSignature() const {
 }
 
 void SettingsController::refresh() {
+    general_.refresh();
     bool reload = false;
     for (auto& [fix, control] : fixSwitches_) {
         const bool on = core_.switches.isSwitchedOn(fix);

@@ -9,9 +9,14 @@
 
 #include "main/core/fixes/Fix.h"
 #include "main/settings/FixCards.h"
+#include "main/settings/GeneralPage.h"
+#include "main/settings/HelpPage.h"
 #include "main/settings/NavRow.h"
 #include "main/settings/PageBlocks.h"
 #include "main/settings/SettingsSection.h"
+#include "main/settings/SettingsServices.h"
+#include "main/settings/UpdatePage.h"
+#include "main/settings/UsagePage.h"
 #include "main/settings/WindowPalette.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Appearance.h"
@@ -97,6 +102,14 @@ class SettingsController {
     // Whether the refresh timer runs.
     bool isRefreshing() const { return refreshTimer_ && refreshTimer_->isValid(); }
 
+    // Hands the pages what they use of the other subsystems.
+    void connect(SettingsServices services) { services_ = std::move(services); }
+    const SettingsServices& services() const { return services_; }
+    Core& core() { return core_; }
+    GeneralPage& generalPage() { return general_; }
+    UsagePage& usagePage() { return usage_; }
+    UpdatePage& updatePage() { return update_; }
+
     PageBlocks& blocks() { return blocks_; }
     FixCards& cards() { return cards_; }
     // The facts the fixes' descriptions are built from.
@@ -114,6 +127,8 @@ class SettingsController {
     void showAllChanged(bool on);
     void startRefreshTimer();
     void stopRefreshTimer();
+    // The body of the pages that are not made of fixes, and the Shortcuts page's last row.
+    void addOwnContent(Section section, mac::StackView& stack);
     std::string generalSignature() const;
     std::string usageSignature() const;
 
@@ -134,6 +149,11 @@ class SettingsController {
     std::optional<std::string> shownUsage_;
     std::shared_ptr<mac::Switch> showAllSwitch_;
     std::vector<std::string> searchWords_;
+    SettingsServices services_;
+    GeneralPage general_{*this};
+    UsagePage usage_{*this};
+    UpdatePage update_{*this};
+    HelpPage help_{*this};
 };
 
 }  // namespace cv

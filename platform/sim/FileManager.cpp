@@ -1,5 +1,12 @@
 #include "platform/FileManager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "platform/DispatchQueue.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
@@ -12,6 +19,43 @@ namespace fs = std::filesystem;
 namespace mac {
 
 namespace FileManager {
+
+ReadResult readRegularFile(const std::filesystem::path& path, size_t limit) {
+    // Opened without waiting, so that a pipe without a writer cannot hold the caller; nothing is
+    // read before the type and size are known.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {std::nullopt, std::strerror(errno)};
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return {std::nullopt, std::strerror(errno)};
+    if (!S_ISREG(info.st_mode))
+        return {std::nullopt, "It isn't a regular file."};
+    if (static_cast<uint64_t>(info.st_size) > limit)
+        return {std::nullopt, "The file is too large."};
+    std::string bytes;
+    bytes.resize(limit + 1);
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {std::nullopt, std::strerror(errno)};
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    // A file that grew while it was read is refused too.
+    if (got > limit)
+        return {std::nullopt, "The file is too large."};
+    bytes.resize(got);
+    return {std::move(bytes), {}};
+}
 
 // The simulated user's Bin is the home's ".Trash", the folder Finder and the Dock show.
 FileResult trashItem(const fs::path& item) {

@@ -97,6 +97,9 @@ class Button : public Control {
     bool isHighlighted() const { return highlighted_; }
     // The default button of a window draws in the accent colour.
     bool isDefaultButton() const { return keyEquivalent_ == "\r"; }
+    // A button whose action destroys or replaces something: its title draws in red.
+    bool hasDestructiveAction() const { return destructive_; }
+    void setHasDestructiveAction(bool d) { destructive_ = d; }
     // Whether the button shows an on/off state (check boxes, radio buttons, toggles).
     bool showsState() const;
 
@@ -128,6 +131,7 @@ class Button : public Control {
     std::optional<Color> tint_;
     int state_ = ControlState::off;
     bool allowsMixed_ = false;
+    bool destructive_ = false;
     std::string keyEquivalent_;
     uint64_t keyMask_ = 0;
     bool highlighted_ = false;

@@ -117,6 +117,19 @@ TEST_F(ExcludedAppsTest, ListStaysSortedWithoutDuplicates) {
     EXPECT_FALSE(apps.contains("a"));
 }
 
+TEST_F(ExcludedAppsTest, OnlyWellFormedForeignIdentifiersAreKeptAtMostTwoHundred) {
+    using L = std::vector<std::string>;
+    excluded->setBundles({"com.corvalen.mac", "", "../x", "a b", std::string(256, 'a'), std::string(255, 'a'),
+                          "com.example-1.App", "com.example-1.App"});
+    EXPECT_EQ(stored(), (L{std::string(255, 'a'), "com.example-1.App"}));
+    L many;
+    for (int i = 0; i < 250; ++i)
+        many.push_back("app" + std::to_string(1000 + i));
+    excluded->setBundles(many);
+    ASSERT_EQ(stored().size(), ExcludedApps::maxCount);
+    EXPECT_EQ(stored().back(), "app1199");
+}
+
 TEST_F(ExcludedAppsTest, FrontFollowsOtherApplicationsOnly) {
     test::activateApp("com.example.first", "First");
     auto& apps = *excluded;

@@ -1,97 +1,384 @@
-// The settings file: what an export holds and leaves out, what an import keeps and refuses, and
-// how it is applied to a domain of its own.
-#include <gtest/gtest.h>
+// The settings file: export through the save panel, the checks an import makes on every value,
+// the files it refuses without reading, and an import that either changes everything or
+// nothing, each in a fresh simulated home.
 
-#include <string>
+#include <sys/stat.h>
 
-#include <nlohmann/json.hpp>
+#include <fstream>
 
+#include "main/core/fixes/FixSwitchListener.h"
 #include "main/settings/SettingsBackup.h"
-#include "platform/Preferences.h"
-#include "platform/sim/PreferenceStore.h"
-#include "platform/sim/Scene.h"
-#include "platform/sim/SimHome.h"
+#include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Button.h"
+#include "tests/onboarding/LockedFiles.h"
+#include "tests/settings/SettingsScene.h"
 
 namespace cv {
 namespace {
 
-class SettingsBackupTest : public ::testing::Test {
-  protected:
-    void SetUp() override { mac::sim::setPreferencesFolder(home.home().preferences()); }
+namespace fs = std::filesystem;
+using json = nlohmann::json;
 
-    mac::sim::Scene scene;
-    mac::sim::TemporaryHome home;
+// Records every switch the application tells its subsystems about.
+struct SwitchLog : FixSwitchListener {
+    std::vector<std::pair<Fix, bool>> calls;
+    void fixSwitched(Fix fix, bool on) override { calls.emplace_back(fix, on); }
 };
 
-TEST_F(SettingsBackupTest, AnExportCarriesFixesAndTableOptionsButNoUsageCounts) {
-    auto suite = mac::Preferences::suite("com.corvalen.backup-test");
-    ASSERT_TRUE(suite);
-    suite->set("homeEnd", false);
-    suite->set("dockPreviewSize", "large");
-    suite->set("keepOnTopThickness", 4);
-    suite->set("usageTotals", mac::PrefValue::Dictionary{{"altTab", mac::PrefValue(5)}});
-    suite->set("shortcut.snapLeft", "none");
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
-    const auto text = SettingsBackup::data(*suite);
-    ASSERT_TRUE(text);
-    const auto file = nlohmann::json::parse(*text);
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string settingsFile(const json& fixes, const json& options) {
+    return json{{"format", "com.corvalen.settings"}, {"fixes", fixes}, {"options", options}}.dump();
+}
+
+class SettingsBackupTest : public test::SettingsScene {
+  protected:
+    void SetUp() override {
+        SettingsScene::SetUp();
+        launch();
+        mac::sim::ModalScript::reset();
+    }
+    void TearDown() override {
+        mac::sim::ModalScript::reset();
+        SettingsScene::TearDown();
+    }
+    mac::Preferences prefs() { return mac::Preferences::standard(); }
+    fs::path documents() { return home->home().root() / "Documents"; }
+    fs::path domainFile() { return home->home().preferences() / "com.corvalen.mac.plist"; }
+    SettingsBackup::Live live() {
+        return {.switches = delegate->core.switches,
+                .excludedChanged = [this] { delegate->core.excludedApps.refresh(); },
+                .restylePins = [this] { ++restyles; }};
+    }
+    // Every text of an alert or panel, for answers that look before they press.
+    static std::vector<std::string> texts(mac::Window& window) {
+        std::vector<std::string> out;
+        for (mac::View* v : mac::allViews(window.contentView()))
+            if (auto* f = dynamic_cast<mac::TextField*>(v))
+                out.push_back(f->stringValue());
+        return out;
+    }
+    // Presses the window's default button.
+    static void pressDefault(mac::Window& window) {
+        for (mac::View* v : mac::allViews(window.contentView()))
+            if (auto* b = dynamic_cast<mac::Button*>(v); b && b->keyEquivalent() == "\r") {
+                b->performClick();
+                return;
+            }
+    }
+    static bool shows(const std::vector<std::string>& all, const std::string& text) {
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+    int restyles = 0;
+};
+
+TEST_F(SettingsBackupTest, ExportWritesSortedKeysEveryFixAndOnlyStoredOptions) {
+    prefs().set("keepOnTopThickness", int64_t(6));
+    prefs().set("excludedApps", mac::PrefValue::List{std::string("com.example.game")});
+    prefs().set("usageTotals", mac::PrefValue::Dictionary{{"homeEnd", int64_t(3)}});
+    setOn(Fix::homeEnd, false);
+    fs::create_directories(documents());
+    const fs::path target = documents() / "Corvalen Settings.json";
+    std::string title, name;
+    mac::sim::ModalScript::answerWindow([&](mac::Window& window) {
+        title = window.title();
+        for (mac::View* v : mac::allViews(window.contentView()))
+            if (auto* f = dynamic_cast<mac::TextField*>(v)) {
+                if (f->accessibilityIdentifier() == "panelName") {
+                    name = f->stringValue();
+                    f->setStringValue(target.filename().string());
+                }
+                if (f->accessibilityIdentifier() == "panelLocation")
+                    f->setStringValue(target.parent_path().string());
+            }
+        pressDefault(window);
+    });
+    SettingsBackup::exportSettings(delegate->core.switches);
+    EXPECT_EQ(title, "Export Corvalen Settings");
+    EXPECT_EQ(name, "Corvalen Settings.json");
+    ASSERT_TRUE(fs::exists(target));
+
+    const std::string text = fileText(target);
+    const json file = json::parse(text);
     EXPECT_EQ(file["format"], "com.corvalen.settings");
     EXPECT_EQ(file["fixes"].size(), Fix::count);
     EXPECT_EQ(file["fixes"]["homeEnd"], false);
-    EXPECT_EQ(file["options"], (nlohmann::json{{"dockPreviewSize", "large"}, {"keepOnTopThickness", 4}}));
-    EXPECT_EQ(text->find("usageTotals"), std::string::npos);
-    EXPECT_EQ(text->find("shortcut."), std::string::npos);
-    // Pretty-printed, keys sorted.
-    EXPECT_LT(text->find("\"exported\""), text->find("\"fixes\""));
-    EXPECT_NE(text->find("\n  \"format\""), std::string::npos);
-
-    // What it exports reads back into a second domain the same.
-    auto target = mac::Preferences::suite("com.corvalen.backup-test-b");
-    ASSERT_TRUE(target);
-    const auto contents = SettingsBackup::read(*text);
-    ASSERT_TRUE(contents);
-    SettingsBackup::apply(*contents, *target);
-    EXPECT_EQ(target->boolean("homeEnd"), false);
-    EXPECT_EQ(target->text("dockPreviewSize"), "large");
-    EXPECT_EQ(target->integer("keepOnTopThickness"), 4);
-    EXPECT_FALSE(target->contains("usageTotals"));
+    EXPECT_EQ(file["options"], (json{{"excludedApps", {"com.example.game"}}, {"keepOnTopThickness", 6}}))
+        << "stored options only; usage counts never";
+    size_t last = 0;
+    for (const char* key : {"\"exported\"", "\"fixes\"", "\"format\"", "\"options\"", "\"version\""}) {
+        const size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_GT(at, last) << key << " in sorted order";
+        last = at;
+    }
+    EXPECT_LT(text.find("\"altTab\""), text.find("\"homeEnd\"")) << "sorted inside too";
 }
 
-TEST_F(SettingsBackupTest, AnImportKeepsOnlyKnownValuesOfTheRightKind) {
+TEST_F(SettingsBackupTest, ExportOnOneMacImportOnAFreshOneGivesTheSameSettings) {
+    setOn(Fix::homeEnd, false);
+    setOn(Fix::clipboardHistory, true);
+    prefs().set("keepOnTopColour", std::string("purple"));
+    prefs().set("altTabSearch", false);
+    delegate->core.excludedApps.setBundles({"com.example.b", "com.example.a"});
+    const json before = SettingsBackup::snapshot(prefs(), {0}, &delegate->core.switches);
+    const std::string bytes = SettingsBackup::data(prefs(), {0}, &delegate->core.switches);
+
+    // A fresh Mac.
+    delegate.reset();
+    home.reset();
+    prepare(true);
+    launch();
+    ASSERT_NE(SettingsBackup::snapshot(prefs(), {0}, &delegate->core.switches), before);
+    const auto contents = SettingsBackup::read(bytes);
+    ASSERT_TRUE(contents);
+    const auto live = this->live();
+    EXPECT_EQ(SettingsBackup::apply(*contents, prefs(), &live), std::nullopt);
+    EXPECT_EQ(SettingsBackup::snapshot(prefs(), {0}, &delegate->core.switches), before);
+    EXPECT_FALSE(delegate->core.switches.isSwitchedOn(Fix::homeEnd));
+    EXPECT_EQ(delegate->core.excludedApps.bundles(),
+              (std::vector<std::string>{"com.example.a", "com.example.b"}));
+    EXPECT_EQ(restyles, 1);
+}
+
+TEST_F(SettingsBackupTest, ReadChecksEveryValueAndRefusesWhatIsNotASettingsFile) {
+    std::string longID(10000, 'a');
+    json many = json::array();
+    for (int i = 0; i < 250; ++i)
+        many.push_back("com.example.app" +
+                       std::string(i < 10    ? "00"
+                                   : i < 100 ? "0"
+                                             : "") +
+                       std::to_string(i));
     struct Case {
-        const char* bytes;
+        const char* name;
+        std::string file;
         bool refused;
-        size_t fixes = 0, options = 0;
-    } cases[] = {
-        {R"({"hello":1})", true},
-        {"not json", true},
-        {R"(["com.corvalen.settings"])", true},
-        {R"({"format":"com.other.settings","fixes":{"altTab":true}})", true},
-        {R"({"format":"com.corvalen.settings"})", true},
-        {R"({"format":"com.corvalen.settings","fixes":{"noSuchFix":true,"altTab":"yes"}})", true},
-        {R"({"format":"com.corvalen.settings","fixes":{"altTab":false,"homeEnd":true}})", false, 2, 0},
-        {R"({"format":"com.corvalen.settings","options":{"appearance":"dark","keepOnTopThickness":"4",
-            "keepOnTopBorder":1,"usageTotals":{"altTab":5},"excludedApps":["a",2]}})",
-         false, 0, 1},
+        std::map<Fix::Value, bool> fixes;
+        mac::PrefValue::Dictionary options;
+    };
+    const Case cases[] = {
+        {"one fix", settingsFile({{"homeEnd", false}}, nullptr), false, {{Fix::homeEnd, false}}, {}},
+        {"empty", settingsFile(json::object(), json::object()), true, {}, {}},
+        {"unknown keys only", settingsFile({{"teleport", true}}, {{"colour", "red"}}), true, {}, {}},
+        {"not JSON", "{\"format\": ", true, {}, {}},
+        {"an array", "[1, 2]", true, {}, {}},
+        {"no format", json{{"fixes", {{"homeEnd", true}}}}.dump(), true, {}, {}},
+        {"wrong format", json{{"format", "com.other"}, {"fixes", {{"homeEnd", true}}}}.dump(), true, {}, {}},
+        {"number for a switch", settingsFile({{"homeEnd", 1}}, {{"altTabSearch", 0}}), true, {}, {}},
+        {"thickness",
+         settingsFile(nullptr, {{"keepOnTopThickness", 4}}),
+         false,
+         {},
+         {{"keepOnTopThickness", int64_t(4)}}},
+        {"thickness as text", settingsFile(nullptr, {{"keepOnTopThickness", "4"}}), true, {}, {}},
+        {"thickness 5", settingsFile(nullptr, {{"keepOnTopThickness", 5}}), true, {}, {}},
+        {"appearance",
+         settingsFile(nullptr, {{"appearance", "dark"}, {"crashReports", "never"}}),
+         false,
+         {},
+         {{"appearance", std::string("dark")}, {"crashReports", std::string("never")}}},
+        {"purple appearance", settingsFile(nullptr, {{"appearance", "purple"}}), true, {}, {}},
+        {"each option its owner's values",
+         settingsFile(nullptr, {{"dockPreviewSize", "huge"},
+                                {"keepOnTopColour", "teal"},
+                                {"crashReports", "sometimes"},
+                                {"usage", std::string(99, 'x')},
+                                {"taskManagerStartPage", "nowhere"},
+                                {"taskManagerUpdateSpeed", "ludicrous"},
+                                {"taskManagerCPUMeter", true}}),
+         false,
+         {},
+         {{"taskManagerCPUMeter", true}}},
+        {"owners' values kept",
+         settingsFile(nullptr, {{"dockPreviewSize", "large"},
+                                {"keepOnTopColour", "graphite"},
+                                {"usage", "switched"},
+                                {"taskManagerStartPage", "performance"},
+                                {"taskManagerUpdateSpeed", "low"}}),
+         false,
+         {},
+         {{"dockPreviewSize", std::string("large")},
+          {"keepOnTopColour", std::string("graphite")},
+          {"usage", std::string("switched")},
+          {"taskManagerStartPage", std::string("performance")},
+          {"taskManagerUpdateSpeed", std::string("low")}}},
+        {"excluded apps cleaned",
+         settingsFile(nullptr, {{"excludedApps",
+                                 {"com.corvalen.mac", "", "../x", "com.b", "com.a", "com.b", longID, 7}}}),
+         false,
+         {},
+         {{"excludedApps", mac::PrefValue::List{std::string("com.a"), std::string("com.b")}}}},
     };
     for (const Case& c : cases) {
-        const auto contents = SettingsBackup::read(c.bytes);
-        EXPECT_EQ(!contents, c.refused) << c.bytes;
-        if (contents) {
-            EXPECT_EQ(contents->fixes.size(), c.fixes) << c.bytes;
-            EXPECT_EQ(contents->options.size(), c.options) << c.bytes;
-        }
+        const auto contents = SettingsBackup::read(c.file);
+        ASSERT_EQ(!contents, c.refused) << c.name;
+        if (!contents)
+            continue;
+        EXPECT_EQ(contents->fixes, c.fixes) << c.name;
+        EXPECT_EQ(contents->options, c.options) << c.name;
     }
-
-    // Strings longer than 99 characters are skipped; lists keep their first 200 entries.
-    nlohmann::json file = {
-        {"format", "com.corvalen.settings"},
-        {"options", {{"usage", std::string(100, 'x')}, {"excludedApps", std::vector<int>{}}}}};
-    file["options"]["excludedApps"] = std::vector<std::string>(250, "com.example.app");
-    const auto contents = SettingsBackup::read(file.dump());
+    // Only the first 200 of a long list.
+    const auto contents = SettingsBackup::read(settingsFile(nullptr, {{"excludedApps", many}}));
     ASSERT_TRUE(contents);
-    EXPECT_FALSE(contents->options.contains("usage"));
-    EXPECT_EQ(contents->options.at("excludedApps").asList()->size(), 200u);
+    const auto* list = contents->options.at("excludedApps").asList();
+    ASSERT_EQ(list->size(), 200u);
+    EXPECT_EQ(*list->back().asText(), "com.example.app199");
+}
+
+TEST_F(SettingsBackupTest, OnlyASmallRegularFileIsRead) {
+    const fs::path folder = home->home().root() / "files";
+    fs::create_directories(folder / "folder.json");
+    const std::string good = settingsFile({{"homeEnd", false}}, nullptr);
+    writeText(folder / "good.json", good);
+    // Valid JSON, padded past the limit with spaces.
+    writeText(folder / "big.json", good + std::string(2 * 1024 * 1024, ' '));
+    writeText(folder / "limit.json", good + std::string(SettingsBackup::maxFileSize - good.size(), ' '));
+    ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        bool read;
+    };
+    for (const Case& c :
+         {Case{folder / "good.json", true}, Case{folder / "limit.json", true},
+          Case{folder / "big.json", false}, Case{folder / "folder.json", false},
+          Case{folder / "pipe.json", false}, Case{"/dev/zero", false}, Case{folder / "missing.json", false}})
+        EXPECT_EQ(SettingsBackup::readFile(c.path).has_value(), c.read) << c.path;
+}
+
+TEST_F(SettingsBackupTest, AFailedWriteChangesNothingAndStartsNothing) {
+    prefs().set("keepOnTopThickness", int64_t(2));
+    SwitchLog log;
+    delegate->core.switches.addListener(log);
+    const std::string before = fileText(domainFile());
+    const auto contents = SettingsBackup::read(
+        settingsFile({{"homeEnd", false}}, {{"keepOnTopThickness", 6}, {"appearance", "dark"}}));
+    ASSERT_TRUE(contents);
+
+    // The preferences folder made read-only; where that does not bind, taken away for the write.
+    const fs::path folder = home->home().preferences();
+    const fs::path aside = folder.parent_path() / "Preferences.aside";
+    auto failure = [&] {
+        test::LockedFiles locked;
+        if (locked.lock(folder)) {
+            const auto live = this->live();
+            return SettingsBackup::apply(*contents, prefs(), &live);
+        }
+        fs::rename(folder, aside);
+        writeText(folder, "not a folder");
+        const auto live = this->live();
+        auto result = SettingsBackup::apply(*contents, prefs(), &live);
+        fs::remove(folder);
+        fs::rename(aside, folder);
+        return result;
+    }();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(fileText(domainFile()), before) << "byte for byte";
+    EXPECT_EQ(prefs().integer("keepOnTopThickness"), 2);
+    EXPECT_TRUE(delegate->core.switches.isSwitchedOn(Fix::homeEnd));
+    EXPECT_TRUE(log.calls.empty()) << "nothing started or stopped";
+    EXPECT_EQ(restyles, 0);
+    EXPECT_EQ(mac::AppearanceCenter::application(), std::nullopt);
+}
+
+TEST_F(SettingsBackupTest, OnlyChangedFixesAreSwitchedAfterTheWrite) {
+    SwitchLog log;
+    delegate->core.switches.addListener(log);
+    json fixes = json::object();
+    for (Fix fix : Fix::allCases)
+        fixes[std::string(fix.rawValue())] = delegate->core.switches.isSwitchedOn(fix);
+    fixes["homeEnd"] = !delegate->core.switches.isSwitchedOn(Fix::homeEnd);
+    const auto contents = SettingsBackup::read(settingsFile(fixes, {{"appearance", "dark"}}));
+    ASSERT_TRUE(contents);
+    const auto live = this->live();
+    EXPECT_EQ(SettingsBackup::apply(*contents, prefs(), &live), std::nullopt);
+    ASSERT_EQ(log.calls.size(), 1u) << "a fix already in the imported state is not restarted";
+    EXPECT_EQ(log.calls[0].first, Fix::homeEnd);
+    EXPECT_EQ(mac::AppearanceCenter::application(), mac::Appearance::darkAqua) << "applied at once";
+}
+
+TEST_F(SettingsBackupTest, ScratchSuiteTakesTheFixesAsStoredSwitches) {
+    auto suite = mac::Preferences::suite("com.corvalen.scratch");
+    ASSERT_TRUE(suite);
+    const auto contents = SettingsBackup::read(settingsFile({{"homeEnd", false}}, {{"altTabSearch", false}}));
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(SettingsBackup::apply(*contents, *suite), std::nullopt);
+    EXPECT_EQ(suite->boolean("homeEnd"), false);
+    EXPECT_EQ(suite->boolean("altTabSearch"), false);
+    EXPECT_EQ(prefs().boolean("altTabSearch"), std::nullopt) << "the application's own domain untouched";
+    const json snapshot = SettingsBackup::snapshot(*suite, {0});
+    EXPECT_EQ(snapshot["fixes"]["homeEnd"], false);
+    EXPECT_EQ(snapshot["options"], (json{{"altTabSearch", false}}));
+}
+
+TEST_F(SettingsBackupTest, ImportFromTheGeneralPageAsksFirstAndCancelChangesNothing) {
+    fs::create_directories(documents());
+    const fs::path file = documents() / "Corvalen Settings.json";
+    writeText(file, settingsFile({{"homeEnd", false}}, {{"keepOnTopColour", "red"}}));
+    writeText(documents() / "notes.json", "{\"hello\": 1}");
+    openSettings();
+    auto* importButton = [&]() -> mac::Button* {
+        for (auto* b : pageViewsOf<mac::Button>())
+            if (b->title() == "Import…")
+                return b;
+        return nullptr;
+    }();
+    ASSERT_NE(importButton, nullptr);
+
+    // Cancel in the panel, then a file that is not a settings file.
+    mac::sim::ModalScript::cancelPanel();
+    click(*importButton);
+    std::vector<std::string> refusal;
+    mac::sim::ModalScript::choosePaths({(documents() / "notes.json").string()});
+    mac::sim::ModalScript::answerWindow([&](mac::Window& w) {
+        refusal = texts(w);
+        pressDefault(w);
+    });
+    click(*importButton);
+    EXPECT_TRUE(shows(refusal, "This isn't a Corvalen settings file"));
+    EXPECT_TRUE(shows(refusal, "Choose a file made with Export… in Corvalen's Settings › General."));
+
+    // The confirmation, pictured, then Cancel.
+    std::vector<std::string> question;
+    bool destructive = false;
+    mac::sim::ModalScript::choosePaths({file.string()});
+    mac::sim::ModalScript::answerWindow([&](mac::Window& w) {
+        question = texts(w);
+        for (auto* v : mac::allViews(w.contentView()))
+            if (auto* b = dynamic_cast<mac::Button*>(v); b && b->title() == "Replace")
+                destructive = b->hasDestructiveAction();
+        w.layoutIfNeeded();
+        if (auto image = mac::WindowCapture::ownWindowImage(static_cast<uint32_t>(w.windowNumber())))
+            mac::Bitmap::fromImage(*image).writePNG((output() / "import-confirmation.png").string());
+        for (auto* v : mac::allViews(w.contentView()))
+            if (auto* b = dynamic_cast<mac::Button*>(v); b && b->title() == "Cancel") {
+                b->performClick();
+                return;
+            }
+    });
+    const std::string before = fileText(domainFile());
+    click(*importButton);
+    EXPECT_TRUE(shows(question, "Replace your settings with the ones in “Corvalen Settings.json”?"));
+    EXPECT_TRUE(destructive);
+    EXPECT_EQ(fileText(domainFile()), before) << "Cancel changes nothing";
+    EXPECT_TRUE(delegate->core.switches.isSwitchedOn(Fix::homeEnd));
+
+    // Replace.
+    mac::sim::ModalScript::choosePaths({file.string()});
+    mac::sim::ModalScript::pressButton("Replace");
+    click(*importButton);
+    EXPECT_FALSE(delegate->core.switches.isSwitchedOn(Fix::homeEnd));
+    EXPECT_EQ(prefs().text("keepOnTopColour"), "red");
+    EXPECT_EQ(settings().selected(), SettingsSection::general);
+    EXPECT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u);
 }
 
 }  // namespace

@@ -38,9 +38,30 @@ std::vector<std::string> ExcludedApps::bundles() const {
     return list;
 }
 
-void ExcludedApps::setBundles(std::vector<std::string> list) {
+bool ExcludedApps::isWellFormed(std::string_view bundleID) {
+    if (bundleID.empty() || bundleID.size() > 255)
+        return false;
+    return std::all_of(bundleID.begin(), bundleID.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '.';
+    });
+}
+
+std::vector<std::string> ExcludedApps::cleaned(std::vector<std::string> list) {
+    const std::string own =
+        mac::Bundle::main().identifier().value_or(std::string(mac::Preferences::appDomain));
+    std::erase_if(list, [&](const std::string& id) {
+        return !isWellFormed(id) || id == own || id == mac::Preferences::appDomain;
+    });
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
+    if (list.size() > maxCount)
+        list.resize(maxCount);
+    return list;
+}
+
+void ExcludedApps::setBundles(std::vector<std::string> list) {
+    list = cleaned(std::move(list));
     mac::PrefValue::List stored(list.begin(), list.end());
     defaults_.set(key, std::move(stored));
     refresh();

@@ -13,19 +13,27 @@
 namespace cv {
 
 // The applications, by bundle identifier, in whose windows the fixes stand aside. The list is
-// stored under "excludedApps", free of duplicates and sorted, and written whole on every change.
+// stored under "excludedApps", free of duplicates and sorted, and written whole on every change;
+// it holds only well-formed identifiers, never Corvalen's own, and at most `maxCount`.
 // The instance also follows which other application is in front, and keeps whether that one is
 // excluded ready for the event tap.
 class ExcludedApps {
   public:
     static constexpr std::string_view key = "excludedApps";
+    static constexpr size_t maxCount = 200;
+
+    // Whether `bundleID` may be listed: 1 to 255 ASCII letters, digits, "-" and ".".
+    static bool isWellFormed(std::string_view bundleID);
+    // `list` as it may be stored: only well-formed identifiers other than Corvalen's own,
+    // sorted, without duplicates, at most `maxCount`.
+    static std::vector<std::string> cleaned(std::vector<std::string> list);
 
     explicit ExcludedApps(mac::Preferences defaults);
     ExcludedApps(const ExcludedApps&) = delete;
     ExcludedApps& operator=(const ExcludedApps&) = delete;
 
     std::vector<std::string> bundles() const;
-    // Stores the list without duplicates, sorted ascending.
+    // Stores the list as `cleaned` makes it.
     void setBundles(std::vector<std::string> list);
     // False for no identifier.
     bool contains(std::optional<std::string_view> bundleID) const;

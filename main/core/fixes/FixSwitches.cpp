@@ -37,6 +37,13 @@ void FixSwitches::setOn(Fix fix, bool on) {
         listener->fixSwitched(fix, on);
 }
 
+void FixSwitches::storedElsewhere(Fix fix) {
+    const bool on = defaults_.boolean(fix.rawValue()).value_or(fix.defaultOn());
+    switchedOn_[fix.index()] = on;
+    for (FixSwitchListener* listener : listeners_)
+        listener->fixSwitched(fix, on);
+}
+
 void FixSwitches::reload() {
     for (Fix fix : Fix::allCases)
         switchedOn_[fix.index()] = defaults_.boolean(fix.rawValue()).value_or(fix.defaultOn());

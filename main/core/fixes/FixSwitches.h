@@ -48,6 +48,12 @@ class FixSwitches {
     // listeners.
     void setOn(Fix fix, bool on);
 
+    // After the switch of `fix` was stored by a write of the whole domain: reads it again and
+    // tells the listeners.
+    void storedElsewhere(Fix fix);
+    // Whether the fix's switch lives in another program's preferences.
+    bool isExternal(Fix fix) const { return static_cast<bool>(external_[fix.index()].read); }
+
     void addListener(FixSwitchListener& listener) { listeners_.push_back(&listener); }
     void provide(Fix fix, External external) { external_[fix.index()] = std::move(external); }
 

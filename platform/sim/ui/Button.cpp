@@ -171,7 +171,8 @@ void Button::draw(GraphicsContext& context, const Rect& dirty) {
         return;
     }
 
-    bool accent = isDefaultButton() || (showsState() && state_ == ControlState::on);
+    // A destructive button never wears the accent, even as the default: its title shows red.
+    bool accent = !destructive_ && (isDefaultButton() || (showsState() && state_ == ControlState::on));
     if (bordered_) {
         Rect bezel = insetRect(b, 0.5, 1);
         double radius = bezelStyle_ == BezelStyle::circular ? bezel.height() / 2
@@ -193,6 +194,8 @@ void Button::draw(GraphicsContext& context, const Rect& dirty) {
         }
         if (accent && !tint_)
             labelColour = Color::whiteColor();
+        if (destructive_ && !tint_)
+            labelColour = Color::systemRed();
     } else if (highlighted_) {
         context.setAlpha(0.6);
     }

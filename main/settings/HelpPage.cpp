@@ -1,0 +1,76 @@
+#include "main/settings/HelpPage.h"
+
+#include "main/onboarding/CrashReports.h"
+#include "main/onboarding/ProductSite.h"
+#include "main/settings/PageControls.h"
+#include "main/settings/SettingsController.h"
+#include "platform/Bundle.h"
+#include "platform/Workspace.h"
+#include "platform/ui/PopUpButton.h"
+
+namespace cv {
+
+void HelpPage::build(mac::StackView& stack) {
+    PageBlocks& blocks = controller_.blocks();
+    blocks.addHeading("Get help", stack);
+    stack.addArrangedSubview(blocks.group({helpRow(), feedbackRow()}));
+
+    blocks.addHeading("Privacy", stack);
+    std::vector<std::string> titles;
+    int selected = 0;
+    const CrashReports::Choice stored = CrashReports::choice();
+    for (size_t i = 0; i < CrashReports::allCases.size(); ++i) {
+        titles.emplace_back(CrashReports::title(CrashReports::allCases[i]));
+        if (CrashReports::allCases[i] == stored)
+            selected = static_cast<int>(i);
+    }
+    auto popUp = mac::PopUpButton::make(titles, [](mac::Control& control) {
+        const int index = std::max(0, static_cast<mac::PopUpButton&>(control).indexOfSelectedItem());
+        if (static_cast<size_t>(index) < CrashReports::allCases.size())
+            CrashReports::setChoice(CrashReports::allCases[static_cast<size_t>(index)]);
+    });
+    popUp->selectItem(selected);
+    popUp->setAccessibilityLabel("Crash reports");
+    popUp->setFrameSize(popUp->fittingSize());
+    stack.addArrangedSubview(blocks.group(
+        {blocks.row({.title = "Crash reports",
+                     .detail = "If Corvalen ever crashes, it can send an anonymous report: where in the app "
+                               "it happened and the "
+                               "versions involved. Nothing you typed, no files, no email address.",
+                     .control = popUp})}));
+
+    blocks.addHeading("Remove", stack);
+    stack.addArrangedSubview(blocks.group({uninstallRow()}));
+
+    stack.addArrangedSubview(pageLabel("Corvalen " + mac::Bundle::main().shortVersion().value_or("?") +
+                                           " · Not affiliated with Apple or Microsoft",
+                                       mac::Font::system(11), mac::Color::tertiaryLabel()));
+}
+
+std::shared_ptr<mac::View> HelpPage::helpRow() {
+    return controller_.blocks().row(
+        {.title = "Help and questions",
+         .detail = "Answers to common questions on " + std::string(ProductSite::host) + ".",
+         .control = pageButton("Open", [] { mac::Workspace::openURL(ProductSite::root() + "/#faq"); })});
+}
+
+std::shared_ptr<mac::View> HelpPage::feedbackRow() {
+    return controller_.blocks().row({.title = "Send feedback",
+                                     .detail = "Report a bug, suggest a feature, or tell us what you think.",
+                                     .control = pageButton("Open", [weak = controller_.weakSelf()] {
+                                         if (auto self = weak.lock(); self && *self)
+                                             (*self)->select(SettingsSection::feedback);
+                                     })});
+}
+
+std::shared_ptr<mac::View> HelpPage::uninstallRow() {
+    return controller_.blocks().row(
+        {.title = "Uninstall Corvalen",
+         .detail = "Removes Corvalen, its settings and logs, and stops it starting at login. Asks first.",
+         .control = pageButton("Uninstall…", [this] {
+             if (controller_.services().uninstall)
+                 controller_.services().uninstall();
+         })});
+}
+
+}  // namespace cv

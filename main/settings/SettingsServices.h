@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+namespace cv {
+
+class FeedbackPage;
+class UpdateBadge;
+class Updater;
+class WelcomeController;
+class WhatsNewController;
+
+// What the settings window's own pages use of the other subsystems, wired by the application
+// owner. A missing piece leaves its row doing nothing.
+struct SettingsServices {
+    WelcomeController* welcome = nullptr;
+    Updater* updater = nullptr;
+    UpdateBadge* badge = nullptr;
+    WhatsNewController* whatsNew = nullptr;
+    FeedbackPage* feedback = nullptr;
+    // Whether the active event tap is installed.
+    std::function<bool()> tapRunning;
+    // Asks and uninstalls.
+    std::function<void()> uninstall;
+    // Restyles the pinned windows after their options changed.
+    std::function<void()> restylePins;
+};
+
+}  // namespace cv

@@ -1,0 +1,213 @@
+#include "main/settings/UpdatePage.h"
+
+#include "main/core/look/BrandFont.h"
+#include "main/core/look/ClosureButton.h"
+#include "main/onboarding/ProductSite.h"
+#include "main/onboarding/UpdateBadge.h"
+#include "main/onboarding/Updater.h"
+#include "main/onboarding/WhatsNewController.h"
+#include "main/settings/PageControls.h"
+#include "main/settings/SettingsController.h"
+#include "main/settings/WindowPalette.h"
+#include "platform/Bundle.h"
+#include "platform/DateFormat.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Switch.h"
+
+namespace cv {
+
+namespace {
+
+constexpr double notesWidth = 482;
+
+std::string shortVersion() {
+    return mac::Bundle::main().shortVersion().value_or("?");
+}
+
+}  // namespace
+
+std::string UpdatePage::checkTime(mac::Date checked, mac::Date now) {
+    return mac::formatDate(checked,
+                           mac::isSameDay(checked, now) ? "'today at' HH:mm" : "d MMM yyyy 'at' HH:mm");
+}
+
+void UpdatePage::build(mac::StackView& stack) {
+    PageBlocks& blocks = controller_.blocks();
+    stack.addArrangedSubview(updateCard());
+    blocks.addHeading("In this version", stack);
+    stack.addArrangedSubview(versionNotesCard());
+    blocks.addHeading("Automatic updates", stack);
+    stack.addArrangedSubview(automaticGroup());
+}
+
+std::shared_ptr<mac::View> UpdatePage::updateCard() {
+    const SettingsServices& services = controller_.services();
+    const std::string version = shortVersion();
+    const std::string build = mac::Bundle::main().version().value_or("?");
+    UpdateController* framework = services.updater ? &services.updater->controller() : nullptr;
+    std::optional<std::string> checkText;
+    if (framework)
+        if (auto last = framework->lastUpdateCheckDate())
+            checkText = checkTime(*last, mac::mainLoop().now());
+    const std::optional<std::string> waiting = services.badge ? services.badge->version() : std::nullopt;
+
+    std::string symbol, title, subtitle;
+    mac::Color tint = mac::Color::systemGreen();
+    std::shared_ptr<mac::Button> button;
+    if (waiting) {
+        symbol = "arrow.down.circle.fill";
+        tint = mac::Color::systemBlue();
+        title = "Corvalen " + *waiting + " is available";
+        subtitle = "You have " + version + (checkText ? " · found " + *checkText : "");
+        UpdateBadge* badge = services.badge;
+        button = pageButton(badge->hasInstallNow() ? "Install and Relaunch" : "Install Update…",
+                            [badge] { badge->open(); });
+        button->setBezelColor(brandBlue());
+        button->setKeyEquivalent("\r");
+    } else {
+        symbol = "checkmark.circle.fill";
+        title = "Corvalen is up to date";
+        subtitle = "Version " + version + " (build " + build + ")" +
+                   (checkText ? " · checked " + *checkText : " · not checked yet");
+        Updater* updater = services.updater;
+        button = pageButton("Check Now", [updater] {
+            if (updater)
+                updater->checkNow();
+        });
+        button->setEnabled(updater && updater->canCheck());
+    }
+    if (!framework || !framework->automaticallyChecksForUpdates())
+        subtitle += " · automatic checks are off";
+
+    auto image = std::make_shared<mac::ImageView>();
+    if (auto picture = mac::Picture::symbol(symbol)) {
+        picture->setSize({26, 26});
+        image->setImage(*picture);
+    }
+    image->setContentTintColor(tint);
+    image->setFixedWidth(26);
+    image->setFixedHeight(26);
+    image->setFrameSize({26, 26});
+    auto texts = std::make_shared<mac::StackView>(mac::LayoutAxis::vertical);
+    texts->setAlignment(mac::StackAlignment::leading);
+    texts->setSpacing(2);
+    texts->addArrangedSubview(pageLabel(title, mac::Font::system(14, mac::FontWeight::bold)));
+    texts->addArrangedSubview(pageLabel(subtitle, mac::Font::system(12), mac::Color::secondaryLabel()));
+    auto spacer = flexibleSpace();
+    spacer->setHuggingPriority(250, mac::LayoutAxis::horizontal);
+    auto row = std::make_shared<mac::StackView>(mac::LayoutAxis::horizontal);
+    row->setAlignment(mac::StackAlignment::centre);
+    row->setSpacing(12);
+    for (std::shared_ptr<mac::View> v : {std::shared_ptr<mac::View>(image), std::shared_ptr<mac::View>(texts),
+                                         spacer, std::shared_ptr<mac::View>(button)})
+        row->addArrangedSubview(v);
+    return controller_.blocks().boxed(PageBlocks::padded(row, 13, 16));
+}
+
+std::shared_ptr<mac::View> UpdatePage::versionNotesCard() {
+    const std::string version = shortVersion();
+    std::optional<WhatsNewController::Release> release;
+    for (auto& r : WhatsNewController::releases())
+        if (r.version == version) {
+            release = r;
+            break;
+        }
+    mac::AttributedString heading(
+        "Version " + version,
+        {.font = mac::Font::system(13.5, mac::FontWeight::semibold), .color = headingOrange()});
+    if (release && !release->date.empty())
+        heading.append("   " + release->date,
+                       {.font = mac::Font::system(12), .color = mac::Color::secondaryLabel()});
+    auto title = mac::TextField::label("");
+    title->setAttributedStringValue(heading);
+    title->setFrameSize(title->intrinsicContentSize());
+
+    auto stack = std::make_shared<mac::StackView>(mac::LayoutAxis::vertical);
+    stack->setAlignment(mac::StackAlignment::leading);
+    stack->setSpacing(8);
+    stack->setEdgeInsets({12, 16, 12, 16});
+    stack->addArrangedSubview(title);
+    if (release && !release->notes.empty()) {
+        std::string text;
+        for (const auto& note : release->notes)
+            text += (text.empty() ? "" : "\n") + std::string("•\t") + note;
+        mac::ParagraphStyle paragraph{.headIndent = 14, .tabStops = {14}, .paragraphSpacing = 3};
+        auto notes = mac::TextField::wrappingLabel("");
+        notes->setAttributedStringValue(mac::AttributedString(
+            text, {.font = mac::Font::system(12.5), .color = mac::Color::label(), .paragraph = paragraph}));
+        notes->setPreferredMaxLayoutWidth(notesWidth);
+        notes->setFixedWidth(notesWidth);
+        notes->setFrameSize({notesWidth, notes->heightForWidth(notesWidth)});
+        stack->addArrangedSubview(notes);
+    }
+    WhatsNewController* whatsNew = controller_.services().whatsNew;
+    auto link = ClosureButton::make("See every version in What's New…", [whatsNew] {
+        if (whatsNew)
+            whatsNew->show();
+    });
+    link->setBordered(false);
+    link->setAttributedTitle(mac::AttributedString(
+        "See every version in What's New…", {.font = mac::Font::system(12.5), .color = mac::Color::link()}));
+    link->setContentTintColor(mac::Color::link());
+    link->setFrameSize(link->fittingSize());
+    stack->addArrangedSubview(link);
+    return controller_.blocks().boxed(stack);
+}
+
+std::shared_ptr<mac::View> UpdatePage::automaticGroup() {
+    PageBlocks& blocks = controller_.blocks();
+    Updater* updater = controller_.services().updater;
+    const bool checks = updater && updater->controller().automaticallyChecksForUpdates();
+    const bool downloads = updater && updater->controller().automaticallyDownloadsUpdates();
+
+    auto checkSwitch = std::make_shared<mac::Switch>();
+    checkSwitch->setOn(checks);
+    checkSwitch->setEnabled(updater != nullptr);
+    checkSwitch->setAccessibilityLabel("Check for updates every day");
+    checkSwitch->setAction([updater, weak = controller_.weakSelf()](mac::Control& control) {
+        auto& sw = static_cast<mac::Switch&>(control);
+        bool on = true;
+        if (!sw.isOn()) {
+            mac::Alert alert;
+            alert.messageText = "Turn off automatic updates?";
+            alert.informativeText =
+                "You'll miss bug fixes and new features. You can still check any time with "
+                "Check for Updates on this page or in the menu bar menu.";
+            alert.addButton("Keep On");
+            alert.addButton("Turn Off");
+            on = alert.runModal() != mac::AlertResponse::secondButton;
+        }
+        if (updater)
+            updater->controller().setAutomaticallyChecksForUpdates(on);
+        sw.setOn(on);
+        if (auto self = weak.lock(); self && *self)
+            (*self)->reloadPage();
+    });
+    checkSwitch->setFrameSize(checkSwitch->fittingSize());
+
+    auto installSwitch = std::make_shared<mac::Switch>();
+    installSwitch->setOn(downloads);
+    installSwitch->setEnabled(checks);
+    installSwitch->setAccessibilityLabel("Install updates automatically");
+    installSwitch->setAction([updater](mac::Control& control) {
+        if (updater)
+            updater->controller().setAutomaticallyDownloadsUpdates(static_cast<mac::Switch&>(control).isOn());
+    });
+    installSwitch->setFrameSize(installSwitch->fittingSize());
+
+    return blocks.group({
+        blocks.row({.title = "Check for updates every day",
+                    .detail = "Asks " + std::string(ProductSite::host) + " once a day.",
+                    .control = checkSwitch,
+                    .alwaysShowDetail = true}),
+        blocks.row({.title = "Install updates automatically",
+                    .detail = "Downloads in the background and installs next time Corvalen restarts.",
+                    .control = installSwitch,
+                    .dimmed = !checks,
+                    .alwaysShowDetail = true}),
+    });
+}
+
+}  // namespace cv

@@ -1,0 +1,122 @@
+// The My Usage page on a simulated Mac: the tiles, the ranked rows with their bars and the fold
+// between the top 10 and every fix, built from the counts the fixes reported.
+
+#include <regex>
+
+#include "main/settings/FoldRow.h"
+#include "main/settings/UsageBar.h"
+#include "tests/settings/SettingsScene.h"
+
+namespace cv {
+namespace {
+
+using Section = SettingsSection;
+
+class UsagePageTest : public test::SettingsScene {
+  protected:
+    void SetUp() override {
+        SettingsScene::SetUp();
+        launch();
+    }
+    void count(Fix fix, int times) {
+        for (int i = 0; i < times; ++i)
+            delegate->core.usage.add(fix);
+    }
+    void showUsage() {
+        settings().show(Section::myUsage);
+        layout();
+    }
+    std::vector<double> bars() {
+        std::vector<double> out;
+        for (auto* bar : pageViewsOf<UsageBar>())
+            out.push_back(bar->fraction());
+        return out;
+    }
+    FoldRow* fold() {
+        auto rows = pageViewsOf<FoldRow>();
+        return rows.empty() ? nullptr : rows.front();
+    }
+};
+
+TEST_F(UsagePageTest, WithNoCountsOnlyTheTilesAndNothingCountedYet) {
+    showUsage();
+    EXPECT_NE(label("None yet"), nullptr);
+    EXPECT_NE(label("MOST USED"), nullptr);
+    EXPECT_NE(label("Nothing counted yet"), nullptr);
+    EXPECT_NE(label("times Corvalen helped\nthis week"), nullptr);
+    EXPECT_EQ(label("This week"), nullptr) << "no column header";
+    EXPECT_EQ(fold(), nullptr);
+    int zeros = 0;
+    for (auto* f : pageViewsOf<mac::TextField>())
+        zeros += f->stringValue() == "0";
+    EXPECT_EQ(zeros, 2);
+}
+
+TEST_F(UsagePageTest, TotalsAreGroupedAndTheMostUsedFixWraps) {
+    count(Fix::homeEnd, 1234);
+    count(Fix::altTab, 2);
+    showUsage();
+    EXPECT_NE(label("1,236"), nullptr) << "this week and all time";
+    EXPECT_NE(label("1,234"), nullptr);
+    EXPECT_NE(label(std::string(Fix(Fix::homeEnd).name())), nullptr);
+    EXPECT_NE(label("This week"), nullptr);
+    EXPECT_NE(label("Total"), nullptr);
+    const std::string since = "since you started\non ";
+    bool found = false;
+    for (auto* f : pageViewsOf<mac::TextField>())
+        if (f->stringValue().starts_with(since)) {
+            found = true;
+            // "d MMM yyyy": a day, a three-letter month and a four-digit year.
+            const std::string date = f->stringValue().substr(since.size());
+            EXPECT_TRUE(std::regex_match(date, std::regex("[0-9]{1,2} [A-Z][a-z]{2} [0-9]{4}"))) << date;
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(UsagePageTest, BarsAndTheFoldFollowTheRanking) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Fix, int>> counts;
+        std::vector<double> bars;
+        bool folds;
+    };
+    const Case cases[] = {
+        {"1 of 1000", {{Fix::homeEnd, 1000}, {Fix::altTab, 1}}, {1.0, 0.02}, false},
+        {"a top of 1", {{Fix::homeEnd, 1}, {Fix::altTab, 1}}, {1.0, 1.0}, false},
+    };
+    for (const Case& c : cases) {
+        delegate->core.usage.reset(mac::mainLoop().now());
+        for (auto [fix, n] : c.counts)
+            count(fix, n);
+        showUsage();
+        EXPECT_EQ(bars(), c.bars) << c.name;
+    }
+
+    for (size_t fixes : {10u, 11u}) {
+        delegate->core.usage.reset(mac::mainLoop().now());
+        for (size_t i = 0; i < fixes; ++i)
+            count(Fix::allCases[i], static_cast<int>(20 - i));
+        showUsage();
+        EXPECT_EQ(bars().size(), 10u) << fixes;
+        EXPECT_EQ(fold() != nullptr, fixes == 11) << fixes;
+    }
+    ASSERT_NE(fold(), nullptr);
+    EXPECT_EQ(fold()->accessibilityLabel(), "Show all 11");
+    fold()->accessibilityPerformPress();
+    layout();
+    EXPECT_EQ(bars().size(), 11u);
+    ASSERT_NE(fold(), nullptr);
+    EXPECT_EQ(fold()->accessibilityLabel(), "Show the top 10");
+}
+
+TEST_F(UsagePageTest, NewCountsRebuildTheShownPage) {
+    showUsage();
+    EXPECT_NE(label("Nothing counted yet"), nullptr);
+    count(Fix::homeEnd, 3);
+    scene->wait(1.1);
+    EXPECT_EQ(label("Nothing counted yet"), nullptr);
+    EXPECT_EQ(bars().size(), 1u);
+}
+
+}  // namespace
+}  // namespace cv
