@@ -105,6 +105,20 @@ void BM_PageBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_PageBuild)->Unit(benchmark::kMillisecond);
 
+// The page switch's drawing alone: compositing the whole window with the page already built.
+void BM_WindowDraw(benchmark::State& state) {
+    Running running;
+    running.delegate->settings.show();
+    running.frame();
+    const auto number = static_cast<uint32_t>(running.delegate->settings.window()->windowNumber());
+    const mac::Rect area = running.scene.windows().window(number)->frame;
+    for (auto _ : state) {
+        running.changed = area;
+        running.frame();
+    }
+}
+BENCHMARK(BM_WindowDraw)->Unit(benchmark::kMillisecond);
+
 void BM_SearchKeystroke(benchmark::State& state) {
     Running running;
     running.delegate->settings.show();

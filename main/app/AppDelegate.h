@@ -96,7 +96,7 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
 
     Core core;
     // The subsystems, in the order they are built.
-    SettingsController settings{core, desktopArrange};
+    SettingsController settings{core, desktopArrange, keepOnTop};
     WelcomeController welcome{[this](Fix fix, bool on) { core.switches.setOn(fix, on); }};
     // Updates, the update badge and the release-note and About windows.
     UpdateBadge updateBadge{mac::mainLoop(), mac::NotificationCenter::defaultCenter()};

@@ -6,14 +6,14 @@
 #include "main/core/shortcuts/Shortcuts.h"
 #include "main/finder/DesktopArrange.h"
 #include "main/placement/DragSnap.h"
-#include "main/placement/KeepOnTopStyle.h"
+#include "main/placement/KeepOnTop.h"
 #include "main/settings/ClosureSwitch.h"
 #include "main/settings/FoldRow.h"
 #include "main/settings/InfoButton.h"
 #include "main/settings/KeyBadge.h"
 #include "main/settings/KeyListView.h"
 #include "main/settings/SettingsController.h"
-#include "main/switcher/DockPreviewSize.h"
+#include "main/switcher/DockPreviews.h"
 #include "main/switcher/LivePreviews.h"
 #include "main/switcher/WindowList.h"
 #include "main/switcher/WindowPreviews.h"
@@ -91,8 +91,12 @@ std::string countText(int n) {
 }  // namespace
 
 FixCards::FixCards(SettingsController& controller, FixSwitches& switches, Shortcuts& shortcuts,
-                   DesktopArrange& desktop)
-    : controller_(controller), switches_(switches), shortcuts_(shortcuts), desktop_(desktop) {}
+                   DesktopArrange& desktop, KeepOnTop& keepOnTop)
+    : controller_(controller),
+      switches_(switches),
+      shortcuts_(shortcuts),
+      desktop_(desktop),
+      keepOnTop_(keepOnTop) {}
 
 bool FixCards::hasOptions(Fix fix) {
     switch (fix) {
@@ -130,7 +134,7 @@ std::pair<std::string, std::string> FixCards::foldText(Fix fix, int shortcuts) {
         case Fix::altTab:
             return {"Options", "window previews, type to search and 4 more"};
         case Fix::dockPreviews:
-            return {"Options", "preview size: " + std::string(DockPreviewSize::current().title())};
+            return {"Options", "preview size: " + DockPreviews::title(DockPreviews::size())};
         case Fix::keepOnTop:
             return {"Options", "shortcut, border, sound"};
         case Fix::desktopTopLeft:
@@ -434,15 +438,14 @@ std::vector<std::shared_ptr<mac::View>> FixCards::altTabRows() {
 std::shared_ptr<mac::View> FixCards::dockSizeRow() {
     std::vector<std::string> titles;
     int selected = 0;
-    for (size_t i = 0; i < DockPreviewSize::allCases.size(); ++i) {
-        DockPreviewSize size = DockPreviewSize::allCases[i];
-        titles.emplace_back(size.title());
-        if (size == DockPreviewSize::current())
+    const auto& sizes = DockPreviews::allSizes();
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        titles.push_back(DockPreviews::title(sizes[i]));
+        if (sizes[i] == DockPreviews::size())
             selected = int(i);
     }
-    auto menu = popUp(titles, selected, [](mac::Control& sender) {
-        DockPreviewSize::setCurrent(caseAt(DockPreviewSize::allCases, sender));
-    });
+    auto menu = popUp(titles, selected,
+                      [&sizes](mac::Control& sender) { DockPreviews::setSize(caseAt(sizes, sender)); });
     return controller_.blocks().row(
         {.title = "Dock preview size",
          .detail =
@@ -453,37 +456,43 @@ std::shared_ptr<mac::View> FixCards::dockSizeRow() {
 
 std::vector<std::shared_ptr<mac::View>> FixCards::keepOnTopRows() {
     PageBlocks& blocks = controller_.blocks();
-    using namespace KeepOnTopStyle;
-    const bool border = showBorder();
+    // The style options go through keep on top itself, so that the windows pinned now take them
+    // at once.
+    KeepOnTop& keep = keepOnTop_;
+    const bool border = KeepOnTop::showBorder();
     auto borderSwitch = std::make_shared<mac::Switch>();
     borderSwitch->setOn(border);
-    borderSwitch->setAction([reload = reloader()](mac::Control& sender) {
-        setShowBorder(isOn(sender));
+    borderSwitch->setAction([&keep, reload = reloader()](mac::Control& sender) {
+        keep.setShowBorder(isOn(sender));
         reload();
     });
+    const auto& allColours = KeepOnTop::allColours();
     std::vector<std::string> colours;
     int colour = 0;
     for (size_t i = 0; i < allColours.size(); ++i) {
-        colours.emplace_back(title(allColours[i]));
-        if (allColours[i] == borderColour())
+        colours.push_back(KeepOnTop::title(allColours[i]));
+        if (allColours[i] == KeepOnTop::borderColour())
             colour = int(i);
     }
-    auto colourMenu =
-        popUp(colours, colour, [](mac::Control& sender) { setBorderColour(caseAt(allColours, sender)); });
+    auto colourMenu = popUp(colours, colour, [&keep, &allColours](mac::Control& sender) {
+        keep.setBorderColour(caseAt(allColours, sender));
+    });
     colourMenu->setEnabled(border);
+    const auto& allThicknesses = KeepOnTop::allThicknesses();
     std::vector<std::string> widths;
     int width = 0;
     for (size_t i = 0; i < allThicknesses.size(); ++i) {
-        widths.emplace_back(title(allThicknesses[i]));
-        if (allThicknesses[i] == thickness())
+        widths.push_back(KeepOnTop::title(allThicknesses[i]));
+        if (allThicknesses[i] == KeepOnTop::thickness())
             width = int(i);
     }
-    auto widthMenu =
-        popUp(widths, width, [](mac::Control& sender) { setThickness(caseAt(allThicknesses, sender)); });
+    auto widthMenu = popUp(widths, width, [&keep, &allThicknesses](mac::Control& sender) {
+        keep.setThickness(caseAt(allThicknesses, sender));
+    });
     widthMenu->setEnabled(border);
     auto sound = std::make_shared<mac::Switch>();
-    sound->setOn(playSound());
-    sound->setAction([](mac::Control& sender) { setPlaySound(isOn(sender)); });
+    sound->setOn(KeepOnTop::playSound());
+    sound->setAction([](mac::Control& sender) { KeepOnTop::setPlaySound(isOn(sender)); });
     return {
         blocks.row({.title = "Show a border around a window kept on top",
                     .detail = "A coloured outline shows which windows are pinned with ⌃⌥T.",

@@ -15,6 +15,7 @@ namespace cv {
 
 class DesktopArrange;
 class FixSwitches;
+class KeepOnTop;
 class Shortcuts;
 class SettingsController;
 class FoldRow;
@@ -26,7 +27,7 @@ class FoldRow;
 class FixCards {
   public:
     FixCards(SettingsController& controller, FixSwitches& switches, Shortcuts& shortcuts,
-             DesktopArrange& desktop);
+             DesktopArrange& desktop, KeepOnTop& keepOnTop);
 
     // The views of `fix`, one after another in its card.
     std::vector<std::shared_ptr<mac::View>> rows(Fix fix);
@@ -70,6 +71,7 @@ class FixCards {
     FixSwitches& switches_;
     Shortcuts& shortcuts_;
     DesktopArrange& desktop_;
+    KeepOnTop& keepOnTop_;
 };
 
 }  // namespace cv

@@ -80,11 +80,11 @@ class FillView : public mac::View {
 
 }  // namespace
 
-SettingsController::SettingsController(Core& core, DesktopArrange& desktop)
+SettingsController::SettingsController(Core& core, DesktopArrange& desktop, KeepOnTop& keepOnTop)
     : core_(core),
       blocks_(
           [this] { return window_ ? window_->effectiveAppearance() : mac::AppearanceCenter::effective(); }),
-      cards_(*this, core.switches, core.shortcuts, desktop) {}
+      cards_(*this, core.switches, core.shortcuts, desktop, keepOnTop) {}
 
 SettingsController::~SettingsController() {
     *self_ = nullptr;
@@ -256,6 +256,7 @@ std::shared_ptr<mac::ScrollView> SettingsController::makePage(Section section) {
     title->setFont(mac::Font::system(26, mac::FontWeight::bold));
     title->setFrameSize(title->intrinsicContentSize());
     blocks_.collapsing = section.isCollapsible() && !showAllDescriptions();
+    showAllSwitch_.reset();
     if (section.isCollapsible()) {
         auto label = mac::TextField::label("Show all descriptions");
         label->setFont(mac::Font::system(12));
@@ -409,10 +410,14 @@ void SettingsController::showAllChanged(bool on) {
 }
 
 void SettingsController::show(std::optional<Section> section) {
-    if (!window_)
+    if (!window_) {
+        // The first window is built on the page asked for: no other page is built first.
+        if (section)
+            selected_ = *section;
         buildWindow();
-    if (section)
+    } else if (section) {
         select(*section);
+    }
     refresh();
     window_->center();
     mac::RunningApplication::current().activate();

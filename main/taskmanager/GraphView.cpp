@@ -20,6 +20,16 @@ double onPixel(double v) {
     return std::round(v) + 0.5;
 }
 
+// `top` laid over `bottom` as one colour: filling with it once looks as filling with `bottom`
+// and then with `top`, for half the compositing.
+mac::Color over(const mac::RGBA& top, const mac::RGBA& bottom) {
+    const double a = top.a + bottom.a * (1 - top.a);
+    if (a <= 0)
+        return mac::Color::clear();
+    auto mix = [&](double t, double b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
+    return mac::Color(mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a);
+}
+
 }  // namespace
 
 GraphView::GraphView(TMFont& fonts, TaskManagerSettings settings) : fonts_(fonts), settings_(settings) {}
@@ -58,9 +68,10 @@ void GraphView::draw(mac::GraphicsContext& g, const mac::Rect&) {
     const bool dark = effectiveAppearance() == mac::Appearance::darkAqua;
     const mac::Path box = mac::Path::roundedRect(plot, 4, 4);
 
-    g.setFillColor(dark ? mac::Color::black().withAlpha(0.28) : mac::Color::whiteColor().withAlpha(0.7));
-    g.fillPath(box);
-    g.setFillColor(colour.withAlpha(dark ? 0.07 : 0.05));
+    // The box's light (or dark) ground with a tint of the graph's colour, in one fill.
+    mac::RGBA tint = colour.resolved();
+    tint.a = dark ? 0.07 : 0.05;
+    g.setFillColor(over(tint, dark ? mac::RGBA{0, 0, 0, 0.28} : mac::RGBA{1, 1, 1, 0.7}));
     g.fillPath(box);
 
     const double span = cv::span(settings_.updateSpeed());

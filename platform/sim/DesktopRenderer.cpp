@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include "platform/sim/Desktop.h"
 #include "platform/sim/apps/AppPainting.h"
@@ -167,10 +169,15 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
                 cairo_fill(cr);
             }
         }
-        cairo_push_group(cr);
-        drawWindow(cr, w);
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, w.spec.alpha);
+        if (w.spec.alpha >= 1) {
+            // Drawn straight in: a group would only be copied over unchanged.
+            drawWindow(cr, w);
+        } else {
+            cairo_push_group(cr);
+            drawWindow(cr, w);
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, w.spec.alpha);
+        }
         cairo_restore(cr);
     }
     cairo_restore(cr);
@@ -222,15 +229,73 @@ bool writePng(Desktop& desktop, const std::string& path, double scale) {
     return ok;
 }
 
-ContentPainter wallpaperPainter(int seed) {
-    return [seed](cairo_t* cr, double w, double h) {
-        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w * 0.3, h);
-        double shift = (seed % 3) * 0.08;
-        cairo_pattern_add_color_stop_rgb(g, 0, 0.16 + shift, 0.32, 0.62 - shift);
-        cairo_pattern_add_color_stop_rgb(g, 1, 0.45, 0.22 + shift, 0.55);
-        cairo_set_source(cr, g);
+namespace {
+
+void paintWallpaper(cairo_t* cr, int seed, double w, double h) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w * 0.3, h);
+    double shift = (seed % 3) * 0.08;
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.16 + shift, 0.32, 0.62 - shift);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.45, 0.22 + shift, 0.55);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+}
+
+// The wallpaper in device pixels, made once for each size and scale: a gradient costs far more
+// per pixel than a copy, and the wallpaper lies under every frame.
+class WallpaperCache {
+  public:
+    ~WallpaperCache() {
+        if (surface_)
+            cairo_surface_destroy(surface_);
+    }
+    // Paints the wallpaper from the cache when the context maps points to whole pixels by a
+    // plain scale; answers false otherwise.
+    bool paint(cairo_t* cr, int seed, double w, double h) {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0) || m.x0 != std::round(m.x0) ||
+            m.y0 != std::round(m.y0))
+            return false;
+        const int pw = static_cast<int>(std::ceil(w * m.xx)), ph = static_cast<int>(std::ceil(h * m.yy));
+        if (pw <= 0 || ph <= 0)
+            return false;
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!surface_ || pw != width_ || ph != height_ || m.xx != scaleX_ || m.yy != scaleY_) {
+            if (surface_)
+                cairo_surface_destroy(surface_);
+            surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+            cairo_t* own = cairo_create(surface_);
+            cairo_scale(own, m.xx, m.yy);
+            paintWallpaper(own, seed, w, h);
+            cairo_destroy(own);
+            width_ = pw;
+            height_ = ph;
+            scaleX_ = m.xx;
+            scaleY_ = m.yy;
+        }
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, surface_, m.x0, m.y0);
         cairo_paint(cr);
-        cairo_pattern_destroy(g);
+        cairo_restore(cr);
+        return true;
+    }
+
+  private:
+    std::mutex lock_;
+    cairo_surface_t* surface_ = nullptr;
+    int width_ = 0, height_ = 0;
+    double scaleX_ = 0, scaleY_ = 0;
+};
+
+}  // namespace
+
+ContentPainter wallpaperPainter(int seed) {
+    auto cache = std::make_shared<WallpaperCache>();
+    return [seed, cache](cairo_t* cr, double w, double h) {
+        if (!cache->paint(cr, seed, w, h))
+            paintWallpaper(cr, seed, w, h);
     };
 }
 

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "main/core/app/Coordinates.h"
+#include "main/core/keys/EventFlags.h"
 #include "main/core/shortcuts/ShortcutField.h"
 #include "main/core/shortcuts/Shortcuts.h"
+#include "main/placement/PinnedWindow.h"
 #include "main/settings/FoldRow.h"
 #include "main/settings/InfoButton.h"
 #include "main/settings/KeyBadge.h"
@@ -371,6 +374,57 @@ TEST_F(FixCardsTest, WrongTypedSettingsReadAsTheirDefaults) {
     // Pressing a fold row writes the set back sorted, the unknown name with it.
     click(*fold(Fix::keepOnTop));
     EXPECT_EQ(storedOpen(), (std::vector<std::string>{"dockPreviews", "nope"}));
+}
+
+TEST_F(FixCardsTest, StyleOptionsRestyleAPinnedWindowAtOnceAndThePreviewSizeReachesTheDock) {
+    setOn(Fix::keepOnTop, true);
+    auto& notes = scene->launch("com.example.Notes", "Notes");
+    const uint32_t window = scene->openWindow(notes, "Notes", {200, 150, 500, 300});
+    scene->desktop().activate(notes.pid());
+    scene->settle();
+    scene->press(mac::KeyCode::t, Flag::control | Flag::option);
+    scene->wait(0.05);
+    ASSERT_EQ(delegate->keepOnTop.pinnedIDs(), std::vector<uint32_t>{window});
+    const auto& pin = delegate->keepOnTop.pins().front();
+    auto panel = [&] { return Coordinates::flip(pin->panel().frame()); };
+    EXPECT_EQ(panel(), (mac::Rect{196, 146, 508, 308}));
+
+    mac::Preferences::standard().set(
+        "settingsOpenOptions", mac::PrefValue::List{std::string("dockPreviews"), std::string("keepOnTop")});
+    // The pinned window floats over the settings window, so the page is chosen and its controls
+    // are worked without clicks that the pin would take.
+    openSettings();
+    settings().select(Section::windows);
+    layout();
+    // Chooses `title` in the page's pop-up that offers it, as choosing it from the pop-up's
+    // menu does.
+    auto choose = [&](const std::string& title) {
+        for (auto* p : pageViewsOf<mac::PopUpButton>())
+            if (p->selectItem(title)) {
+                p->sendAction();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(choose("Thick"));
+    EXPECT_EQ(panel(), (mac::Rect{194, 144, 512, 312}));
+    EXPECT_EQ(KeepOnTop::thickness(), KeepOnTop::Thickness::thick);
+    ASSERT_TRUE(choose("Pink"));
+    EXPECT_EQ(KeepOnTop::borderColour(), KeepOnTop::BorderColour::pink);
+
+    // Switching the border off reshapes the pin to the window itself.
+    mac::Switch* border = nullptr;
+    for (mac::View* v : mac::allViews(rowTitled("Show a border around a window kept on top")))
+        if (auto* s = dynamic_cast<mac::Switch*>(v))
+            border = s;
+    ASSERT_NE(border, nullptr);
+    ASSERT_TRUE(border->accessibilityPerformPress());
+    scene->settle();
+    EXPECT_FALSE(KeepOnTop::showBorder());
+    EXPECT_EQ(panel(), (mac::Rect{200, 150, 500, 300}));
+
+    ASSERT_TRUE(choose("Large"));
+    EXPECT_EQ(DockPreviews::size(), DockPreviews::Size::large);
 }
 
 TEST_F(FixCardsTest, ShowAllDescriptionsUnfoldsEveryRow) {

@@ -97,7 +97,8 @@ TEST_F(SettingsWindowTest, HelpAndFeedbackOpenTheirPagesWithTitleOnly) {
     scene->settle();
     EXPECT_EQ(settings().selected(), Section::feedback);
     EXPECT_NE(label("Feedback"), nullptr);
-    EXPECT_EQ(settings().showAllSwitch() != nullptr, true);
+    EXPECT_EQ(settings().showAllSwitch(), nullptr);
+    EXPECT_EQ(label("Show all descriptions"), nullptr);
 }
 
 TEST_F(SettingsWindowTest, SearchShowsMatchingRowsAndSelectsTheFirst) {

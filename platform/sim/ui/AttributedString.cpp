@@ -46,21 +46,99 @@ AttributedString AttributedString::withDefaults(const Font& font, const Color& c
 
 }  // namespace mac
 
+#include <string>
+#include <unordered_map>
+
 #include "platform/sim/ui/TextEngine.h"
 
 namespace mac {
 
-Size AttributedString::size() const {
-    return layout(-1, LineBreakMode::byClipping).size;
+namespace {
+
+void addBytes(std::string& key, const void* data, size_t size) {
+    key.append(static_cast<const char*>(data), size);
 }
 
-AttributedString::Layout AttributedString::layout(double width, LineBreakMode mode, int maxLines) const {
+template <class T>
+void addValue(std::string& key, const T& value) {
+    addBytes(key, &value, sizeof value);
+}
+
+void addText(std::string& key, const std::string& text) {
+    addValue(key, text.size());
+    key += text;
+}
+
+// Everything that decides a layout, as one key: the runs' texts, fonts and paragraphs and the
+// limits (colours change nothing of a layout).
+std::string layoutKey(const AttributedString& text, double width, LineBreakMode mode, int maxLines) {
+    std::string key;
+    addValue(key, width);
+    addValue(key, mode);
+    addValue(key, maxLines);
+    for (const auto& run : text.runs()) {
+        addText(key, run.text);
+        const Font font = run.attributes.font.value_or(Font());
+        addText(key, font.family());
+        addValue(key, font.pointSize());
+        addValue(key, font.weight());
+        const bool flags[] = {font.isSystemFont(),          font.hasMonospacedDigits(),
+                              FontAccess::monospaced(font), font.weightAxis().has_value(),
+                              run.attributes.underline,     run.attributes.paragraph.has_value()};
+        addBytes(key, flags, sizeof flags);
+        addValue(key, font.weightAxis().value_or(0));
+        if (const auto& p = run.attributes.paragraph) {
+            addValue(key, p->alignment);
+            addValue(key, p->firstLineHeadIndent);
+            addValue(key, p->headIndent);
+            addValue(key, p->lineSpacing);
+            addValue(key, p->paragraphSpacing);
+            addValue(key, p->tabStops.size());
+            addBytes(key, p->tabStops.data(), p->tabStops.size() * sizeof(double));
+        }
+    }
+    return key;
+}
+
+// Layouts already made: windows are laid out over and over with the same texts (every
+// container asks its labels their size, pages are rebuilt whole), and laying text out costs far
+// more than finding it again. Emptied when the fonts change, and when full.
+class LayoutCache {
+  public:
+    static constexpr size_t capacity = 8192;
+
+    const AttributedString::Layout* find(const std::string& key) {
+        if (generation_ != sim::TextEngine::fontGeneration()) {
+            entries_.clear();
+            generation_ = sim::TextEngine::fontGeneration();
+        }
+        auto it = entries_.find(key);
+        return it == entries_.end() ? nullptr : &it->second;
+    }
+    void add(std::string key, const AttributedString::Layout& layout) {
+        if (entries_.size() >= capacity)
+            entries_.clear();
+        entries_.emplace(std::move(key), layout);
+    }
+
+  private:
+    std::unordered_map<std::string, AttributedString::Layout> entries_;
+    uint64_t generation_ = 0;
+};
+
+LayoutCache& layoutCache() {
+    static LayoutCache cache;
+    return cache;
+}
+
+AttributedString::Layout measure(const AttributedString& text, double width, LineBreakMode mode,
+                                 int maxLines) {
     PangoContext* context = sim::TextEngine::newContext();
-    PangoLayout* l = sim::TextEngine::layout(context, *this, width, mode, maxLines, Appearance::aqua);
+    PangoLayout* l = sim::TextEngine::layout(context, text, width, mode, maxLines, Appearance::aqua);
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
-    Layout out;
-    ParagraphStyle paragraph = paragraphStyle().value_or(ParagraphStyle{});
+    AttributedString::Layout out;
+    ParagraphStyle paragraph = text.paragraphStyle().value_or(ParagraphStyle{});
     double leftMargin = std::min(paragraph.firstLineHeadIndent, paragraph.headIndent);
     out.size = {double(logical.x + logical.width) / PANGO_SCALE + leftMargin,
                 double(logical.height) / PANGO_SCALE};
@@ -68,10 +146,26 @@ AttributedString::Layout AttributedString::layout(double width, LineBreakMode mo
     out.truncated = pango_layout_is_ellipsized(l);
     if (mode == LineBreakMode::byClipping && width >= 0)
         out.truncated = out.size.width > width + 0.5;
-    if (empty())
+    if (text.empty())
         out.lines = 0;
     g_object_unref(l);
     g_object_unref(context);
+    return out;
+}
+
+}  // namespace
+
+Size AttributedString::size() const {
+    return layout(-1, LineBreakMode::byClipping).size;
+}
+
+AttributedString::Layout AttributedString::layout(double width, LineBreakMode mode, int maxLines) const {
+    std::string key = layoutKey(*this, width, mode, maxLines);
+    LayoutCache& cache = layoutCache();
+    if (const Layout* known = cache.find(key))
+        return *known;
+    const Layout out = measure(*this, width, mode, maxLines);
+    cache.add(std::move(key), out);
     return out;
 }
 

@@ -76,6 +76,7 @@ void addRunAttributes(PangoAttrList* list, const AttributedString& text, Appeara
 namespace {
 
 PangoFontMap* sharedMap = nullptr;
+uint64_t generation = 0;
 PangoContext* measuringContext = nullptr;
 PangoContext* drawingContext = nullptr;
 
@@ -243,7 +244,12 @@ bool TextEngine::registerFile(const std::string& path) {
         return false;
     registered.insert(path);
     pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap()));
+    ++generation;
     return true;
+}
+
+uint64_t TextEngine::fontGeneration() {
+    return generation;
 }
 
 std::vector<std::string> TextEngine::familiesInFile(const std::string& path) {

@@ -3,6 +3,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cstdint>
+
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/GraphicsContext.h"
 
@@ -25,6 +27,9 @@ class TextEngine {
                      const TextDrawOptions& options, Appearance appearance);
     // Registers a font file with fontconfig for this process.
     static bool registerFile(const std::string& path);
+    // Moves on whenever a family may have come to stand for other font files (a file was
+    // registered), so that kept measurements can be thrown away.
+    static uint64_t fontGeneration();
     static std::vector<std::string> familiesInFile(const std::string& path);
     static bool hasFamily(const std::string& family);
 };
