@@ -1,10 +1,11 @@
 #include "main/uitests/ScriptedTests.h"
 
 #include "main/app/AppDelegate.h"
+#include "main/uitests/NewItemTest.h"
 
 namespace cv {
 
-std::vector<SelfTestPart> scriptedTests([[maybe_unused]] AppDelegate& app) {
+std::vector<SelfTestPart> scriptedTests(AppDelegate& app) {
     std::vector<SelfTestPart> parts;
     // One row per scripted test, in run order; a test not built yet has no row.
     // 1 "textedit"
@@ -15,7 +16,7 @@ std::vector<SelfTestPart> scriptedTests([[maybe_unused]] AppDelegate& app) {
     // 6 "taskmanager"
     // 7 "volume"
     // 8 "desktop"
-    // 9 "newitem"
+    parts.push_back(NewItemTest::part(app));
     // 10 "grabmove"
     return parts;
 }

@@ -55,9 +55,12 @@ std::string percentDecoded(const std::string& s) {
     return out;
 }
 
-// The application that opens a file by default: text documents go to TextEdit.
+// The application that opens a file by default: a folder opens in Finder, documents go to
+// TextEdit.
 const sim::InstalledApp* defaultAppFor(const std::string& path) {
-    (void)path;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return Desktop::shared().workspace().installed(sim::Finder::bundleID);
     return Desktop::shared().workspace().installed("com.apple.TextEdit");
 }
 

@@ -25,6 +25,8 @@ struct RunnerOptions {
     // Runs Corvalen's self-test on a fresh home set up as an existing user's, prints its lines
     // and exits non-zero unless every line passed.
     bool selfTest = false;
+    // With --self-test-parts: only the self-test's parts named (comma-separated), no feature checks.
+    std::optional<std::string> selfTestParts;
     // Test only: the process ends abruptly after that many result lines, as in a crash.
     std::optional<int> crashAfterLines;
     bool help = false;

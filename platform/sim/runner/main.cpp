@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (options.selfTest) {
-        status = SelfTestRun::run(corvalen, options.crashAfterLines);
+        status = SelfTestRun::run(corvalen, options.crashAfterLines, options.selfTestParts);
         corvalen.terminate();
         recorder.reset();
         lock.reset();
