@@ -1,6 +1,7 @@
 #include "main/uitests/ScriptedTests.h"
 
 #include "main/app/AppDelegate.h"
+#include "main/uitests/FinderTest.h"
 #include "main/uitests/NewItemTest.h"
 
 namespace cv {
@@ -11,7 +12,7 @@ std::vector<SelfTestPart> scriptedTests(AppDelegate& app) {
     // 1 "textedit"
     // 2 "alttab"
     // 3 "keepontop"
-    // 4 "finder"
+    parts.push_back(FinderTest::part(app));
     // 5 "shortcuts"
     // 6 "taskmanager"
     // 7 "volume"

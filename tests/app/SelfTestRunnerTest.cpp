@@ -83,6 +83,18 @@ void setPreference(const fs::path& root, const std::string& key, mac::PrefValue 
 
 TEST(SelfTestRunner, EachPartAloneWritesTheLinesOfAPass) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> parts = {
+        {"finder",
+         {"PASS  Cut and paste moves a file", "PASS  F2 then Enter renames",
+          "PASS  Delete moves the file to the Bin", "PASS  Enter opens the selected file",
+          "PASS  Backspace goes back", "PASS  Alt+↑ goes up a folder", "PASS  Alt+← goes back",
+          "PASS  Alt+→ goes forward", "PASS  Ctrl+Shift+N makes a new folder",
+          "PASS  Ctrl+L opens the address bar", "PASS  Address bar shows this folder's path",
+          "PASS  Address bar goes to a typed path", "PASS  F4 opens the address bar, Esc closes it",
+          "PASS  Shift+Delete asks to delete straight away",
+          "PASS  Ctrl+Shift+C copies the selected file's path",
+          "PASS  Ctrl+Shift+C with nothing selected copies the folder's path",
+          "PASS  ⌘I with two files selected opens one Inspector window, and again closes it",
+          "PASS  ⌥Enter (Alt+Enter) opens the same Properties window"}},
         {"newitem",
          {"PASS  Right-click › New: makes New Text Document.txt, then (2), and a blank document  (New Text "
           "Document.txt, New Text Document (2).txt, New Rich Text Document.rtf ",
@@ -97,7 +109,10 @@ TEST(SelfTestRunner, EachPartAloneWritesTheLinesOfAPass) {
         ASSERT_EQ(lines.size(), expected.size()) << part << "\n" << result.standardOutput;
         for (size_t i = 0; i < lines.size(); ++i)
             EXPECT_TRUE(lines[i].starts_with(expected[i])) << lines[i];
-        // Nothing of the run is left on the user's Desktop.
+        // Nothing of the run is left on the user's Desktop or in the Bin.
+        std::error_code ec;
+        EXPECT_TRUE(!fs::exists(home.root() / ".Trash", ec) || fs::is_empty(home.root() / ".Trash", ec))
+            << part;
         for (const auto& entry : fs::directory_iterator(home.root() / "Desktop"))
             EXPECT_FALSE(entry.path().filename().string().starts_with("New ")) << entry.path();
     }

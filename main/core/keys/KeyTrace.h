@@ -16,6 +16,8 @@ class KeyTrace : public KeyStep {
     KeyDecision decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) override;
     // Oldest first, at most `limit`.
     const std::deque<std::string>& lines() const { return lines_; }
+    // Empties the trace, so that what follows shows the keys of one step.
+    void clear() { lines_.clear(); }
 
   private:
     std::deque<std::string> lines_;
