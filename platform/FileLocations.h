@@ -12,6 +12,8 @@ struct FileLocations {
     static std::filesystem::path desktop();
     static std::filesystem::path documents();
     static std::filesystem::path downloads();
+    // The user's Bin, where moved-away items wait.
+    static std::filesystem::path bin();
     // The system's Applications folder ("/Applications"), where applications are installed.
     static std::filesystem::path systemApplications();
     // The user's Applications folder (in the home folder).

@@ -2,8 +2,10 @@
 
 #include "main/app/AppDelegate.h"
 #include "main/uitests/AltTabTest.h"
+#include "main/uitests/FinderTest.h"
 #include "main/uitests/GrabMoveTest.h"
 #include "main/uitests/KeepOnTopTest.h"
+#include "main/uitests/NewItemTest.h"
 #include "main/uitests/TextEditTest.h"
 #include "main/uitests/VolumeTest.h"
 
@@ -15,12 +17,12 @@ std::vector<SelfTestPart> scriptedTests(AppDelegate& app) {
     parts.push_back(TextEditTest::part(app));
     parts.push_back(AltTabTest::part(app));
     parts.push_back(KeepOnTopTest::part(app));
-    // 4 "finder"
+    parts.push_back(FinderTest::part(app));
     // 5 "shortcuts"
     // 6 "taskmanager"
     parts.push_back(VolumeTest::part(app));
     // 8 "desktop"
-    // 9 "newitem"
+    parts.push_back(NewItemTest::part(app));
     parts.push_back(GrabMoveTest::part(app));
     return parts;
 }

@@ -17,6 +17,9 @@ fs::path FileLocations::home() {
 fs::path FileLocations::desktop() {
     return sim::currentHome().desktop();
 }
+fs::path FileLocations::bin() {
+    return sim::currentHome().root() / ".Trash";
+}
 fs::path FileLocations::documents() {
     return sim::currentHome().documents();
 }

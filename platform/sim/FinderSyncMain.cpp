@@ -118,13 +118,16 @@ int finderSyncMain(const std::function<std::unique_ptr<FinderSync>()>& makePrinc
                 kind >= 0 && kind <= 3 ? principal->menu(static_cast<FinderSyncMenuKind>(kind)) : nullptr;
             reply({{"items", lastMenu ? describe(*lastMenu, "", 0) : json::array()}});
         } else if (op == "choose") {
-            if (!lastMenu || !message["tag"].is_string() || !message["title"].is_string())
-                continue;
-            MenuItem* item = itemAt(*lastMenu, message["tag"].get<std::string>());
-            if (!item || item->title() != message["title"].get<std::string>())
-                continue;
-            controller.setTargetedURL(textPath(message, "target"));
-            item->perform();
+            MenuItem* item = lastMenu && message["tag"].is_string() && message["title"].is_string()
+                                 ? itemAt(*lastMenu, message["tag"].get<std::string>())
+                                 : nullptr;
+            const bool chosen = item && item->title() == message["title"].get<std::string>();
+            if (chosen) {
+                controller.setTargetedURL(textPath(message, "target"));
+                item->perform();
+            }
+            // Finder waits for the item's work to be done before it goes on.
+            reply({{"chosen", chosen}});
         }
     }
     return 0;

@@ -55,8 +55,8 @@ std::string percentDecoded(const std::string& s) {
     return out;
 }
 
-// The application that opens a file by default: text documents go to TextEdit.
-// Folders open in Finder; every other file in TextEdit.
+// The application that opens a file by default: a folder opens in Finder, documents go to
+// TextEdit.
 const sim::InstalledApp* defaultAppFor(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))

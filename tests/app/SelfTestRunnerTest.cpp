@@ -57,13 +57,97 @@ TEST(SelfTestRunner, RunsTheSelfTestAndPassesOnlyWhenEveryLineDoes) {
     EXPECT_EQ(out.find("\nSKIP  "), std::string::npos) << out;
 }
 
+// The lines a run of the named parts prints, without the header and the tally.
+std::vector<std::string> resultLines(const std::string& out) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        std::string line = out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (line.starts_with("PASS  ") || line.starts_with("FAIL  ") || line.starts_with("SKIP  ") ||
+            line.starts_with("      note: "))
+            lines.push_back(line);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A home that has booted once, so that a later self-test keeps the settings written into it.
+void bootOnce(const fs::path& root) {
+    auto boot = runner({"--home", root.string(), "--headless", "--virtual-time", "--run-for", "1"});
+    ASSERT_EQ(boot.exitStatus, 0) << boot.standardError;
+}
+
+void setPreference(const fs::path& root, const std::string& key, mac::PrefValue value) {
+    auto prefs = prefsOf(root).value_or(mac::PrefValue::Dictionary{});
+    prefs.insert_or_assign(key, std::move(value));
+    std::ofstream(root / "Library" / "Preferences" / "com.corvalen.mac.plist",
+                  std::ios::binary | std::ios::trunc)
+        << mac::sim::encodePlist(mac::PrefValue(prefs)).value();
+}
+
+TEST(SelfTestRunner, EachPartAloneWritesTheLinesOfAPass) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> parts = {
+        {"finder",
+         {"PASS  Cut and paste moves a file", "PASS  F2 then Enter renames",
+          "PASS  Delete moves the file to the Bin", "PASS  Enter opens the selected file",
+          "PASS  Backspace goes back", "PASS  Alt+↑ goes up a folder", "PASS  Alt+← goes back",
+          "PASS  Alt+→ goes forward", "PASS  Ctrl+Shift+N makes a new folder",
+          "PASS  Ctrl+L opens the address bar", "PASS  Address bar shows this folder's path",
+          "PASS  Address bar goes to a typed path", "PASS  F4 opens the address bar, Esc closes it",
+          "PASS  Shift+Delete asks to delete straight away",
+          "PASS  Ctrl+Shift+C copies the selected file's path",
+          "PASS  Ctrl+Shift+C with nothing selected copies the folder's path",
+          "PASS  ⌘I with two files selected opens one Inspector window, and again closes it",
+          "PASS  ⌥Enter (Alt+Enter) opens the same Properties window"}},
+        {"newitem",
+         {"PASS  Right-click › New: makes New Text Document.txt, then (2), and a blank document  (New Text "
+          "Document.txt, New Text Document (2).txt, New Rich Text Document.rtf ",
+          "PASS  Right-click › New: Finder's menu makes a Text Document in the folder  (made it, name ready "
+          "to type)"}},
+    };
+    for (const auto& [part, expected] : parts) {
+        mac::sim::TemporaryHome home;
+        auto result = runner({"--self-test-parts", part, "--home", home.root().string()});
+        EXPECT_EQ(result.exitStatus, 0) << part << "\n" << result.standardOutput << result.standardError;
+        auto lines = resultLines(result.standardOutput);
+        ASSERT_EQ(lines.size(), expected.size()) << part << "\n" << result.standardOutput;
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].starts_with(expected[i])) << lines[i];
+        // Nothing of the run is left on the user's Desktop or in the Bin.
+        std::error_code ec;
+        EXPECT_TRUE(!fs::exists(home.root() / ".Trash", ec) || fs::is_empty(home.root() / ".Trash", ec))
+            << part;
+        for (const auto& entry : fs::directory_iterator(home.root() / "Desktop"))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("New ")) << entry.path();
+    }
+}
+
+TEST(SelfTestRunner, NewMenuSwitchedOffSkipsFindersMenuAndStillClosesItsWindows) {
+    mac::sim::TemporaryHome home;
+    bootOnce(home.root());
+    setPreference(home.root(), "newItem", mac::PrefValue(false));
+    auto result = runner({"--self-test-parts", "newitem", "--home", home.root().string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    auto lines = resultLines(result.standardOutput);
+    ASSERT_EQ(lines.size(), 2u) << result.standardOutput;
+    EXPECT_TRUE(lines[0].starts_with("PASS  Right-click › New: makes New Text Document.txt")) << lines[0];
+    EXPECT_EQ(
+        lines[1],
+        "SKIP  Right-click › New: Finder's menu makes a Text Document in the folder  (Right-click › New "
+        "is switched off)");
+}
+
 TEST(SelfTestRunner, ACrashedRunIsPutBackAtTheNextLaunchAndABadJournalSetAside) {
     mac::sim::TemporaryHome home;
     const fs::path root = home.root();
     const fs::path journal =
         root / "Library" / "Application Support" / "Corvalen" / "Corvalen-selftest-journal.json";
 
-    // The process ends right after "DONE", before the run has put anything back.
+    // The process ends in the middle of the first test, with every fix switched on and nothing
+    // put back.
     auto crashed = runner({"--self-test", "--home", root.string(), "--crash-after-lines", "3"});
     EXPECT_EQ(crashed.exitStatus, 3) << crashed.standardError;
     ASSERT_TRUE(fs::exists(journal));
@@ -86,7 +170,8 @@ TEST(SelfTestRunner, ACrashedRunIsPutBackAtTheNextLaunchAndABadJournalSetAside) 
     auto restored = prefsOf(root);
     ASSERT_TRUE(restored);
     EXPECT_FALSE(restored->count("leftByTheRun"));
-    EXPECT_EQ(restored->count("homeEnd"), atCrash->count("homeEnd"));
+    // As before the run: a fresh home stores no switch of its own.
+    EXPECT_FALSE(restored->count("homeEnd"));
 
     // A journal that cannot be read is set aside and nothing of it applied.
     fs::create_directories(journal.parent_path());

@@ -99,7 +99,7 @@ TEST_F(FinderAX, MenuBarHasAFileMenuWithPlainCommandN) {
 }
 
 // A Finder Sync extension as a shell script: it watches "/", offers "New" with two entries and
-// writes every choice it is told of to the file named by its first argument.
+// writes every choice it is told of to the file named by its first argument, then answers it.
 void installExtension(const fs::path& homeRoot, const fs::path& log) {
     fs::path bundle = homeRoot / "Applications" / "Test.app" / "Contents" / "PlugIns" / "Pellory.appex";
     fs::path script = homeRoot / "extension.sh";
@@ -110,7 +110,7 @@ void installExtension(const fs::path& homeRoot, const fs::path& log) {
            "    *'\"op\":\"menu\"'*) echo '{\"items\":[{\"title\":\"New\",\"items\":[{\"title\":"
            "\"Text Document\",\"tag\":\"text\"},{\"separator\":true},{\"title\":\"More\",\"tag\":"
            "\"more\"}]}]}' ;;\n"
-           "    *'\"op\":\"choose\"'*) printf '%s\\n' \"$line\" >> \"$1\" ;;\n"
+           "    *'\"op\":\"choose\"'*) printf '%s\\n' \"$line\" >> \"$1\"; echo '{\"chosen\": true}' ;;\n"
            "  esac\n"
            "done\n";
     ASSERT_TRUE(mac::sim::writeBundleInfo(bundle, {{"CFBundleIdentifier", "com.example.sync"},

@@ -74,6 +74,7 @@ class EventDispatcher {
     WindowsShortcuts& windowsShortcuts() { return windowsShortcuts_; }
     FinderKeys& finderKeys() { return finderKeys_; }
     const KeyTrace& keyTrace() const { return keyTrace_; }
+    KeyTrace& keyTrace() { return keyTrace_; }
     const PendingKeyUps& pendingUp() const { return pendingUp_; }
     const PendingReleases& pendingReleases() const { return pendingReleases_; }
     const StartKey& startKey() const { return startKey_; }

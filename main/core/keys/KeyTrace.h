@@ -17,6 +17,8 @@ class KeyTrace : public KeyStep {
     void markKeys(KeyInterest& keys, InputEnvironment& env) override;
     // Oldest first, at most `limit`.
     const std::deque<std::string>& lines() const { return lines_; }
+    // Empties the trace, so that what follows shows the keys of one step.
+    void clear() { lines_.clear(); }
 
   private:
     std::deque<std::string> lines_;

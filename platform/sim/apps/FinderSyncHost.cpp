@@ -328,7 +328,11 @@ std::vector<FinderMenuItem> FinderSyncHost::menuItems(int kind, const fs::path& 
                     json message = chosen;
                     message["op"] = "choose";
                     message["target"] = targetText;
-                    send(x, message.dump());
+                    // The extension answers once the item's work is done (a message it posts
+                    // is then on its way); an answer that comes too late is skipped later.
+                    std::string answer;
+                    if (send(x, message.dump()) && !readLine(x, answer, replyTimeLimit))
+                        ++x.lateReplies;
                 }
         };
         auto items = menuOf(*entries, choose);

@@ -47,8 +47,13 @@ void CorvalenProcess::watchExplorer(std::function<void(const std::string& line)>
         app_->explorer.log().lineWritten = std::move(callback);
 }
 
-std::vector<std::string> CorvalenProcess::declaredSelfTestNames() const {
-    return app_ ? app_->selfTest.declaredNames(std::nullopt) : std::vector<std::string>{};
+std::vector<std::string> CorvalenProcess::declaredSelfTestNames(
+    const std::optional<std::string>& parts) const {
+    if (!app_)
+        return {};
+    if (!parts)
+        return app_->selfTest.declaredNames(std::nullopt);
+    return app_->selfTest.declaredNames(cv::SelfTestHooks::partNames(*parts));
 }
 
 }  // namespace mac::sim

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@ class CorvalenProcess {
 
     // Tells `callback` each line the self-test writes to its log, as it is written.
     void watchSelfTest(std::function<void(const std::string& line)> callback);
-    // The result names a full self-test declares, in order.
-    std::vector<std::string> declaredSelfTestNames() const;
+    // The result names a self-test of the parts (comma-separated; all and the feature checks
+    // when absent) declares, in order.
+    std::vector<std::string> declaredSelfTestNames(
+        const std::optional<std::string>& parts = std::nullopt) const;
     // Tells each line of the UI explorer's log as it is written.
     void watchExplorer(std::function<void(const std::string& line)> callback);
 

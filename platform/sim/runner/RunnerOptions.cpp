@@ -25,6 +25,7 @@ const char* RunnerOptions::usage() {
            "  --self-test           run Corvalen's self-test headless in virtual time on a home\n"
            "                        set up as an existing user's; prints each line and exits 1\n"
            "                        unless every result passed\n"
+           "  --self-test-parts NAMES  the same for the named parts only (such as finder,newitem)\n"
            "  --help                show this text\n";
 }
 
@@ -51,7 +52,8 @@ RunnerOptions::Parsed RunnerOptions::parse(const std::vector<std::string>& argum
         }
         const bool takesValue = name == "--home" || name == "--screenshot" || name == "--run-for" ||
                                 name == "--grant" || name == "--record-input" ||
-                                name == "--crash-after-lines" || name == "--appearance";
+                                name == "--crash-after-lines" || name == "--appearance" ||
+                                name == "--self-test-parts";
         if (!takesValue && inlineValue)
             return fail(name + " takes no value");
         std::string value;
@@ -107,7 +109,9 @@ RunnerOptions::Parsed RunnerOptions::parse(const std::vector<std::string>& argum
             options.explore = true;
             options.headless = true;
             options.virtualTime = true;
-        } else if (name == "--self-test") {
+        } else if (name == "--self-test" || name == "--self-test-parts") {
+            if (name == "--self-test-parts")
+                options.selfTestParts = value;
             options.selfTest = true;
             options.headless = true;
             options.virtualTime = true;

@@ -30,6 +30,8 @@ struct RunnerOptions {
     bool explore = false;
     // "light" or "dark": Corvalen's appearance, set before it starts.
     std::optional<std::string> appearance;
+    // With --self-test-parts: only the self-test's parts named (comma-separated), no feature checks.
+    std::optional<std::string> selfTestParts;
     // Test only: the process ends abruptly after that many result lines, as in a crash.
     std::optional<int> crashAfterLines;
     bool help = false;

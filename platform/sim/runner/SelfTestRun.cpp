@@ -66,7 +66,8 @@ Verdict judge(const std::vector<std::string>& lines, const std::vector<std::stri
     return verdict;
 }
 
-int run(CorvalenProcess& corvalen, std::optional<int> crashAfterLines) {
+int run(CorvalenProcess& corvalen, std::optional<int> crashAfterLines,
+        const std::optional<std::string>& parts) {
     std::vector<std::string> lines;
     corvalen.watchSelfTest([&](const std::string& line) {
         lines.push_back(line);
@@ -75,7 +76,11 @@ int run(CorvalenProcess& corvalen, std::optional<int> crashAfterLines) {
         if (crashAfterLines && static_cast<int>(lines.size()) >= *crashAfterLines)
             ::_exit(3);  // as a crash ends it: nothing is put back, nothing saved
     });
-    if (!DistributedNotificationCenter::defaultCenter().post("com.corvalen.mac.selftest")) {
+    const bool posted =
+        parts ? DistributedNotificationCenter::defaultCenter().post("com.corvalen.mac.selftestpart",
+                                                                    std::string_view(*parts))
+              : DistributedNotificationCenter::defaultCenter().post("com.corvalen.mac.selftest");
+    if (!posted) {
         std::fprintf(stderr, "corvalen-sim: cannot post the self-test hook\n");
         return 1;
     }
@@ -84,7 +89,7 @@ int run(CorvalenProcess& corvalen, std::optional<int> crashAfterLines) {
     // Let the run end: the lock, the panel and the journal go after "DONE".
     loop.runFor(0.5);
 
-    const Verdict verdict = judge(lines, corvalen.declaredSelfTestNames());
+    const Verdict verdict = judge(lines, corvalen.declaredSelfTestNames(parts));
     std::printf("%d passed, %d failed\n", verdict.passed, verdict.failed);
     for (const auto& problem : verdict.problems)
         std::fprintf(stderr, "corvalen-sim: self-test: %s\n", problem.c_str());

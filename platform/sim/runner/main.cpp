@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
         return status;
     }
     if (options.selfTest) {
-        status = SelfTestRun::run(corvalen, options.crashAfterLines);
+        status = SelfTestRun::run(corvalen, options.crashAfterLines, options.selfTestParts);
         corvalen.terminate();
         recorder.reset();
         lock.reset();

@@ -1,0 +1,396 @@
+#include "main/uitests/FinderTest.h"
+
+#include <algorithm>
+
+#include "main/app/AppDelegate.h"
+#include "main/selftest/DetailText.h"
+#include "platform/AtomicFile.h"
+#include "platform/Events.h"
+#include "platform/FileLocations.h"
+#include "platform/KeyCodes.h"
+#include "platform/Workspace.h"
+
+namespace cv {
+
+namespace fs = std::filesystem;
+namespace Key = mac::KeyCode;
+using Elements = std::vector<mac::AXElement>;
+
+namespace {
+
+constexpr uint64_t none = 0;
+constexpr uint64_t command = mac::EventFlag::command;
+constexpr uint64_t option = mac::EventFlag::option;
+constexpr uint64_t control = mac::EventFlag::control;
+constexpr uint64_t shift = mac::EventFlag::shift;
+
+void writeText(const fs::path& file, std::string_view text) {
+    mac::writeFileAtomically(file, text);
+}
+
+bool isThere(const fs::path& item) {
+    std::error_code ec;
+    return fs::exists(item, ec);
+}
+
+// A path with its symbolic links resolved, as far as it exists.
+std::string resolved(const fs::path& path) {
+    std::error_code ec;
+    auto out = fs::weakly_canonical(path, ec);
+    return ec ? path.lexically_normal().string() : out.string();
+}
+
+std::optional<std::vector<std::string>> itemNames(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& entry : it)
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+std::string frontmostID() {
+    auto front = mac::Workspace::frontmostApplication();
+    return front && front->bundleIdentifier() ? *front->bundleIdentifier() : "?";
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+}  // namespace
+
+SelfTestPart FinderTest::part(AppDelegate& app) {
+    return {"finder",
+            [&app](const fs::path& folder) { FinderTest(app).run(folder); },
+            true,
+            {"Cut and paste moves a file", "F2 then Enter renames", "Delete moves the file to the Bin",
+             "Enter opens the selected file", "Backspace goes back", "Alt+↑ goes up a folder",
+             "Alt+← goes back", "Alt+→ goes forward", "Ctrl+Shift+N makes a new folder",
+             "Ctrl+L opens the address bar", "Address bar shows this folder's path",
+             "Address bar goes to a typed path", "F4 opens the address bar, Esc closes it",
+             "Shift+Delete asks to delete straight away", "Ctrl+Shift+C copies the selected file's path",
+             "Ctrl+Shift+C with nothing selected copies the folder's path",
+             "⌘I with two files selected opens one Inspector window, and again closes it",
+             "⌥Enter (Alt+Enter) opens the same Properties window"}};
+}
+
+void FinderTest::check(const std::string& name, bool passed, const std::string& detail) {
+    app_.selfTest.log().check(name, passed, detail);
+}
+
+void FinderTest::press(uint16_t code, uint64_t flags) {
+    app_.selfTest.operations().press(code, flags);
+}
+
+bool FinderTest::waitFor(double seconds, const std::function<bool()>& condition) {
+    return app_.selfTest.operations().waitFor(seconds, condition);
+}
+
+void FinderTest::pause(double seconds) {
+    app_.core.selfTest.runLoopFor(seconds);
+}
+
+std::optional<std::string> FinderTest::frontTitle() const {
+    if (!finder_)
+        return std::nullopt;
+    auto window = finder_->get<mac::AXElement>("AXFocusedWindow");
+    return window ? window->get<std::string>("AXTitle") : std::nullopt;
+}
+
+bool FinderTest::sheetShowing() const {
+    if (!finder_)
+        return false;
+    auto window = finder_->get<mac::AXElement>("AXFocusedWindow");
+    if (!window)
+        return false;
+    if (window->get<std::string>("AXSubrole") == "AXDialog")
+        return true;
+    for (const auto& child : window->get<Elements>("AXChildren").value_or(Elements{}))
+        if (child.get<std::string>("AXRole") == "AXSheet")
+            return true;
+    return false;
+}
+
+int FinderTest::finderWindowCount() const {
+    if (!finder_)
+        return 0;
+    return static_cast<int>(finder_->get<Elements>("AXWindows").value_or(Elements{}).size());
+}
+
+void FinderTest::run(const fs::path& folder) {
+    folder_ = folder;
+    folderA_ = folder / "Folder A";
+    folderB_ = folder / "Folder B";
+    std::error_code ec;
+    fs::create_directories(folderA_, ec);
+    fs::create_directories(folderB_, ec);
+    writeText(folderA_ / "move-me.txt", "test");
+
+    if (cutAndPaste())
+        renameAndDelete();
+    enterOpens();
+    if (TestOperations::runningApp(TestOperations::finderID)) {
+        backspace();
+        moreKeys();
+    }
+    TestOperations::closeFinderWindows({"Folder A", "Folder B", folder.filename().string()});
+}
+
+bool FinderTest::cutAndPaste() {
+    TestOperations& ops = app_.selfTest.operations();
+    app_.selfTest.panel().step("Testing cut and paste in Finder");
+    auto finder = TestOperations::runningApp(TestOperations::finderID);
+    ops.select(folderA_ / "move-me.txt");
+    std::string frontX = "?", frontV = "?";
+    if (finder) {
+        ops.ensureFront(*finder, "before ⌘X");
+        frontX = frontmostID();
+        press(Key::x, command);
+    }
+    mac::Workspace::openFiles({folderB_.string()});
+    pause(1.5);
+    if (finder) {
+        ops.ensureFront(*finder, "before ⌘V");
+        frontV = frontmostID();
+        press(Key::v, command);
+    }
+    const bool moved =
+        waitFor(4.0, [&] { return isThere(folderB_ / "move-me.txt") && !isThere(folderA_ / "move-me.txt"); });
+    check("Cut and paste moves a file", moved,
+          "in A: " + DetailText::boolean(isThere(folderA_ / "move-me.txt")) +
+              ", in B: " + DetailText::boolean(isThere(folderB_ / "move-me.txt")) +
+              ", front at ⌘X: " + frontX + ", at ⌘V: " + frontV);
+    return moved;
+}
+
+void FinderTest::renameAndDelete() {
+    TestOperations& ops = app_.selfTest.operations();
+    app_.selfTest.panel().step("Testing F2 rename and Delete in Finder");
+    ops.select(folderB_ / "move-me.txt");
+    app_.core.dispatcher.keyTrace().clear();
+    press(Key::f2, none);
+    ops.typeText("renamed");
+    press(Key::returnKey, none);
+    const fs::path renamed = folderB_ / "renamed.txt";
+    const bool done = waitFor(4.0, [&] { return isThere(renamed); });
+    std::string files = "?";
+    if (auto names = itemNames(folderB_)) {
+        files.clear();
+        for (const auto& name : *names)
+            files += (files.empty() ? "" : ", ") + name;
+    }
+    std::string keys;
+    const auto& trace = app_.core.dispatcher.keyTrace().lines();
+    for (size_t i = 0; i < trace.size() && i < 3; ++i)
+        keys += (i ? " | " : "") + trace[i];
+    check("F2 then Enter renames", done, "files: " + files + "; keys: " + keys);
+
+    if (!isThere(renamed))
+        return;
+    // The item it puts in the Bin is the test's own: the journal removes it again, under whatever
+    // name the Bin gave it, and touches nothing else there.
+    const fs::path bin = mac::FileLocations::bin();
+    const auto binBefore = itemNames(bin).value_or(std::vector<std::string>{});
+    ops.select(renamed);
+    press(Key::forwardDelete, none);
+    const bool gone = waitFor(4.0, [&] { return !isThere(renamed); });
+    for (const auto& name : itemNames(bin).value_or(std::vector<std::string>{}))
+        if (std::find(binBefore.begin(), binBefore.end(), name) == binBefore.end() &&
+            name.starts_with("renamed"))
+            app_.selfTest.journal().keepPath(bin / name);
+    check("Delete moves the file to the Bin", gone);
+}
+
+void FinderTest::enterOpens() {
+    TestOperations& ops = app_.selfTest.operations();
+    app_.selfTest.panel().step("Testing Enter opens a file");
+    if (TestOperations::runningApp(TestOperations::textEditID)) {
+        app_.selfTest.log().report("SKIP  Enter opens a file: TextEdit is already open");
+        return;
+    }
+    writeText(folderB_ / "open-me.txt", "open me");
+    ops.select(folderB_ / "open-me.txt");
+    press(Key::returnKey, none);
+    const bool opened =
+        waitFor(6.0, [] { return TestOperations::runningApp(TestOperations::textEditID).has_value(); });
+    check("Enter opens the selected file", opened);
+    ops.quitTextEdit();
+    pause(1.0);
+}
+
+void FinderTest::backspace() {
+    app_.selfTest.panel().step("Testing Backspace goes back");
+    auto finder = TestOperations::runningApp(TestOperations::finderID);
+    if (!finder)
+        return;
+    finder_ = mac::AXElement::application(finder->processIdentifier());
+    mac::Workspace::openFiles({folderA_.string()});
+    pause(1.5);
+    firstTitle_ = frontTitle();
+    press(Key::up, command);
+    pause(0.8);
+    press(Key::backspace, none);
+    pause(0.8);
+    check("Backspace goes back", frontTitle() == firstTitle_,
+          "before " + firstTitle_.value_or("?") + ", after " + frontTitle().value_or("?"));
+}
+
+void FinderTest::moreKeys() {
+    app_.selfTest.panel().step("Testing more Explorer keys in Finder");
+    auto now = [this] { return "now " + frontTitle().value_or("?"); };
+    const std::string parentName = folderA_.parent_path().filename().string();
+    press(Key::up, option);
+    pause(0.8);
+    check("Alt+↑ goes up a folder", frontTitle() == parentName, now());
+    press(Key::left, option);
+    pause(0.8);
+    check("Alt+← goes back", frontTitle() == firstTitle_, now());
+    press(Key::right, option);
+    pause(0.8);
+    check("Alt+→ goes forward", frontTitle() == parentName, now());
+
+    const auto before = itemNames(folder_).value_or(std::vector<std::string>{});
+    press(Key::n, control | shift);
+    const bool made = waitFor(3.0, [&] {
+        for (const auto& name : itemNames(folder_).value_or(std::vector<std::string>{}))
+            if (std::find(before.begin(), before.end(), name) == before.end() &&
+                lowered(name).find("untitled folder") != std::string::npos)
+                return true;
+        return false;
+    });
+    check("Ctrl+Shift+N makes a new folder", made);
+    press(Key::escape, none);
+    pause(0.5);
+
+    addressBar();
+    fourAndEscape();
+    shiftDelete();
+    copyPath();
+    inspector();
+}
+
+void FinderTest::addressBar() {
+    FinderAddressBar& bar = app_.addressBar;
+    TestOperations& ops = app_.selfTest.operations();
+    const std::string expectedPath = resolved(folder_);
+    press(Key::l, control);
+    waitFor(2.0, [&] { return bar.isShowing(); });
+    const bool shown = bar.isShowing();
+    check("Ctrl+L opens the address bar", shown);
+    check("Address bar shows this folder's path", shown && resolved(bar.lastShownPath()) == expectedPath,
+          "shown " + bar.lastShownPath());
+    if (!shown)
+        return;
+    const bool keyboard = bar.hasKeyboard();
+    press(Key::a, command);
+    ops.typeText(folderA_.string());
+    pause(0.3);
+    const std::string typed = bar.typedText();
+    press(Key::returnKey, none);
+    const std::string target = folderA_.filename().string();
+    const bool went = waitFor(4.0, [&] { return !bar.isShowing() && frontTitle() == target; });
+    check("Address bar goes to a typed path", went,
+          "now " + frontTitle().value_or("?") + ", keyboard " + DetailText::boolean(keyboard) + ", typed '" +
+              typed + "', went to '" + bar.lastGoTo() + "'");
+    press(Key::backspace, none);
+    pause(0.8);
+}
+
+void FinderTest::fourAndEscape() {
+    FinderAddressBar& bar = app_.addressBar;
+    bar.close(true);
+    pause(0.3);
+    if (auto finder = TestOperations::runningApp(TestOperations::finderID)) {
+        finder->activate();
+        pause(0.4);
+    }
+    press(Key::f4, none);
+    waitFor(2.0, [&] { return bar.isShowing(); });
+    const bool opened = bar.isShowing();
+    press(Key::escape, none);
+    waitFor(1.0, [&] { return !bar.isShowing(); });
+    const bool closed = !bar.isShowing();
+    check("F4 opens the address bar, Esc closes it", opened && closed,
+          "opened " + DetailText::boolean(opened) + ", closed " + DetailText::boolean(closed));
+    bar.close(true);
+    pause(0.4);
+}
+
+void FinderTest::shiftDelete() {
+    const fs::path keep = folder_ / "keep-me.txt";
+    writeText(keep, "keep me");
+    pause(0.8);
+    app_.selfTest.operations().select(keep);
+    press(Key::forwardDelete, shift);
+    bool kept = false;
+    if (waitFor(3.0, [&] { return sheetShowing(); })) {
+        press(Key::escape, none);
+        pause(0.6);
+        kept = isThere(keep);
+    }
+    check("Shift+Delete asks to delete straight away", kept);
+}
+
+void FinderTest::copyPath() {
+    const CopyPath& copy = app_.copyPath;
+    auto detail = [&] { return "copied '" + copy.lastCopied() + "', note '" + copy.lastNote() + "'"; };
+    const fs::path keep = folder_ / "keep-me.txt";
+    app_.selfTest.operations().select(keep);
+    pause(0.5);
+    press(Key::c, control | shift);
+    const bool file = waitFor(2.0, [&] { return resolved(copy.lastCopied()) == resolved(keep); });
+    check("Ctrl+Shift+C copies the selected file's path", file, detail());
+    press(Key::a, option | command);
+    pause(0.5);
+    press(Key::c, control | shift);
+    const bool folder = waitFor(2.0, [&] { return resolved(copy.lastCopied()) == resolved(folder_); });
+    check("Ctrl+Shift+C with nothing selected copies the folder's path", folder, detail());
+}
+
+void FinderTest::inspector() {
+    const fs::path keep = folder_ / "keep-me.txt";
+    const fs::path keepToo = folder_ / "keep-me-too.txt";
+    writeText(keepToo, "me too");
+    pause(0.6);
+    mac::Workspace::activateFileViewer({keep.string(), keepToo.string()});
+    pause(1.5);
+    auto finder = TestOperations::runningApp(TestOperations::finderID);
+    if (finder)
+        finder_ = mac::AXElement::application(finder->processIdentifier());
+    const int before = finderWindowCount();
+
+    press(Key::i, command);
+    waitFor(2.0, [&] { return finderWindowCount() > before; });
+    pause(0.6);
+    const bool oneOpened = finder_ && finderWindowCount() == before + 1;
+    std::vector<std::string> infoTitles;
+    if (finder_)
+        for (const auto& window : finder_->get<Elements>("AXWindows").value_or(Elements{}))
+            if (auto title = window.get<std::string>("AXTitle"); title && title->ends_with("Info"))
+                infoTitles.push_back(*title);
+    press(Key::i, command);
+    const bool closedAgain = waitFor(2.0, [&] { return finderWindowCount() == before; });
+    check("⌘I with two files selected opens one Inspector window, and again closes it",
+          oneOpened && closedAgain,
+          "windows " + std::to_string(before) + " → +" + std::to_string(finderWindowCount() - before) +
+              " after closing; info windows while open: " + DetailText::list(infoTitles));
+
+    press(Key::returnKey, option);
+    const bool opened = waitFor(2.0, [&] { return finderWindowCount() == before + 1; });
+    press(Key::returnKey, option);
+    const bool closed = waitFor(2.0, [&] { return finderWindowCount() == before; });
+    check("⌥Enter (Alt+Enter) opens the same Properties window", opened && closed,
+          "opened " + DetailText::boolean(opened) + ", closed again " + DetailText::boolean(closed));
+
+    if (finder_)
+        for (const auto& window : finder_->get<Elements>("AXWindows").value_or(Elements{}))
+            if (auto title = window.get<std::string>("AXTitle"); title && title->ends_with("Info"))
+                if (auto button = window.get<mac::AXElement>("AXCloseButton"))
+                    button->performAction("AXPress");
+}
+
+}  // namespace cv

@@ -1,0 +1,279 @@
+#include "main/uitests/NewItemTest.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "main/app/AppDelegate.h"
+#include "main/core/app/AXHelpers.h"
+#include "main/core/keys/PostedEvents.h"
+#include "main/selftest/DetailText.h"
+#include "platform/Events.h"
+#include "platform/KeyCodes.h"
+#include "platform/Workspace.h"
+
+namespace cv {
+
+namespace fs = std::filesystem;
+using Elements = std::vector<mac::AXElement>;
+
+namespace {
+
+// Where Finder's context menu may lie relative to the click: beside the pointer, above or below.
+constexpr double probeYs[] = {10, 30, 60, -10, -30, -60, -120, -200};
+
+std::string roleOf(const mac::AXElement& element) {
+    return element.get<std::string>("AXRole").value_or("");
+}
+
+void walk(const mac::AXElement& element, int depth, std::optional<mac::Rect>& held) {
+    if (roleOf(element) == "AXScrollArea") {
+        if (auto frame = axFrame(element); frame && frame->width() > 80 && frame->height() > 80) {
+            if (!held || frame->minX() > held->minX())
+                held = frame;
+            return;
+        }
+    }
+    if (depth > 4)
+        return;
+    for (const auto& child : element.get<Elements>("AXChildren").value_or(Elements{}))
+        walk(child, depth + 1, held);
+}
+
+// The frame of the window's "Content" section, when the window names its sections.
+std::optional<mac::Rect> contentSection(const mac::AXElement& window) {
+    auto sections = window.get<std::vector<mac::AXDictionary>>("AXSections");
+    if (!sections)
+        return std::nullopt;
+    for (const auto& section : *sections) {
+        auto description = section.find("SectionDescription");
+        if (description == section.end())
+            continue;
+        const auto* text = std::get_if<std::string>(&description->second);
+        if (!text || *text != "Content")
+            continue;
+        auto object = section.find("SectionObject");
+        if (object == section.end() || !std::holds_alternative<mac::AXElement>(object->second))
+            return std::nullopt;
+        return axFrame(std::get<mac::AXElement>(object->second));
+    }
+    return std::nullopt;
+}
+
+// The menu at one of the probe points around `at`: the element there or one of four ancestors.
+std::optional<mac::AXElement> menuNear(mac::Point at) {
+    for (double dx : {30.0, -30.0})
+        for (double dy : probeYs) {
+            const mac::Point probe{static_cast<float>(at.x + dx), static_cast<float>(at.y + dy)};
+            auto hit = mac::AXElement::systemWide().elementAtPosition(probe);
+            if (!hit)
+                continue;
+            mac::AXElement element = *hit;
+            for (int up = 0; up <= 4 && element.isValid(); ++up) {
+                if (roleOf(element) == "AXMenu")
+                    return element;
+                element = element.get<mac::AXElement>("AXParent").value_or(mac::AXElement());
+            }
+        }
+    return std::nullopt;
+}
+
+std::string describeElementAt(mac::Point at) {
+    auto hit =
+        mac::AXElement::systemWide().elementAtPosition({static_cast<float>(at.x), static_cast<float>(at.y)});
+    if (!hit)
+        return "nothing";
+    return hit->get<std::string>("AXRole").value_or("?") + " '" +
+           hit->get<std::string>("AXTitle").value_or("") + "'";
+}
+
+std::string frontmostID() {
+    auto front = mac::Workspace::frontmostApplication();
+    return front && front->bundleIdentifier() ? *front->bundleIdentifier() : "?";
+}
+
+void postMouse(mac::EventType type, mac::Point at, mac::MouseButton button, bool asClick) {
+    auto event = mac::Event::mouse(ownEventSource(), type, at, button);
+    if (asClick) {
+        event.setFlags(0);
+        event.setIntegerValue(mac::EventField::mouseClickState, 1);
+    }
+    mac::postEvent(event);
+}
+
+}  // namespace
+
+SelfTestPart NewItemTest::part(AppDelegate& app) {
+    return {"newitem",
+            [&app](const fs::path& folder) { NewItemTest(app).run(folder); },
+            true,
+            {madeCheck, menuCheck}};
+}
+
+Elements NewItemTest::items(const mac::AXElement& menu) {
+    Elements out;
+    for (const auto& child : menu.get<Elements>("AXChildren").value_or(Elements{}))
+        if (roleOf(child) == "AXMenuItem")
+            out.push_back(child);
+    return out;
+}
+
+std::optional<mac::Rect> NewItemTest::rightmostScrollArea(const mac::AXElement& window) {
+    std::optional<mac::Rect> held;
+    walk(window, 0, held);
+    return held;
+}
+
+void NewItemTest::run(const fs::path& runFolder) {
+    app_.selfTest.panel().step("Testing right-click › New");
+    const fs::path folder = runFolder / folderName;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::create_directories(folder, ec);
+
+    documentsCheck(folder);
+    finderMenuCheck(folder);
+    TestOperations::closeFinderWindows({folderName});
+}
+
+void NewItemTest::documentsCheck(const fs::path& folder) {
+    NewItem& maker = app_.newItem;
+    const auto first = maker.create(NewItemKind::text, folder, true);
+    const auto second = maker.create(NewItemKind::text, folder, true);
+    const NewItemKind blank =
+        NewItemKind(NewItemKind::word).isAvailable() ? NewItemKind::word : NewItemKind::richText;
+    const auto third = maker.create(blank, folder, true);
+
+    std::error_code ec;
+    uintmax_t size = 0;
+    if (third) {
+        const uintmax_t bytes = fs::file_size(*third, ec);
+        size = ec ? 0 : bytes;
+    }
+    const bool passed = first && first->filename() == "New Text Document.txt" && second &&
+                        second->filename() == "New Text Document (2).txt" && size > 0;
+    auto name = [](const std::optional<fs::path>& file) { return file ? file->filename().string() : "-"; };
+    app_.selfTest.log().check(
+        madeCheck, passed,
+        name(first) + ", " + name(second) + ", " + name(third) + " " + std::to_string(size) + " bytes");
+    for (const auto& file : {first, second, third})
+        if (file)
+            fs::remove(*file, ec);
+}
+
+void NewItemTest::finderMenuCheck(const fs::path& folder) {
+    ResultLog& log = app_.selfTest.log();
+    TestOperations& ops = app_.selfTest.operations();
+    const SelfTestState& state = app_.core.selfTest;
+    if (!app_.core.switches.isSwitchedOn(Fix::newItem)) {
+        log.report(std::string("SKIP  ") + menuCheck + "  (Right-click › New is switched off)");
+        return;
+    }
+    app_.newItem.registration().syncExtension();
+    if (app_.newItem.registration().extensionEnabled() != true) {
+        log.check(menuCheck, false, "the Finder extension isn't switched on");
+        return;
+    }
+    mac::Workspace::openFiles({folder.string()});
+    state.runLoopFor(2.0);
+
+    auto finder = TestOperations::runningApp(TestOperations::finderID);
+    if (!finder) {
+        log.check(menuCheck, false, "Finder isn't running");
+        return;
+    }
+    finder->activate();
+    state.runLoopFor(0.6);
+
+    auto window =
+        mac::AXElement::application(finder->processIdentifier()).get<mac::AXElement>("AXFocusedWindow");
+    auto frame = window ? axFrame(*window) : std::nullopt;
+    if (!frame) {
+        log.check(menuCheck, false, "no Finder window");
+        return;
+    }
+    mac::Rect area = *frame;
+    if (auto content = contentSection(*window))
+        area = *content;
+    else if (auto scroll = rightmostScrollArea(*window))
+        area = *scroll;
+    const mac::Point at{area.minX() + std::min(area.width() / 4, 120.0), area.midY()};
+
+    // The mouse events go out also after a stop: they press nothing that lasts.
+    postMouse(mac::EventType::mouseMoved, at, mac::MouseButton::left, false);
+    state.runLoopFor(0.3);
+    postMouse(mac::EventType::rightMouseDown, at, mac::MouseButton::right, true);
+    state.runLoopFor(0.08);
+    postMouse(mac::EventType::rightMouseUp, at, mac::MouseButton::right, true);
+    state.runLoopFor(0.08);
+
+    std::optional<mac::AXElement> menu;
+    ops.waitFor(3.0, [&] {
+        menu = menuNear(at);
+        return menu.has_value();
+    });
+    if (!menu) {
+        const std::string under = describeElementAt(at);
+        ops.press(mac::KeyCode::escape, 0);
+        const mac::Rect integral{std::floor(area.minX()), std::floor(area.minY()), std::ceil(area.width()),
+                                 std::ceil(area.height())};
+        log.check(menuCheck, false,
+                  "no menu appeared; clicked " + std::to_string(static_cast<int64_t>(at.x)) + "," +
+                      std::to_string(static_cast<int64_t>(at.y)) + " in " + DetailText::rect(integral) +
+                      ", under the pointer: " + under + ", front: " + frontmostID());
+        return;
+    }
+
+    const Elements entries = items(*menu);
+    auto newEntry = std::find_if(entries.begin(), entries.end(), [](const mac::AXElement& item) {
+        return item.get<std::string>("AXTitle") == "New";
+    });
+    if (newEntry == entries.end()) {
+        ops.press(mac::KeyCode::escape, 0);
+        std::vector<std::string> titles;
+        for (const auto& item : entries)
+            if (auto title = item.get<std::string>("AXTitle"); title && !title->empty())
+                titles.push_back(*title);
+        if (titles.size() > 8)
+            titles.erase(titles.begin(), titles.end() - 8);
+        log.check(menuCheck, false, "no New in the menu; saw " + DetailText::list(titles));
+        return;
+    }
+    newEntry->performAction("AXPress");
+    state.runLoopFor(0.6);
+    std::optional<mac::AXElement> textDocument;
+    for (const auto& child : newEntry->get<Elements>("AXChildren").value_or(Elements{})) {
+        if (roleOf(child) != "AXMenu")
+            continue;
+        for (const auto& item : items(child))
+            if (item.get<std::string>("AXTitle") == "Text Document") {
+                textDocument = item;
+                break;
+            }
+        break;
+    }
+    if (!textDocument) {
+        ops.press(mac::KeyCode::escape, 0);
+        ops.press(mac::KeyCode::escape, 0);
+        log.check(menuCheck, false, "New had no Text Document");
+        return;
+    }
+    textDocument->performAction("AXPress");
+
+    const fs::path made = folder / "New Text Document.txt";
+    const bool fileMade = ops.waitFor(5.0, [&] {
+        std::error_code ec;
+        return fs::exists(made, ec);
+    });
+    const bool nameReady = ops.waitFor(4.0, [&] {
+        auto running = TestOperations::runningApp(TestOperations::finderID);
+        return running && app_.core.environment.isEditingText(running->processIdentifier());
+    });
+    state.runLoopFor(0.3);
+    ops.press(mac::KeyCode::escape, 0);
+    log.check(menuCheck, fileMade && nameReady,
+              fileMade && nameReady ? "made it, name ready to type"
+              : fileMade            ? "made it, but the name wasn't ready to type"
+                                    : "no new file");
+}
+
+}  // namespace cv
