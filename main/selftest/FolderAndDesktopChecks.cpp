@@ -1,4 +1,5 @@
 #include "main/selftest/FolderAndDesktopChecks.h"
+#include "platform/Preferences.h"
 
 #include <cmath>
 #include <cstdio>
@@ -164,13 +165,18 @@ LayoutCheck foldSummaries() {
 
 LayoutCheck openFoldRemembered() {
     const std::string name = "Settings: an opened feature stays open next time";
+    auto defaults = mac::Preferences::standard();
+    const auto stored = defaults.value("settingsOpenOptions");
     const auto before = FixCards::optionsOpen();
     auto opened = before;
     opened.insert("altTab");
     FixCards::setOptionsOpen(opened);
     const bool held = FixCards::optionsOpen().contains("altTab");
-    // Stored again even when it held "altTab" already.
-    FixCards::setOptionsOpen(before);
+    // The stored object goes back exactly, an absent one staying absent.
+    if (stored)
+        defaults.set("settingsOpenOptions", *stored);
+    else
+        defaults.remove("settingsOpenOptions");
     if (!held)
         return {name, false, "forgotten"};
     return {name, FixCards::optionsOpen() == before, "remembered"};

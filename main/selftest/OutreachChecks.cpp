@@ -63,6 +63,10 @@ LayoutCheck addressCheck() {
 }
 
 LayoutCheck newsPayload() {
+    // The payload makes this Mac's code when there is none yet; a code made only for the check
+    // is removed again.
+    auto defaults = mac::Preferences::standard();
+    const bool hadKey = defaults.contains("newsAppKey");
     const nlohmann::json payload = NewsEmails::payload(Addresses::capitalised);
     bool passed =
         hasKeys(payload, {"email", "source", "app_key"}) && textAt(payload, "email") == Addresses::plain;
@@ -70,6 +74,8 @@ LayoutCheck newsPayload() {
         const auto key = textAt(payload, "app_key");
         passed = key && isHexKey(*key) && *key == NewsEmails::appKey();
     }
+    if (!hadKey)
+        defaults.remove("newsAppKey");
     return {"What's new emails: only the address and this Mac's unsubscribe code are sent", passed,
             joinedTexts(sortedKeys(payload), ", ")};
 }

@@ -14,6 +14,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/LogFiles.h"
 #include "platform/Preferences.h"
+#include "platform/sim/apps/Dock.h"
 #include "platform/sim/apps/TextEdit.h"
 #include "tests/app/AppScene.h"
 #include "tests/selftest/FileText.h"
@@ -97,6 +98,8 @@ class CheckHooksTest : public AppScene {
 };
 
 TEST_F(CheckHooksTest, FeatureCheckPostedByAScriptWritesEveryRow) {
+    // The Dock's checks list its apps.
+    mac::sim::Dock::start(scene->desktop());
     auto& app = launch();
     // The New menu's extension is registered two seconds after launch, by the system's tool.
     scene->wait(3);

@@ -27,6 +27,7 @@
 #include "platform/sim/PasteboardStore.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimWorkspace.h"
+#include "platform/sim/apps/Dock.h"
 #include "platform/sim/apps/Finder.h"
 #include "tests/app/AppScene.h"
 
@@ -230,6 +231,7 @@ class FeatureCheckScene : public AppScene {
 
 TEST_F(FeatureCheckScene, EveryRowPassesAndOnlyScratchIsLeftBehind) {
     openFinder();
+    mac::sim::Dock::start(scene->desktop());
     auto& app = launch();
     // The extension's registration is queued two seconds after launch and runs the system's
     // tool; its outcome is waited for, however long the tool takes.

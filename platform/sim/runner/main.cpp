@@ -216,10 +216,10 @@ int main(int argc, char** argv) {
     Dock::start(desktop);
     if (options.selfTest || options.explore)
         SelfTestRun::prepare(desktop, control, firstBoot);
-    if (options.appearance)
-        mac::Preferences::standard().set("appearance", *options.appearance);
     else if (firstBoot)
         FirstBoot::openWindows(desktop, home);
+    if (options.appearance)
+        mac::Preferences::standard().set("appearance", *options.appearance);
     std::printf("Simulated Mac booted; its home folder is %s\n", home.root().c_str());
     std::fflush(stdout);
 
