@@ -15,6 +15,7 @@
 #include "platform/LogFiles.h"
 #include "platform/Preferences.h"
 #include "platform/sim/apps/Dock.h"
+#include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/TextEdit.h"
 #include "tests/app/AppScene.h"
 #include "tests/selftest/FileText.h"
@@ -98,7 +99,9 @@ class CheckHooksTest : public AppScene {
 };
 
 TEST_F(CheckHooksTest, FeatureCheckPostedByAScriptWritesEveryRow) {
-    // The Dock's checks list its apps.
+    // Finder in front, as a user's Mac has it, and the Dock, whose apps the checks list.
+    auto& workspace = scene->desktop().workspace();
+    workspace.open(*workspace.installed(mac::sim::Finder::bundleID), {});
     mac::sim::Dock::start(scene->desktop());
     auto& app = launch();
     // The New menu's extension is registered two seconds after launch, by the system's tool.
