@@ -2,8 +2,8 @@
 // callback that only hands the event back: a typed letter, a key-up, Control+C turned into
 // Command+C, a mouse move and a drag on the listen-only tap, and a mouse-wheel scroll. Each case
 // prints the empty callback's time and the ratio to it, and counts heap allocations per event.
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <memory>
