@@ -35,14 +35,10 @@ EventDispatcher::EventDispatcher(InputEnvironment& env, Shortcuts& shortcuts, Fo
     : env_(env), shortcuts_(shortcuts), windowsShortcuts_(forceQuit), configurableShortcuts_(shortcuts) {
     static_assert(std::tuple_size_v<decltype(keyRoad_)> <= sizeof(KeyInterest::Steps) * 8);
     for (KeyStep* step : keyRoad_)
-        step->watchKeys(&keysStale_);
+        step->watchKeys(keysStale_);
 }
 
-EventDispatcher::~EventDispatcher() {
-    // Panels of other owners may outlive the road.
-    for (KeyStep* step : keyRoad_)
-        step->watchKeys(nullptr);
-}
+EventDispatcher::~EventDispatcher() = default;
 
 void EventDispatcher::setAddressBar(AddressBar* bar) {
     addressBar_ = bar;
@@ -203,8 +199,8 @@ bool EventDispatcher::keyDown(mac::Event& event, mac::Date now, PendingKeyUps& p
 const KeyInterest& EventDispatcher::keyInterest() {
     const bool selfTest = env_.selfTestRunning();
     const uint64_t shortcuts = shortcuts_.lookupVersion();
-    if (keysStale_ || selfTest != interestSelfTest_ || shortcuts != interestShortcuts_) {
-        keysStale_ = false;
+    if (*keysStale_ || selfTest != interestSelfTest_ || shortcuts != interestShortcuts_) {
+        *keysStale_ = false;
         interestSelfTest_ = selfTest;
         interestShortcuts_ = shortcuts;
         keyInterest_.clear();

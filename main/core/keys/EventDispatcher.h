@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -134,7 +135,8 @@ class EventDispatcher {
     };
 
     KeyInterest keyInterest_;
-    bool keysStale_ = true;
+    // Shared with the steps, which mark it when their keys change.
+    std::shared_ptr<bool> keysStale_ = std::make_shared<bool>(true);
     uint64_t interestShortcuts_ = 0;
     bool interestSelfTest_ = false;
 

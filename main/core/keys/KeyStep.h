@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -82,18 +84,19 @@ class KeyStep {
     // road does not ask. A step that marks nothing of its own is asked for every key.
     virtual void markKeys(KeyInterest& keys, InputEnvironment& env) { keys.addEveryKey(); }
     // The road's flag that its table of marked keys must be made again; none while the step is
-    // on no road.
-    virtual void watchKeys(bool* stale) { stale_ = stale; }
+    // on no road. The road owns the flag, so a step that outlives the road finds it gone, and a
+    // road that outlives its steps never has to reach them.
+    virtual void watchKeys(std::weak_ptr<bool> stale) { stale_ = std::move(stale); }
 
   protected:
     // Tells the road that `markKeys` would now mark other keys (a panel opened or closed).
     void keysChanged() {
-        if (stale_)
-            *stale_ = true;
+        if (auto stale = stale_.lock())
+            *stale = true;
     }
 
   private:
-    bool* stale_ = nullptr;
+    std::weak_ptr<bool> stale_;
 };
 
 // Whether `value` is in `list`.

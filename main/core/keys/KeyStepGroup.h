@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "main/core/keys/KeyStep.h"
@@ -21,7 +22,7 @@ class KeyStepGroup : public KeyStep {
     }
     void remove(KeyStep& step) {
         std::erase(steps_, &step);
-        step.watchKeys(nullptr);
+        step.watchKeys({});
         keysChanged();
     }
 
@@ -40,7 +41,7 @@ class KeyStepGroup : public KeyStep {
         for (KeyStep* step : steps_)
             step->markKeys(keys, env);
     }
-    void watchKeys(bool* stale) override {
+    void watchKeys(std::weak_ptr<bool> stale) override {
         KeyStep::watchKeys(stale);
         stale_ = stale;
         for (KeyStep* step : steps_)
@@ -54,7 +55,7 @@ class KeyStepGroup : public KeyStep {
     }
 
     std::vector<KeyStep*> steps_;
-    bool* stale_ = nullptr;
+    std::weak_ptr<bool> stale_;
 };
 
 }  // namespace cv
