@@ -22,9 +22,6 @@ struct CheckRow {
     bool outsideRunsOnly = false;
 };
 
-// A freshly made random UUID in upper case, for the names of the checks' scratch objects.
-std::string freshUUID();
-
 // Adds the rows of a group's table to `checks`, in table order.
 void addCheckRows(FeatureChecks& checks, const std::vector<CheckRow>& rows);
 

@@ -16,6 +16,7 @@
 #include "main/onboarding/PracticeBox.h"
 #include "main/selftest/CheckRow.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/ScratchName.h"
 #include "platform/Accessibility.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
@@ -96,7 +97,7 @@ void menuBar(const Row& row, AppDelegate& app) {
 struct ScratchClipboard {
     explicit ScratchClipboard(AppDelegate& app)
         : history(app.core.switches, app.core.usage, app.core.shortcuts),
-          pasteboard(mac::Pasteboard::named("com.corvalen.mac.test." + freshUUID())) {}
+          pasteboard(mac::Pasteboard::named(ScratchName::with("com.corvalen.mac.test."))) {}
     ~ScratchClipboard() { pasteboard.releaseGlobally(); }
     ScratchClipboard(const ScratchClipboard&) = delete;
     ScratchClipboard& operator=(const ScratchClipboard&) = delete;
