@@ -302,9 +302,12 @@ void ShortcutsTest::postCommandFlags(bool down) {
 
 void ShortcutsTest::commandTap() {
     const auto snapshot = TestOperations::onScreenWindows();
-    // The pair goes out even after a stop, so the Command key is never left held.
-    postCommandFlags(true);
-    postCommandFlags(false);
+    // Nothing new goes out after a stop; once the key went down, its release always follows, so
+    // Command is never left held.
+    if (!app_.core.selfTest.stopped) {
+        postCommandFlags(true);
+        postCommandFlags(false);
+    }
     const auto found = waitForNew(4.0, snapshot);
     app_.selfTest.log().check(commandTapName, contains(found, "Spotlight"),
                               "new windows: " + DetailText::list(found));
