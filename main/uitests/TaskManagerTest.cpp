@@ -162,7 +162,7 @@ void TaskManagerTest::dockMeter() {
         std::error_code ec;
         fs::create_directories(picture.parent_path(), ec);
         // A picture that cannot be written changes nothing.
-        mac::renderView(*view, view->bounds().size).writePNG(picture.string());
+        mac::renderViewClear(*view, view->bounds().size).writePNG(picture.string());
     }
     const mac::Size tileSize = tile.size();
     log.check(

@@ -115,6 +115,9 @@ TEST_F(SystemTestsTest, EveryLinePassesAloneOrTogether) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width(), 256);
     EXPECT_EQ(picture->height(), 256);
+    // The rounded tile alone: clear outside its corners, as the Dock shows it over its own background.
+    EXPECT_EQ(picture->pixel(0, 0).a, 0);
+    EXPECT_EQ(picture->pixel(128, 128).a, 1);
 }
 
 TEST_F(SystemTestsTest, AnAppTheUserHasOpenIsLeftAlone) {
