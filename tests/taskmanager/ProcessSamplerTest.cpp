@@ -105,8 +105,15 @@ TEST_F(ProcessSamplerTest, SameNameOutsideBundlesIsOneGroupAndOtherUsersAreLeftO
     const pid_t a = children.sleeping();
     const pid_t b = children.sleeping();
     const pid_t other = children.asOtherUser();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    auto groups = sampler.sample(now());
+    // The children exec and change user on their own; a loaded machine can take a while.
+    std::vector<ProcessGroup> groups;
+    for (int i = 0; i < 200; ++i) {
+        groups = sampler.sample(now());
+        const ProcessGroup* both = withKey(groups, "proc:" + children.sleepName());
+        if (both && both->pids.size() == 2 && !withPid(groups, other))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     const ProcessGroup* sleep = withKey(groups, "proc:" + children.sleepName());
     ASSERT_NE(sleep, nullptr);
     EXPECT_EQ(sleep->name, children.sleepName());
