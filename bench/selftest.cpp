@@ -1,56 +1,176 @@
 // The runner's whole self-test in virtual time, as CI runs it: wall-clock and CPU seconds of a
-// run (the goal: under 60 s of wall time on 2 cores), and whether two runs write the same log
-// once dates, times and live machine figures are masked.
+// run (the goal: under 60 s of wall time on 2 cores), whether two runs write the same log once
+// dates, times and live machine figures are masked, and the wall time each scripted part and
+// the feature checks take within the run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "bench/ChildCpuTime.h"
-#include "platform/ChildProcess.h"
+#include "main/app/AppDelegate.h"
+#include "main/uitests/ScriptedTests.h"
+#include "platform/sim/PreferenceStore.h"
+#include "platform/sim/Scene.h"
+#include "platform/sim/SimHome.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The run's printed lines with what differs from run to run masked: dates, times, the home
-// folder and numbers measured on the live machine.
+// folder, the run's own folder and numbers measured on the live machine.
 std::string masked(const std::string& output) {
     static const std::regex date(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000)");
     static const std::regex home(R"(/tmp/corvalen-selftest\.[A-Za-z0-9]+)");
+    static const std::regex runFolder(R"(CorvalenTest\.[A-Za-z0-9]+)");
     static const std::regex figure(R"(\d+(\.\d+)?)");
     std::string out = std::regex_replace(output, date, "<date>");
     out = std::regex_replace(out, home, "<home>");
+    out = std::regex_replace(out, runFolder, "<run>");
     return std::regex_replace(out, figure, "<n>");
 }
 
-mac::ChildResult runSelfTest() {
-    mac::ChildProcess runner;
-    runner.executable = std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim";
-    runner.arguments = {"--self-test"};
-    runner.timeLimit = 600;
-    return runner.run();
+// The result name of a PASS, FAIL or SKIP line; nothing for any other line.
+std::optional<std::string> resultName(const std::string& line) {
+    if (!line.starts_with("PASS  ") && !line.starts_with("FAIL  ") && !line.starts_with("SKIP  "))
+        return std::nullopt;
+    std::string name = line.substr(6);
+    if (size_t detail = name.find("  ("); detail != std::string::npos && name.ends_with(")"))
+        name.resize(detail);
+    return name;
+}
+
+// The scripted parts the application registers, in run order, each with every name it can
+// write: read from an application built (not launched) on a simulated Mac of its own.
+std::vector<std::pair<std::string, std::vector<std::string>>> registeredParts() {
+    mac::sim::TemporaryHome home;
+    mac::sim::setPreferencesFolder(home.home().preferences(), false);
+    mac::sim::Scene scene;
+    scene.addScreen(1440, 900);
+    auto app = std::make_unique<cv::AppDelegate>();
+    std::vector<std::pair<std::string, std::vector<std::string>>> parts;
+    for (const auto& part : cv::scriptedTests(*app)) {
+        auto names = part.checkNames;
+        names.insert(names.end(), part.failureNames.begin(), part.failureNames.end());
+        parts.emplace_back(part.name, std::move(names));
+    }
+    return parts;
+}
+
+// One line of the runner's output and the wall time it arrived at, from the start.
+struct TimedLine {
+    std::string text;
+    double at;
+};
+
+struct Run {
+    std::vector<TimedLine> lines;
+    bool passed = false;
+};
+
+// Runs the self-test, noting when each line arrives (the runner flushes every line).
+Run runSelfTest() {
+    const std::string command = std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim --self-test 2>/dev/null";
+    Run run;
+    const auto start = Clock::now();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::string pending;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        pending += buffer;
+        if (!pending.ends_with('\n'))
+            continue;
+        pending.pop_back();
+        run.lines.push_back({pending, std::chrono::duration<double>(Clock::now() - start).count()});
+        pending.clear();
+    }
+    run.passed = ::pclose(pipe) == 0;
+    return run;
+}
+
+// Wall seconds of each part within the run: from the previous part's last line (the first
+// part: from the run's header) to its own last line; the feature checks up to "DONE"; the boot
+// up to the header.
+std::vector<std::pair<std::string, double>> partTimes(
+    const Run& run, const std::vector<std::pair<std::string, std::vector<std::string>>>& parts) {
+    std::map<std::string, std::string> partOf;
+    for (const auto& [part, names] : parts)
+        for (const auto& name : names)
+            partOf.emplace(name, part);
+    std::optional<double> header, done;
+    std::map<std::string, double> lastLine;
+    for (const auto& line : run.lines) {
+        if (line.text.starts_with("Corvalen self-test, ") && !header)
+            header = line.at;
+        if (line.text == "DONE")
+            done = line.at;
+        if (auto name = resultName(line.text))
+            if (auto found = partOf.find(*name); found != partOf.end())
+                lastLine[found->second] = line.at;
+    }
+    std::vector<std::pair<std::string, double>> times;
+    if (!header || !done)
+        return times;
+    times.emplace_back("boot", *header);
+    double from = *header;
+    for (const auto& [part, names] : parts) {
+        auto last = lastLine.find(part);
+        if (last == lastLine.end())
+            continue;
+        times.emplace_back(part, last->second - from);
+        from = last->second;
+    }
+    times.emplace_back("feature checks", *done - from);
+    return times;
 }
 
 void BM_SelfTest(benchmark::State& state) {
+    const auto parts = registeredParts();
     std::string first;
     bool same = true;
+    std::map<std::string, double> fastest;
+    std::vector<std::string> order;
     for (auto _ : state) {
         const double cpuBefore = bench::childCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        auto result = runSelfTest();
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.counters["wall_s"] = wall;
+        const auto run = runSelfTest();
+        state.counters["wall_s"] = run.lines.empty() ? 0 : run.lines.back().at;
         state.counters["cpu_s"] = bench::childCpuSeconds() - cpuBefore;
-        if (!result.succeeded())
+        if (!run.passed)
             state.SkipWithError("the self-test did not pass");
-        const std::string log = masked(result.standardOutput);
+        std::string output;
+        for (const auto& line : run.lines)
+            output += line.text + "\n";
+        const std::string log = masked(output);
         if (first.empty())
             first = log;
         else
             same = same && log == first;
+        for (const auto& [part, seconds] : partTimes(run, parts)) {
+            if (!fastest.count(part)) {
+                order.push_back(part);
+                fastest[part] = seconds;
+            }
+            fastest[part] = std::min(fastest[part], seconds);
+            std::string counter = "part_" + part + "_s";
+            std::replace(counter.begin(), counter.end(), ' ', '_');
+            state.counters[counter] = seconds;
+        }
     }
     state.counters["logs_identical"] = same ? 1 : 0;
+    std::printf("Wall seconds of each part within the whole self-test (fastest run):\n");
+    for (const auto& part : order)
+        std::printf("  %-16s %7.2f\n", part.c_str(), fastest[part]);
+    std::fflush(stdout);
 }
 BENCHMARK(BM_SelfTest)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -62,7 +62,7 @@ std::optional<ScriptResult> volumeScript(const std::string& text) {
     if (number.empty() || number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos)
         return ScriptResult{};  // does not compile
     if (desktop.volumeAdjustable)
-        desktop.volume = std::clamp(std::stoi(number), 0, 100) / 100.0;
+        desktop.setVolume(std::clamp(std::stoi(number), 0, 100) / 100.0);
     return ScriptResult{ScriptValue(), std::nullopt};
 }
 

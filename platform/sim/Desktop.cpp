@@ -57,6 +57,12 @@ uint64_t Desktop::addPermissionObserver(std::function<void()> observer) {
     return nextHandler_++;
 }
 
+void Desktop::setVolume(double value) {
+    volume = std::clamp(value, 0.0, 1.0);
+    if (volumeChanged)
+        volumeChanged();
+}
+
 void Desktop::permissionsChanged() {
     for (auto& [token, observer] : std::map(permissionObservers_))
         observer();

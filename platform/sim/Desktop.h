@@ -135,8 +135,11 @@ class Desktop {
     std::optional<std::string> hardwareModel = "Mac15,3";
     bool setsCursorInBackground = false;
 
-    // The output volume, 0 to 1.
+    // The output volume, 0 to 1. The system's own controls change it through `setVolume`, which
+    // tells `volumeChanged` (the runner keeps it in the home, as a Mac keeps it across restarts).
     double volume = 0.5;
+    void setVolume(double value);
+    std::function<void()> volumeChanged;
     bool muted = false;
     // False for an output whose volume cannot be set: scripts read it as "missing value".
     bool volumeAdjustable = true;

@@ -414,8 +414,8 @@ void HidSystem::systemDefined(const Event& event) {
         (event.flags() & (EventFlag::shift | EventFlag::option)) == (EventFlag::shift | EventFlag::option);
     double step = fine ? 1.0 / 64 : 1.0 / 16;
     double v = std::round(desktop_.volume / step) * step + (key == kSoundUp ? step : -step);
-    desktop_.volume = std::clamp(v, 0.0, 1.0);
     desktop_.muted = false;
+    desktop_.setVolume(v);
 }
 
 }  // namespace mac::sim

@@ -2,9 +2,11 @@
 // journal a crashed run leaves behind.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -234,6 +236,35 @@ TEST(SelfTestRunner, TheTaskManagerSettingsAreBackAfterARunAndAfterACrash) {
     auto next = runner({"--home", root.string(), "--headless", "--virtual-time", "--run-for", "1"});
     EXPECT_EQ(next.exitStatus, 0) << next.standardError;
     expectAsSet("after the crash and a launch");
+}
+
+// The simulated output's volume as the home keeps it, in percent.
+std::optional<long> volumeIn(const fs::path& root) {
+    std::ifstream in(root / ".system" / "output-volume");
+    double volume = 0;
+    if (!(in >> volume))
+        return std::nullopt;
+    return std::lround(volume * 100);
+}
+
+TEST(SelfTestRunner, AVolumeTestEndedByACrashLeavesTheVolumeAsItWasAfterTheNextLaunch) {
+    mac::sim::TemporaryHome home;
+    const fs::path root = home.root();
+    bootOnce(root);
+    std::ofstream(root / ".system" / "output-volume") << "0.17\n";
+
+    // The process ends right after the test's first check, with the volume at the test's own 50
+    // and a step above.
+    auto crashed =
+        runner({"--self-test-parts", "volume", "--home", root.string(), "--crash-after-lines", "3"});
+    EXPECT_EQ(crashed.exitStatus, 3) << crashed.standardOutput << crashed.standardError;
+    EXPECT_TRUE(crashed.standardOutput.ends_with("\nPASS  ⌃⌥ + wheel turns the volume up  (50 → 56)\n"))
+        << crashed.standardOutput;
+    EXPECT_NE(volumeIn(root), 17);
+
+    auto next = runner({"--home", root.string(), "--headless", "--virtual-time", "--run-for", "1"});
+    EXPECT_EQ(next.exitStatus, 0) << next.standardError;
+    EXPECT_EQ(volumeIn(root), 17);
 }
 
 }  // namespace

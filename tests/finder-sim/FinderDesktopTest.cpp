@@ -96,6 +96,33 @@ TEST_F(FinderDesktopScene, ReadingScriptAnswersFiveListsInFinderOrder) {
               ScriptValue(ScriptValue::List{static_cast<int64_t>(apple.x), static_cast<int64_t>(apple.y)}));
 }
 
+// The application's reading of the desktop, script and reply together, is what Finder shows:
+// every item in Finder's order with its kind and place, the icon size and whether Finder sorts.
+TEST_F(FinderDesktopScene, TheApplicationReadsTheDesktopFinderShows) {
+    fs::create_directories(desk / "Zebra");
+    addToDesktop("apple.txt");
+    addToDesktop("say \"hi\".txt");
+    finder->desktopIcons().setIconSize(48);
+    mac::AppleScript::run(moveScript({{"apple.txt", {300, 400}}}));
+    auto reading = cv::DesktopScripting::readDesktop();
+    ASSERT_TRUE(reading);
+    std::vector<cv::DesktopScripting::Item> shown;
+    for (const auto& name : {"apple.txt", "say \"hi\".txt", "Zebra"})
+        shown.push_back({name, std::string(name) == "Zebra", at(name)});
+    EXPECT_EQ(reading->items, shown);
+    EXPECT_EQ(at("apple.txt"), (mac::Point{300, 400}));
+    EXPECT_EQ(reading->iconSize, 48);
+    EXPECT_EQ(reading->arrangement, "not arranged");
+    EXPECT_FALSE(reading->sortedByFinder);
+
+    mac::AppleScript::run(
+        "tell application \"Finder\" to set arrangement of icon view options of window of desktop to "
+        "arranged by name");
+    reading = cv::DesktopScripting::readDesktop();
+    ASSERT_TRUE(reading);
+    EXPECT_TRUE(reading->sortedByFinder);
+}
+
 TEST_F(FinderDesktopScene, PositionsFromScriptsStickUnlessFinderSorts) {
     struct Case {
         const char* arrangement;

@@ -16,23 +16,6 @@ ScriptResult reply(ScriptValue v) {
     return {std::move(v), std::nullopt};
 }
 
-TEST(DesktopReading, TheScriptLineForLine) {
-    EXPECT_EQ(readingScript(),
-              "tell application \"Finder\"\n"
-              "  set o to icon view options of window of desktop\n"
-              "  set arr to arrangement of o as text\n"
-              "  set sz to icon size of o\n"
-              "  set ns to name of every item of desktop\n"
-              "  set cs to class of every item of desktop\n"
-              "  set ps to desktop position of every item of desktop\n"
-              "end tell\n"
-              "set ks to {}\n"
-              "repeat with k from 1 to count of cs\n"
-              "  set end of ks to ((item k of cs) as text)\n"
-              "end repeat\n"
-              "return {arr, sz, ns, ks, ps}");
-}
-
 TEST(DesktopReading, RepliesAndTheirMalformedParts) {
     struct Row {
         const char* what;

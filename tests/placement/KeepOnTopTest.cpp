@@ -3,8 +3,6 @@
 // result read back from the window server, the pins and the sounds played.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "main/core/app/Coordinates.h"
 #include "main/core/fixes/Pause.h"
 #include "main/core/keys/EventFlags.h"
@@ -14,34 +12,24 @@
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/sim/SimSound.h"
-#include "platform/sim/apps/TextEdit.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
-#include "tests/app/AppScene.h"
+#include "tests/app/KeepOnTopScene.h"
 
 namespace cv {
 namespace {
 
 constexpr uint64_t ctrlOpt = Flag::control | Flag::option;
 
-class KeepOnTopTest : public test::AppScene {
+class KeepOnTopTest : public test::KeepOnTopScene {
   protected:
     void SetUp() override {
-        AppScene::SetUp();
-        launch();
-        setOn(Fix::keepOnTop, true);
-        notes = &scene->launch("com.example.Notes", "Notes");
+        KeepOnTopScene::SetUp();
         notesWindow = open(*notes, "Notes", {200, 150, 500, 300});
     }
 
     KeepOnTop& keep() { return delegate->keepOnTop; }
-    uint32_t open(mac::sim::SimApp& app, const std::string& title, mac::Rect frame) {
-        uint32_t n = scene->openWindow(app, title, frame);
-        scene->desktop().activate(app.pid());
-        scene->settle();
-        return n;
-    }
     void togglePin() {
         scene->press(mac::KeyCode::t, ctrlOpt);
         scene->wait(0.05);
@@ -51,13 +39,6 @@ class KeepOnTopTest : public test::AppScene {
             if (p->windowID == window)
                 return p;
         return nullptr;
-    }
-    // Lets the capture streams deliver.
-    void letPicturesCome(double seconds = 0.6) {
-        for (int i = 0; i < 4; ++i) {
-            mac::DispatchQueue::global().sync();
-            scene->wait(seconds / 4);
-        }
     }
     static std::vector<std::string> sounds() { return mac::sim::soundsPlayed(); }
     static std::vector<std::string> soundsSince(size_t count) {
@@ -93,8 +74,17 @@ class KeepOnTopTest : public test::AppScene {
                              [](const mac::Event& e) { return e.type() == mac::EventType::leftMouseDown; });
     }
 
-    mac::sim::GenericApp* notes = nullptr;
+    // Pins the Notes window and opens a Cover window over part of it, long enough for the copy.
+    std::shared_ptr<PinnedWindow> pinNotesUnderCover() {
+        togglePin();
+        coverApp = &scene->launch("com.example.Cover", "Cover");
+        open(*coverApp, "Cover", {300, 220, 500, 300});
+        letPicturesCome();
+        return pinOf(notesWindow);
+    }
+
     uint32_t notesWindow = 0;
+    mac::sim::GenericApp* coverApp = nullptr;
 };
 
 TEST_F(KeepOnTopTest, ThePinShowsABorderAndItsCopyOnceCoveredAndAPictureArrived) {
@@ -149,12 +139,9 @@ TEST_F(KeepOnTopTest, ACopyThatShowsBeforeAnyPictureWaitsForOne) {
 }
 
 TEST_F(KeepOnTopTest, AClickOnTheCopyRaisesTheWindowWhichGetsTheClickLater) {
-    togglePin();
-    auto pin = pinOf(notesWindow);
-    auto& cover = scene->launch("com.example.Cover", "Cover");
-    open(cover, "Cover", {300, 220, 500, 300});
-    letPicturesCome();
-    ASSERT_TRUE(pin->showingCopy());
+    auto pin = pinNotesUnderCover();
+    auto& cover = *coverApp;
+    ASSERT_TRUE(pin && pin->showingCopy());
 
     const mac::Point at{350, 300};  // on both windows
     const size_t notesDowns = downs(*notes), coverDowns = downs(cover);
@@ -176,12 +163,9 @@ TEST_F(KeepOnTopTest, AClickOnTheCopyRaisesTheWindowWhichGetsTheClickLater) {
 }
 
 TEST_F(KeepOnTopTest, AReplayWhoseWindowMovedAwayIsDropped) {
-    togglePin();
-    auto pin = pinOf(notesWindow);
-    auto& cover = scene->launch("com.example.Cover", "Cover");
-    open(cover, "Cover", {300, 220, 500, 300});
-    letPicturesCome();
-    ASSERT_TRUE(pin->showingCopy());
+    auto pin = pinNotesUnderCover();
+    auto& cover = *coverApp;
+    ASSERT_TRUE(pin && pin->showingCopy());
     const size_t notesDowns = downs(*notes), coverDowns = downs(cover);
     scene->click({350, 300});
     scene->windows().setFrame(notesWindow, {900, 500, 300, 200});
@@ -192,19 +176,8 @@ TEST_F(KeepOnTopTest, AReplayWhoseWindowMovedAwayIsDropped) {
 }
 
 TEST_F(KeepOnTopTest, AScrollOnTheCopyScrollsTheRealWindowOnceAndUnchanged) {
-    const auto file = home->home().documents() / "long.txt";
-    {
-        std::ofstream out(file);
-        for (int i = 0; i < 400; ++i)
-            out << "line " << i << "\n";
-    }
-    auto& editor = scene->launch<mac::sim::TextEdit>();
-    ASSERT_TRUE(editor.openDocument(file.string()));
-    scene->settle();
-    const uint32_t doc = editor.windows().front();
-    scene->windows().setFrame(doc, {200, 150, 500, 400});
-    scene->desktop().activate(editor.pid());
-    scene->settle();
+    const uint32_t doc = longDocument({200, 150, 500, 400});
+    ASSERT_NE(doc, 0u);
     const mac::AXElement element = *mac::AXElement::systemWide().elementAtPosition({400, 150 + 14});
     ASSERT_TRUE(KeepOnTop::scrollPosition(element));
 

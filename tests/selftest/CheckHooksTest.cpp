@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,8 @@
 #include "platform/Preferences.h"
 #include "platform/sim/apps/Dock.h"
 #include "platform/sim/apps/Finder.h"
-#include "platform/sim/apps/TextEdit.h"
 #include "tests/app/AppScene.h"
+#include "tests/app/KeepOnTopScene.h"
 #include "tests/selftest/FileText.h"
 
 namespace cv::test {
@@ -213,27 +212,9 @@ TEST_F(CheckHooksTest, WindowListAndPreviewsWithAndWithoutScreenRecording) {
     }
 }
 
-class KeepOnTopHooksTest : public CheckHooksTest {
+class KeepOnTopHooksTest : public KeepOnTopScene {
   protected:
-    void SetUp() override {
-        CheckHooksTest::SetUp();
-        launch();
-        setOn(Fix::keepOnTop, true);
-        notes = &scene->launch("com.example.Notes", "Notes");
-    }
-    uint32_t open(mac::sim::SimApp& app, const std::string& title, mac::Rect frame) {
-        uint32_t n = scene->openWindow(app, title, frame);
-        scene->desktop().activate(app.pid());
-        scene->settle();
-        return n;
-    }
-    void letPicturesCome(double seconds = 0.6) {
-        for (int i = 0; i < 4; ++i) {
-            mac::DispatchQueue::global().sync();
-            scene->wait(seconds / 4);
-        }
-    }
-    mac::sim::GenericApp* notes = nullptr;
+    CheckHooks& hooks() { return delegate->checkHooks; }
 };
 
 TEST_F(KeepOnTopHooksTest, PinningTwiceAndDescribingThePins) {
@@ -273,19 +254,7 @@ TEST_F(KeepOnTopHooksTest, ScrollingOverACoveredPinReachesTheWindow) {
     scene->wait(1.5);
     EXPECT_FALSE(fs::exists(mac::LogFiles::path("keepontop-scroll", ".log"))) << "no pins, no file";
 
-    const auto file = home->home().documents() / "long.txt";
-    {
-        std::ofstream out(file);
-        for (int i = 0; i < 400; ++i)
-            out << "line " << i << "\n";
-    }
-    auto& editor = scene->launch<mac::sim::TextEdit>();
-    ASSERT_TRUE(editor.openDocument(file.string()));
-    scene->settle();
-    const uint32_t doc = editor.windows().front();
-    scene->windows().setFrame(doc, {200, 150, 500, 400});
-    scene->desktop().activate(editor.pid());
-    scene->settle();
+    ASSERT_NE(longDocument({200, 150, 500, 400}), 0u);
     delegate->checkHooks.handleHook("keepontop", {});
     ASSERT_EQ(delegate->keepOnTop.pins().size(), 1u);
     open(*notes, "Over", {300, 250, 500, 300});

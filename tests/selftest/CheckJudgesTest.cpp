@@ -8,14 +8,16 @@
 
 #include "main/placement/KeepOnTop.h"
 #include "main/placement/SnapMove.h"
-#include "main/selftest/ChecksInput.h"
-#include "main/selftest/ChecksWindows.h"
+#include "main/selftest/InputChecks.h"
+#include "main/selftest/WindowFeatureChecks.h"
 
 namespace cv {
 namespace {
 
 namespace fs = std::filesystem;
 using Judgement = std::pair<bool, std::string>;
+using namespace InputChecks;
+using namespace WindowFeatureChecks;
 
 TEST(CheckJudges, KeyboardSnappingCountsTheRowsThatGoAstray) {
     EXPECT_EQ(judgeSnapMoves(snapMoveTable(), SnapMove::next), Judgement(true, "9 moves"));

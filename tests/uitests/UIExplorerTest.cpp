@@ -42,6 +42,8 @@ class Explorer : public AppScene {
         AppAppearance::apply();
         mac::LoginItem::registerMainApp();
         mac::Preferences::domain(mac::Preferences::finderDomain).set("ShowPathbar", true);
+        // The New menu on, so its Finder extension is enabled in the system's registry.
+        setOn(Fix::newItem, true);
     }
 
     struct State {
@@ -50,6 +52,7 @@ class Explorer : public AppScene {
         bool loginItem;
         std::optional<mac::Appearance> appearance;
         std::optional<mac::PrefValue> pathBar;
+        std::optional<bool> extensionEnabled;
         bool operator==(const State&) const = default;
     };
     State state() {
@@ -60,6 +63,12 @@ class Explorer : public AppScene {
         s.loginItem = mac::LoginItem::status() == mac::LoginItem::Status::enabled;
         s.appearance = mac::AppearanceCenter::application();
         s.pathBar = mac::Preferences::domain(mac::Preferences::finderDomain).value("ShowPathbar");
+        // The registry as the system's tool reports it, once every registration pass ran (the
+        // first comes two seconds after launch).
+        scene->wait(3);
+        auto& registration = delegate->newItem.registration();
+        registration.wait();
+        s.extensionEnabled = registration.extensionEnabled();
         return s;
     }
 };
@@ -134,10 +143,14 @@ TEST_F(Explorer, ARunEndedByACrashIsPutBackAtTheNextLaunch) {
     mac::Preferences::standard().synchronize();
     const State before = state();
     const std::string domain = readFile(domainFile());
+    ASSERT_TRUE(before.extensionEnabled.value_or(false));
     ASSERT_TRUE(delegate->explorer.start());
-    // Far enough that switches have changed.
-    scene->wait(40);
+    // Far enough that switches have changed, the New menu's among them: its extension is
+    // disabled in the registry when the crash comes.
+    mac::mainLoop().runUntil([&] { return !delegate->core.switches.isSwitchedOn(Fix::newItem); }, 3600);
     ASSERT_TRUE(delegate->explorer.running());
+    delegate->newItem.registration().wait();
+    ASSERT_EQ(delegate->newItem.registration().extensionEnabled(), false);
     mac::Preferences::standard().synchronize();
     ASSERT_NE(readFile(domainFile()), domain);
     // A crash: nothing is put back on the way out.

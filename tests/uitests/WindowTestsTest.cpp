@@ -23,9 +23,11 @@
 #include "main/uitests/VolumeTest.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
+#include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/HidSystem.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/TextEdit.h"
+#include "platform/ui/Appearance.h"
 #include "tests/uitests/ScriptedScene.h"
 
 namespace cv::test {
@@ -272,6 +274,83 @@ TEST_F(WindowTestsTest, TheUsersPinsWindowsAndVolumeStay) {
     ASSERT_TRUE(scene->windows().window(userWindow));
     EXPECT_EQ(scene->windows().window(userWindow)->frame, userFrame);
     EXPECT_DOUBLE_EQ(scene->desktop().volume, 0.17);
+}
+
+// The simulated screen with the pointer drawn at its place.
+using Surface = std::shared_ptr<cairo_surface_t>;
+Surface screenWithPointer(mac::sim::Scene& scene) {
+    Surface surface(mac::sim::DesktopRenderer::renderDesktop(scene.desktop()), &cairo_surface_destroy);
+    cairo_t* cr = cairo_create(surface.get());
+    const mac::Rect box = mac::sim::DesktopRenderer::desktopBounds(scene.desktop());
+    cairo_translate(cr, -box.minX(), -box.minY());
+    mac::sim::DesktopRenderer::drawPointer(cr, scene.hid().pointer());
+    cairo_destroy(cr);
+    return surface;
+}
+
+// Pictures of three moments of the Alt-Tab and keep-on-top tests, in the light and the dark
+// appearance, for a person to look at: Snap Assist offering after the left snap, the pointer
+// on a switcher tile's red ✕, and the pin's live copy over the Finder window. Each shows the
+// last instant of its moment, once what fades in has faded in.
+TEST_F(WindowTestsTest, PicturesOfSnapAssistTheRedCrossAndTheLiveCopy) {
+    secondScreen();
+    launch();
+    const fs::path out = fs::path(CORVALEN_BUILD_DIR) / "test-output" / "uitests";
+    fs::create_directories(out);
+    SnapAssist& assist = delegate->placement.snapAssist;
+    WindowSwitcher& switcher = delegate->switcher;
+    // Each moment, recognised as the run reaches it; a picture is taken the first time.
+    struct Moment {
+        const char* name;
+        std::function<bool()> reached;
+        Surface picture;
+    };
+    std::vector<Moment> moments = {
+        {"snap-assist-offering", [&] { return assist.isShowing() && !assist.offeredTitles().empty(); }},
+        {"switcher-red-cross",
+         [&] {
+             if (!switcher.panelShowing() || switcher.selectedIndex() < 0)
+                 return false;
+             auto points = switcher.tilePoints(static_cast<size_t>(switcher.selectedIndex()));
+             return points && points->close == scene->hid().pointer();
+         }},
+        {"pin-live-copy",
+         [&] {
+             for (const auto& pin : delegate->keepOnTop.pins())
+                 if (pin->showingCopy() && pin->framesDelivered() > 0)
+                     return true;
+             return false;
+         }},
+    };
+    for (auto [appearance, suffix] :
+         {std::pair{mac::Appearance::aqua, "light"}, std::pair{mac::Appearance::darkAqua, "dark"}}) {
+        SCOPED_TRACE(suffix);
+        mac::AppearanceCenter::setSystem(appearance);
+        for (auto& moment : moments)
+            moment.picture.reset();
+        bool watching = true;
+        std::function<void()> watch = [&] {
+            if (!watching)
+                return;
+            for (auto& moment : moments)
+                if (moment.reached())
+                    moment.picture = screenWithPointer(*scene);
+            mac::mainLoop().asyncAfter(0.05, watch);
+        };
+        watch();
+        bool passed = true;
+        auto lines = run({"alttab", "keepontop"});
+        watching = false;
+        names(lines, &passed);
+        EXPECT_TRUE(passed) << testing::PrintToString(notPassed(lines));
+        for (const auto& moment : moments) {
+            ASSERT_TRUE(moment.picture) << moment.name;
+            const fs::path png = out / (std::string(moment.name) + "-" + suffix + ".png");
+            EXPECT_EQ(cairo_surface_write_to_png(moment.picture.get(), png.c_str()), CAIRO_STATUS_SUCCESS);
+        }
+    }
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
+    scene->wait(0.1);
 }
 
 }  // namespace

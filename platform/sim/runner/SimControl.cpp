@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 
 #include "platform/Accessibility.h"
@@ -50,12 +51,35 @@ SimControl::SimControl(Desktop& desktop, const SimHome& home, Hooks hooks)
             hooks_.writePicture(path);
     });
     desktop_.addPermissionObserver([this] { savePermissions(); });
+    desktop_.volumeChanged = [this] { saveVolume(); };
 
     std::string list;
     for (const auto& [id, app] : desktop_.workspace().installedApps())
         list += app.name + "\t" + id + "\n";
     list += std::string(SimHome::appName) + "\t" + SimHome::appIdentifier + "\n";
     writeFileAtomically(appListFile(home_), list);
+}
+
+SimControl::~SimControl() {
+    desktop_.volumeChanged = nullptr;
+}
+
+std::string SimControl::volumeFile(const SimHome& home) {
+    return (home.system() / "output-volume").string();
+}
+
+void SimControl::loadVolume() {
+    std::ifstream in(volumeFile(home_));
+    double volume = 0;
+    if (in >> volume && volume >= 0 && volume <= 1)
+        desktop_.volume = volume;
+}
+
+void SimControl::saveVolume() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g\n", desktop_.volume);
+    if (!writeFileAtomically(volumeFile(home_), text))
+        std::fprintf(stderr, "corvalen-sim: cannot save the output volume in %s\n", home_.system().c_str());
 }
 
 void SimControl::loadPermissions() {

@@ -31,6 +31,9 @@ class SimControl {
     };
 
     SimControl(Desktop& desktop, const SimHome& home, Hooks hooks);
+    ~SimControl();
+    SimControl(const SimControl&) = delete;
+    SimControl& operator=(const SimControl&) = delete;
 
     // The applications "open -a" and "open -b" can find, one "name<TAB>identifier" a line,
     // written to the session folder for the tool.
@@ -42,9 +45,15 @@ class SimControl {
     // Grants the named permissions ("accessibility", "screen-recording", "automation").
     void grant(const std::vector<std::string>& names);
 
+    // The output volume kept in the home's system folder: read at boot, written at every change,
+    // so that it outlives a restart (or a crash) of the simulated Mac as a Mac's volume does.
+    static std::string volumeFile(const SimHome& home);
+    void loadVolume();
+
   private:
     void open(const std::string& request);
     void writeReport(const std::string& path);
+    void saveVolume();
 
     Desktop& desktop_;
     const SimHome& home_;

@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
                         }});
     control.loadPermissions();
     control.grant(options.grants);
+    control.loadVolume();
 
     std::unique_ptr<InputRecorder> recorder;
     if (options.recordInput) {

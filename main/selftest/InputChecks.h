@@ -18,7 +18,9 @@ class FeatureChecks;
 // clipboard history on a scratch pasteboard, pause and exclusions, the practice box and crash
 // reports. The pause and the exclusion list are put back as found; the general pasteboard is
 // never touched.
-void addInputChecks(FeatureChecks& checks, AppDelegate& app);
+namespace InputChecks {
+
+void add(FeatureChecks& checks, AppDelegate& app);
 
 // One row of the keyboard-snapping table: from a zone (or none) with an arrow key.
 struct SnapMoveCase {
@@ -31,5 +33,7 @@ using SnapMoveAnswer = std::function<SnapMove::Result(std::optional<DragSnap::Zo
 // Check 18's judgement of the table by `next`: passed, and "9 moves" or the count of wrong rows.
 std::pair<bool, std::string> judgeSnapMoves(const std::vector<SnapMoveCase>& table,
                                             const SnapMoveAnswer& next);
+
+}  // namespace InputChecks
 
 }  // namespace cv

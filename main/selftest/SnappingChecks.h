@@ -7,6 +7,10 @@ class FeatureChecks;
 
 // Feature checks 1 to 14: drag snap, appearance, the task manager's settings, grab and move and
 // the release notes. None of them changes a setting, a window or a file.
-void addSnappingChecks(FeatureChecks& checks, AppDelegate& app);
+namespace SnappingChecks {
+
+void add(FeatureChecks& checks, AppDelegate& app);
+
+}  // namespace SnappingChecks
 
 }  // namespace cv

@@ -1,4 +1,4 @@
-#include "main/selftest/ChecksWindows.h"
+#include "main/selftest/WindowFeatureChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,6 +210,8 @@ void borderOutside(const Row& row) {
 
 }  // namespace
 
+namespace WindowFeatureChecks {
+
 std::pair<bool, std::string> judgeFilesToRemove(const fs::path& library, const std::string& bundleID,
                                                 const std::vector<fs::path>& files) {
     const auto inside = [&](const fs::path& file) {
@@ -252,7 +254,7 @@ std::pair<bool, std::string> judgeCovering(const std::vector<CoverCase>& table,
     return {false, DetailText::whole(wrong) + " wrong"};
 }
 
-void addWindowChecks(FeatureChecks& checks, AppDelegate& app) {
+void add(FeatureChecks& checks, AppDelegate& app) {
     auto usage = std::make_shared<ScratchUsage>();
     addCheckRows(
         checks,
@@ -281,5 +283,7 @@ void addWindowChecks(FeatureChecks& checks, AppDelegate& app) {
             {39, "Keep on top: the border sits just outside the window", borderOutside},
         });
 }
+
+}  // namespace WindowFeatureChecks
 
 }  // namespace cv

@@ -15,7 +15,9 @@ class FeatureChecks;
 // Feature checks 30 to 39: Corvalen's own windows in the switcher, live pictures, Dock preview
 // sizes, the uninstaller's list, Snap Assist, windowless applications, usage counts on a scratch
 // suite and keep on top. Their test windows are ordered out before their rows are added.
-void addWindowChecks(FeatureChecks& checks, AppDelegate& app);
+namespace WindowFeatureChecks {
+
+void add(FeatureChecks& checks, AppDelegate& app);
 
 // Check 33's judgement of the uninstaller's list: every file inside `library` (by whole path
 // components) and named after Corvalen or its bundle identifier; the detail names the count and
@@ -34,5 +36,7 @@ const std::vector<CoverCase>& coverTable();
 std::pair<bool, std::string> judgeCovering(const std::vector<CoverCase>& table,
                                            bool (*isCovered)(const mac::Rect&,
                                                              const std::vector<mac::Rect>&));
+
+}  // namespace WindowFeatureChecks
 
 }  // namespace cv

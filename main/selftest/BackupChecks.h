@@ -8,6 +8,10 @@ class FeatureChecks;
 // Feature checks 40 to 51: the settings file on two scratch suites, the configurable shortcuts,
 // the task manager's samplers and startup items on fresh objects, the self-test's own panel text
 // and input lock, and the update check's parameters.
-void addBackupChecks(FeatureChecks& checks, AppDelegate& app);
+namespace BackupChecks {
+
+void add(FeatureChecks& checks, AppDelegate& app);
+
+}  // namespace BackupChecks
 
 }  // namespace cv

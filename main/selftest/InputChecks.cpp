@@ -1,4 +1,4 @@
-#include "main/selftest/ChecksInput.h"
+#include "main/selftest/InputChecks.h"
 
 #include <algorithm>
 #include <memory>
@@ -209,6 +209,8 @@ void anonymousCrashReports(const Row& row) {
 
 }  // namespace
 
+namespace InputChecks {
+
 const std::vector<SnapMoveCase>& snapMoveTable() {
     using R = SnapMove::Result;
     namespace K = mac::KeyCode;
@@ -236,7 +238,7 @@ std::pair<bool, std::string> judgeSnapMoves(const std::vector<SnapMoveCase>& tab
     return {false, DetailText::whole(wrong) + " wrong"};
 }
 
-void addInputChecks(FeatureChecks& checks, AppDelegate& app) {
+void add(FeatureChecks& checks, AppDelegate& app) {
     // Made by check 22, used by 23 and released at the end of 24 (the pasteboard with it).
     auto clipboard = std::make_shared<std::unique_ptr<ScratchClipboard>>();
     addCheckRows(checks,
@@ -299,5 +301,7 @@ void addInputChecks(FeatureChecks& checks, AppDelegate& app) {
                      {29, "Crash reports are anonymous", anonymousCrashReports},
                  });
 }
+
+}  // namespace InputChecks
 
 }  // namespace cv

@@ -1,4 +1,4 @@
-#include "main/selftest/ChecksSnapping.h"
+#include "main/selftest/SnappingChecks.h"
 
 #include <algorithm>
 
@@ -225,7 +225,9 @@ std::function<void(const Row&)> onFirstScreen(void (*body)(const Row&, const mac
 
 }  // namespace
 
-void addSnappingChecks(FeatureChecks& checks, AppDelegate& app) {
+namespace SnappingChecks {
+
+void add(FeatureChecks& checks, AppDelegate& app) {
     addCheckRows(
         checks,
         {
@@ -251,5 +253,7 @@ void addSnappingChecks(FeatureChecks& checks, AppDelegate& app) {
             {14, "Task Manager: start page and speed are in settings backups", taskManagerInBackups},
         });
 }
+
+}  // namespace SnappingChecks
 
 }  // namespace cv

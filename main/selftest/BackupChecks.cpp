@@ -1,4 +1,4 @@
-#include "main/selftest/ChecksBackup.h"
+#include "main/selftest/BackupChecks.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -224,7 +224,9 @@ void onlyTheVersion(const Row& row, AppDelegate& app) {
 
 }  // namespace
 
-void addBackupChecks(FeatureChecks& checks, AppDelegate& app) {
+namespace BackupChecks {
+
+void add(FeatureChecks& checks, AppDelegate& app) {
     auto backup = std::make_shared<BackupScratch>();
     addCheckRows(
         checks,
@@ -255,5 +257,7 @@ void addBackupChecks(FeatureChecks& checks, AppDelegate& app) {
             {51, "Update check sends only the version", [&app](const Row& row) { onlyTheVersion(row, app); }},
         });
 }
+
+}  // namespace BackupChecks
 
 }  // namespace cv
