@@ -155,12 +155,10 @@ TEST_F(FinderTestsTest, FinderNotRunning) {
     auto lines = run({"finder", "newitem"});
     EXPECT_EQ(notPassed(lines), std::vector<std::string>{cutFailed});
     EXPECT_EQ(lines.size(), 18u);
-    auto* again = dynamic_cast<mac::sim::Finder*>(
-        TestOperations::runningApp(TestOperations::finderID)
-            ? scene->desktop().app(TestOperations::runningApp(TestOperations::finderID)->processIdentifier())
-            : nullptr);
-    ASSERT_TRUE(again);
-    finder = again;
+    auto running = TestOperations::runningApp(TestOperations::finderID);
+    ASSERT_TRUE(running);
+    finder = dynamic_cast<mac::sim::Finder*>(scene->desktop().app(running->processIdentifier()));
+    ASSERT_TRUE(finder);
     EXPECT_EQ(testWindows(), std::vector<std::string>{});
 
     ASSERT_TRUE(workspace.terminate(finder->pid()));
