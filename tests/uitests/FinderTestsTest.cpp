@@ -295,8 +295,11 @@ TEST_F(FinderTestsTest, WithTheNewMenuOffFindersMenuIsSkippedAndItsWindowsStillC
 }
 
 // Escape three times at several moments of each test: the rest is written as stopped, the
-// clean-up ran, the pasteboard is the user's again and after the stop only releases went out.
+// clean-up ran, the pasteboard and the Bin are the user's again and after the stop only releases
+// went out.
 TEST_F(FinderTestsTest, AfterAStopOnlyReleasesGoOutAndThePasteboardComesBack) {
+    const fs::path bin = mac::FileLocations::bin();
+    fs::create_directories(bin);
     launch();
     recordPosted();
     const std::vector<std::pair<std::string, double>> moments = {
@@ -313,6 +316,7 @@ TEST_F(FinderTestsTest, AfterAStopOnlyReleasesGoOutAndThePasteboardComesBack) {
         EXPECT_NE(lines.back().find("  (stopped with Esc)"), std::string::npos) << lines.back();
         EXPECT_FALSE(delegate->core.selfTest.stopped);
         EXPECT_EQ(pasteboardEntries(), user);
+        EXPECT_EQ(itemNames(bin), std::vector<std::string>{});
         EXPECT_EQ(testWindows(), std::vector<std::string>{});
         EXPECT_FALSE(finder->contextMenu());
         EXPECT_FALSE(delegate->addressBar.isShowing());
