@@ -11,30 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "main/core/keys/PostedEvents.h"
 #include "main/selftest/SelfTestHooks.h"
 #include "main/uitests/ScriptedTests.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileLocations.h"
 #include "platform/Pasteboard.h"
-#include "platform/sim/HidSystem.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/TextEdit.h"
 #include "platform/ui/Appearance.h"
-#include "tests/app/AppScene.h"
+#include "tests/uitests/ScriptedScene.h"
 
 namespace cv::test {
 namespace {
 
 namespace fs = std::filesystem;
 using Entries = std::vector<std::vector<std::pair<std::string, mac::Bytes>>>;
-
-// One event that a test posted from Corvalen's own source.
-struct Posted {
-    mac::EventType type;
-    uint16_t key;
-    bool afterStop;
-};
 
 Entries pasteboardEntries() {
     Entries out;
@@ -65,53 +56,17 @@ std::vector<std::string> itemNames(const fs::path& folder) {
     return names;
 }
 
-class FinderTestsTest : public AppScene {
+class FinderTestsTest : public ScriptedScene {
   protected:
-    void SetUp() override {
-        AppScene::SetUp();
-        auto& workspace = scene->desktop().workspace();
-        finder = dynamic_cast<mac::sim::Finder*>(
-            workspace.open(*workspace.installed(mac::sim::Finder::bundleID), {}));
-        scene->settle();
-    }
-
     void TearDown() override {
         if (watch)
             watch->invalidate();
-        if (tap)
-            scene->hid().removeTap(tap);
         mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
-        AppScene::TearDown();
+        ScriptedScene::TearDown();
     }
 
-    // Records every event posted from Corvalen's own source, ahead of every tap.
-    void recordPosted() {
-        tap = scene->hid().addTap(
-            mac::TapPlacement::headInsert, mac::TapKind::listenOnly, ~mac::EventMask{0},
-            [this](mac::EventType type, const mac::Event& e) -> std::optional<mac::Event> {
-                if (e.userData() == selfMadeMark)
-                    posted.push_back({type, e.keyCode(), delegate->core.selfTest.stopped});
-                return e;
-            });
-    }
-
-    // The result lines of a run of `parts`.
-    std::vector<std::string> run(const std::set<std::string>& parts) {
-        delegate->selfTest.runSelfTest(parts);
-        std::vector<std::string> out;
-        for (const auto& line : delegate->selfTest.log().lines())
-            if (line.starts_with("PASS  ") || line.starts_with("FAIL  ") || line.starts_with("SKIP  "))
-                out.push_back(line);
-        return out;
-    }
-
-    static std::vector<std::string> notPassed(const std::vector<std::string>& lines) {
-        std::vector<std::string> out;
-        for (const auto& line : lines)
-            if (!line.starts_with("PASS  "))
-                out.push_back(line);
-        return out;
-    }
+    // The result lines of a run of `parts`, without notes.
+    std::vector<std::string> resultLines(const std::set<std::string>& parts) { return results(run(parts)); }
 
     // The titles of Finder's windows that show one of the tests' folders.
     std::vector<std::string> testWindows() {
@@ -136,9 +91,6 @@ class FinderTestsTest : public AppScene {
         });
     }
 
-    uint64_t tap = 0;
-    std::vector<Posted> posted;
-    mac::sim::Finder* finder = nullptr;
     mac::TimerRef watch;
 };
 
@@ -152,7 +104,7 @@ TEST_F(FinderTestsTest, FinderNotRunning) {
     auto& workspace = scene->desktop().workspace();
     ASSERT_TRUE(workspace.terminate(finder->pid()));
     scene->settle();
-    auto lines = run({"finder", "newitem"});
+    auto lines = resultLines({"finder", "newitem"});
     EXPECT_EQ(notPassed(lines), std::vector<std::string>{cutFailed});
     EXPECT_EQ(lines.size(), 18u);
     auto running = TestOperations::runningApp(TestOperations::finderID);
@@ -164,7 +116,7 @@ TEST_F(FinderTestsTest, FinderNotRunning) {
     ASSERT_TRUE(workspace.terminate(finder->pid()));
     scene->settle();
     workspace.uninstall(mac::sim::Finder::bundleID);
-    lines = run({"finder", "newitem"});
+    lines = resultLines({"finder", "newitem"});
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], cutFailed);
     EXPECT_EQ(lines[1], "FAIL  Enter opens the selected file");
@@ -237,7 +189,7 @@ TEST_F(FinderTestsTest, TheUsersStateIsAsBeforeAfterARun) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         auto same = row.set(*delegate);
-        const auto lines = run({"finder", "newitem"});
+        const auto lines = resultLines({"finder", "newitem"});
         EXPECT_EQ(lines.size(), 20u);
         EXPECT_EQ(notPassed(lines), std::vector<std::string>{});
         same();
@@ -253,7 +205,7 @@ TEST_F(FinderTestsTest, ATextEditTheUserHasOpenIsLeftAlone) {
     const uint32_t window = textEdit->newDocument();
     textEdit->view(window)->setText("my own notes");
     launch();
-    const auto lines = run({"finder"});
+    const auto lines = resultLines({"finder"});
     EXPECT_EQ(notPassed(lines),
               std::vector<std::string>{"SKIP  Enter opens a file: TextEdit is already open"});
     EXPECT_EQ(lines.size(), 18u);
@@ -280,7 +232,7 @@ TEST_F(FinderTestsTest, WithTheNewMenuOffFindersMenuIsSkippedAndItsWindowsStillC
                      scene->settle();
                  }));
     delegate->selfTest.setParts(parts);
-    const auto lines = run({"before", "newitem"});
+    const auto lines = resultLines({"before", "newitem"});
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(
         lines[0].starts_with("PASS  Right-click › New: makes New Text Document.txt, then (2), and a "
@@ -311,7 +263,7 @@ TEST_F(FinderTestsTest, AfterAStopOnlyReleasesGoOutAndThePasteboardComesBack) {
         const Entries user = copyRichTextAndImage();
         posted.clear();
         mac::mainLoop().asyncAfter(seconds, [] { SelfTestHooks::pressEscapeThreeTimes(); });
-        const auto lines = run({part});
+        const auto lines = resultLines({part});
         ASSERT_FALSE(lines.empty());
         EXPECT_NE(lines.back().find("  (stopped with Esc)"), std::string::npos) << lines.back();
         EXPECT_FALSE(delegate->core.selfTest.stopped);
@@ -324,10 +276,7 @@ TEST_F(FinderTestsTest, AfterAStopOnlyReleasesGoOutAndThePasteboardComesBack) {
         for (const auto& event : posted) {
             if (!event.afterStop)
                 continue;
-            const bool release =
-                event.type == mac::EventType::keyUp || event.type == mac::EventType::leftMouseUp ||
-                event.type == mac::EventType::rightMouseUp || event.type == mac::EventType::flagsChanged;
-            EXPECT_TRUE(release) << static_cast<int>(event.type) << " key " << event.key;
+            EXPECT_TRUE(event.isRelease()) << static_cast<int>(event.type) << " key " << event.key;
         }
         EXPECT_EQ(mac::EventSource::flagsState(mac::EventSourceState::combinedSession) & 0x1E0000, 0u);
     }
