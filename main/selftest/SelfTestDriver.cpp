@@ -100,6 +100,7 @@ void SelfTestDriver::runSelfTest(const std::optional<std::set<std::string>>& par
         endRun(false);
         return;
     }
+    historyBefore_ = core_.clipboardHistory.items();
     const bool textEditWasRunning = TestOperations::runningApp(TestOperations::textEditID).has_value();
     auto testFolders = leftoverFolders_;
     testFolders.push_back(runFolder_);
@@ -139,6 +140,11 @@ void SelfTestDriver::endRun(bool learn) {
     log_.report("DONE");
     lock_.stop();
     restoreJournal();
+    // After the pasteboard is back, so that putting it back is not taken for a copy either.
+    if (historyBefore_) {
+        core_.clipboardHistory.putBack(std::move(*historyBefore_));
+        historyBefore_.reset();
+    }
     // After the preferences are back, so that the estimate a complete run learned stays.
     panel_.finish(learn);
     state.running = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -79,6 +80,9 @@ class SelfTestDriver {
     FeatureChecks checks_;
     RestoreJournal journal_;
     std::filesystem::path runFolder_;
+    // The clipboard history as the run found it: the run's own copies (Finder's cut, Copy path)
+    // are forgotten again at its end. Absent before a run began.
+    std::optional<std::deque<std::string>> historyBefore_;
     // Folders whose documents belong to an earlier run that a crash ended.
     std::vector<std::filesystem::path> leftoverFolders_;
 };

@@ -4,6 +4,7 @@
 
 #include "main/app/AppDelegate.h"
 #include "main/selftest/DetailText.h"
+#include "main/uitests/ExclusionLift.h"
 #include "platform/AtomicFile.h"
 #include "platform/Events.h"
 #include "platform/FileLocations.h"
@@ -122,6 +123,7 @@ int FinderTest::finderWindowCount() const {
 }
 
 void FinderTest::run(const fs::path& folder) {
+    ExclusionLift lift(app_.core.excludedApps, TestOperations::finderID);
     folder_ = folder;
     folderA_ = folder / "Folder A";
     folderB_ = folder / "Folder B";

@@ -7,6 +7,7 @@
 #include "main/core/app/AXHelpers.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/selftest/DetailText.h"
+#include "main/uitests/ExclusionLift.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
 #include "platform/Workspace.h"
@@ -124,6 +125,7 @@ std::optional<mac::Rect> NewItemTest::rightmostScrollArea(const mac::AXElement& 
 }
 
 void NewItemTest::run(const fs::path& runFolder) {
+    ExclusionLift lift(app_.core.excludedApps, TestOperations::finderID);
     app_.selfTest.panel().step("Testing right-click › New");
     const fs::path folder = runFolder / folderName;
     std::error_code ec;
@@ -198,12 +200,17 @@ void NewItemTest::finderMenuCheck(const fs::path& folder) {
         area = *scroll;
     const mac::Point at{area.minX() + std::min(area.width() / 4, 120.0), area.midY()};
 
-    // The mouse events go out also after a stop: they press nothing that lasts.
-    postMouse(mac::EventType::mouseMoved, at, mac::MouseButton::left, false);
+    // After a stop the Mac is the user's again: no pointer move or click goes out, but a button
+    // pressed before the stop is always let go.
+    if (!state.stopped)
+        postMouse(mac::EventType::mouseMoved, at, mac::MouseButton::left, false);
     state.runLoopFor(0.3);
-    postMouse(mac::EventType::rightMouseDown, at, mac::MouseButton::right, true);
+    const bool pressed = !state.stopped;
+    if (pressed)
+        postMouse(mac::EventType::rightMouseDown, at, mac::MouseButton::right, true);
     state.runLoopFor(0.08);
-    postMouse(mac::EventType::rightMouseUp, at, mac::MouseButton::right, true);
+    if (pressed)
+        postMouse(mac::EventType::rightMouseUp, at, mac::MouseButton::right, true);
     state.runLoopFor(0.08);
 
     std::optional<mac::AXElement> menu;

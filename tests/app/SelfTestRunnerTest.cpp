@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/ChildProcess.h"
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
@@ -140,6 +142,45 @@ TEST(SelfTestRunner, NewMenuSwitchedOffSkipsFindersMenuAndStillClosesItsWindows)
         lines[1],
         "SKIP  Right-click › New: Finder's menu makes a Text Document in the folder  (Right-click › New "
         "is switched off)");
+}
+
+// A kill in the middle of the Finder test, after Finder's cut replaced the pasteboard, and a
+// launch on that home: the user's copy is back, every item and type of it.
+TEST(SelfTestRunner, TheUsersPasteboardIsBackAtTheLaunchAfterACrash) {
+    mac::sim::TemporaryHome scratch;
+    const fs::path root = scratch.root() / "home";
+    const fs::path journal =
+        root / "Library" / "Application Support" / "Corvalen" / "Corvalen-selftest-journal.json";
+    auto crashed =
+        runner({"--self-test-parts", "finder", "--home", root.string(), "--crash-after-lines", "3"});
+    EXPECT_EQ(crashed.exitStatus, 3) << crashed.standardError;
+    auto lines = resultLines(crashed.standardOutput);
+    ASSERT_EQ(lines.size(), 1u) << crashed.standardOutput;
+    EXPECT_TRUE(lines[0].starts_with("PASS  Cut and paste moves a file")) << lines[0];
+    ASSERT_TRUE(fs::exists(journal));
+
+    // The next launch, asked for a report of what the simulated Mac shows once it runs.
+    const fs::path report = scratch.root() / "report.json", out = scratch.root() / "out.txt";
+    const std::string script =
+        "\"$0\" --home \"$1\" --headless >\"$2\" 2>&1 & pid=$!; "
+        "for i in $(seq 600); do grep -q booted \"$2\" && break; sleep 0.1; done; "
+        "CORVALEN_HOME=\"$1\" \"$4\" com.corvalen.sim.report \"$3\"; "
+        "for i in $(seq 600); do test -s \"$3\" && break; sleep 0.1; done; "
+        "kill -TERM $pid; wait $pid; echo status=$?";
+    mac::ChildProcess shell;
+    shell.executable = "/bin/sh";
+    shell.arguments = {
+        "-c",         script,          std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim", root.string(),
+        out.string(), report.string(), std::string(CORVALEN_TOOLS_DIR) + "/post"};
+    shell.timeLimit = 180;
+    auto next = shell.run();
+    EXPECT_NE(next.standardOutput.find("status=0"), std::string::npos)
+        << next.standardOutput << readFile(out);
+    EXPECT_FALSE(fs::exists(journal));
+    auto shown = nlohmann::json::parse(readFile(report), nullptr, false);
+    ASSERT_TRUE(shown.is_object()) << readFile(out);
+    EXPECT_EQ(shown["pasteboard"], nlohmann::json::parse(R"([["public.rtf", "public.utf8-plain-text"]])"));
+    EXPECT_EQ(shown["pasteboardText"], "Copied before the self-test");
 }
 
 TEST(SelfTestRunner, ACrashedRunIsPutBackAtTheNextLaunchAndABadJournalSetAside) {

@@ -128,6 +128,15 @@ void ClipboardHistory::ignoreCurrent() {
     lastChange_ = mac::Pasteboard::general().changeCount();
 }
 
+void ClipboardHistory::putBack(std::deque<std::string> items) {
+    if (!isRecording())
+        return;
+    items_ = std::move(items);
+    while (items_.size() > limit)
+        items_.pop_back();
+    ignoreCurrent();
+}
+
 std::string ClipboardHistory::rowLabel(std::string_view clip) {
     std::vector<std::string_view> lines;
     size_t start = 0;

@@ -81,6 +81,10 @@ class ClipboardHistory : public KeyStep, public PointerWatcher, public FixSwitch
     // Takes the pasteboard's current change count as seen, so the caller's own write is not
     // recorded.
     void ignoreCurrent();
+    // Puts back a list taken earlier with `items`, so that the copies made since are forgotten,
+    // and takes what the pasteboard holds now as seen. Only while recording: a stopped history
+    // stays empty.
+    void putBack(std::deque<std::string> items);
 
     // Toggles the panel: closes it when open, otherwise shows it at the pointer.
     void open();

@@ -125,6 +125,8 @@ class Finder : public SimApp {
     // The context menu while it shows, and its window.
     const std::vector<FinderMenuItem>* contextMenu() const { return menu_ ? &menu_->items : nullptr; }
     uint32_t contextMenuWindow() const { return menu_ ? menu_->window : 0; }
+    // The window of the submenu open beside the context menu; 0 when none is open.
+    uint32_t contextSubmenuWindow() const { return menu_ ? menu_->submenuWindow : 0; }
     // Chooses a context menu item by its path of titles ("New", "Text Document").
     bool chooseMenuItem(const std::vector<std::string>& titles);
     void closeContextMenu();

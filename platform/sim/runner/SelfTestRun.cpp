@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/Pasteboard.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
@@ -36,6 +37,12 @@ void prepare(Desktop& desktop, SimControl& control, bool newHome) {
     control.grant({"accessibility", "screen-recording", "automation"});
     if (!newHome)
         return;
+    // What the user last copied: rich text with its plain text, for the run to put back.
+    PasteboardItem copied;
+    copied.setString(PasteboardType::rtf, std::string("{\\rtf1 ") + userCopy + "}");
+    copied.setString(PasteboardType::string, userCopy);
+    Pasteboard::general().clearContents();
+    Pasteboard::general().writeItems({copied});
     auto prefs = Preferences::standard();
     prefs.set("welcomeFinished", true);
     prefs.set("newItem", true);

@@ -14,8 +14,12 @@ class SimControl;
 // set up as an existing user's.
 namespace SelfTestRun {
 
+// What the user of a new home last copied, as rich text and plain text.
+inline constexpr const char* userCopy = "Copied before the self-test";
+
 // Sets up the scene before Corvalen starts: two screens side by side, every permission granted
-// and, on a new home, the settings of a user who finished the welcome guide with the New menu on.
+// and, on a new home, the settings of a user who finished the welcome guide with the New menu on
+// and `userCopy` on the pasteboard.
 void prepare(Desktop& desktop, SimControl& control, bool newHome);
 
 // The verdict on a finished run's lines against the names the run declared: empty when every

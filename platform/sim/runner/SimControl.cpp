@@ -8,6 +8,7 @@
 #include "platform/Accessibility.h"
 #include "platform/AtomicFile.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/Pasteboard.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/PrivacyDatabase.h"
 #include "platform/sim/SimHome.h"
@@ -191,6 +192,12 @@ void SimControl::writeReport(const std::string& path) {
                                              w->frame.minY() + row.switchFrame.minY(),
                                              row.switchFrame.width(), row.switchFrame.height()})}});
     report["privacySwitches"] = switches;
+    // The general pasteboard: each item's types in order, and the first item's plain text.
+    json pasteboard = json::array();
+    for (const auto& item : Pasteboard::general().items())
+        pasteboard.push_back(item.types());
+    report["pasteboard"] = pasteboard;
+    report["pasteboardText"] = Pasteboard::general().string().value_or("");
     report["accessibilityTrusted"] = desktop_.permissions().accessibilityTrusted;
     report["eventTaps"] = desktop_.hid().tapCount();
     if (hooks_.viewerGeometry)

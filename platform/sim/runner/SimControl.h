@@ -16,7 +16,7 @@ class SimHome;
 //   open        "-a NAME", "-b IDENTIFIER" (tab-separated): opens or reopens a simulated app
 //   privacy     the privacy database changed (tccutil reset): permissions are read again
 //   report      PATH: writes what the simulated Mac shows (front app, windows, the focused text
-//               through Accessibility, the privacy switches) as JSON to PATH
+//               through Accessibility, the privacy switches, the pasteboard) as JSON to PATH
 //   picture     PATH: writes the picture the screen should show now to PATH
 class SimControl {
   public:
