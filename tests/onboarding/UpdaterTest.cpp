@@ -239,21 +239,21 @@ TEST_F(UpdaterTest, GentleRemindersThenInstallAtOnceAndRelaunch) {
     badge->open();
     EXPECT_EQ(mac::Bundle(appBundle()).shortVersion(), "2.0");
     EXPECT_EQ(terminated, 1);
-    // "open" and the relaunched executable run on their own, in real time.
-    auto waitForFile = [](const fs::path& path) {
-        for (int i = 0; i < 1000 && !fs::exists(path); ++i)
+    // "open" and the relaunched executable run on their own, in real time; each makes its file
+    // before it writes the line, so the wait is for a whole line.
+    auto firstLine = [](const fs::path& path) {
+        std::string line;
+        for (int i = 0; i < 2000; ++i) {
+            std::ifstream file(path);
+            if (std::getline(file, line) && !file.eof())
+                return line;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return line;
     };
-    waitForFile(home->home().session() / "open-requests.log");
-    std::ifstream requests(home->home().session() / "open-requests.log");
-    std::string line;
-    std::getline(requests, line);
-    EXPECT_EQ(line, "open\t" + appBundle().string());
+    EXPECT_EQ(firstLine(home->home().session() / "open-requests.log"), "open\t" + appBundle().string());
     // The relaunched bundle is the new one: its executable ran.
-    waitForFile(started());
-    std::ifstream ran(started());
-    std::getline(ran, line);
-    EXPECT_EQ(line, "2.0");
+    EXPECT_EQ(firstLine(started()), "2.0");
     EXPECT_FALSE(posted.empty());
 }
 
