@@ -175,17 +175,25 @@ void HidSystem::processPending() {
         return;
     processing_ = true;
     for (;;) {
-        Event next;
+        std::optional<Event> next;
         {
             std::lock_guard lock(queueMutex_);
-            if (queue_.empty()) {
+            if (!queue_.empty()) {
+                next = std::move(queue_.front());
+                queue_.pop_front();
+            } else if (hostQueue_.empty()) {
                 scheduled_ = false;
                 break;
             }
-            next = std::move(queue_.front());
-            queue_.pop_front();
         }
-        run(std::move(next));
+        if (next) {
+            run(std::move(*next));
+            continue;
+        }
+        // The stream has routed all it holds: this process handles what came to it, in order.
+        // What it posts meanwhile joins the stream and is routed on the next round.
+        for (auto& handle : std::exchange(hostQueue_, {}))
+            handle();
     }
     processing_ = false;
 }
@@ -264,9 +272,10 @@ void HidSystem::deliver(const Event& event) {
             auto& ws = desktop_.windowServer();
             uint32_t n = ws.windowAt(event.location());
             const SimWindow* w = ws.window(n);
-            if (SimApp* app = w ? desktop_.app(w->ownerPid) : nullptr)
-                app->scrollEvent(
-                    n, {event.location().x - w->frame.minX(), event.location().y - w->frame.minY()}, event);
+            if (SimApp* app = w ? desktop_.app(w->ownerPid) : nullptr) {
+                const Point local{event.location().x - w->frame.minX(), event.location().y - w->frame.minY()};
+                handOver(*app, [app, n, local, event] { app->scrollEvent(n, local, event); });
+            }
             return;
         }
         default:
@@ -275,15 +284,28 @@ void HidSystem::deliver(const Event& event) {
             return;
     }
     if (SimApp* app = desktop_.app(desktop_.keyFocusPid()))
-        app->keyEvent(event);
+        handOver(*app, [app, event] { app->keyEvent(event); });
+}
+
+void HidSystem::handOver(const SimApp& app, std::function<void()> handle) {
+    if (&app == &desktop_.hostApp())
+        hostQueue_.push_back(std::move(handle));
+    else
+        handle();
 }
 
 void HidSystem::deliverMouse(const Event& event) {
-    for (auto& observer : std::vector(mouseObservers_))
-        observer(event);
+    if (!mouseObservers_.empty())
+        hostQueue_.push_back([observers = mouseObservers_, event] {
+            for (auto& observer : observers)
+                observer(event);
+        });
     auto& ws = desktop_.windowServer();
     Point p = event.location();
     auto local = [&](const SimWindow& w) { return Point{p.x - w.frame.minX(), p.y - w.frame.minY()}; };
+    auto handTo = [&](SimApp& app, uint32_t window, Point at) {
+        handOver(app, [&app, window, at, event] { app.mouseEvent(window, at, event); });
+    };
     auto buttonAt = [](Point l) {
         if (std::abs(l.y - 14) > 7)
             return Press::none;
@@ -303,10 +325,10 @@ void HidSystem::deliverMouse(const Event& event) {
             const bool own = w && w->ownerPid == self;
             if (hoverWindow_ && hoverWindow_ != under)
                 if (const SimWindow* left = ws.window(hoverWindow_))
-                    desktop_.hostApp().mouseEvent(left->number, local(*left), event);
+                    handTo(desktop_.hostApp(), left->number, local(*left));
             hoverWindow_ = own ? under : 0;
             if (own)
-                desktop_.hostApp().mouseEvent(w->number, local(*w), event);
+                handTo(desktop_.hostApp(), w->number, local(*w));
             return;
         }
         case EventType::leftMouseDown: {
@@ -342,7 +364,7 @@ void HidSystem::deliverMouse(const Event& event) {
             }
             press_ = Press::content;
             if (app)
-                app->mouseEvent(w->number, l, event);
+                handTo(*app, w->number, l);
             return;
         }
         case EventType::leftMouseDragged: {
@@ -361,7 +383,7 @@ void HidSystem::deliverMouse(const Event& event) {
                                    p.y - pressStart_.y);
             } else if (press_ == Press::content) {
                 if (SimApp* app = desktop_.app(w->ownerPid))
-                    app->mouseEvent(w->number, local(*w), event);
+                    handTo(*app, w->number, local(*w));
             }
             return;
         }
@@ -373,7 +395,7 @@ void HidSystem::deliverMouse(const Event& event) {
             if (!w || !app)
                 return;
             if (which == Press::content) {
-                app->mouseEvent(w->number, local(*w), event);
+                handTo(*app, w->number, local(*w));
             } else if (which != Press::titleDrag && which != Press::resize && which != Press::none &&
                        buttonAt(local(*w)) == which) {
                 uint32_t n = w->number;
@@ -390,7 +412,7 @@ void HidSystem::deliverMouse(const Event& event) {
             uint32_t n = ws.windowAt(p);
             const SimWindow* w = ws.window(n);
             if (SimApp* app = w ? desktop_.app(w->ownerPid) : nullptr)
-                app->mouseEvent(n, local(*w), event);
+                handTo(*app, n, local(*w));
             return;
         }
     }

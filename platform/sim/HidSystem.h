@@ -16,12 +16,19 @@
 namespace mac::sim {
 
 class Desktop;
+class SimApp;
 
 // The session's event stream. Every event, whether from the hardware or posted, enters at the
 // head and goes through, in order: the taps inserted at the head (newest first), delivery to
 // applications (keys to the key focus, mouse to the window under the pointer, title-bar drags
 // and buttons handled by the window server), then the taps appended at the tail. System-defined
 // events (the volume keys) go to the system and no tap sees them.
+//
+// Delivery routes an event by the windows as they stand when the stream reaches it. The other
+// simulated applications react at once; this process, like a Mac application, finds the events
+// routed to it in its own queue and handles them in order once the stream has routed all it
+// holds. So what this process does with one event (a panel that stops taking the mouse, a window
+// raised) changes where later input goes, not where the events already queued behind it went.
 class HidSystem {
   public:
     explicit HidSystem(Desktop& desktop);
@@ -59,8 +66,9 @@ class HidSystem {
     // Handlers that take keys before the key focus (system shortcuts). A handler answering true
     // consumes the key-down; its key-up is then consumed too.
     void addSystemKeyHandler(std::function<bool(const Event&)> handler);
-    // Observers that see every mouse event just before delivery, wherever the pointer is, as an
-    // application tracking its open menu does. They can neither change nor consume the event.
+    // This process's observers of every mouse event, wherever the pointer is, as an application
+    // tracking its open menu does. They see it from this process's queue, just before it would
+    // handle the event itself, and can neither change nor consume it.
     void addMouseObserver(std::function<void(const Event&)> observer);
 
     // Events that reached delivery, for tests and benchmarks.
@@ -85,6 +93,9 @@ class HidSystem {
     bool runTaps(TapPlacement placement, Event& event, bool deliveredAlready);
     void notifyDisabled(uint64_t id, EventType why);
     void deliver(const Event& event);
+    // Hands a routed event to its application: at once for the other simulated applications,
+    // through this process's queue for this one.
+    void handOver(const SimApp& app, std::function<void()> handle);
     void deliverMouse(const Event& event);
     void systemDefined(const Event& event);
     // Follows one press or release of a modifier key into `modifiers_`.
@@ -97,6 +108,8 @@ class HidSystem {
     TimeInterval tapTimeout_ = 1.0;
     mutable std::mutex queueMutex_;
     std::deque<Event> queue_;
+    // Events routed to this process and not yet handled, in order. Main thread.
+    std::vector<std::function<void()>> hostQueue_;
     bool scheduled_ = false;
     bool processing_ = false;
     std::shared_ptr<bool> alive_;

@@ -184,9 +184,14 @@ class Window : public std::enable_shared_from_this<Window> {
     // --- Responders.
     View* firstResponder() const { return firstResponder_; }
     bool makeFirstResponder(View* view);
-    // Key and mouse events in window coordinates. Answers whether a view took the event.
+    // Key and mouse events in window coordinates. Answers whether a view took the event. A
+    // window that ignores the mouse lets mouse events through to what lies below (answers false).
     bool sendKeyEvent(const KeyEvent& e);
     bool sendMouseEvent(const MouseEvent& e);
+    // A mouse event the window server has already routed to this window: it reaches the views
+    // even when the window has stopped taking the mouse since, as an event already queued for a
+    // window does.
+    bool sendRoutedMouseEvent(const MouseEvent& e);
     // The pointer's shape over a window point, from the views' cursor rectangles.
     CursorShape cursorAt(Point p);
     std::string toolTipAt(Point p);

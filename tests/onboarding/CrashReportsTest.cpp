@@ -1,13 +1,13 @@
 #include "main/onboarding/CrashReports.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
-#include <thread>
+#include <string_view>
 
+#include "platform/ChildProcess.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Preferences.h"
 #include "platform/sim/ui/ModalScript.h"
@@ -41,53 +41,17 @@ struct Silent : std::exception {
     const char* what() const noexcept override { return ""; }
 };
 
-class CrashReportsTest : public test::OutreachScene {
-  protected:
-    void SetUp() override {
-        OutreachScene::SetUp();
-        mac::sim::ModalScript::reset();
-    }
-    void TearDown() override {
-        mac::sim::ModalScript::reset();
-        OutreachScene::TearDown();
-    }
-
-    // In a child process: starts crash capture as a launch does and lets `crash` end it. An
-    // exception leaves the child's outermost function uncaught.
-    [[noreturn]] static void child(const std::function<void()>& crash) noexcept {
-        // A child stuck on a lock another thread held at the fork ends by the alarm instead of
-        // holding the suite up.
-        alarm(20);
-        CrashReports reports({mac::mainLoop(), [] { return false; }});
-        reports.start();
-        crash();
-        _exit(0);
-    }
-
-    // Answers the signal the child died of, or 0 when it ended otherwise.
-    int crashChild(const std::function<void()>& crash) {
-        pid_t pid = fork();
-        if (pid == 0)
-            child(crash);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-
-    bool selfTestRunning = false;
-    CrashReports reports{{mac::mainLoop(), [this] { return selfTestRunning; }}};
+// One way to crash, with the signal the process dies of and the first line of its log. The
+// crashing child finds its case again by name.
+struct Crash {
+    const char* name;
+    std::function<void()> crash;
+    int signal;
+    std::string firstLine;
 };
 
-TEST_F(CrashReportsTest, CrashesLeaveTheirBlocksInALogFolderMadeAtStart) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer owns the crash signals in this build";
-#endif
-    struct Case {
-        const char* name;
-        std::function<void()> crash;
-        int signal;
-        std::string firstLine;
-    } cases[] = {
+const std::vector<Crash>& crashes() {
+    static const std::vector<Crash> all = {
         {"SIGSEGV", [] { raise(SIGSEGV); }, SIGSEGV, "Signal 11"},
         {"recursion", [] { recurse(0); }, SIGSEGV, "Signal 11"},
         {"recursion on a queue",
@@ -104,9 +68,69 @@ TEST_F(CrashReportsTest, CrashesLeaveTheirBlocksInALogFolderMadeAtStart) {
         {"exception without reason", [] { throw Silent(); }, SIGABRT,
          "Exception: cv::(anonymous namespace)::Silent: "},
     };
-    for (const auto& c : cases) {
+    return all;
+}
+
+// Names the case the crashing child is to run; the child inherits the parent's home.
+constexpr const char* crashChildVariable = "CORVALEN_CRASH_CHILD";
+constexpr const char* crashChildTest = "CrashReportsChild.CrashesAsItsParentAsks";
+
+// In the crashing child: starts crash capture as a launch does and lets the case end it. An
+// exception leaves this outermost function uncaught.
+[[noreturn]] void crashAsChild(const Crash& crash) noexcept {
+    CrashReports reports({mac::mainLoop(), [] { return false; }});
+    reports.start();
+    crash.crash();
+    _exit(0);
+}
+
+// The crashing child: this test program started again by the crash test, with the case's name
+// in its environment. Started any other way it has nothing to do.
+TEST(CrashReportsChild, CrashesAsItsParentAsks) {
+    const char* name = std::getenv(crashChildVariable);
+    if (!name)
+        GTEST_SKIP() << "runs only as the crash test's child";
+    for (const auto& c : crashes())
+        if (c.name == std::string_view(name))
+            crashAsChild(c);
+    FAIL() << "no crash named " << name;
+}
+
+class CrashReportsTest : public test::OutreachScene {
+  protected:
+    void SetUp() override {
+        OutreachScene::SetUp();
+        mac::sim::ModalScript::reset();
+    }
+    void TearDown() override {
+        mac::sim::ModalScript::reset();
+        OutreachScene::TearDown();
+    }
+
+    // Starts this test program again as the child that crashes as `crash` says, rather than
+    // forking this threaded one (a forked child could wait forever on a lock that another
+    // thread held at the fork), and answers how it ended.
+    mac::ChildResult crashChild(const Crash& crash) {
+        mac::ChildProcess child;
+        child.executable = fs::read_symlink("/proc/self/exe").string();
+        child.arguments = {std::string("--gtest_filter=") + crashChildTest};
+        child.environment = {{crashChildVariable, crash.name}, {"CORVALEN_HOME", home->root().string()}};
+        child.standardOutput = mac::ChildOutput::discard;
+        // Only against a child that hangs; a crash takes a moment.
+        child.timeLimit = 120;
+        return child.run();
+    }
+
+    bool selfTestRunning = false;
+    CrashReports reports{{mac::mainLoop(), [this] { return selfTestRunning; }}};
+};
+
+TEST_F(CrashReportsTest, CrashesLeaveTheirBlocksInALogFolderMadeAtStart) {
+    for (const auto& c : crashes()) {
         fs::remove_all(CrashReports::folder());
-        ASSERT_EQ(crashChild(c.crash), c.signal) << c.name;
+        const auto ended = crashChild(c);
+        ASSERT_TRUE(ended.started) << c.name;
+        ASSERT_EQ(ended.signal, c.signal) << c.name << ":\n" << ended.standardError;
         const std::string log = readFile(CrashReports::current());
         ASSERT_EQ(log.substr(0, log.find('\n')), c.firstLine) << c.name << ":\n" << log;
         EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 2) << c.name << ": the frames follow";

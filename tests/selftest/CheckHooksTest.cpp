@@ -269,10 +269,10 @@ TEST_F(KeepOnTopHooksTest, ScrollingOverACoveredPinReachesTheWindow) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].starts_with("scroll: before 0.5, after ")) << lines[0];
     EXPECT_FALSE(lines[0].starts_with("scroll: before 0.5, after 0.5,")) << lines[0];
-    // The first scroll reaches the copy, which brings the real window forward and passes it on.
-    EXPECT_NE(lines[0].find(", copy showing "), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[0].find(", scrolls passed 0,"), std::string::npos) << lines[0];
-    EXPECT_TRUE(lines[0].ends_with(", front app TextEdit")) << lines[0];
+    // All four scrolls were routed to the copy before it handled the first, which brings the
+    // real window forward; the copy passes each one on. The real window, now in front, is no
+    // longer covered, so the copy stays hidden after the raising period.
+    EXPECT_TRUE(lines[0].ends_with(", copy showing false, scrolls passed 4, front app TextEdit")) << lines[0];
     EXPECT_EQ(lines[1], "DONE");
 }
 

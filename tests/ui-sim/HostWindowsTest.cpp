@@ -233,6 +233,42 @@ TEST_F(HostWindowsTest, NonActivatingPanelTakesClicksWithoutActivating) {
     EXPECT_FALSE(other.mouse.empty());
 }
 
+TEST_F(HostWindowsTest, EventsQueuedBehindOneThisProcessHandlesKeepTheirRoute) {
+    auto& other = scene.launch("com.example.editor", "Editor");
+    scene.openWindow(other, "Document", {100, 100, 600, 400});
+    // A panel over the document that stops taking the mouse at its first scroll, as one that
+    // hands input on to the window below does.
+    struct LetsGo : View {
+        int scrolls = 0;
+        void scrollWheel(const MouseEvent&) override {
+            ++scrolls;
+            window()->setIgnoresMouseEvents(true);
+        }
+    };
+    auto panel = std::make_shared<Window>(Rect{300, 500, 200, 100},
+                                          StyleMask::borderless | StyleMask::nonactivatingPanel, true);
+    panel->setLevel(WindowLevel::floating);
+    auto view = std::make_shared<LetsGo>();
+    panel->setContentView(view);
+    panel->orderFrontRegardless();
+    const Point at{400, kScreenHeight - 550};
+    scene.moveMouse(at);
+
+    // Three scrolls back to back: all were routed to the panel before it handled the first.
+    for (int i = 0; i < 3; ++i) {
+        Event e = Event::scrollWheel(nullptr, ScrollUnit::line, -1);
+        e.setLocation(at);
+        scene.desktop().hid().post(e);
+    }
+    scene.settle();
+    EXPECT_EQ(view->scrolls, 3);
+    EXPECT_TRUE(other.scrolls.empty());
+    // Later input goes through to the document.
+    scene.scrollLines(at, -1);
+    EXPECT_EQ(view->scrolls, 3);
+    EXPECT_EQ(other.scrolls.size(), 1u);
+}
+
 TEST_F(HostWindowsTest, StatusItemOpensItsMenuAsAWindowAndAClickChoosesAnItem) {
     auto item = StatusBar::statusItem();
     item->button()->setTitle("CV");

@@ -243,7 +243,7 @@ void HostWindows::mouse(uint32_t number, Point local, const Event& event) {
     e.locationInWindow = {local.x, w->frame().height() - local.y};
     e.clickCount = int(std::max<int64_t>(1, event.integerValue(EventField::mouseClickState)));
     e.modifierFlags = event.flags() & ModifierFlag::deviceIndependentMask;
-    w->sendMouseEvent(e);
+    w->sendRoutedMouseEvent(e);
     if (uint32_t n = serverNumber(*w))
         desktop_.windowServer().contentChanged(n);
 }
@@ -331,7 +331,7 @@ void HostWindows::scroll(uint32_t number, Point local, const Event& event) {
     e.scrollingDeltaX = dx;
     e.scrollingDeltaY = dy;
     e.systemEvent = event;
-    w->sendMouseEvent(e);
+    w->sendRoutedMouseEvent(e);
 }
 
 void HostWindows::key(const Event& event) {

@@ -488,8 +488,10 @@ void Window::updateTracking(const MouseEvent& e) {
 }
 
 bool Window::sendMouseEvent(const MouseEvent& e) {
-    if (ignoresMouse_)
-        return false;
+    return !ignoresMouse_ && sendRoutedMouseEvent(e);
+}
+
+bool Window::sendRoutedMouseEvent(const MouseEvent& e) {
     layoutIfNeeded();
     switch (e.type) {
         case MouseEventType::leftDown: {
