@@ -131,8 +131,10 @@ TEST_F(UsageTest, CountsStayRightWhenTheDayChangesIsDroppedOrReset) {
          },
          2, 2},
         {"the next day", [&] { usage.add(item, 0, day + 86400.0); }, 3, 3},
-        {"saved a week later", [&] { usage.save(day + 9 * 86400.0); }, 3, 0},
-        {"the clock went back to the dropped day", [&] { usage.add(item, 0, day); }, 4, 1},
+        {"saved when the first day is out of the week", [&] { usage.save(day + 7 * 86400.0); }, 3, 1},
+        {"a use eight days on", [&] { usage.add(item, 0, day + 8 * 86400.0); }, 4, 2},
+        {"saved when both later days are out of the week", [&] { usage.save(day + 15 * 86400.0); }, 4, 0},
+        {"the clock went back to the eighth day", [&] { usage.add(item, 0, day + 8 * 86400.0 + 60); }, 5, 1},
         {"reset", [&] { usage.reset(day); }, 0, 0},
         {"a use after the reset", [&] { usage.add(item, 0, day + 1); }, 1, 1},
     };
