@@ -26,7 +26,7 @@ class QuietEnvironment : public cv::InputEnvironment {
   public:
     bool isOn(cv::Fix) override { return true; }
     bool isSwitchedOn(cv::Fix) override { return true; }
-    std::optional<cv::KeyApp> keyApplication() override { return std::nullopt; }
+    const std::optional<cv::KeyApp>& keyApplication() override { return app; }
     bool isEditingText(int32_t) override { return false; }
     bool isOverMenuBar(Point) override { return false; }
     bool readNaturalScrolling() override { return true; }
@@ -34,6 +34,8 @@ class QuietEnvironment : public cv::InputEnvironment {
     bool selfTestRunning() override { return false; }
     void queue(std::function<void()> work) override { RunLoop::main().performBlock(std::move(work)); }
     void used(cv::Fix, double) override {}
+
+    std::optional<cv::KeyApp> app;
 };
 
 struct Setup {

@@ -1,11 +1,12 @@
 // What the active tap's callback costs per event with every fix switched on, beside an empty
 // callback that only hands the event back: a typed letter, a key-up, Control+C turned into
 // Command+C, a mouse move and a drag on the listen-only tap, and a mouse-wheel scroll. Each case
-// prints the empty callback's time and the ratio to it, and counts heap allocations per event.
+// prints the empty callback's processor time and the median ratio to it, and counts heap
+// allocations per event.
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -70,15 +71,24 @@ Callback listening(cv::EventDispatcher& d) {
     };
 }
 
-// Nanoseconds per call of `callback` with these events in turn.
+// Nanoseconds of this thread's processor time per call of `callback` with these events in turn.
 double nanosecondsPerCall(const Callback& callback, const std::vector<std::pair<T, mac::Event>>& events) {
     constexpr int rounds = 100000;
-    const auto start = std::chrono::steady_clock::now();
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+    };
+    const double start = cpu();
     for (int i = 0; i < rounds; ++i)
         for (const auto& [type, event] : events)
             benchmark::DoNotOptimize(callback(type, event));
-    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / (rounds * double(events.size()));
+    return (cpu() - start) / (rounds * double(events.size()));
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // Runs the case: the callback's own time is the benchmark's; the empty callback's and the ratio
@@ -87,11 +97,13 @@ void measure(benchmark::State& state, const Callback& callback,
              const std::vector<std::pair<T, mac::Event>>& events) {
     for (const auto& [type, event] : events)
         callback(type, event);
-    // Turn about, keeping the fastest of each, so a busy machine slows both alike.
-    double baseline = std::numeric_limits<double>::max(), own = baseline;
-    for (int turn = 0; turn < 5; ++turn) {
-        baseline = std::min(baseline, nanosecondsPerCall(empty(), events));
-        own = std::min(own, nanosecondsPerCall(callback, events));
+    // Turn about, in processor time, so a busy machine slows both alike; each turn's ratio is of
+    // two neighbouring runs, and the median of the turns is printed.
+    std::vector<double> baselines, ratios;
+    for (int turn = 0; turn < 9; ++turn) {
+        const double baseline = nanosecondsPerCall(empty(), events);
+        baselines.push_back(baseline);
+        ratios.push_back(nanosecondsPerCall(callback, events) / baseline);
     }
     long before = allocations;
     for (auto _ : state)
@@ -99,8 +111,8 @@ void measure(benchmark::State& state, const Callback& callback,
             benchmark::DoNotOptimize(callback(type, event));
     state.counters["allocs/event"] = benchmark::Counter(double(allocations - before) / double(events.size()),
                                                         benchmark::Counter::kAvgIterations);
-    state.counters["empty ns"] = baseline;
-    state.counters["x empty"] = own / baseline;
+    state.counters["empty ns"] = median(baselines);
+    state.counters["x empty"] = median(ratios);
 }
 
 mac::Event key(uint16_t code, bool down, uint64_t flags = 0) {

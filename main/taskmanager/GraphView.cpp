@@ -14,6 +14,8 @@ namespace {
 
 constexpr double axisLeft = 38;
 constexpr double axisBottom = 16;
+constexpr double cornerRadius = 4;
+constexpr double graphLineWidth = 1.5;
 
 // A coordinate on the pixel grid's centre line, so 1-point lines stay sharp.
 double onPixel(double v) {
@@ -66,7 +68,7 @@ std::string GraphView::timeLabel(double span, int i) {
 void GraphView::draw(mac::GraphicsContext& g, const mac::Rect&) {
     const mac::Rect plot = plotRect();
     const bool dark = effectiveAppearance() == mac::Appearance::darkAqua;
-    const mac::Path box = mac::Path::roundedRect(plot, 4, 4);
+    const mac::Path box = mac::Path::roundedRect(plot, cornerRadius, cornerRadius);
 
     // The box's light (or dark) ground with a tint of the graph's colour, in one fill.
     mac::RGBA tint = colour.resolved();
@@ -126,36 +128,87 @@ void GraphView::draw(mac::GraphicsContext& g, const mac::Rect&) {
         const double f = std::clamp(v / maximum, 0.0, 1.0);
         fractions.push_back(std::isnan(f) ? 0 : f);
     }
+    const HistoryPaths paths = historyPaths(fractions, plot, plot.minY());
+    g.setFillColor(colour.withAlpha(0.16));
+    if (!fillCrisply(g, paths, plot, graphLineWidth)) {
+        g.saveState();
+        g.clip(box);
+        g.fillPath(paths.fill);
+        g.restoreState();
+    }
     g.saveState();
     g.clip(box);
-    drawHistory(g, fractions, plot, plot.minY(), colour, 0.16, 1.5);
+    g.setStrokeColor(colour);
+    g.setLineWidth(graphLineWidth);
+    g.strokePath(paths.line);
     g.restoreState();
+}
+
+bool GraphView::fillCrisply(mac::GraphicsContext& g, const HistoryPaths& paths, const mac::Rect& plot,
+                            double lineWidth) {
+    // Smoothing a spiky area's edge costs more than the rest of the graph together; where the
+    // line covers that edge whole (two device pixels wide or more) and the plot's edges and the
+    // corners' squares lie on the pixel grid, the area is filled without smoothing: only the
+    // rounded corners need it, and they get it.
+    const mac::Point a = g.convertToDevice({plot.minX(), plot.minY()});
+    const mac::Point b = g.convertToDevice({plot.maxX(), plot.maxY()});
+    const mac::Point c = g.convertToDevice({plot.minX() + cornerRadius, plot.minY() + cornerRadius});
+    const mac::Point d = g.convertToDevice({plot.minX() + lineWidth, plot.minY()});
+    auto onGrid = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    if (std::hypot(d.x - a.x, d.y - a.y) < 2 || paths.firstX > plot.minX() + 1e-9 ||
+        !(onGrid(a.x) && onGrid(a.y) && onGrid(b.x) && onGrid(b.y) && onGrid(c.x) && onGrid(c.y)))
+        return false;
+    const double r = cornerRadius;
+    mac::Path cross = mac::Path::rect({plot.minX() + r, plot.minY(), plot.width() - 2 * r, plot.height()});
+    cross.append(mac::Path::rect({plot.minX(), plot.minY() + r, plot.width(), plot.height() - 2 * r}));
+    g.saveState();
+    g.clip(cross);
+    g.setShouldAntialias(false);
+    g.fillPath(paths.fill);
+    g.restoreState();
+    const mac::Path box = mac::Path::roundedRect(plot, r, r);
+    for (double x : {plot.minX(), plot.maxX() - r})
+        for (double y : {plot.minY(), plot.maxY() - r}) {
+            g.saveState();
+            g.clip(mac::Path::rect({x, y, r, r}));
+            g.clip(box);
+            g.fillPath(paths.fill);
+            g.restoreState();
+        }
+    return true;
+}
+
+HistoryPaths historyPaths(const std::vector<double>& fractions, const mac::Rect& band, double bottom) {
+    HistoryPaths paths;
+    if (fractions.size() < 2)
+        return paths;
+    const double step = band.width() / (PerformanceSampler::historyLength - 1);
+    paths.firstX = band.maxX() - static_cast<double>(fractions.size() - 1) * step;
+    for (size_t i = 0; i < fractions.size(); ++i) {
+        const mac::Point p{paths.firstX + static_cast<double>(i) * step,
+                           band.minY() + band.height() * fractions[i]};
+        if (i == 0)
+            paths.line.moveTo(p);
+        else
+            paths.line.lineTo(p);
+    }
+    paths.fill = paths.line;
+    paths.fill.lineTo({band.maxX(), bottom});
+    paths.fill.lineTo({paths.firstX, bottom});
+    paths.fill.close();
+    return paths;
 }
 
 void drawHistory(mac::GraphicsContext& g, const std::vector<double>& fractions, const mac::Rect& band,
                  double bottom, const mac::Color& colour, double fillAlpha, double lineWidth) {
     if (fractions.size() < 2)
         return;
-    const double step = band.width() / (PerformanceSampler::historyLength - 1);
-    const double firstX = band.maxX() - static_cast<double>(fractions.size() - 1) * step;
-    mac::Path line;
-    for (size_t i = 0; i < fractions.size(); ++i) {
-        const mac::Point p{firstX + static_cast<double>(i) * step,
-                           band.minY() + band.height() * fractions[i]};
-        if (i == 0)
-            line.moveTo(p);
-        else
-            line.lineTo(p);
-    }
-    mac::Path fill = line;
-    fill.lineTo({band.maxX(), bottom});
-    fill.lineTo({firstX, bottom});
-    fill.close();
+    const HistoryPaths paths = historyPaths(fractions, band, bottom);
     g.setFillColor(colour.withAlpha(fillAlpha));
-    g.fillPath(fill);
+    g.fillPath(paths.fill);
     g.setStrokeColor(colour);
     g.setLineWidth(lineWidth);
-    g.strokePath(line);
+    g.strokePath(paths.line);
 }
 
 }  // namespace cv

@@ -5,11 +5,20 @@
 
 #include "main/taskmanager/TaskManagerSettings.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Path.h"
 #include "platform/ui/View.h"
 
 namespace cv {
 
 class TMFont;
+
+// A history's line, and the area below it closed down to a bottom edge.
+struct HistoryPaths {
+    mac::Path line;
+    mac::Path fill;
+    // Where the oldest figure stands.
+    double firstX = 0;
+};
 
 // One history of figures as a filled line graph in a rounded box: the newest figure at the right
 // edge, a faint grid whose vertical lines follow the update speed's span, and, with axes, value
@@ -43,10 +52,18 @@ class GraphView : public mac::View {
     std::string className() const override { return "GraphView"; }
 
   private:
+    // Fills the area under the line without smoothing its spiky edge where the line hides it;
+    // false when the pixel grid does not allow that here, and nothing was drawn.
+    static bool fillCrisply(mac::GraphicsContext& g, const HistoryPaths& paths, const mac::Rect& plot,
+                            double lineWidth);
+
     TMFont& fonts_;
     TaskManagerSettings settings_;
     std::vector<double> values_;
 };
+
+// The paths of a history drawn as `drawHistory` draws it.
+HistoryPaths historyPaths(const std::vector<double>& fractions, const mac::Rect& band, double bottom);
 
 // An area graph of figures given as fractions (0 at the band's bottom, 1 at its top), the newest
 // at the band's right edge and the others one step of a full history apart; the area below the

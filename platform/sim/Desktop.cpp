@@ -66,6 +66,8 @@ void Desktop::setVolume(double value) {
 void Desktop::permissionsChanged() {
     for (auto& [token, observer] : std::map(permissionObservers_))
         observer();
+    // Without trust the key application is found another way.
+    keyFocusMoved(0);
 }
 
 uint32_t Desktop::addScreen(Rect frame, double scale) {
@@ -145,6 +147,28 @@ void Desktop::removeScreenChangeHandler(uint64_t token) {
     screenHandlers_.erase(token);
 }
 
+uint64_t Desktop::addKeyFocusHandler(std::function<void()> handler) {
+    keyFocusHandlers_[nextHandler_] = std::move(handler);
+    return nextHandler_++;
+}
+
+void Desktop::removeKeyFocusHandler(uint64_t token) {
+    keyFocusHandlers_.erase(token);
+}
+
+void Desktop::setKeyFocusOverride(std::optional<int32_t> pid) {
+    const int32_t before = keyFocusPid();
+    keyFocusOverride_ = pid;
+    keyFocusMoved(before);
+}
+
+void Desktop::keyFocusMoved(int32_t before) {
+    if (before != 0 && keyFocusPid() == before)
+        return;
+    for (auto& [token, handler] : std::map(keyFocusHandlers_))
+        handler();
+}
+
 void Desktop::screensChanged() {
     for (auto& [token, handler] : screenHandlers_) {
         auto h = handler;
@@ -208,6 +232,7 @@ void Desktop::removeApp(int32_t pid) {
     SimApp* a = app(pid);
     if (!a || a == host_)
         return;
+    const int32_t focusBefore = keyFocusPid();
     workspace_->terminating(*a);
     for (uint32_t n : windowServer_.windowsOf(pid))
         windowServer_.close(n);
@@ -224,6 +249,7 @@ void Desktop::removeApp(int32_t pid) {
                 break;
             }
     }
+    keyFocusMoved(focusBefore == pid ? 0 : focusBefore);
 }
 
 SimApp* Desktop::app(int32_t pid) const {
@@ -239,9 +265,11 @@ void Desktop::activate(int32_t pid) {
         return;
     a->hidden_ = false;
     bool changed = frontmost_ != pid;
+    const int32_t focusBefore = keyFocusPid();
     frontmost_ = pid;
     std::erase(activationOrder_, pid);
     activationOrder_.insert(activationOrder_.begin(), pid);
+    keyFocusMoved(focusBefore);
     if (changed) {
         workspace_->activated(*a);
         systemWindowsChanged();
@@ -274,6 +302,7 @@ void Desktop::setHidden(int32_t pid, bool hidden) {
     for (uint32_t n : windowServer_.windowsOf(pid))
         windowServer_.contentChanged(n);
     if (hidden && frontmost_ == pid) {
+        const int32_t focusBefore = keyFocusPid();
         frontmost_ = 0;
         for (int32_t next : activationOrder_)
             if (SimApp* n = app(next);
@@ -281,6 +310,7 @@ void Desktop::setHidden(int32_t pid, bool hidden) {
                 activate(next);
                 break;
             }
+        keyFocusMoved(focusBefore);
     }
 }
 

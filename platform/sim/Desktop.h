@@ -93,6 +93,9 @@ class Desktop {
     std::vector<ScreenInfo> screenInfos() const;
     uint64_t addScreenChangeHandler(std::function<void()> handler);
     void removeScreenChangeHandler(uint64_t token);
+    // Handlers told at once when the process with the key focus may have changed.
+    uint64_t addKeyFocusHandler(std::function<void()> handler);
+    void removeKeyFocusHandler(uint64_t token);
 
     // Applications. `launch` makes an application of type T, registers and activates it.
     template <class T, class... Args>
@@ -120,7 +123,7 @@ class Desktop {
     void setHidden(int32_t pid, bool hidden);
     // System UI (such as a search field) can hold the key focus while another application stays
     // frontmost. Nothing clears it.
-    void setKeyFocusOverride(std::optional<int32_t> pid) { keyFocusOverride_ = pid; }
+    void setKeyFocusOverride(std::optional<int32_t> pid);
     int32_t keyFocusPid() const { return keyFocusOverride_ ? *keyFocusOverride_ : frontmost_; }
 
     // The cursor and the window-server connection's private calls.
@@ -150,11 +153,14 @@ class Desktop {
     // either changes.
     void systemWindowsChanged();
     void screensChanged();
+    // Tells the key-focus handlers when the key focus is no longer with `before`'s process.
+    void keyFocusMoved(int32_t before);
 
     DockSide dockSide_ = DockSide::bottom;
     std::vector<SimScreen> screens_;
     std::map<uint32_t, std::vector<uint32_t>> systemWindows_;  // per display
     std::map<uint64_t, std::function<void()>> screenHandlers_;
+    std::map<uint64_t, std::function<void()>> keyFocusHandlers_;
     uint64_t nextHandler_ = 1;
     uint32_t nextDisplay_ = 1;
     std::vector<std::unique_ptr<SimApp>> apps_;

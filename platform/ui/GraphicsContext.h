@@ -44,6 +44,11 @@ class GraphicsContext {
     virtual void setLineDash(std::vector<double> pattern, double phase = 0) = 0;
     // Multiplies everything drawn from now on (until restoreState) by `alpha`.
     virtual void setAlpha(double alpha) = 0;
+    // Whether edges drawn from now on (until restoreState) are smoothed over the pixels they
+    // cross; on at first. Off, a pixel is painted when its centre lies inside.
+    virtual void setShouldAntialias(bool on) = 0;
+    // A point of the current coordinates in device pixels (of the bitmap or screen drawn into).
+    virtual Point convertToDevice(Point p) const = 0;
 
     virtual void fillPath(const Path& path) = 0;
     virtual void strokePath(const Path& path) = 0;

@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <vector>
 
 #include "main/core/app/SelfTestState.h"
 #include "main/core/fixes/Usage.h"
@@ -107,6 +109,41 @@ TEST_F(UsageTest, SaveKeepsTodayAndTheSixDaysBefore) {
     Usage again(scratch, now());
     EXPECT_EQ(again.total(item), 8);
     EXPECT_EQ(again.thisWeek(item), 7);
+}
+
+// The counts reached through each fix's remembered place stay right when the day changes, when
+// saving drops the day being counted, and after a reset.
+TEST_F(UsageTest, CountsStayRightWhenTheDayChangesIsDroppedOrReset) {
+    Usage usage(scratch, now());
+    UsageItem item{Fix::ctrlAsCommand};
+    const mac::Date day{1'800'000'000};
+    struct Row {
+        const char* step;
+        std::function<void()> act;
+        int64_t total;
+        int64_t week;
+    };
+    const std::vector<Row> rows{
+        {"two uses",
+         [&] {
+             usage.add(item, 0, day);
+             usage.add(item, 0, day + 60);
+         },
+         2, 2},
+        {"the next day", [&] { usage.add(item, 0, day + 86400.0); }, 3, 3},
+        {"saved when the first day is out of the week", [&] { usage.save(day + 7 * 86400.0); }, 3, 1},
+        {"a use eight days on", [&] { usage.add(item, 0, day + 8 * 86400.0); }, 4, 2},
+        {"saved when both later days are out of the week", [&] { usage.save(day + 15 * 86400.0); }, 4, 0},
+        {"the clock went back to the eighth day", [&] { usage.add(item, 0, day + 8 * 86400.0 + 60); }, 5, 1},
+        {"reset", [&] { usage.reset(day); }, 0, 0},
+        {"a use after the reset", [&] { usage.add(item, 0, day + 1); }, 1, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.step);
+        row.act();
+        EXPECT_EQ(usage.total(item), row.total);
+        EXPECT_EQ(usage.thisWeek(item), row.week);
+    }
 }
 
 // Days are calendar days of the user's time zone. After the clocks went forward, six days of

@@ -37,7 +37,7 @@ class FakeEnvironment : public InputEnvironment {
 
     bool isOn(Fix fix) override { return on.count(fix); }
     bool isSwitchedOn(Fix fix) override { return on.count(fix); }
-    std::optional<KeyApp> keyApplication() override {
+    const std::optional<KeyApp>& keyApplication() override {
         ++contextReads;
         return app;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "main/core/clipboard/ClipboardHistory.h"
 #include "main/core/fixes/FixSwitches.h"
@@ -87,6 +88,64 @@ TEST_F(InputSceneTest, ControlCCopiesInTextEditAndIsLeftAloneInTheTerminal) {
         if (e.type() != mac::EventType::flagsChanged)
             keys.emplace_back(e.keyCode(), heldModifiers(e.flags()));
     EXPECT_EQ(keys, (std::vector<std::pair<uint16_t, uint64_t>>{{mac::KeyCode::c, C}, {mac::KeyCode::c, C}}));
+}
+
+// Control+C is left alone in a terminal and made Command+C elsewhere; the dispatcher keeps the
+// application that has the keys between presses, so each way the focus can move is followed by
+// a press that must see the new application.
+TEST_F(InputSceneTest, ControlCFollowsTheApplicationThatHasTheKeysAsTheFocusMoves) {
+    setOn(Fix::ctrlAsCommand, true);
+    auto& editor = scene->launch("com.example.editor", "Editor");
+    scene->openWindow(editor, "Draft", {100, 100, 500, 300});
+    auto& terminal = scene->launch("com.apple.Terminal", "Terminal");
+    scene->openWindow(terminal, "bash", {150, 150, 500, 300});
+    auto& search = scene->launch<mac::sim::GenericApp>("com.example.search", "Search",
+                                                       mac::sim::ActivationPolicy::accessory);
+    auto& desktop = scene->desktop();
+    desktop.activate(editor.pid());
+    scene->settle();
+
+    // Which application the C went to, and with which modifiers. By process number, since the
+    // terminal quits on the way.
+    const std::vector<int32_t> pids{editor.pid(), terminal.pid(), search.pid()};
+    auto pressC = [&]() -> std::pair<std::string, uint64_t> {
+        for (int32_t pid : pids)
+            if (auto* app = dynamic_cast<mac::sim::GenericApp*>(desktop.app(pid)))
+                app->keys.clear();
+        scene->press(mac::KeyCode::c, C);
+        for (int32_t pid : pids)
+            if (auto* app = dynamic_cast<mac::sim::GenericApp*>(desktop.app(pid)))
+                for (const auto& e : app->keys)
+                    if (e.type() == mac::EventType::keyDown && e.keyCode() == mac::KeyCode::c)
+                        return {app->name(), heldModifiers(e.flags())};
+        return {"none", 0};
+    };
+    const uint64_t command = Flag::command;
+    struct Row {
+        const char* move;
+        std::function<void()> act;
+        std::pair<std::string, uint64_t> expected;
+    };
+    const std::vector<Row> rows{
+        {"the editor is in front", [] {}, {"Editor", command}},
+        {"the terminal is activated", [&] { desktop.activate(terminal.pid()); }, {"Terminal", C}},
+        {"a search panel of another process takes the keys",
+         [&] { desktop.setKeyFocusOverride(search.pid()); },
+         {"Search", command}},
+        {"the panel gives the keys back",
+         [&] { desktop.setKeyFocusOverride(std::nullopt); },
+         {"Terminal", C}},
+        {"the editor is activated", [&] { desktop.activate(editor.pid()); }, {"Editor", command}},
+        {"the terminal is activated again", [&] { desktop.activate(terminal.pid()); }, {"Terminal", C}},
+        {"the terminal is hidden", [&] { desktop.setHidden(terminal.pid(), true); }, {"Editor", command}},
+        {"the terminal comes back", [&] { desktop.activate(terminal.pid()); }, {"Terminal", C}},
+        {"the terminal quits", [&] { desktop.removeApp(pids[1]); }, {"Editor", command}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.move);
+        row.act();
+        EXPECT_EQ(pressC(), row.expected);
+    }
 }
 
 TEST_F(InputSceneTest, OptionF4QuitsTextEdit) {

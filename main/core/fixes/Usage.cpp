@@ -78,32 +78,26 @@ void Usage::add(Fix fix, double burst) {
 void Usage::add(UsageItem item, double burst, mac::Date now) {
     if (selfTest_ && selfTest_->running)
         return;
-    std::string_view key = item.key();
+    const size_t i = item.fix.index();
     if (burst > 0) {
-        auto last = lastCounted_.find(key);
-        if (last != lastCounted_.end()) {
-            if (now - last->second < burst)
-                return;
-            last->second = now;
-        } else {
-            lastCounted_.emplace(std::string(key), now);
-        }
+        std::optional<mac::Date>& last = lastCounted_[i];
+        if (last && now - *last < burst)
+            return;
+        last = now;
     }
-    auto total = totals_.find(key);
-    if (total == totals_.end())
-        totals_.emplace(std::string(key), 1);
-    else
-        ++total->second;
+    // The counts live in maps keyed by name, as they are stored; the tap counts through the
+    // slots found the first time, so a use compares no strings.
+    if (!totalSlots_[i])
+        totalSlots_[i] = &totals_.try_emplace(std::string(item.key()), 0).first->second;
+    ++*totalSlots_[i];
 
-    const std::string& day = dayOf(now);
-    auto perDay = days_.find(day);
-    if (perDay == days_.end())
-        perDay = days_.emplace(day, Counts{}).first;
-    auto count = perDay->second.find(key);
-    if (count == perDay->second.end())
-        perDay->second.emplace(std::string(key), 1);
-    else
-        ++count->second;
+    if (now < dayStart_ || now >= dayEnd_)
+        todaySlots_.fill(nullptr);
+    if (!todaySlots_[i]) {
+        Counts& today = days_.try_emplace(dayOf(now)).first->second;
+        todaySlots_[i] = &today.try_emplace(std::string(item.key()), 0).first->second;
+    }
+    ++*todaySlots_[i];
 
     dirty_ = true;
     if (!timer_)
@@ -142,6 +136,7 @@ void Usage::save(mac::Date now) {
     // not keep an eighth day or drop the seventh.
     std::string cutoff = TimeText::dayStringBefore(now, 6);
     std::erase_if(days_, [&](const auto& entry) { return entry.first < cutoff; });
+    todaySlots_.fill(nullptr);
     mac::PrefValue::Dictionary days;
     for (const auto& [day, counts] : days_)
         days.emplace(day, stored(counts));
@@ -154,7 +149,9 @@ void Usage::save(mac::Date now) {
 void Usage::reset(mac::Date now) {
     totals_.clear();
     days_.clear();
-    lastCounted_.clear();
+    totalSlots_.fill(nullptr);
+    todaySlots_.fill(nullptr);
+    lastCounted_.fill(std::nullopt);
     dirty_ = false;
     writes_.async([defaults = defaults_, now]() mutable {
         defaults.remove(totalsKey);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -95,7 +96,11 @@ class Usage {
     std::map<std::string, Counts, std::less<>> days_;
     bool dirty_ = false;
     mac::TimerRef timer_;
-    std::map<std::string, mac::Date, std::less<>> lastCounted_;
+    // Where each fix's total and today's count live in the maps above; none until first used,
+    // and today's forgotten when the day changes or old days are dropped.
+    std::array<int64_t*, Fix::count> totalSlots_{};
+    std::array<int64_t*, Fix::count> todaySlots_{};
+    std::array<std::optional<mac::Date>, Fix::count> lastCounted_{};
     // Last, so that it goes first and waits for the writes still queued.
     mac::DispatchQueue writes_{"usage writes"};
 };

@@ -138,6 +138,9 @@ bool EventDispatcher::buttonRelease(T type, const mac::Event& event) {
 }
 
 bool EventDispatcher::scroll(mac::Event& event, mac::Date now) {
+    // Both fixes act on a mouse's wheel only: a trackpad's or a momentum scroll passes as it is.
+    if (!MouseScroll::isMouseWheel(event))
+        return true;
     if (!wheelVolume_.handle(event, now, env_))
         return false;
     mouseScroll_.adjust(event, now, env_);

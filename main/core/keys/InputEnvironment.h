@@ -26,8 +26,9 @@ class InputEnvironment {
 
     virtual bool isOn(Fix fix) = 0;
     virtual bool isSwitchedOn(Fix fix) = 0;
-    // The application whose window or panel has the keyboard focus, else the frontmost one.
-    virtual std::optional<KeyApp> keyApplication() = 0;
+    // The application whose window or panel has the keyboard focus, else the frontmost one. The
+    // answer stays valid until the next call.
+    virtual const std::optional<KeyApp>& keyApplication() = 0;
     // Whether the application's focused element is a text field, text area or combo box.
     virtual bool isEditingText(int32_t pid) = 0;
     // Whether a point in window-server coordinates lies on a screen's menu bar.

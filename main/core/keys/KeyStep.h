@@ -53,22 +53,20 @@ class KeyContext {
     explicit KeyContext(InputEnvironment& env) : env_(env) {}
 
     const std::optional<KeyApp>& app() {
-        if (!known_) {
-            app_ = env_.keyApplication();
-            known_ = true;
-        }
-        return app_;
+        if (!app_)
+            app_ = &env_.keyApplication();
+        return *app_;
     }
     // The bundle identifier, empty without an application.
-    std::string_view bundle() { return app() ? std::string_view(app_->bundle) : std::string_view(); }
+    std::string_view bundle() { return app() ? std::string_view(app()->bundle) : std::string_view(); }
     bool isFinder() { return bundle() == finderBundle; }
 
     static constexpr std::string_view finderBundle = "com.apple.finder";
 
   private:
     InputEnvironment& env_;
-    std::optional<KeyApp> app_;
-    bool known_ = false;
+    // Asked once per key, on first use.
+    const std::optional<KeyApp>* app_ = nullptr;
 };
 
 // One step of the key road: a fix, or an open panel that takes the keys. Each looks at a

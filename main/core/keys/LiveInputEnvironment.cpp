@@ -7,6 +7,7 @@
 #include "main/core/fixes/FixSwitches.h"
 #include "main/core/fixes/Usage.h"
 #include "platform/Accessibility.h"
+#include "platform/KeyFocus.h"
 #include "platform/Pasteboard.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
@@ -27,8 +28,10 @@ LiveInputEnvironment::LiveInputEnvironment(FixSwitches& switches, Usage& usage, 
     : switches_(switches), usage_(usage), selfTest_(selfTest) {}
 
 LiveInputEnvironment::~LiveInputEnvironment() {
-    if (handler_)
-        mac::Screens::removeChangeHandler(handler_);
+    if (screensHandler_)
+        mac::Screens::removeChangeHandler(screensHandler_);
+    if (focusHandler_)
+        mac::KeyFocus::removeChangeHandler(focusHandler_);
 }
 
 bool LiveInputEnvironment::isOn(Fix fix) {
@@ -39,7 +42,19 @@ bool LiveInputEnvironment::isSwitchedOn(Fix fix) {
     return switches_.isSwitchedOn(fix);
 }
 
-std::optional<KeyApp> LiveInputEnvironment::keyApplication() {
+const std::optional<KeyApp>& LiveInputEnvironment::keyApplication() {
+    // Asking costs messages to other processes on every key; the answer only changes when the
+    // focus moves, and the platform says when it may have.
+    if (!focusHandler_)
+        focusHandler_ = mac::KeyFocus::addChangeHandler([this] { keyAppKnown_ = false; });
+    if (!keyAppKnown_) {
+        keyApp_ = lookUpKeyApplication();
+        keyAppKnown_ = true;
+    }
+    return keyApp_;
+}
+
+std::optional<KeyApp> LiveInputEnvironment::lookUpKeyApplication() const {
     // The system answers which application has the keys; the time-out is set on that
     // application's element only, since one set on the system-wide element would change every
     // later Accessibility call of the process.
@@ -73,14 +88,13 @@ bool LiveInputEnvironment::isEditingText(int32_t pid) {
 }
 
 bool LiveInputEnvironment::isOverMenuBar(mac::Point point) {
-    const auto& screens = this->screens();
-    const mac::ScreenInfo* s = Coordinates::screen(screens, point);
-    if (!s)
-        return false;
-    const double height = Coordinates::primaryHeight(screens);
-    const double top = Coordinates::flip(s->frame, height).minY();
-    const double bar = std::max({24.0, s->frame.maxY() - s->visibleFrame.maxY(), statusBarThickness});
-    return point.y - top < bar;
+    // The first screen that holds the point decides.
+    for (const ScreenBar& s : screenBars()) {
+        const mac::Rect& f = s.screen;
+        if (point.x >= f.minX() && point.x < f.maxX() && point.y >= f.minY() && point.y < f.maxY())
+            return point.y - f.minY() < s.bar;
+    }
+    return false;
 }
 
 bool LiveInputEnvironment::readNaturalScrolling() {
@@ -103,14 +117,20 @@ void LiveInputEnvironment::used(Fix fix, double burst) {
     usage_.add(fix, burst);
 }
 
-const std::vector<mac::ScreenInfo>& LiveInputEnvironment::screens() {
+const std::vector<LiveInputEnvironment::ScreenBar>& LiveInputEnvironment::screenBars() {
     if (!screensKnown_) {
-        if (!handler_)
-            handler_ = mac::Screens::addChangeHandler([this] { screensKnown_ = false; });
-        screens_ = mac::Screens::all();
+        if (!screensHandler_)
+            screensHandler_ = mac::Screens::addChangeHandler([this] { screensKnown_ = false; });
+        const std::vector<mac::ScreenInfo> screens = mac::Screens::all();
+        const double height = Coordinates::primaryHeight(screens);
+        screenBars_.clear();
+        for (const mac::ScreenInfo& s : screens)
+            screenBars_.push_back(
+                {Coordinates::flip(s.frame, height),
+                 std::max({24.0, s.frame.maxY() - s.visibleFrame.maxY(), statusBarThickness})});
         screensKnown_ = true;
     }
-    return screens_;
+    return screenBars_;
 }
 
 }  // namespace cv

@@ -24,7 +24,7 @@ class LiveInputEnvironment final : public InputEnvironment {
 
     bool isOn(Fix fix) override;
     bool isSwitchedOn(Fix fix) override;
-    std::optional<KeyApp> keyApplication() override;
+    const std::optional<KeyApp>& keyApplication() override;
     bool isEditingText(int32_t pid) override;
     bool isOverMenuBar(mac::Point point) override;
     bool readNaturalScrolling() override;
@@ -34,15 +34,26 @@ class LiveInputEnvironment final : public InputEnvironment {
     void used(Fix fix, double burst) override;
 
   private:
-    // The screen list, kept until the arrangement changes, so a scroll never copies it.
-    const std::vector<mac::ScreenInfo>& screens();
+    // A screen's frame in window-server coordinates and its menu bar's thickness.
+    struct ScreenBar {
+        mac::Rect screen;
+        double bar = 0;
+    };
+    // Kept until the screen arrangement changes, so a scroll only compares numbers.
+    const std::vector<ScreenBar>& screenBars();
+    // Asks Accessibility (or the workspace) which application has the keys.
+    std::optional<KeyApp> lookUpKeyApplication() const;
 
     FixSwitches& switches_;
     Usage& usage_;
     const SelfTestState& selfTest_;
-    std::vector<mac::ScreenInfo> screens_;
+    std::vector<ScreenBar> screenBars_;
     bool screensKnown_ = false;
-    uint64_t handler_ = 0;
+    uint64_t screensHandler_ = 0;
+    // The key application, looked up again after the platform said the focus may have moved.
+    std::optional<KeyApp> keyApp_;
+    bool keyAppKnown_ = false;
+    uint64_t focusHandler_ = 0;
 };
 
 }  // namespace cv

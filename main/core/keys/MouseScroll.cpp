@@ -24,7 +24,7 @@ bool MouseScroll::naturalScrolling(mac::Date now, InputEnvironment& env) {
 }
 
 void MouseScroll::adjust(mac::Event& event, mac::Date now, InputEnvironment& env) {
-    if (!isMouseWheel(event) || !env.isOn(Fix::mouseScroll) || !naturalScrolling(now, env))
+    if (!env.isOn(Fix::mouseScroll) || !naturalScrolling(now, env))
         return;
     flip(event);
     env.used(Fix::mouseScroll, 2);

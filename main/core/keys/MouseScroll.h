@@ -18,7 +18,7 @@ class MouseScroll {
     static void flip(mac::Event& event);
 
     bool naturalScrolling(mac::Date now, InputEnvironment& env);
-    // Flips the event when the fix applies.
+    // Flips a mouse wheel's scroll (the dispatcher passes no other) when the fix applies.
     void adjust(mac::Event& event, mac::Date now, InputEnvironment& env);
 
   private:

@@ -3,14 +3,13 @@
 #include <cmath>
 
 #include "main/core/keys/EventFlags.h"
-#include "main/core/keys/MouseScroll.h"
 
 namespace cv {
 
 using F = mac::EventField;
 
 bool WheelVolume::handle(const mac::Event& event, mac::Date now, InputEnvironment& env) {
-    if (!MouseScroll::isMouseWheel(event) || !env.isOn(Fix::wheelVolume))
+    if (!env.isOn(Fix::wheelVolume))
         return true;
     using namespace Flag;
     const uint64_t mods = heldModifiers(event.flags());

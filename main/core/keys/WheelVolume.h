@@ -16,8 +16,8 @@ class WheelVolume {
     // Points of smooth scrolling that count as one line.
     static constexpr double pointsPerLine = 25;
 
-    // False tells the dispatcher to drop the event: every scroll that controls the volume is
-    // dropped, step or no step.
+    // A mouse wheel's scroll (the dispatcher passes no other). False tells the dispatcher to
+    // drop the event: every scroll that controls the volume is dropped, step or no step.
     bool handle(const mac::Event& event, mac::Date now, InputEnvironment& env);
 
     // True for a delta that means "up", given the device's direction.

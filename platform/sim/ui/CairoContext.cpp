@@ -106,6 +106,16 @@ void CairoContext::setAlpha(double alpha) {
     state_.alpha = alpha;
 }
 
+void CairoContext::setShouldAntialias(bool on) {
+    cairo_set_antialias(cr_, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+Point CairoContext::convertToDevice(Point p) const {
+    double x = p.x, y = p.y;
+    cairo_user_to_device(cr_, &x, &y);
+    return {x, y};
+}
+
 void CairoContext::fillPath(const Path& path) {
     addPath(cr_, path);
     setSource(cr_, state_.fill, state_.alpha);

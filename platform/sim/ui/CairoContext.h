@@ -30,6 +30,8 @@ class CairoContext final : public GraphicsContext {
     void setLineJoin(LineJoin join) override;
     void setLineDash(std::vector<double> pattern, double phase) override;
     void setAlpha(double alpha) override;
+    void setShouldAntialias(bool on) override;
+    Point convertToDevice(Point p) const override;
     void fillPath(const Path& path) override;
     void strokePath(const Path& path) override;
     void drawText(const AttributedString& text, const Rect& rect, const TextDrawOptions& options) override;
