@@ -6,6 +6,8 @@
 #include "main/uitests/GrabMoveTest.h"
 #include "main/uitests/KeepOnTopTest.h"
 #include "main/uitests/NewItemTest.h"
+#include "main/uitests/ShortcutsTest.h"
+#include "main/uitests/TaskManagerTest.h"
 #include "main/uitests/TextEditTest.h"
 #include "main/uitests/VolumeTest.h"
 
@@ -18,8 +20,8 @@ std::vector<SelfTestPart> scriptedTests(AppDelegate& app) {
     parts.push_back(AltTabTest::part(app));
     parts.push_back(KeepOnTopTest::part(app));
     parts.push_back(FinderTest::part(app));
-    // 5 "shortcuts"
-    // 6 "taskmanager"
+    parts.push_back(ShortcutsTest::part(app));
+    parts.push_back(TaskManagerTest::part(app));
     parts.push_back(VolumeTest::part(app));
     // 8 "desktop"
     parts.push_back(NewItemTest::part(app));
