@@ -2,6 +2,12 @@
 // composited frame, switching pages, and one search keystroke matching all nine pages and
 // updating the sidebar (a word no page has, so no page is selected; the page a search selects
 // costs what a page switch costs). A frame at 60 Hz is 16.7 ms.
+//
+// Opening is measured twice. In a running application (the usual case: its fonts were
+// registered at launch) each iteration launches a new application in the same process and home
+// and opens its window, which is built from nothing. Cold, each iteration starts on a new home,
+// so the brand font is registered from a new file and every kept font and text measurement is
+// thrown away first: the figure of the very first window a process draws.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,8 +29,7 @@ struct Running {
         mac::sim::setMainBundlePath(home.home().appBundle());
         mac::sim::SimLoginItem::reset();
         mac::sim::setLaunchArguments({"Corvalen"});
-        delegate = std::make_unique<cv::AppDelegate>();
-        delegate->applicationDidFinishLaunching();
+        launch();
         canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1440 * 2, 900 * 2);
         damage = scene.windows().addDamageObserver([this](const mac::Rect& area) {
             if (changed.isEmpty()) {
@@ -41,6 +46,13 @@ struct Running {
         scene.windows().removeDamageObserver(damage);
         delegate.reset();
         cairo_surface_destroy(canvas);
+    }
+    // A new application in the same process and home.
+    void launch() {
+        delegate.reset();
+        scene.settle();
+        delegate = std::make_unique<cv::AppDelegate>();
+        delegate->applicationDidFinishLaunching();
     }
     // Lays the window out and composites the area it changed, as the viewer's next frame does.
     void frame() {
@@ -66,6 +78,20 @@ struct Running {
 };
 
 void BM_ShowToFirstFrame(benchmark::State& state) {
+    Running running;
+    running.frame();
+    for (auto _ : state) {
+        state.PauseTiming();
+        running.launch();
+        running.frame();
+        state.ResumeTiming();
+        running.delegate->settings.show(cv::SettingsSection::windows);
+        running.frame();
+    }
+}
+BENCHMARK(BM_ShowToFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ShowToFirstFrameCold(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto running = std::make_unique<Running>();
@@ -78,7 +104,7 @@ void BM_ShowToFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ShowToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ShowToFirstFrameCold)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_PageSwitch(benchmark::State& state) {
     Running running;

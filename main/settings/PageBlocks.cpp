@@ -144,10 +144,13 @@ std::shared_ptr<mac::View> PageBlocks::row(Row spec) {
     }
     const double width = detailWidth(controlWidth);
 
-    auto title = mac::TextField::label(spec.title);
+    // Labels are made empty and given their text once styled: the text is measured only in its
+    // own font.
+    auto title = mac::TextField::label("");
     title->setFont(nesting ? mac::Font::system(12.5) : mac::Font::system(13, mac::FontWeight::semibold));
     if (spec.dimmed)
         title->setTextColor(mac::Color::tertiaryLabel());
+    title->setStringValue(spec.title);
     title->setFrameSize(title->intrinsicContentSize());
 
     auto column = std::make_shared<mac::StackView>(mac::LayoutAxis::vertical);
@@ -161,10 +164,11 @@ std::shared_ptr<mac::View> PageBlocks::row(Row spec) {
         if (spec.keyList) {
             detail = KeyListView::make(*spec.keyList, width, spec.dimmed);
         } else {
-            auto label = mac::TextField::wrappingLabel(*spec.detail);
+            auto label = mac::TextField::wrappingLabel("");
             label->setSelectable(false);
             label->setFont(mac::Font::system(11.5));
             label->setTextColor(spec.dimmed ? mac::Color::tertiaryLabel() : mac::Color::secondaryLabel());
+            label->setStringValue(*spec.detail);
             label->setPreferredMaxLayoutWidth(width);
             label->setFrameSize(label->intrinsicContentSize());
             detail = label;

@@ -24,19 +24,23 @@ std::shared_ptr<mac::StackView> sideBySide(const std::vector<std::shared_ptr<mac
     return stack;
 }
 
+// Labels are made empty and given their text once styled, so that the text is measured only in
+// its own font.
 std::shared_ptr<mac::TextField> pageLabel(const std::string& text, mac::Font font, mac::Color colour) {
-    auto label = mac::TextField::label(text);
+    auto label = mac::TextField::label("");
     label->setFont(std::move(font));
     label->setTextColor(std::move(colour));
+    label->setStringValue(text);
     label->setFrameSize(label->intrinsicContentSize());
     return label;
 }
 
 std::shared_ptr<mac::TextField> wrappingPageLabel(const std::string& text, mac::Font font, mac::Color colour,
                                                   double width) {
-    auto label = mac::TextField::wrappingLabel(text);
+    auto label = mac::TextField::wrappingLabel("");
     label->setFont(std::move(font));
     label->setTextColor(std::move(colour));
+    label->setStringValue(text);
     label->setPreferredMaxLayoutWidth(width);
     label->setFixedWidth(width);
     label->setFrameSize({width, label->heightForWidth(width)});

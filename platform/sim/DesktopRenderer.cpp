@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "platform/sim/Desktop.h"
 #include "platform/sim/apps/AppPainting.h"
@@ -138,6 +140,82 @@ Rect desktopBounds(Desktop& desktop) {
     return box;
 }
 
+namespace {
+
+// Device pixels per point and offset of a context that only scales and moves; empty otherwise.
+struct PixelGrid {
+    double sx, sy, x0, y0;
+    Rect toPoints(double px0, double py0, double px1, double py1) const {
+        const double x = (px0 - x0) / sx, y = (py0 - y0) / sy;
+        return {x, y, (px1 - x0) / sx - x, (py1 - y0) / sy - y};
+    }
+    // The largest rectangle of whole pixels inside `r`, or the smallest holding it.
+    Rect inside(const Rect& r) const {
+        constexpr double slack = 1e-6;
+        return toPoints(std::ceil(r.minX() * sx + x0 - slack), std::ceil(r.minY() * sy + y0 - slack),
+                        std::floor(r.maxX() * sx + x0 + slack), std::floor(r.maxY() * sy + y0 + slack));
+    }
+    Rect around(const Rect& r) const {
+        constexpr double slack = 1e-6;
+        return toPoints(std::floor(r.minX() * sx + x0 + slack), std::floor(r.minY() * sy + y0 + slack),
+                        std::ceil(r.maxX() * sx + x0 - slack), std::ceil(r.maxY() * sy + y0 - slack));
+    }
+};
+
+std::optional<PixelGrid> pixelGrid(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0))
+        return std::nullopt;
+    return PixelGrid{m.xx, m.yy, m.x0, m.y0};
+}
+
+// The part of a window that hides whatever lies below it, in whole pixels: its frame less the
+// rounded corners, as two rectangles. None for a window that may let anything show through.
+std::vector<Rect> opaqueParts(const SimWindow& w, const PixelGrid& grid) {
+    if (w.spec.alpha < 1)
+        return {};
+    std::optional<double> radius;
+    if (w.spec.titled)
+        radius = w.fullScreen ? 0 : kCornerRadius;  // painted white under the content
+    else if (!w.spec.painter)
+        radius = 0;
+    else
+        radius = w.spec.opaqueCornerRadius;
+    if (!radius)
+        return {};
+    const Rect& f = w.frame;
+    const double r = std::ceil(*radius);
+    std::vector<Rect> parts;
+    for (const Rect& part : {Rect{f.minX(), f.minY() + r, f.width(), f.height() - 2 * r},
+                             Rect{f.minX() + r, f.minY(), f.width() - 2 * r, f.height()}}) {
+        const Rect aligned = grid.inside(part);
+        if (!aligned.isEmpty())
+            parts.push_back(aligned);
+    }
+    return parts;
+}
+
+// `area` less `hole`, as up to four rectangles added to `out`; false when the hole misses it.
+bool subtract(const Rect& area, const Rect& hole, std::vector<Rect>& out) {
+    const Rect cut = area.intersection(hole);
+    if (cut.isEmpty()) {
+        out.push_back(area);
+        return false;
+    }
+    if (cut.minY() > area.minY())
+        out.push_back({area.minX(), area.minY(), area.width(), cut.minY() - area.minY()});
+    if (cut.maxY() < area.maxY())
+        out.push_back({area.minX(), cut.maxY(), area.width(), area.maxY() - cut.maxY()});
+    if (cut.minX() > area.minX())
+        out.push_back({area.minX(), cut.minY(), cut.minX() - area.minX(), cut.height()});
+    if (cut.maxX() < area.maxX())
+        out.push_back({cut.maxX(), cut.minY(), area.maxX() - cut.maxX(), cut.height()});
+    return true;
+}
+
+}  // namespace
+
 void drawDesktop(cairo_t* cr, Desktop& desktop) {
     cairo_save(cr);
     // Only what lies on a screen shows.
@@ -148,9 +226,25 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
     cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
     const Rect visible{x0, y0, x1 - x0, y1 - y0};
     auto& ws = desktop.windowServer();
-    auto order = ws.ordered();
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const SimWindow& w = **it;
+
+    // Front to back: the windows that show, each with the part of the area that no opaque
+    // window in front of it hides. Only that part is drawn, so the desktop picture and the
+    // windows below an opaque window cost nothing where it covers them; the pixels are the
+    // same, for the parts are whole pixels that the window in front paints over completely.
+    struct Shown {
+        const SimWindow* window;
+        std::vector<Rect> area;  // empty: the whole visible area
+    };
+    std::vector<Shown> shown;
+    const std::optional<PixelGrid> grid = pixelGrid(cr);
+    std::vector<Rect> open;
+    bool culled = false;
+    if (grid)
+        open.push_back(grid->around(visible));
+    // Past this many pieces the area is no longer split up (the windows behind are drawn whole).
+    constexpr size_t maxPieces = 64;
+    for (const SimWindow* wp : ws.ordered()) {
+        const SimWindow& w = *wp;
         if (!ws.isOnScreen(w) || w.spec.alpha <= 0)
             continue;
         // Windows outside the area being redrawn (shadow included) are not drawn at all.
@@ -158,7 +252,37 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
                          w.frame.width() + 2 * kShadowReach, w.frame.height() + 2 * kShadowReach};
         if (reach.intersection(visible).isEmpty())
             continue;
+        std::vector<Rect> area;
+        if (culled) {
+            for (const Rect& r : open)
+                if (r.intersects(reach))
+                    area.push_back(r);
+            if (area.empty())
+                continue;  // hidden
+        }
+        shown.push_back({&w, std::move(area)});
+        if (!grid || open.size() > maxPieces)
+            continue;
+        for (const Rect& hole : opaqueParts(w, *grid)) {
+            std::vector<Rect> rest;
+            bool cut = false;
+            for (const Rect& r : open)
+                cut = subtract(r, hole, rest) || cut;
+            if (cut) {
+                open = std::move(rest);
+                culled = true;
+            }
+        }
+    }
+
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        const SimWindow& w = *it->window;
         cairo_save(cr);
+        if (!it->area.empty()) {
+            for (const Rect& r : it->area)
+                cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+            cairo_clip(cr);
+        }
         cairo_translate(cr, w.frame.minX(), w.frame.minY());
         if (w.spec.titled && !w.fullScreen) {
             // A soft shadow under the window.

@@ -36,6 +36,9 @@ struct WindowSpec {
     bool allSpaces = false;
     double alpha = 1;
     ContentPainter painter;
+    // The painter covers the whole frame with opaque colour, but for its corners rounded to
+    // this radius (empty: it promises nothing), so what lies below needs no drawing there.
+    std::optional<double> opaqueCornerRadius;
     // What Accessibility tells of the window: its subrole (empty: "AXStandardWindow" for a
     // titled window, "AXUnknown" otherwise), the document it shows (a file URL), its identifier,
     // and whether it withholds its window number.

@@ -163,7 +163,7 @@ class Window : public std::enable_shared_from_this<Window> {
     bool hasShadow() const { return hasShadow_; }
     void setHasShadow(bool s);
     bool isOpaque() const { return opaque_; }
-    void setOpaque(bool o) { opaque_ = o; }
+    void setOpaque(bool o);
     const Color& backgroundColor() const { return background_; }
     void setBackgroundColor(Color c) { background_ = std::move(c); }
     std::optional<Appearance> appearance() const { return appearance_; }

@@ -55,51 +55,6 @@ namespace mac {
 
 namespace {
 
-void addBytes(std::string& key, const void* data, size_t size) {
-    key.append(static_cast<const char*>(data), size);
-}
-
-template <class T>
-void addValue(std::string& key, const T& value) {
-    addBytes(key, &value, sizeof value);
-}
-
-void addText(std::string& key, const std::string& text) {
-    addValue(key, text.size());
-    key += text;
-}
-
-// Everything that decides a layout, as one key: the runs' texts, fonts and paragraphs and the
-// limits (colours change nothing of a layout).
-std::string layoutKey(const AttributedString& text, double width, LineBreakMode mode, int maxLines) {
-    std::string key;
-    addValue(key, width);
-    addValue(key, mode);
-    addValue(key, maxLines);
-    for (const auto& run : text.runs()) {
-        addText(key, run.text);
-        const Font font = run.attributes.font.value_or(Font());
-        addText(key, font.family());
-        addValue(key, font.pointSize());
-        addValue(key, font.weight());
-        const bool flags[] = {font.isSystemFont(),          font.hasMonospacedDigits(),
-                              FontAccess::monospaced(font), font.weightAxis().has_value(),
-                              run.attributes.underline,     run.attributes.paragraph.has_value()};
-        addBytes(key, flags, sizeof flags);
-        addValue(key, font.weightAxis().value_or(0));
-        if (const auto& p = run.attributes.paragraph) {
-            addValue(key, p->alignment);
-            addValue(key, p->firstLineHeadIndent);
-            addValue(key, p->headIndent);
-            addValue(key, p->lineSpacing);
-            addValue(key, p->paragraphSpacing);
-            addValue(key, p->tabStops.size());
-            addBytes(key, p->tabStops.data(), p->tabStops.size() * sizeof(double));
-        }
-    }
-    return key;
-}
-
 // Layouts already made: windows are laid out over and over with the same texts (every
 // container asks its labels their size, pages are rebuilt whole), and laying text out costs far
 // more than finding it again. Emptied when the fonts change, and when full.
@@ -160,7 +115,7 @@ Size AttributedString::size() const {
 }
 
 AttributedString::Layout AttributedString::layout(double width, LineBreakMode mode, int maxLines) const {
-    std::string key = layoutKey(*this, width, mode, maxLines);
+    std::string key = sim::TextEngine::layoutKey(*this, width, mode, maxLines);
     LayoutCache& cache = layoutCache();
     if (const Layout* known = cache.find(key))
         return *known;

@@ -49,6 +49,13 @@ std::string subroleOf(const Window& w) {
     return w.hasStyle(StyleMask::titled) ? "AXStandardWindow" : "AXUnknown";
 }
 
+// An opaque window's painting hides everything below it but its rounded corners.
+std::optional<double> opaqueCornerRadius(const Window& w) {
+    if (!w.isOpaque())
+        return std::nullopt;
+    return windowCornerRadius(w);
+}
+
 }  // namespace
 
 HostWindows::HostWindows(Desktop& desktop) : desktop_(desktop) {
@@ -165,6 +172,7 @@ WindowSpec HostWindows::specFor(Window& w) const {
     spec.axSubrole = subroleOf(w);
     spec.ignoresMouse = w.ignoresMouseEvents();
     spec.nonactivating = w.hasStyle(StyleMask::nonactivatingPanel);
+    spec.opaqueCornerRadius = opaqueCornerRadius(w);
     std::weak_ptr<Window> weak = w.weak_from_this();
     spec.painter = [weak](cairo_t* cr, double width, double height) {
         if (auto strong = weak.lock())
@@ -210,6 +218,7 @@ void HostWindows::changed(Window& w) {
     sw->spec.alpha = w.alphaValue();
     sw->spec.ignoresMouse = w.ignoresMouseEvents();
     sw->spec.nonactivating = w.hasStyle(StyleMask::nonactivatingPanel);
+    sw->spec.opaqueCornerRadius = opaqueCornerRadius(w);
     if (sw->spec.title != w.title())
         desktop_.windowServer().setTitle(n, w.title());
     Rect frame = toServer(w.frame());

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace mac::sim {
 
@@ -77,20 +79,132 @@ namespace {
 
 PangoFontMap* sharedMap = nullptr;
 uint64_t generation = 0;
+
+// A new context set up for cairo drawing with metrics that do not depend on scale.
+PangoContext* freshContext() {
+    PangoContext* context = pango_font_map_create_context(TextEngine::fontMap());
+    pango_cairo_context_set_font_options(context, fontOptions());
+    pango_context_set_round_glyph_positions(context, FALSE);
+    return context;
+}
 PangoContext* measuringContext = nullptr;
-PangoContext* drawingContext = nullptr;
+
+// Layouts kept for drawing. Windows are drawn over and over with the same texts, and laying a
+// text out costs far more than drawing it. A layout follows its context (a context changed under
+// it is laid out again), so each scale and rotation of the drawing has a context of its own.
+// Emptied when the fonts change, and when full.
+class DrawnLayouts {
+  public:
+    static constexpr size_t capacity = 4096;
+    static constexpr size_t maxContexts = 8;
+
+    // The context for the drawing's scale, rotation and font options. A context is brought up to
+    // date with a drawing only when made: Pango counts every update as a change, which would lay
+    // every kept layout of the context out again.
+    PangoContext* context(cairo_t* cr, int& index) {
+        if (generation_ != generation) {
+            clear();
+            generation_ = generation;
+        }
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        cairo_font_options_t* surface = cairo_font_options_create();
+        cairo_surface_get_font_options(cairo_get_target(cr), surface);
+        cairo_font_options_t* own = cairo_font_options_create();
+        cairo_get_font_options(cr, own);
+        for (index = 0; index < int(contexts_.size()); ++index) {
+            const Context& c = contexts_[size_t(index)];
+            if (c.matrix.xx == m.xx && c.matrix.yx == m.yx && c.matrix.xy == m.xy && c.matrix.yy == m.yy &&
+                cairo_font_options_equal(c.surfaceOptions, surface) &&
+                cairo_font_options_equal(c.ownOptions, own))
+                break;
+        }
+        if (index < int(contexts_.size())) {
+            cairo_font_options_destroy(surface);
+            cairo_font_options_destroy(own);
+            return contexts_[size_t(index)].context;
+        }
+        if (contexts_.size() >= maxContexts)
+            clear();
+        index = int(contexts_.size());
+        PangoContext* context = freshContext();
+        pango_cairo_update_context(cr, context);
+        contexts_.push_back({m, surface, own, context});
+        return context;
+    }
+    PangoLayout* find(const std::string& key) {
+        auto it = layouts_.find(key);
+        return it == layouts_.end() ? nullptr : it->second;
+    }
+    void add(std::string key, PangoLayout* layout) {
+        if (layouts_.size() >= capacity)
+            dropLayouts();
+        layouts_.emplace(std::move(key), PANGO_LAYOUT(g_object_ref(layout)));
+    }
+    void clear() {
+        dropLayouts();
+        for (auto& c : contexts_) {
+            g_object_unref(c.context);
+            cairo_font_options_destroy(c.surfaceOptions);
+            cairo_font_options_destroy(c.ownOptions);
+        }
+        contexts_.clear();
+    }
+
+  private:
+    struct Context {
+        cairo_matrix_t matrix;
+        cairo_font_options_t* surfaceOptions;
+        cairo_font_options_t* ownOptions;
+        PangoContext* context;
+    };
+    void dropLayouts() {
+        for (auto& [key, layout] : layouts_)
+            g_object_unref(layout);
+        layouts_.clear();
+    }
+    std::vector<Context> contexts_;
+    std::unordered_map<std::string, PangoLayout*> layouts_;
+    uint64_t generation_ = 0;
+};
+
+DrawnLayouts* drawn = nullptr;
+
+DrawnLayouts& drawnLayouts() {
+    if (!drawn)
+        drawn = new DrawnLayouts;
+    return *drawn;
+}
 
 // At exit the fonts and their caches are given back, so that leak checks see only real leaks.
 void releaseFonts() {
-    for (PangoContext** c : {&measuringContext, &drawingContext})
-        if (*c) {
-            g_object_unref(*c);
-            *c = nullptr;
-        }
+    if (drawn) {
+        drawn->clear();
+        delete drawn;
+        drawn = nullptr;
+    }
+    if (measuringContext) {
+        g_object_unref(measuringContext);
+        measuringContext = nullptr;
+    }
     if (sharedMap) {
         g_object_unref(sharedMap);
         sharedMap = nullptr;
     }
+}
+
+void addBytes(std::string& key, const void* data, size_t size) {
+    key.append(static_cast<const char*>(data), size);
+}
+
+template <class T>
+void addValue(std::string& key, const T& value) {
+    addBytes(key, &value, sizeof value);
+}
+
+void addText(std::string& key, const std::string& text) {
+    addValue(key, text.size());
+    key += text;
 }
 
 }  // namespace
@@ -105,18 +219,45 @@ PangoFontMap* TextEngine::fontMap() {
 }
 
 PangoContext* TextEngine::newContext(cairo_t* cr) {
-    // One context for measuring and one for drawing, reused: making a context per call costs
-    // more than laying the text out.
-    PangoContext*& context = cr ? drawingContext : measuringContext;
-    if (!context) {
-        context = pango_font_map_create_context(fontMap());
-        pango_cairo_context_set_font_options(context, fontOptions());
-        pango_context_set_round_glyph_positions(context, FALSE);
+    if (cr) {
+        int index = 0;
+        return PANGO_CONTEXT(g_object_ref(drawnLayouts().context(cr, index)));
     }
-    if (cr)
-        pango_cairo_update_context(cr, context);
-    // The caller drops its reference when done, as with a fresh context.
-    return PANGO_CONTEXT(g_object_ref(context));
+    // One context for measuring, reused: making a context per call costs more than laying the
+    // text out. The caller drops its reference when done, as with a fresh context.
+    if (!measuringContext)
+        measuringContext = freshContext();
+    return PANGO_CONTEXT(g_object_ref(measuringContext));
+}
+
+std::string TextEngine::layoutKey(const AttributedString& text, double width, LineBreakMode mode,
+                                  int maxLines) {
+    std::string key;
+    addValue(key, width);
+    addValue(key, mode);
+    addValue(key, maxLines);
+    for (const auto& run : text.runs()) {
+        addText(key, run.text);
+        const Font font = run.attributes.font.value_or(Font());
+        addText(key, font.family());
+        addValue(key, font.pointSize());
+        addValue(key, font.weight());
+        const bool flags[] = {font.isSystemFont(),          font.hasMonospacedDigits(),
+                              FontAccess::monospaced(font), font.weightAxis().has_value(),
+                              run.attributes.underline,     run.attributes.paragraph.has_value()};
+        addBytes(key, flags, sizeof flags);
+        addValue(key, font.weightAxis().value_or(0));
+        if (const auto& p = run.attributes.paragraph) {
+            addValue(key, p->alignment);
+            addValue(key, p->firstLineHeadIndent);
+            addValue(key, p->headIndent);
+            addValue(key, p->lineSpacing);
+            addValue(key, p->paragraphSpacing);
+            addValue(key, p->tabStops.size());
+            addBytes(key, p->tabStops.data(), p->tabStops.size() * sizeof(double));
+        }
+    }
+    return key;
 }
 
 PangoFontDescription* TextEngine::describe(const Font& font) {
@@ -202,9 +343,23 @@ PangoLayout* TextEngine::layout(PangoContext* context, const AttributedString& t
 
 void TextEngine::draw(cairo_t* cr, const AttributedString& text, const Rect& rect,
                       const TextDrawOptions& options, Appearance appearance) {
-    PangoContext* context = newContext(cr);
-    PangoLayout* l =
-        layout(context, text, rect.width(), options.lineBreakMode, options.maximumLines, appearance);
+    DrawnLayouts& drawnCache = drawnLayouts();
+    int contextIndex = 0;
+    PangoContext* context = drawnCache.context(cr, contextIndex);
+    // The layout's key: what decides its shape, the colours it is drawn in and its context.
+    std::string key = layoutKey(text, rect.width(), options.lineBreakMode, options.maximumLines);
+    addValue(key, contextIndex);
+    for (const auto& run : text.runs()) {
+        const RGBA c = run.attributes.color.value_or(Color::label()).resolved(appearance);
+        addValue(key, c);
+    }
+    PangoLayout* l = drawnCache.find(key);
+    if (l) {
+        g_object_ref(l);
+    } else {
+        l = layout(context, text, rect.width(), options.lineBreakMode, options.maximumLines, appearance);
+        drawnCache.add(std::move(key), l);
+    }
     ParagraphStyle paragraph = text.paragraphStyle().value_or(ParagraphStyle{});
     double leftMargin = std::min(paragraph.firstLineHeadIndent, paragraph.headIndent);
     PangoRectangle logical;
@@ -220,7 +375,6 @@ void TextEngine::draw(cairo_t* cr, const AttributedString& text, const Rect& rec
     pango_cairo_show_layout(cr, l);
     cairo_restore(cr);
     g_object_unref(l);
-    g_object_unref(context);
 }
 
 bool TextEngine::registerFile(const std::string& path) {

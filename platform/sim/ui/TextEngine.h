@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/GraphicsContext.h"
@@ -15,8 +16,14 @@ namespace mac::sim {
 class TextEngine {
   public:
     static PangoFontMap* fontMap();
-    // A fresh Pango context, set up for cairo drawing with metrics that do not depend on scale.
+    // A Pango context set up for cairo drawing with metrics that do not depend on scale: the
+    // measuring one, or the one for the drawing's scale and rotation. The caller drops its
+    // reference when done.
     static PangoContext* newContext(cairo_t* cr = nullptr);
+    // Everything that decides a text's layout, as one key: the runs' texts, fonts and
+    // paragraphs and the limits (colours change nothing of a layout).
+    static std::string layoutKey(const AttributedString& text, double width, LineBreakMode mode,
+                                 int maxLines);
     static PangoFontDescription* describe(const Font& font);
     // Lays `text` out for a width (negative: unlimited) with the given mode. The caller owns the
     // result.

@@ -120,12 +120,16 @@ void paintView(cairo_t* cr, View& view) {
     cairo_restore(cr);
 }
 
+double windowCornerRadius(const Window& window) {
+    return window.hasStyle(StyleMask::titled) ? 10 : 0;
+}
+
 void paintWindow(Window& window, cairo_t* cr, double width, double height) {
     window.layoutIfNeeded();
     Appearance appearance = window.effectiveAppearance();
     DrawingAppearance scope(appearance);
     bool titled = window.hasStyle(StyleMask::titled);
-    double radius = titled ? 10 : 0;
+    double radius = windowCornerRadius(window);
 
     cairo_save(cr);
     if (radius > 0) {

@@ -15,5 +15,7 @@ void paintView(cairo_t* cr, View& view);
 // window's frame in points, origin at the top left, `width` by `height`. This is what the window
 // server composites.
 void paintWindow(Window& window, cairo_t* cr, double width, double height);
+// The radius of the window's rounded corners as paintWindow draws them.
+double windowCornerRadius(const Window& window);
 
 }  // namespace mac::sim

@@ -303,6 +303,11 @@ void Window::setLevel(int level) {
     AppWindows::noteChanged(*this);
 }
 
+void Window::setOpaque(bool o) {
+    opaque_ = o;
+    AppWindows::noteChanged(*this);
+}
+
 void Window::setIgnoresMouseEvents(bool i) {
     ignoresMouse_ = i;
     AppWindows::noteChanged(*this);
