@@ -246,6 +246,14 @@ std::optional<Plan> planFrom(const json& j) {
 
 }  // namespace
 
+json RestoreJournal::encodeValue(const mac::PrefValue& value) {
+    return encode(value);
+}
+
+std::optional<mac::PrefValue> RestoreJournal::decodeValue(const json& j) {
+    return decode(j);
+}
+
 fs::path RestoreJournal::defaultPath() {
     return mac::FileLocations::applicationSupport() / "Corvalen" / "Corvalen-selftest-journal.json";
 }

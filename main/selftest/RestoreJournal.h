@@ -53,6 +53,11 @@ class RestoreJournal {
     // Puts back what the journal file holds and removes it.
     Outcome restore();
 
+    // A preference value as JSON with its type kept, and back (nothing for JSON that
+    // `encodeValue` did not write); for the other journals.
+    static nlohmann::json encodeValue(const mac::PrefValue& value);
+    static std::optional<mac::PrefValue> decodeValue(const nlohmann::json& json);
+
   private:
     bool write();
 

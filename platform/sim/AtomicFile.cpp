@@ -59,4 +59,23 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     return true;
 }
 
+bool writeNewFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    if (path.filename().empty())
+        return false;
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    using P = std::filesystem::perms;
+    const auto mode = P::owner_read | P::owner_write | P::group_read | P::others_read;
+    bool ok = writeAll(fd, bytes) && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    // A hard link takes the name only when it is free; the temporary name goes either way.
+    if (ok)
+        ok = ::link(temporary.c_str(), path.c_str()) == 0;
+    ::unlink(temporary.c_str());
+    return ok;
+}
+
 }  // namespace mac
