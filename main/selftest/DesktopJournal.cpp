@@ -10,7 +10,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileLocations.h"
 #include "platform/Preferences.h"
-#include "platform/RunLoop.h"
 
 namespace cv {
 
@@ -114,8 +113,9 @@ bool DesktopJournal::write() {
 }
 
 bool DesktopJournal::begin(const DesktopScripting::Desktop& desktop) {
+    // A journal still waiting for Finder holds the older and truer desktop.
     std::error_code ec;
-    if (!open_ && fs::exists(file_, ec) && restore() == Outcome::pending)
+    if (!open_ && fs::exists(file_, ec))
         return false;
     journal_ = json::object();
     journal_["format"] = 1;
@@ -170,12 +170,8 @@ DesktopJournal::Outcome DesktopJournal::restore() {
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     auto plan = planFrom(json::parse(text, nullptr, false));
     if (!plan) {
-        // Kept for a person to look at; nothing of it is applied.
-        fs::path aside = file_;
-        aside += ".unreadable-" + std::to_string(static_cast<long long>(mac::mainLoop().now().sinceEpoch));
-        fs::rename(file_, aside, ec);
-        if (ec)
-            fs::remove(file_, ec);
+        // Nothing of it is applied.
+        RestoreJournal::setAside(file_);
         return Outcome::none;
     }
 

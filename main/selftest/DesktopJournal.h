@@ -25,9 +25,9 @@ class DesktopJournal {
     static std::filesystem::path pathFor(std::string_view name);
 
     // Writes down `desktop`, a reading taken before any change, and the three settings as they
-    // are stored now. A journal still waiting for Finder is put back first; when it cannot be,
-    // it stays, as the older and truer desktop, and this one is not begun. False, with nothing
-    // written, when the journal cannot be kept.
+    // are stored now. A journal still waiting for Finder (put it back with `restore` before
+    // reading the desktop) stays as the older and truer desktop, and this one is not begun.
+    // False, with nothing written, when the journal cannot be kept or one is still waiting.
     bool begin(const DesktopScripting::Desktop& desktop);
     bool isOpen() const { return open_; }
     // Writes down an item before it is made on the Desktop, so that it is removed when putting

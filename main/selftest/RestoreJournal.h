@@ -57,6 +57,8 @@ class RestoreJournal {
     // `encodeValue` did not write); for the other journals.
     static nlohmann::json encodeValue(const mac::PrefValue& value);
     static std::optional<mac::PrefValue> decodeValue(const nlohmann::json& json);
+    // Moves a journal that cannot be read out of the way, kept for a person to look at.
+    static void setAside(const std::filesystem::path& file);
 
   private:
     bool write();

@@ -211,6 +211,9 @@ void DesktopTest::run() {
             return;
         }
     }
+    // Icons an earlier run left waiting for Finder go back before the desktop is read.
+    DesktopJournal& journal = app_.selfTest.desktopJournal();
+    journal.restore();
     auto before = read();
     const auto screens = mac::Screens::all();
     if (!before || screens.empty()) {
@@ -224,7 +227,7 @@ void DesktopTest::run() {
     storedAutoArrange_ = app_.core.defaults.value(DesktopArrange::autoArrangeKey);
     savedKnown_ = app_.desktopArrange.knownIcons();
     // Everything the test may change is written down before the first change.
-    if (!app_.selfTest.desktopJournal().begin(before_)) {
+    if (!journal.begin(before_)) {
         skipAll("can't keep a restore journal");
         return;
     }
@@ -391,6 +394,7 @@ void DesktopTest::cleanUp() {
         DesktopScripting::setArrangement(before_.arrangement);
     pause(0.8);
 
+    bool clean = false;
     if (auto now = read()) {
         bool noItem = true;
         for (const auto& item : now->items)
@@ -402,12 +406,20 @@ void DesktopTest::cleanUp() {
             if (auto p = find(was, item.name))
                 inPlace =
                     inPlace && std::abs(item.position.x - p->x) <= 2 && std::abs(item.position.y - p->y) <= 2;
-        check(noTraceName, noItem && inPlace && now->arrangement == before_.arrangement,
+        clean = noItem && inPlace && now->arrangement == before_.arrangement;
+        check(noTraceName, clean,
               "test files removed, " + std::to_string(before_.items.size()) +
                   " icons back where they were, arrangement \"" + now->arrangement + "\"");
     } else {
         check(noTraceName, false, "couldn't read the desktop afterwards");
     }
+
+    // The journal tries once more what the clean-up could not put back.
+    DesktopJournal& journal = app_.selfTest.desktopJournal();
+    if (clean)
+        journal.discard();
+    else
+        journal.restore();
 
     app_.desktopArrange.rememberDesktop(savedKnown_);
     if (wasOn_) {
@@ -416,7 +428,6 @@ void DesktopTest::cleanUp() {
         app_.core.switches.reload();
         app_.desktopArrange.refresh();
     }
-    app_.selfTest.desktopJournal().discard();
 }
 
 }  // namespace cv

@@ -33,13 +33,15 @@ bool ExplorerJournal::begin() {
     const bool registered = mac::LoginItem::status() == mac::LoginItem::Status::enabled;
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    // Icons can only have moved where Finder may be scripted; a desktop journal still waiting
-    // for Finder holds the truer desktop and stays.
+    // Icons can only have moved where Finder may be scripted. Icons an earlier run left waiting
+    // go back first; when they still wait, that journal holds the truer desktop and stays.
     bool desktopKept = true;
-    if (DesktopScripting::permission(false) == DesktopScripting::Permission::allowed)
+    if (DesktopScripting::permission(false) == DesktopScripting::Permission::allowed) {
+        desktop_.restore();
         if (auto desktop = DesktopScripting::readDesktop())
             desktopKept =
                 desktop_.begin(*desktop) || fs::exists(folder_ / "Corvalen-explore-desktop.json", ec);
+    }
     if (!desktopKept ||
         !mac::writeFileAtomically(loginFile(), registered ? "enabled\n" : "off\n",
                                   fs::perms::owner_read | fs::perms::owner_write) ||
