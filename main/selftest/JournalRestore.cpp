@@ -20,8 +20,13 @@ RestoreJournal::Outcome restore(Core& core, RestoreJournal& journal, DesktopJour
                 core.switches.setOn(fix, on);
         }
     }
+    const bool wasOpen = journal.isOpen();
     const auto outcome = journal.restore();
-    desktop.restore();
+    const auto desktopOutcome = desktop.restore();
+    // At a launch with nothing left behind, nothing is read again.
+    if (!wasOpen && outcome == RestoreJournal::Outcome::none &&
+        desktopOutcome == DesktopJournal::Outcome::none)
+        return outcome;
     core.switches.reload();
     core.shortcuts.clearLookup();
     AppAppearance::apply();
