@@ -1,13 +1,14 @@
 // A new file made whole or not at all, and never over an item of any kind.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "platform/AtomicFile.h"
-#include "platform/sim/SimHome.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ std::string readFile(const fs::path& path) {
 }
 
 TEST(AtomicFile, ANewFileTakesOnlyAFreeName) {
-    mac::sim::TemporaryHome home;
-    const fs::path folder = home.root() / "Desktop";
-    fs::create_directories(folder);
+    std::string pattern = (fs::temp_directory_path() / "atomic-file-test.XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    const fs::path folder = pattern;
     std::ofstream(folder / "taken.txt") << "the user's";
     fs::create_directory(folder / "a folder");
     fs::create_symlink(folder / "nowhere", folder / "dangling");
@@ -39,6 +40,7 @@ TEST(AtomicFile, ANewFileTakesOnlyAFreeName) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
         ++entries;
     EXPECT_EQ(entries, 4);
+    fs::remove_all(folder);
 }
 
 }  // namespace
