@@ -448,7 +448,7 @@ void TaskManager::updateDockMeter() {
         readings.push_back(sample.cpu);
     meterView_->setReadings(std::move(readings));
     // The tile takes a picture: the view is drawn into it at the tile's size.
-    tile.setContent(mac::renderView(*meterView_, size).toImage());
+    tile.setContent(mac::renderViewClear(*meterView_, size).toImage());
     tile.display();
     ++dockMeterUpdates_;
 }

@@ -7,6 +7,8 @@
 #include "main/uitests/GrabMoveTest.h"
 #include "main/uitests/KeepOnTopTest.h"
 #include "main/uitests/NewItemTest.h"
+#include "main/uitests/ShortcutsTest.h"
+#include "main/uitests/TaskManagerTest.h"
 #include "main/uitests/TextEditTest.h"
 #include "main/uitests/VolumeTest.h"
 
@@ -19,8 +21,8 @@ std::vector<SelfTestPart> scriptedTests(AppDelegate& app) {
     parts.push_back(AltTabTest::part(app));
     parts.push_back(KeepOnTopTest::part(app));
     parts.push_back(FinderTest::part(app));
-    // 5 "shortcuts"
-    // 6 "taskmanager"
+    parts.push_back(ShortcutsTest::part(app));
+    parts.push_back(TaskManagerTest::part(app));
     parts.push_back(VolumeTest::part(app));
     parts.push_back(DesktopTest::part(app));
     parts.push_back(NewItemTest::part(app));

@@ -14,6 +14,9 @@ class Window;
 // frame size afterwards), its background filled with the window background colour of its
 // appearance, at `scale` pixels per point.
 Bitmap renderView(View& view, Size size, double scale = 2);
+// The same with nothing under the view: what it leaves undrawn stays clear, as in a picture made
+// for the Dock.
+Bitmap renderViewClear(View& view, Size size, double scale = 2);
 // The whole window, title bar included, at `scale` pixels per point.
 Bitmap renderWindow(Window& window, double scale = 2);
 

@@ -242,4 +242,48 @@ TEST(SelfTestRunner, ACrashDuringTheDesktopTestIsPutBackAtTheNextLaunch) {
         fs::exists(root / "Library" / "Application Support" / "Corvalen" / "Corvalen-selftest-desktop.json"));
 }
 
+// The task manager's option and the tip's two keys of a user who set them: the same after the
+// shortcuts and task-manager parts, and after a crash in the middle of the task-manager test and
+// the next launch.
+TEST(SelfTestRunner, TheTaskManagerSettingsAreBackAfterARunAndAfterACrash) {
+    mac::sim::TemporaryHome home;
+    const fs::path root = home.root();
+    bootOnce(root);
+    const std::vector<std::pair<std::string, mac::PrefValue>> settings = {
+        {"taskManagerUsesActivityMonitor", mac::PrefValue(true)},
+        {"taskManagerMeterTipDone", mac::PrefValue(true)},
+        {"taskManagerMeterTipOpenings", mac::PrefValue(int64_t{2})},
+    };
+    for (const auto& [key, value] : settings)
+        setPreference(root, key, value);
+    auto expectAsSet = [&](const char* when) {
+        auto prefs = prefsOf(root);
+        ASSERT_TRUE(prefs) << when;
+        for (const auto& [key, value] : settings)
+            EXPECT_TRUE(prefs->count(key) && prefs->at(key) == value) << key << " " << when;
+    };
+
+    auto result = runner({"--self-test-parts", "shortcuts,taskmanager", "--home", root.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
+    const auto lines = resultLines(result.standardOutput);
+    EXPECT_EQ(lines.size(), 16u) << result.standardOutput;
+    for (const auto& line : lines)
+        EXPECT_TRUE(line.starts_with("PASS  ")) << line;
+    expectAsSet("after the run");
+
+    // Killed after the tip check: the test had changed all three.
+    auto crashed =
+        runner({"--self-test-parts", "taskmanager", "--home", root.string(), "--crash-after-lines", "5"});
+    EXPECT_EQ(crashed.exitStatus, 3) << crashed.standardOutput << crashed.standardError;
+    const auto atCrash = prefsOf(root);
+    ASSERT_TRUE(atCrash);
+    EXPECT_FALSE(atCrash->count("taskManagerUsesActivityMonitor") &&
+                 atCrash->at("taskManagerUsesActivityMonitor") == mac::PrefValue(true));
+    EXPECT_FALSE(atCrash->count("taskManagerMeterTipOpenings") &&
+                 atCrash->at("taskManagerMeterTipOpenings") == mac::PrefValue(int64_t{2}));
+    auto next = runner({"--home", root.string(), "--headless", "--virtual-time", "--run-for", "1"});
+    EXPECT_EQ(next.exitStatus, 0) << next.standardError;
+    expectAsSet("after the crash and a launch");
+}
+
 }  // namespace

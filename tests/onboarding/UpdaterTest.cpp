@@ -239,20 +239,22 @@ TEST_F(UpdaterTest, GentleRemindersThenInstallAtOnceAndRelaunch) {
     badge->open();
     EXPECT_EQ(mac::Bundle(appBundle()).shortVersion(), "2.0");
     EXPECT_EQ(terminated, 1);
-    // "open" and the relaunched executable run on their own, in real time.
-    auto waitForFile = [](const fs::path& path) {
-        for (int i = 0; i < 1000 && !fs::exists(path); ++i)
+    // "open" and the relaunched executable run on their own, in real time: each file is read
+    // once its first line is whole (a loaded machine can show a file before its line is in it).
+    auto firstLine = [](const fs::path& path) {
+        std::string line;
+        for (int i = 0; i < 3000; ++i) {
+            std::ifstream in(path);
+            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            if (const size_t end = text.find('\n'); end != std::string::npos)
+                return text.substr(0, end);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return line;
     };
-    waitForFile(home->home().session() / "open-requests.log");
-    std::ifstream requests(home->home().session() / "open-requests.log");
-    std::string line;
-    std::getline(requests, line);
-    EXPECT_EQ(line, "open\t" + appBundle().string());
+    EXPECT_EQ(firstLine(home->home().session() / "open-requests.log"), "open\t" + appBundle().string());
     // The relaunched bundle is the new one: its executable ran.
-    waitForFile(started());
-    std::ifstream ran(started());
-    std::getline(ran, line);
+    const std::string line = firstLine(started());
     EXPECT_EQ(line, "2.0");
     EXPECT_FALSE(posted.empty());
 }

@@ -26,98 +26,14 @@
 #include "platform/sim/HidSystem.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/TextEdit.h"
-#include "tests/app/AppScene.h"
+#include "tests/uitests/ScriptedScene.h"
 
 namespace cv::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// One event that a test posted from Corvalen's own source.
-struct Posted {
-    mac::EventType type;
-    uint16_t key;
-    uint64_t flags;
-    bool afterStop;
-};
-
-class WindowTestsTest : public AppScene {
-  protected:
-    void SetUp() override {
-        AppScene::SetUp();
-        scene->desktop().permissions().screenRecording = true;
-        auto& workspace = scene->desktop().workspace();
-        finder = dynamic_cast<mac::sim::Finder*>(
-            workspace.open(*workspace.installed(mac::sim::Finder::bundleID), {}));
-        scene->settle();
-    }
-
-    void secondScreen() { scene->addScreen(1440, 900, mac::sim::Scene::Side::right); }
-
-    // Records every event posted from Corvalen's own source, ahead of every tap.
-    void recordPosted() {
-        tap = scene->hid().addTap(
-            mac::TapPlacement::headInsert, mac::TapKind::listenOnly, ~mac::EventMask{0},
-            [this](mac::EventType type, const mac::Event& e) -> std::optional<mac::Event> {
-                if (e.userData() == selfMadeMark)
-                    posted.push_back({type, e.keyCode(), e.flags(), delegate->core.selfTest.stopped});
-                return e;
-            });
-    }
-
-    void TearDown() override {
-        if (tap)
-            scene->hid().removeTap(tap);
-        AppScene::TearDown();
-    }
-
-    // The result and note lines of a run of `parts`.
-    std::vector<std::string> run(const std::set<std::string>& parts) {
-        delegate->selfTest.runSelfTest(parts);
-        std::vector<std::string> out;
-        for (const auto& line : delegate->selfTest.log().lines())
-            if (line.starts_with("PASS  ") || line.starts_with("FAIL  ") || line.starts_with("SKIP  ") ||
-                line.starts_with("      "))
-                out.push_back(line);
-        return out;
-    }
-
-    static std::vector<std::string> results(const std::vector<std::string>& lines) {
-        std::vector<std::string> out;
-        for (const auto& line : lines)
-            if (!line.starts_with("      "))
-                out.push_back(line);
-        return out;
-    }
-
-    // The check names of result lines, and whether all passed.
-    static std::vector<std::string> names(const std::vector<std::string>& lines, bool* allPassed = nullptr) {
-        std::vector<std::string> out;
-        for (const auto& line : results(lines)) {
-            if (allPassed && !line.starts_with("PASS  "))
-                *allPassed = false;
-            std::string name = line.substr(6);
-            if (auto detail = name.find("  ("); detail != std::string::npos && name.ends_with(")"))
-                name.resize(detail);
-            out.push_back(name);
-        }
-        return out;
-    }
-
-    static std::vector<std::string> notPassed(const std::vector<std::string>& lines) {
-        std::vector<std::string> out;
-        for (const auto& line : results(lines))
-            if (!line.starts_with("PASS  "))
-                out.push_back(line);
-        return out;
-    }
-
-    static bool textEditRuns() { return TestOperations::runningApp(TestOperations::textEditID).has_value(); }
-
-    uint64_t tap = 0;
-    std::vector<Posted> posted;
-    mac::sim::Finder* finder = nullptr;
-};
+using WindowTestsTest = ScriptedScene;
 
 TEST_F(WindowTestsTest, EveryLinePassesOnTwoScreensAloneOrTogether) {
     secondScreen();
@@ -286,11 +202,7 @@ TEST_F(WindowTestsTest, AfterAStopOnlyReleasesGoOut) {
         for (const auto& event : posted) {
             if (!event.afterStop)
                 continue;
-            const bool release = event.type == mac::EventType::keyUp ||
-                                 event.type == mac::EventType::leftMouseUp ||
-                                 event.type == mac::EventType::rightMouseUp ||
-                                 (event.type == mac::EventType::flagsChanged && event.flags == 0);
-            EXPECT_TRUE(release) << static_cast<int>(event.type) << " key " << event.key;
+            EXPECT_TRUE(event.isRelease()) << static_cast<int>(event.type) << " key " << event.key;
         }
         EXPECT_EQ(mac::EventSource::flagsState(mac::EventSourceState::combinedSession) & 0x1C0000, 0u);
     }

@@ -198,12 +198,14 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
     json r = report();
     ASSERT_EQ(r["privacySwitches"].size(), 1u) << r.dump();
     EXPECT_FALSE(r["accessibilityTrusted"].get<bool>());
+    // The simulated Mac's own input recorder is a tap too: Corvalen's are the ones added later.
+    const int tapsBefore = r.value("eventTaps", 0);
     const json frame = r["privacySwitches"][0]["frame"];
     click(frame[0].get<double>() + frame[2].get<double>() / 2,
           frame[1].get<double>() + frame[3].get<double>() / 2);
     ASSERT_TRUE(waitFor([&] { return report().value("accessibilityTrusted", false); }, 10));
     // Corvalen notices on its own; its taps start within its retry.
-    ASSERT_TRUE(waitFor([&] { return report().value("eventTaps", 0) > 0; }, 10)) << report().dump();
+    ASSERT_TRUE(waitFor([&] { return report().value("eventTaps", 0) > tapsBefore; }, 20)) << report().dump();
 
     // Typing into TextEdit, then Home: TextEdit alone only scrolls, Corvalen moves the caret.
     click(150, 300);  // activates TextEdit; its caret is at the start of the document
@@ -213,7 +215,14 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
         << report().dump();
     EXPECT_EQ(report()["selection"], json({13, 0}));
     xdotool({"key", "Home"});
-    EXPECT_TRUE(waitFor([&] { return report()["selection"] == json({0, 0}); }, 10)) << report().dump();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return report()["selection"] == json({0, 0});
+        },
+        10))
+        << report().dump() << "\n"
+        << inputLog() << "\n"
+        << readFile(temp_.root() / "runner.log");
 
     // The status item opens Corvalen's menu.
     r = report();
@@ -279,31 +288,47 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
             return false;
         },
         10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const fs::path expected = temp_.root() / "expected.png";
-    post("com.corvalen.sim.picture", expected.string());
-    ASSERT_TRUE(waitFor([&] { return fs::exists(expected); }, 10));
-    cairo_surface_t* picture = cairo_image_surface_create_from_png(expected.c_str());
-    ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
-    const int width = cairo_image_surface_get_width(picture),
-              height = cairo_image_surface_get_height(picture);
-    XImage* shown = XGetImage(x_, window_, 0, 0, width, height, AllPlanes, ZPixmap);
-    ASSERT_NE(shown, nullptr);
-    const unsigned char* data = cairo_image_surface_get_data(picture);
-    const int stride = cairo_image_surface_get_stride(picture);
-    long off = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t a = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
-            const uint32_t b = XGetPixel(shown, x, y) & 0xFFFFFF;
-            int diff = 0;
-            for (int shift : {0, 8, 16})
-                diff = std::max(diff, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-            off += diff > 8;
-        }
-    XDestroyImage(shown);
-    cairo_surface_destroy(picture);
-    EXPECT_LT(off, width * height / 200) << off << " of " << width * height << " pixels differ";
+    // The viewer draws on its own schedule: the renderer's picture is taken again until the
+    // window shows it (a loaded machine can be slow to repaint).
+    long off = -1, pixels = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const fs::path expected = temp_.root() / "expected.png";
+            fs::remove(expected);
+            post("com.corvalen.sim.picture", expected.string());
+            if (!waitFor([&] { return fs::exists(expected); }, 10))
+                return false;
+            cairo_surface_t* picture = cairo_image_surface_create_from_png(expected.c_str());
+            if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(picture);
+                return false;  // read while it was still being written
+            }
+            const int width = cairo_image_surface_get_width(picture),
+                      height = cairo_image_surface_get_height(picture);
+            XImage* shown = XGetImage(x_, window_, 0, 0, width, height, AllPlanes, ZPixmap);
+            if (!shown) {
+                cairo_surface_destroy(picture);
+                return false;
+            }
+            const unsigned char* data = cairo_image_surface_get_data(picture);
+            const int stride = cairo_image_surface_get_stride(picture);
+            off = 0;
+            pixels = long(width) * height;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t a = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+                    const uint32_t b = XGetPixel(shown, x, y) & 0xFFFFFF;
+                    int diff = 0;
+                    for (int shift : {0, 8, 16})
+                        diff = std::max(diff, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+                    off += diff > 8;
+                }
+            XDestroyImage(shown);
+            cairo_surface_destroy(picture);
+            return off < pixels / 200;
+        },
+        20))
+        << off << " of " << pixels << " pixels differ";
 
     // Closing the window quits cleanly, with the usage counts saved.
     XEvent close{};

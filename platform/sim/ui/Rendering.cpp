@@ -25,7 +25,9 @@ cairo_surface_t* surfaceFor(Bitmap& b) {
 
 }  // namespace
 
-Bitmap renderView(View& view, Size size, double scale) {
+namespace {
+
+Bitmap drawView(View& view, Size size, double scale, bool fill) {
     int w = int(size.width * scale), h = int(size.height * scale);
     if (w <= 0 || h <= 0)
         return {};
@@ -34,15 +36,27 @@ Bitmap renderView(View& view, Size size, double scale) {
     Bitmap bitmap(w, h);
     cairo_surface_t* surface = surfaceFor(bitmap);
     cairo_t* cr = cairo_create(surface);
-    RGBA bg = Color::windowBackground().resolved(view.effectiveAppearance());
-    cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
-    cairo_paint(cr);
+    if (fill) {
+        RGBA bg = Color::windowBackground().resolved(view.effectiveAppearance());
+        cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
+        cairo_paint(cr);
+    }
     cairo_scale(cr, scale, scale);
     sim::paintView(cr, view);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
     return bitmap;
+}
+
+}  // namespace
+
+Bitmap renderView(View& view, Size size, double scale) {
+    return drawView(view, size, scale, true);
+}
+
+Bitmap renderViewClear(View& view, Size size, double scale) {
+    return drawView(view, size, scale, false);
 }
 
 Bitmap renderWindow(Window& window, double scale) {
