@@ -14,5 +14,9 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // a file private from its first byte on).
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::filesystem::perms mode);
+// Makes a new file at `path` holding `bytes`, whole or not at all, and never over an existing
+// item of any kind (a link, also a dangling one, counts): false, with nothing changed, when the
+// name is taken or anything fails.
+bool writeNewFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace mac

@@ -72,6 +72,13 @@ AppDelegate::AppDelegate()
 
     // The self-test's scripted tests and feature checks drive the subsystems built above.
     selfTest.setParts(scriptedTests(*this));
+    // A journal's settings are back: the desktop order reads its remembered icons again and
+    // starts or stops with its switch.
+    selfTest.settingsBack = [this] {
+        if (auto known = DesktopArrange::loadKnown(core.defaults); known != desktopArrange.knownIcons())
+            desktopArrange.rememberDesktop(std::move(known));
+        desktopArrange.refresh();
+    };
     addFeatureChecks(selfTest.featureChecks(), *this);
 }
 

@@ -246,6 +246,23 @@ std::optional<Plan> planFrom(const json& j) {
 
 }  // namespace
 
+json RestoreJournal::encodeValue(const mac::PrefValue& value) {
+    return encode(value);
+}
+
+std::optional<mac::PrefValue> RestoreJournal::decodeValue(const json& j) {
+    return decode(j);
+}
+
+void RestoreJournal::setAside(const fs::path& file) {
+    std::error_code ec;
+    fs::path aside = file;
+    aside += ".unreadable-" + std::to_string(static_cast<long long>(mac::mainLoop().now().sinceEpoch));
+    fs::rename(file, aside, ec);
+    if (ec)
+        fs::remove(file, ec);
+}
+
 fs::path RestoreJournal::defaultPath() {
     return mac::FileLocations::applicationSupport() / "Corvalen" / "Corvalen-selftest-journal.json";
 }
@@ -341,12 +358,7 @@ RestoreJournal::Outcome RestoreJournal::restore() {
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     auto plan = planFrom(json::parse(text, nullptr, false));
     if (!plan) {
-        // Kept for a person to look at; nothing of it is applied.
-        fs::path aside = file_;
-        aside += ".unreadable-" + std::to_string(static_cast<long long>(mac::mainLoop().now().sinceEpoch));
-        fs::rename(file_, aside, ec);
-        if (ec)
-            fs::remove(file_, ec);
+        setAside(file_);
         return Outcome::setAside;
     }
 

@@ -53,6 +53,13 @@ class RestoreJournal {
     // Puts back what the journal file holds and removes it.
     Outcome restore();
 
+    // A preference value as JSON with its type kept, and back (nothing for JSON that
+    // `encodeValue` did not write); for the other journals.
+    static nlohmann::json encodeValue(const mac::PrefValue& value);
+    static std::optional<mac::PrefValue> decodeValue(const nlohmann::json& json);
+    // Moves a journal that cannot be read out of the way, kept for a person to look at.
+    static void setAside(const std::filesystem::path& file);
+
   private:
     bool write();
 

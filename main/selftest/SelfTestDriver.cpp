@@ -2,6 +2,7 @@
 #include "main/selftest/DetailText.h"
 
 #include "main/core/app/Core.h"
+#include "main/selftest/JournalRestore.h"
 #include "platform/Accessibility.h"
 #include "platform/FileLocations.h"
 #include "platform/RunLoop.h"
@@ -153,23 +154,7 @@ void SelfTestDriver::endRun(bool learn) {
 }
 
 void SelfTestDriver::restoreJournal() {
-    if (journal_.isOpen()) {
-        // The switches go back through `setOn`, so that what the run started stops again; then
-        // the whole domain is written back exactly.
-        const auto stored = journal_.appDomain();
-        for (Fix fix : Fix::allCases) {
-            if (leftAlone(fix))
-                continue;
-            bool on = fix.defaultOn();
-            if (stored)
-                if (auto it = stored->find(fix.rawValue()); it != stored->end())
-                    on = it->second.asBool().value_or(fix.defaultOn());
-            if (core_.switches.isSwitchedOn(fix) != on)
-                core_.switches.setOn(fix, on);
-        }
-    }
-    journal_.restore();
-    core_.switches.reload();
+    JournalRestore::restore(core_, journal_, desktopJournal_, settingsBack);
     if (!runFolder_.empty()) {
         std::error_code ec;
         fs::remove_all(runFolder_, ec);
@@ -184,7 +169,7 @@ void SelfTestDriver::restoreBeforeExit() {
 
 RestoreJournal::Outcome SelfTestDriver::restoreLeftover() {
     leftoverFolders_ = journal_.testFolders();
-    auto outcome = journal_.restore();
+    auto outcome = JournalRestore::restore(core_, journal_, desktopJournal_, settingsBack);
     if (outcome != RestoreJournal::Outcome::restored)
         leftoverFolders_.clear();
     return outcome;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "main/core/fixes/Fix.h"
+#include "main/selftest/DesktopJournal.h"
 #include "main/selftest/FeatureChecks.h"
 #include "main/selftest/InputLock.h"
 #include "main/selftest/ProgressPanel.h"
@@ -60,6 +61,11 @@ class SelfTestDriver {
     TestOperations& operations() { return operations_; }
     FeatureChecks& featureChecks() { return checks_; }
     RestoreJournal& journal() { return journal_; }
+    // The user's desktop, written down by the test that changes it.
+    DesktopJournal& desktopJournal() { return desktopJournal_; }
+    // Told once a journal's settings are back, for subsystems that keep some in memory; set by
+    // the owner.
+    std::function<void()> settingsBack;
     const std::filesystem::path& runFolder() const { return runFolder_; }
 
     // The fixes a run leaves as they are.
@@ -67,7 +73,7 @@ class SelfTestDriver {
 
   private:
     std::vector<const SelfTestPart*> partsToRun(const std::optional<std::set<std::string>>& parts) const;
-    // Switches back what the journal holds, through `setOn`, then writes everything back.
+    // Puts back what the journals hold, through the application.
     void restoreJournal();
     void endRun(bool learn);
 
@@ -79,6 +85,7 @@ class SelfTestDriver {
     TestOperations operations_;
     FeatureChecks checks_;
     RestoreJournal journal_;
+    DesktopJournal desktopJournal_{DesktopJournal::pathFor("Corvalen-selftest-desktop.json")};
     std::filesystem::path runFolder_;
     // The clipboard history as the run found it: the run's own copies (Finder's cut, Copy path)
     // are forgotten again at its end. Absent before a run began.

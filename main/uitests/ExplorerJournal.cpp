@@ -1,9 +1,11 @@
 #include "main/uitests/ExplorerJournal.h"
 
+#include <algorithm>
 #include <fstream>
 
-#include "main/core/app/Core.h"
-#include "main/core/look/AppAppearance.h"
+#include "main/app/AppDelegate.h"
+#include "main/placement/PinnedWindow.h"
+#include "main/selftest/JournalRestore.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileLocations.h"
 #include "platform/LoginItem.h"
@@ -12,8 +14,11 @@ namespace cv {
 
 namespace fs = std::filesystem;
 
-ExplorerJournal::ExplorerJournal(Core& core, fs::path folder)
-    : core_(core), folder_(std::move(folder)), journal_(folder_ / "Corvalen-explore-journal.json") {}
+ExplorerJournal::ExplorerJournal(AppDelegate& app, fs::path folder)
+    : app_(app),
+      folder_(std::move(folder)),
+      journal_(folder_ / "Corvalen-explore-journal.json"),
+      desktop_(folder_ / "Corvalen-explore-desktop.json") {}
 
 fs::path ExplorerJournal::defaultFolder() {
     return mac::FileLocations::applicationSupport() / "Corvalen";
@@ -28,33 +33,44 @@ bool ExplorerJournal::begin() {
     const bool registered = mac::LoginItem::status() == mac::LoginItem::Status::enabled;
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    if (!mac::writeFileAtomically(loginFile(), registered ? "enabled\n" : "off\n",
+    // Icons can only have moved where Finder may be scripted. Icons an earlier run left waiting
+    // go back first; when they still wait, that journal holds the truer desktop and stays.
+    bool desktopKept = true;
+    if (DesktopScripting::permission(false) == DesktopScripting::Permission::allowed) {
+        desktop_.restore();
+        if (auto desktop = DesktopScripting::readDesktop())
+            desktopKept =
+                desktop_.begin(*desktop) || fs::exists(folder_ / "Corvalen-explore-desktop.json", ec);
+    }
+    if (!desktopKept ||
+        !mac::writeFileAtomically(loginFile(), registered ? "enabled\n" : "off\n",
                                   fs::perms::owner_read | fs::perms::owner_write) ||
         !journal_.begin(scratch_)) {
+        if (desktop_.isOpen())
+            desktop_.discard();
         fs::remove(loginFile(), ec);
         fs::remove_all(scratch_, ec);
         scratch_.clear();
         return false;
     }
+    pins_.clear();
+    for (const auto& pin : app_.keepOnTop.pins())
+        pins_.push_back({pin->element, pin->windowID, pin->app});
     return true;
 }
 
 void ExplorerJournal::putBack() {
-    if (journal_.isOpen()) {
-        const auto stored = journal_.appDomain();
-        for (Fix fix : Fix::allCases) {
-            bool on = fix.defaultOn();
-            if (stored)
-                if (auto it = stored->find(fix.rawValue()); it != stored->end())
-                    on = it->second.asBool().value_or(fix.defaultOn());
-            if (core_.switches.isSwitchedOn(fix) != on)
-                core_.switches.setOn(fix, on);
+    JournalRestore::restore(app_.core, journal_, desktop_, app_.selfTest.settingsBack);
+
+    // Pins that switching keep on top off removed are pinned again, in their order.
+    if (app_.core.switches.isSwitchedOn(Fix::keepOnTop))
+        for (const auto& window : pins_) {
+            const auto pinned = app_.keepOnTop.pinnedIDs();
+            if (!window.app.isTerminated() && KeepOnTop::windowInfo(window.id) &&
+                std::find(pinned.begin(), pinned.end(), window.id) == pinned.end())
+                app_.keepOnTop.pin(window);
         }
-    }
-    journal_.restore();
-    core_.switches.reload();
-    core_.shortcuts.clearLookup();
-    AppAppearance::apply();
+    pins_.clear();
 
     std::ifstream in(loginFile());
     std::string state;
@@ -79,7 +95,8 @@ void ExplorerJournal::restore() {
 
 bool ExplorerJournal::restoreLeftover() {
     std::error_code ec;
-    if (!fs::exists(folder_ / "Corvalen-explore-journal.json", ec) && !fs::exists(loginFile(), ec))
+    if (!fs::exists(folder_ / "Corvalen-explore-journal.json", ec) && !fs::exists(loginFile(), ec) &&
+        !fs::exists(folder_ / "Corvalen-explore-desktop.json", ec))
         return false;
     putBack();
     return true;

@@ -2,6 +2,7 @@
 
 #include "main/app/AppDelegate.h"
 #include "main/uitests/AltTabTest.h"
+#include "main/uitests/DesktopTest.h"
 #include "main/uitests/FinderTest.h"
 #include "main/uitests/GrabMoveTest.h"
 #include "main/uitests/KeepOnTopTest.h"
@@ -23,7 +24,7 @@ std::vector<SelfTestPart> scriptedTests(AppDelegate& app) {
     parts.push_back(ShortcutsTest::part(app));
     parts.push_back(TaskManagerTest::part(app));
     parts.push_back(VolumeTest::part(app));
-    // 8 "desktop"
+    parts.push_back(DesktopTest::part(app));
     parts.push_back(NewItemTest::part(app));
     parts.push_back(GrabMoveTest::part(app));
     return parts;

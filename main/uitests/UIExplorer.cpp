@@ -33,7 +33,7 @@ UIExplorer::UIExplorer(AppDelegate& app)
     : app_(app),
       checks_(log_, mac::FileLocations::logs() / "Corvalen-explore"),
       controls_({log_, checks_, step_, alertNotes_, [] { return visibleWindows(); }}),
-      journal_(app.core) {}
+      journal_(app) {}
 
 UIExplorer::~UIExplorer() {
     if (watchdog_)

@@ -2,6 +2,7 @@
 // journal a crashed run leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
+#include "platform/sim/apps/FinderIconStore.h"
 
 namespace {
 
@@ -106,6 +108,10 @@ TEST(SelfTestRunner, EachPartAloneWritesTheLinesOfAPass) {
           "PASS  Ctrl+Shift+C with nothing selected copies the folder's path",
           "PASS  ⌘I with two files selected opens one Inspector window, and again closes it",
           "PASS  ⌥Enter (Alt+Enter) opens the same Properties window"}},
+        {"desktop",
+         {"PASS  Desktop top-left", "PASS  Desktop A to Z", "PASS  Desktop stays put",
+          "PASS  Desktop free spot (Auto arrange off)", "PASS  Desktop slides back (Auto arrange on)",
+          "PASS  Desktop new file finds a spot by itself", "PASS  Desktop leaves no trace"}},
         {"newitem",
          {"PASS  Right-click › New: makes New Text Document.txt, then (2), and a blank document  (New Text "
           "Document.txt, New Text Document (2).txt, New Rich Text Document.rtf ",
@@ -233,6 +239,49 @@ TEST(SelfTestRunner, ACrashedRunIsPutBackAtTheNextLaunchAndABadJournalSetAside) 
             entry.path().filename().string().starts_with("Corvalen-selftest-journal.json.unreadable-");
     EXPECT_TRUE(setAside);
     EXPECT_TRUE(prefsOf(root)->count("keptAsItIs"));
+}
+
+// The process ends in the middle of the desktop test, with the test's items on the Desktop and
+// the user's icons arranged; the next launch puts the Desktop back.
+TEST(SelfTestRunner, ACrashDuringTheDesktopTestIsPutBackAtTheNextLaunch) {
+    mac::sim::TemporaryHome home;
+    const fs::path root = home.root();
+    const fs::path desk = root / "Desktop";
+    fs::create_directories(desk);
+    for (const char* name : {"Mine.txt", "Plans.txt", "Zeta.txt"})
+        std::ofstream(desk / name) << "the user's " << name;
+    bootOnce(root);
+    const mac::sim::FinderIconStore store(root / "Library" / "Application Support" / "com.apple.finder" /
+                                          "Icon Positions");
+    const auto before = store.load(desk);
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(desk))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto items = listing();
+    ASSERT_EQ(before.size(), items.size());
+
+    auto crashed =
+        runner({"--self-test-parts", "desktop", "--home", root.string(), "--crash-after-lines", "4"});
+    EXPECT_EQ(crashed.exitStatus, 3) << crashed.standardError;
+    EXPECT_TRUE(fs::exists(desk / "CV test 2.txt"));
+    EXPECT_NE(store.load(desk).at("Mine.txt"), before.at("Mine.txt")) << "arranged by the test";
+
+    auto next = runner({"--home", root.string(), "--headless", "--virtual-time", "--run-for", "1"});
+    EXPECT_EQ(next.exitStatus, 0) << next.standardError;
+    EXPECT_EQ(listing(), items);
+    EXPECT_EQ(readFile(desk / "Mine.txt"), "the user's Mine.txt");
+    const auto after = store.load(desk);
+    for (const auto& [name, p] : before) {
+        ASSERT_TRUE(after.count(name)) << name;
+        EXPECT_LE(std::abs(after.at(name).x - p.x), 2) << name;
+        EXPECT_LE(std::abs(after.at(name).y - p.y), 2) << name;
+    }
+    EXPECT_FALSE(
+        fs::exists(root / "Library" / "Application Support" / "Corvalen" / "Corvalen-selftest-desktop.json"));
 }
 
 // The task manager's option and the tip's two keys of a user who set them: the same after the

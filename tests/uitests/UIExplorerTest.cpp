@@ -4,10 +4,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "main/core/look/AppAppearance.h"
+#include "main/placement/KeepOnTop.h"
 #include "platform/FileLocations.h"
 #include "platform/LoginItem.h"
+#include "platform/sim/apps/Finder.h"
+#include "platform/sim/apps/FinderScripting.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Appearance.h"
 #include "tests/app/AppScene.h"
@@ -181,6 +185,89 @@ TEST_F(Explorer, TheWatchdogDismissesAModalAlertAndKeepsItsTwoTexts) {
     const std::string& note = app.explorer.alertNotes()[0];
     EXPECT_NE(note.find(" / "), std::string::npos) << note;
     EXPECT_NE(note.find("Restart Finder?"), std::string::npos) << note;
+}
+
+// The user's pins and desktop icons across a run: switching keep on top off and back removes
+// the pins, switching the desktop order on arranges the desktop; both are put back.
+class ExplorerWithDesktop : public Explorer {
+  protected:
+    void SetUp() override {
+        Explorer::SetUp();
+        auto& scripting = mac::sim::FinderScripting::shared();
+        scripting.reset();
+        scripting.consent = mac::sim::FinderScripting::Consent::allowed;
+        auto& workspace = scene->desktop().workspace();
+        finder = dynamic_cast<mac::sim::Finder*>(
+            workspace.open(*workspace.installed(mac::sim::Finder::bundleID), {}));
+        const fs::path desk = home->root() / "Desktop";
+        fs::create_directories(desk);
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "Mine " + std::to_string(i) + ".txt";
+            std::ofstream(desk / name) << "mine";
+            scene->wait(0.3);
+            finder->desktopIcons().setPosition(name, {1000.0 - 150 * i, 500.0 + 40 * i});
+            finder->desktopChanged(false);
+        }
+    }
+    void TearDown() override {
+        Explorer::TearDown();
+        mac::sim::FinderScripting::shared().reset();
+    }
+
+    // Two windows of other applications, pinned by the user.
+    std::vector<uint32_t> userPins() {
+        setOn(Fix::keepOnTop, true);
+        std::vector<uint32_t> ids;
+        for (int i = 0; i < 2; ++i) {
+            auto& app = scene->launch("com.example.notes" + std::to_string(i), "Notes " + std::to_string(i));
+            ids.push_back(
+                scene->openWindow(app, "Note " + std::to_string(i), {100.0 + 50 * i, 100, 400, 300}));
+            scene->desktop().activate(app.pid());
+            scene->settle();
+            delegate->keepOnTop.toggleFrontWindow();
+            scene->settle();
+        }
+        return ids;
+    }
+
+    std::map<std::string, mac::Point> icons() { return finder->desktopIcons().positions(); }
+
+    mac::sim::Finder* finder = nullptr;
+};
+
+TEST_F(ExplorerWithDesktop, PinsAndDesktopIconsComeBack) {
+    AppDelegate& app = launch();
+    const auto pins = userPins();
+    ASSERT_EQ(app.keepOnTop.pinnedIDs(), pins);
+    const auto before = icons();
+    bool arranged = false, unpinned = false;
+    auto watch = mac::mainLoop().scheduleTimer(0.5, true, [&](mac::Timer&) {
+        arranged = arranged || icons() != before;
+        unpinned = unpinned || app.keepOnTop.pinnedIDs() != pins;
+    });
+    runToEnd(app.explorer);
+    watch->invalidate();
+    EXPECT_TRUE(arranged) << "the run arranged the desktop on its way";
+    EXPECT_TRUE(unpinned) << "the run removed the pins on its way";
+    EXPECT_EQ(app.keepOnTop.pinnedIDs(), pins);
+    EXPECT_EQ(icons(), before);
+    EXPECT_FALSE(fs::exists(ExplorerJournal::defaultFolder() / "Corvalen-explore-desktop.json"));
+}
+
+TEST_F(ExplorerWithDesktop, DesktopIconsComeBackAfterACrashMidRun) {
+    launch();
+    const auto before = icons();
+    ASSERT_TRUE(delegate->explorer.start());
+    mac::mainLoop().runUntil([&] { return icons() != before; }, 600);
+    ASSERT_NE(icons(), before);
+    ASSERT_TRUE(delegate->explorer.running());
+    // A crash: nothing is put back on the way out.
+    delegate->core.selfTest.exploring = false;
+    delegate.reset();
+
+    launch();
+    EXPECT_EQ(icons(), before);
+    EXPECT_FALSE(fs::exists(ExplorerJournal::defaultFolder() / "Corvalen-explore-desktop.json"));
 }
 
 TEST_F(Explorer, OpenPrefersTheNewWindowThenTheKeyWindow) {
