@@ -328,9 +328,11 @@ TEST_F(WindowTestsTest, PicturesOfSnapAssistTheRedCrossAndTheLiveCopy) {
         mac::AppearanceCenter::setSystem(appearance);
         for (auto& moment : moments)
             moment.picture.reset();
-        bool watching = true;
-        std::function<void()> watch = [&] {
-            if (!watching)
+        // The flag is shared with the queued copies of `watch`, so a copy still queued when
+        // this pass ends stops without touching anything of the pass.
+        auto watching = std::make_shared<bool>(true);
+        std::function<void()> watch = [&, watching] {
+            if (!*watching)
                 return;
             for (auto& moment : moments)
                 if (moment.reached())
@@ -340,7 +342,7 @@ TEST_F(WindowTestsTest, PicturesOfSnapAssistTheRedCrossAndTheLiveCopy) {
         watch();
         bool passed = true;
         auto lines = run({"alttab", "keepontop"});
-        watching = false;
+        *watching = false;
         names(lines, &passed);
         EXPECT_TRUE(passed) << testing::PrintToString(notPassed(lines));
         for (const auto& moment : moments) {
