@@ -1,13 +1,11 @@
 #include "main/selftest/DesktopJournal.h"
 
 #include <cmath>
-#include <fstream>
 #include <iterator>
 
 #include "main/core/fixes/Fix.h"
 #include "main/finder/DesktopArrange.h"
 #include "main/selftest/RestoreJournal.h"
-#include "platform/AtomicFile.h"
 #include "platform/FileLocations.h"
 #include "platform/Preferences.h"
 
@@ -106,16 +104,9 @@ fs::path DesktopJournal::pathFor(std::string_view name) {
     return mac::FileLocations::applicationSupport() / "Corvalen" / std::string(name);
 }
 
-bool DesktopJournal::write() {
-    std::error_code ec;
-    fs::create_directories(file_.parent_path(), ec);
-    return mac::writeFileAtomically(file_, journal_.dump(1), fs::perms::owner_read | fs::perms::owner_write);
-}
-
 bool DesktopJournal::begin(const DesktopScripting::Desktop& desktop) {
     // A journal still waiting for Finder holds the older and truer desktop.
-    std::error_code ec;
-    if (!open_ && fs::exists(file_, ec))
+    if (!open_ && file_.exists())
         return false;
     journal_ = json::object();
     journal_["format"] = 1;
@@ -157,24 +148,22 @@ void DesktopJournal::dropItem(const fs::path& item) {
 
 void DesktopJournal::discard() {
     open_ = false;
-    std::error_code ec;
-    fs::remove(file_, ec);
+    file_.remove();
 }
 
 DesktopJournal::Outcome DesktopJournal::restore() {
     open_ = false;
-    std::error_code ec;
-    if (!fs::exists(file_, ec))
+    if (!file_.exists())
         return Outcome::none;
-    std::ifstream in(file_, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    auto plan = planFrom(json::parse(text, nullptr, false));
+    const json stored = file_.read();
+    auto plan = planFrom(stored);
     if (!plan) {
         // Nothing of it is applied.
-        RestoreJournal::setAside(file_);
+        file_.setAside();
         return Outcome::none;
     }
 
+    std::error_code ec;
     for (const auto& item : plan->items)
         fs::remove_all(item, ec);
     if (plan->hasSettings) {
@@ -193,11 +182,11 @@ DesktopJournal::Outcome DesktopJournal::restore() {
         if (!now) {
             // The items and the settings are back; the icons wait for a launch where Finder
             // may be scripted.
-            journal_ = json::parse(text, nullptr, false);
+            journal_ = stored;
             journal_.erase("items");
             journal_.erase("settings");
             if (!write())
-                fs::remove(file_, ec);
+                file_.remove();
             return Outcome::pending;
         }
         if (moved(*now, *plan)) {
@@ -209,7 +198,7 @@ DesktopJournal::Outcome DesktopJournal::restore() {
                 DesktopScripting::setArrangement(plan->arrangement);
         }
     }
-    fs::remove(file_, ec);
+    file_.remove();
     return Outcome::restored;
 }
 

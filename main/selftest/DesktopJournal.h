@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "main/finder/DesktopScripting.h"
+#include "main/selftest/JournalFile.h"
 
 namespace cv {
 
@@ -30,6 +31,8 @@ class DesktopJournal {
     // False, with nothing written, when the journal cannot be kept or one is still waiting.
     bool begin(const DesktopScripting::Desktop& desktop);
     bool isOpen() const { return open_; }
+    // Whether its file is there: open, or left behind by an earlier run.
+    bool hasFile() const { return file_.exists(); }
     // Writes down an item before it is made on the Desktop, so that it is removed when putting
     // back; `dropItem` takes it off again when it could not be made (its name was taken).
     bool keepItem(const std::filesystem::path& item);
@@ -44,9 +47,9 @@ class DesktopJournal {
     Outcome restore();
 
   private:
-    bool write();
+    bool write() { return file_.write(journal_); }
 
-    std::filesystem::path file_;
+    JournalFile file_;
     nlohmann::json journal_;
     bool open_ = false;
 };

@@ -1,15 +1,11 @@
 #include "main/selftest/RestoreJournal.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "platform/AppleScript.h"
-#include "platform/AtomicFile.h"
 #include "platform/FileLocations.h"
 #include "platform/Pasteboard.h"
 #include "platform/Preferences.h"
-#include "platform/RunLoop.h"
 
 namespace cv {
 
@@ -254,23 +250,8 @@ std::optional<mac::PrefValue> RestoreJournal::decodeValue(const json& j) {
     return decode(j);
 }
 
-void RestoreJournal::setAside(const fs::path& file) {
-    std::error_code ec;
-    fs::path aside = file;
-    aside += ".unreadable-" + std::to_string(static_cast<long long>(mac::mainLoop().now().sinceEpoch));
-    fs::rename(file, aside, ec);
-    if (ec)
-        fs::remove(file, ec);
-}
-
 fs::path RestoreJournal::defaultPath() {
     return mac::FileLocations::applicationSupport() / "Corvalen" / "Corvalen-selftest-journal.json";
-}
-
-bool RestoreJournal::write() {
-    std::error_code ec;
-    fs::create_directories(file_.parent_path(), ec);
-    return mac::writeFileAtomically(file_, journal_.dump(1), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 bool RestoreJournal::begin(const fs::path& runFolder) {
@@ -310,8 +291,7 @@ bool RestoreJournal::beginKeys(const std::vector<std::pair<std::string_view, std
 
 void RestoreJournal::discard() {
     open_ = false;
-    std::error_code ec;
-    fs::remove(file_, ec);
+    file_.remove();
 }
 
 bool RestoreJournal::keepKey(std::string_view domain, std::string_view key) {
@@ -332,11 +312,7 @@ bool RestoreJournal::keepPath(const fs::path& path) {
 }
 
 std::vector<fs::path> RestoreJournal::testFolders() const {
-    json j = journal_;
-    if (!open_) {
-        std::ifstream in(file_);
-        j = json::parse(in, nullptr, false);
-    }
+    const json j = open_ ? journal_ : file_.read();
     if (!j.is_object() || !j.contains("folder") || !j["folder"].is_string())
         return {};
     return {fs::path(j["folder"].get<std::string>())};
@@ -351,14 +327,11 @@ std::optional<mac::PrefValue::Dictionary> RestoreJournal::appDomain() const {
 
 RestoreJournal::Outcome RestoreJournal::restore() {
     open_ = false;
-    std::error_code ec;
-    if (!fs::exists(file_, ec))
+    if (!file_.exists())
         return Outcome::none;
-    std::ifstream in(file_, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    auto plan = planFrom(json::parse(text, nullptr, false));
+    auto plan = planFrom(file_.read());
     if (!plan) {
-        setAside(file_);
+        file_.setAside();
         return Outcome::setAside;
     }
 
@@ -384,9 +357,10 @@ RestoreJournal::Outcome RestoreJournal::restore() {
     }
     if (plan->volume)
         mac::AppleScript::run("set volume output volume " + std::to_string(*plan->volume));
+    std::error_code ec;
     for (const auto& path : plan->paths)
         fs::remove_all(path, ec);
-    fs::remove(file_, ec);
+    file_.remove();
     return Outcome::restored;
 }
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "main/selftest/JournalFile.h"
 #include "platform/PrefValue.h"
 
 namespace cv {
@@ -32,6 +33,8 @@ class RestoreJournal {
     // False, with nothing written, when the journal cannot be kept.
     bool begin(const std::filesystem::path& runFolder);
     bool isOpen() const { return open_; }
+    // Whether its file is there: open, or left behind by an earlier run.
+    bool hasFile() const { return file_.exists(); }
     // Opens a journal of these preference keys alone, for changes made outside a run: putting
     // it back writes only them (Corvalen's whole domain, the pasteboard and the volume are not
     // part of it). False, with nothing written, when the journal cannot be kept.
@@ -57,13 +60,11 @@ class RestoreJournal {
     // `encodeValue` did not write); for the other journals.
     static nlohmann::json encodeValue(const mac::PrefValue& value);
     static std::optional<mac::PrefValue> decodeValue(const nlohmann::json& json);
-    // Moves a journal that cannot be read out of the way, kept for a person to look at.
-    static void setAside(const std::filesystem::path& file);
 
   private:
-    bool write();
+    bool write() { return file_.write(journal_); }
 
-    std::filesystem::path file_;
+    JournalFile file_;
     nlohmann::json journal_;
     bool open_ = false;
 };

@@ -1,12 +1,11 @@
 #include "main/uitests/ExplorerJournal.h"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 
 #include "main/app/AppDelegate.h"
 #include "main/placement/PinnedWindow.h"
 #include "main/selftest/JournalRestore.h"
-#include "platform/AtomicFile.h"
 #include "platform/FileLocations.h"
 #include "platform/LoginItem.h"
 
@@ -18,7 +17,8 @@ ExplorerJournal::ExplorerJournal(AppDelegate& app, fs::path folder)
     : app_(app),
       folder_(std::move(folder)),
       journal_(folder_ / "Corvalen-explore-journal.json"),
-      desktop_(folder_ / "Corvalen-explore-desktop.json") {}
+      desktop_(folder_ / "Corvalen-explore-desktop.json"),
+      login_(folder_ / "Corvalen-explore-login") {}
 
 fs::path ExplorerJournal::defaultFolder() {
     return mac::FileLocations::applicationSupport() / "Corvalen";
@@ -39,16 +39,12 @@ bool ExplorerJournal::begin() {
     if (DesktopScripting::permission(false) == DesktopScripting::Permission::allowed) {
         desktop_.restore();
         if (auto desktop = DesktopScripting::readDesktop())
-            desktopKept =
-                desktop_.begin(*desktop) || fs::exists(folder_ / "Corvalen-explore-desktop.json", ec);
+            desktopKept = desktop_.begin(*desktop) || desktop_.hasFile();
     }
-    if (!desktopKept ||
-        !mac::writeFileAtomically(loginFile(), registered ? "enabled\n" : "off\n",
-                                  fs::perms::owner_read | fs::perms::owner_write) ||
-        !journal_.begin(scratch_)) {
+    if (!desktopKept || !login_.writeText(registered ? "enabled\n" : "off\n") || !journal_.begin(scratch_)) {
         if (desktop_.isOpen())
             desktop_.discard();
-        fs::remove(loginFile(), ec);
+        login_.remove();
         fs::remove_all(scratch_, ec);
         scratch_.clear();
         return false;
@@ -72,7 +68,7 @@ void ExplorerJournal::putBack() {
         }
     pins_.clear();
 
-    std::ifstream in(loginFile());
+    std::istringstream in(login_.text());
     std::string state;
     if (in >> state) {
         const bool registered = mac::LoginItem::status() == mac::LoginItem::Status::enabled;
@@ -81,8 +77,7 @@ void ExplorerJournal::putBack() {
         else if (state == "off" && registered)
             mac::LoginItem::unregisterMainApp();
     }
-    std::error_code ec;
-    fs::remove(loginFile(), ec);
+    login_.remove();
 }
 
 void ExplorerJournal::restore() {
@@ -94,9 +89,7 @@ void ExplorerJournal::restore() {
 }
 
 bool ExplorerJournal::restoreLeftover() {
-    std::error_code ec;
-    if (!fs::exists(folder_ / "Corvalen-explore-journal.json", ec) && !fs::exists(loginFile(), ec) &&
-        !fs::exists(folder_ / "Corvalen-explore-desktop.json", ec))
+    if (!journal_.hasFile() && !login_.exists() && !desktop_.hasFile())
         return false;
     putBack();
     return true;

@@ -5,6 +5,7 @@
 
 #include "main/placement/KeepOnTop.h"
 #include "main/selftest/DesktopJournal.h"
+#include "main/selftest/JournalFile.h"
 #include "main/selftest/RestoreJournal.h"
 
 namespace cv {
@@ -33,13 +34,14 @@ class ExplorerJournal {
     bool restoreLeftover();
 
   private:
-    std::filesystem::path loginFile() const { return folder_ / "Corvalen-explore-login"; }
     void putBack();
 
     AppDelegate& app_;
     std::filesystem::path folder_;
     RestoreJournal journal_;
     DesktopJournal desktop_;
+    // Whether the login item was registered: "enabled" or "off".
+    JournalFile login_;
     std::vector<KeepOnTop::FrontWindow> pins_;
     std::filesystem::path scratch_;
 };
