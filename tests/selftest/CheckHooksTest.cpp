@@ -10,12 +10,11 @@
 #include "main/placement/PinnedWindow.h"
 #include "main/selftest/CheckHooks.h"
 #include "main/selftest/RestoreJournal.h"
-#include "platform/ChildProcess.h"
 #include "platform/LogFiles.h"
 #include "platform/Preferences.h"
 #include "platform/sim/apps/Dock.h"
 #include "platform/sim/apps/Finder.h"
-#include "tests/app/AppScene.h"
+#include "tests/app/HookScene.h"
 #include "tests/app/KeepOnTopScene.h"
 #include "tests/selftest/FileText.h"
 
@@ -23,19 +22,6 @@ namespace cv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return lines;
-}
 
 std::vector<std::string> logLines(std::string_view topic) {
     return linesOf(fileText(mac::LogFiles::path(topic, ".log")));
@@ -74,16 +60,8 @@ TEST(CheckHookLines, ResultLinesWindowLinesAndFrames) {
     EXPECT_EQ(CheckHooks::joinedLines({"a", "DONE"}), "a\nDONE");
 }
 
-class CheckHooksTest : public AppScene {
+class CheckHooksTest : public HookScene {
   protected:
-    int post(const std::string& hook) {
-        mac::ChildProcess tool;
-        tool.executable = std::string(CORVALEN_TOOLS_DIR) + "/post";
-        tool.arguments = {"com.corvalen.mac." + hook};
-        tool.environment["CORVALEN_HOME"] = home->root().string();
-        tool.timeLimit = 30;
-        return tool.run().exitStatus.value_or(-1);
-    }
     // Runs the loop until the file appears (the hook is queued on the main run loop).
     bool waitForFile(std::string_view topic) {
         const fs::path file = mac::LogFiles::path(topic, ".log");

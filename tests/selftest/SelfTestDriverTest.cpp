@@ -45,19 +45,7 @@ class SelfTestDriverTest : public AppScene {
                 true, checks};
     }
 
-    std::vector<std::string> logLines() const {
-        std::vector<std::string> lines;
-        std::string text = fileText(ResultLog::path());
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find('\n', start);
-            lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-        return lines;
-    }
+    std::vector<std::string> logLines() const { return linesOf(fileText(ResultLog::path())); }
 
     // The log without its date line.
     std::vector<std::string> logAfterDate() const {

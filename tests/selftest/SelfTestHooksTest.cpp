@@ -18,7 +18,7 @@
 #include "platform/LogFiles.h"
 #include "platform/sim/NotificationDatagram.h"
 #include "platform/sim/NotificationSocket.h"
-#include "tests/app/AppScene.h"
+#include "tests/app/HookScene.h"
 #include "tests/selftest/FileText.h"
 
 namespace cv::test {
@@ -26,20 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SelfTestHooksTest : public AppScene {
+class SelfTestHooksTest : public HookScene {
   protected:
-    // Posts through the shell tool, as a user's script does.
-    int post(const std::string& hook, std::optional<std::string> object = std::nullopt) {
-        mac::ChildProcess tool;
-        tool.executable = std::string(CORVALEN_TOOLS_DIR) + "/post";
-        tool.arguments = {"com.corvalen.mac." + hook};
-        if (object)
-            tool.arguments.push_back(*object);
-        tool.environment["CORVALEN_HOME"] = home->root().string();
-        tool.timeLimit = 30;
-        return tool.run().exitStatus.value_or(-1);
-    }
-
     // Runs the loop until the hook has come in and its queued work is done.
     void deliver() {
         for (int i = 0; i < 200; ++i) {

@@ -27,8 +27,8 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Rendering.h"
-#include "tests/app/AppScene.h"
 #include "tests/taskmanager/Children.h"
+#include "tests/taskmanager/TaskManagerScene.h"
 
 namespace cv {
 namespace {
@@ -36,34 +36,18 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = PerformancePage::Kind;
 
-class TaskManagerPagesTest : public test::AppScene {
+class TaskManagerPagesTest : public test::TaskManagerScene {
   protected:
-    void SetUp() override {
-        AppScene::SetUp();
-        launch();
-    }
     void TearDown() override {
         if (tm().window())
             mac::DockTile::window(tm().window()->windowNumber()).setContent(std::nullopt);
         mac::AppearanceCenter::setApplication(std::nullopt);
-        mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
-        AppScene::TearDown();
+        TaskManagerScene::TearDown();
     }
 
-    TaskManager& tm() { return delegate->taskManager; }
     TaskManagerHooks& hooks() { return delegate->taskManagerHooks; }
     mac::sim::SimWindow const* server() {
         return scene->windows().window(scene->desktop().hostWindows().serverNumber(*tm().window()));
-    }
-    mac::Point centre(mac::View& view) {
-        const mac::Rect b = view.bounds();
-        const mac::Point w = view.convertTo(mac::Point{b.midX(), b.midY()}, nullptr);
-        const mac::Rect frame = server()->frame;
-        return {frame.minX() + w.x, frame.minY() + frame.height() - w.y};
-    }
-    void layout() {
-        tm().window()->layoutIfNeeded();
-        scene->settle();
     }
     mac::DockTile tile() { return mac::DockTile::window(tm().window()->windowNumber()); }
     // Minimises the window with its yellow title-bar button.
@@ -71,11 +55,6 @@ class TaskManagerPagesTest : public test::AppScene {
         const mac::Rect frame = server()->frame;
         scene->click({frame.minX() + 34, frame.minY() + 14});
         scene->settle();
-    }
-    fs::path output() {
-        auto out = fs::path(CORVALEN_BUILD_DIR) / "test-output" / "taskmanager";
-        fs::create_directories(out);
-        return out;
     }
     std::string read(const fs::path& path) {
         std::ifstream in(path);

@@ -20,8 +20,8 @@
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Rendering.h"
-#include "tests/app/AppScene.h"
 #include "tests/taskmanager/Children.h"
+#include "tests/taskmanager/TaskManagerScene.h"
 
 namespace cv {
 namespace {
@@ -29,37 +29,15 @@ namespace {
 constexpr uint64_t C = Flag::control, S = Flag::shift;
 constexpr uint16_t f5 = 96;
 
-class TaskManagerSceneTest : public test::AppScene {
+class TaskManagerSceneTest : public test::TaskManagerScene {
   protected:
-    void SetUp() override {
-        AppScene::SetUp();
-        launch();
-    }
     void TearDown() override {
         mac::sim::ModalScript::reset();
-        mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
-        AppScene::TearDown();
+        TaskManagerScene::TearDown();
     }
 
-    TaskManager& tm() { return delegate->taskManager; }
     ProcessesPage& page() { return *tm().processesPage(); }
 
-    // A point of a view on the screen, in the window server's coordinates.
-    mac::Point onScreen(mac::View& view, mac::Point local) {
-        mac::Window* window = view.window();
-        const mac::Point w = view.convertTo(local, nullptr);
-        const uint32_t number = scene->desktop().hostWindows().serverNumber(*window);
-        const mac::Rect frame = scene->windows().window(number)->frame;
-        return {frame.minX() + w.x, frame.minY() + frame.height() - w.y};
-    }
-    mac::Point centre(mac::View& view) {
-        const mac::Rect b = view.bounds();
-        return onScreen(view, {b.midX(), b.midY()});
-    }
-    void layout() {
-        tm().window()->layoutIfNeeded();
-        scene->settle();
-    }
     void search(const std::string& text) {
         layout();
         scene->click(centre(*page().search));
@@ -86,12 +64,6 @@ class TaskManagerSceneTest : public test::AppScene {
         const mac::Rect r = table.rectOfRow(row);
         return onScreen(table, {r.minX() + 60, r.midY()});
     }
-    std::filesystem::path output() {
-        auto out = std::filesystem::path(CORVALEN_BUILD_DIR) / "test-output" / "taskmanager";
-        std::filesystem::create_directories(out);
-        return out;
-    }
-
     test::Children children;
 };
 

@@ -273,12 +273,7 @@ TEST_F(FinderTestsTest, AfterAStopOnlyReleasesGoOutAndThePasteboardComesBack) {
         EXPECT_FALSE(finder->contextMenu());
         EXPECT_FALSE(delegate->addressBar.isShowing());
         EXPECT_FALSE(TestOperations::runningApp(TestOperations::textEditID));
-        for (const auto& event : posted) {
-            if (!event.afterStop)
-                continue;
-            EXPECT_TRUE(event.isRelease()) << static_cast<int>(event.type) << " key " << event.key;
-        }
-        EXPECT_EQ(mac::EventSource::flagsState(mac::EventSourceState::combinedSession) & 0x1E0000, 0u);
+        expectOnlyReleasesAfterStop(0x1E0000);
     }
 }
 

@@ -4,29 +4,21 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "main/core/look/AppAppearance.h"
-#include "platform/ChildProcess.h"
 #include "platform/FileLocations.h"
 #include "platform/LogFiles.h"
 #include "platform/sim/SiteNewsletter.h"
 #include "platform/sim/SiteStandIn.h"
 #include "platform/ui/Appearance.h"
-#include "tests/app/AppScene.h"
+#include "tests/app/HookScene.h"
+#include "tests/selftest/FileText.h"
 
 namespace cv::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class OutreachHooks : public AppScene {
+class OutreachHooks : public HookScene {
   protected:
     void SetUp() override {
         AppScene::SetUp();
@@ -38,16 +30,9 @@ class OutreachHooks : public AppScene {
         site.reset();
     }
 
-    // Posts through the shell tool, as a user's script does.
+    // Posts through the shell tool, which must succeed.
     void post(const std::string& hook, std::optional<std::string> object = std::nullopt) {
-        mac::ChildProcess tool;
-        tool.executable = std::string(CORVALEN_TOOLS_DIR) + "/post";
-        tool.arguments = {"com.corvalen.mac." + hook};
-        if (object)
-            tool.arguments.push_back(*object);
-        tool.environment["CORVALEN_HOME"] = home->root().string();
-        tool.timeLimit = 30;
-        ASSERT_EQ(tool.run().exitStatus.value_or(-1), 0) << hook;
+        ASSERT_EQ(HookScene::post(hook, std::move(object)), 0) << hook;
     }
     // Waits, with the run loop turning, until the file is there.
     std::string await(const fs::path& file, double seconds = 60) {
@@ -57,7 +42,7 @@ class OutreachHooks : public AppScene {
                 return fs::exists(file);
             },
             seconds);
-        return readFile(file);
+        return fileText(file);
     }
     std::string logOf(const char* topic) { return await(mac::LogFiles::path(topic, ".log")); }
 

@@ -9,6 +9,7 @@
 
 #include "main/core/keys/PostedEvents.h"
 #include "main/selftest/TestOperations.h"
+#include "platform/Events.h"
 #include "platform/sim/HidSystem.h"
 #include "platform/sim/apps/Finder.h"
 #include "tests/app/AppScene.h"
@@ -53,6 +54,14 @@ class ScriptedScene : public AppScene {
                     posted.push_back({type, e.keyCode(), e.flags(), delegate->core.selfTest.stopped});
                 return e;
             });
+    }
+
+    // After a stop only releases went out, and none of the `modifiers` is left held down.
+    void expectOnlyReleasesAfterStop(uint64_t modifiers) const {
+        for (const auto& event : posted)
+            if (event.afterStop)
+                EXPECT_TRUE(event.isRelease()) << static_cast<int>(event.type) << " key " << event.key;
+        EXPECT_EQ(mac::EventSource::flagsState(mac::EventSourceState::combinedSession) & modifiers, 0u);
     }
 
     void TearDown() override {

@@ -262,10 +262,7 @@ TEST_F(SystemTestsTest, AfterAStopOnlyReleasesGoOutAndEverythingIsPutBack) {
         EXPECT_TRUE(delegate->taskManager.settings().useActivityMonitor());
         EXPECT_EQ(mac::Preferences::standard().boolean(TaskManagerTest::tipDoneKey), true);
         EXPECT_FALSE(mac::Preferences::standard().contains(TaskManagerTest::tipOpeningsKey));
-        for (const auto& event : posted)
-            if (event.afterStop)
-                EXPECT_TRUE(event.isRelease()) << static_cast<int>(event.type) << " key " << event.key;
-        EXPECT_EQ(mac::EventSource::flagsState(mac::EventSourceState::combinedSession) & 0x1C0000, 0u);
+        expectOnlyReleasesAfterStop(0x1C0000);
     }
 }
 

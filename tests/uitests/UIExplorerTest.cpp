@@ -15,16 +15,12 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Appearance.h"
 #include "tests/app/AppScene.h"
+#include "tests/selftest/FileText.h"
 
 namespace cv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class Explorer : public AppScene {
   protected:
@@ -82,7 +78,7 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
     userSettings();
     mac::Preferences::standard().synchronize();
     const State before = state();
-    const std::string domain = readFile(domainFile());
+    const std::string domain = fileText(domainFile());
     // A link in the picture folder's place goes as a link; its target stays.
     const fs::path target = home->root() / "elsewhere";
     fs::create_directories(target);
@@ -101,7 +97,7 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
     std::string text;
     for (const auto& line : lines)
         text += line + "\n";
-    EXPECT_EQ(readFile(logFile()), text);
+    EXPECT_EQ(fileText(logFile()), text);
 
     EXPECT_TRUE(fs::exists(target / "keep.txt"));
     EXPECT_FALSE(fs::is_symlink(pictures()));
@@ -112,7 +108,7 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
 
     mac::Preferences::standard().synchronize();
     EXPECT_TRUE(state() == before);
-    EXPECT_EQ(readFile(domainFile()), domain);
+    EXPECT_EQ(fileText(domainFile()), domain);
     EXPECT_FALSE(app.core.selfTest.exploring);
     EXPECT_FALSE(fs::exists(ExplorerJournal::defaultFolder() / "Corvalen-explore-journal.json"));
 }
@@ -146,7 +142,7 @@ TEST_F(Explorer, ARunEndedByACrashIsPutBackAtTheNextLaunch) {
     userSettings();
     mac::Preferences::standard().synchronize();
     const State before = state();
-    const std::string domain = readFile(domainFile());
+    const std::string domain = fileText(domainFile());
     ASSERT_TRUE(before.extensionEnabled.value_or(false));
     ASSERT_TRUE(delegate->explorer.start());
     // Far enough that switches have changed, the New menu's among them: its extension is
@@ -156,7 +152,7 @@ TEST_F(Explorer, ARunEndedByACrashIsPutBackAtTheNextLaunch) {
     delegate->newItem.registration().wait();
     ASSERT_EQ(delegate->newItem.registration().extensionEnabled(), false);
     mac::Preferences::standard().synchronize();
-    ASSERT_NE(readFile(domainFile()), domain);
+    ASSERT_NE(fileText(domainFile()), domain);
     // A crash: nothing is put back on the way out.
     delegate->core.selfTest.exploring = false;
     delegate.reset();

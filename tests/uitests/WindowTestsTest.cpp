@@ -201,12 +201,7 @@ TEST_F(WindowTestsTest, AfterAStopOnlyReleasesGoOut) {
         EXPECT_EQ(lines.back().find("  (stopped with Esc)") != std::string::npos, true) << lines.back();
         EXPECT_FALSE(textEditRuns());
         EXPECT_EQ(delegate->core.selfTest.stopped, false);
-        for (const auto& event : posted) {
-            if (!event.afterStop)
-                continue;
-            EXPECT_TRUE(event.isRelease()) << static_cast<int>(event.type) << " key " << event.key;
-        }
-        EXPECT_EQ(mac::EventSource::flagsState(mac::EventSourceState::combinedSession) & 0x1C0000, 0u);
+        expectOnlyReleasesAfterStop(0x1C0000);
     }
 }
 
