@@ -13,16 +13,8 @@ FixSwitches::FixSwitches(mac::Preferences defaults, ExcludedApps& excluded)
         std::string(Pause::changedNotice), [this](const mac::Notification&) { readPause(); });
 }
 
-bool FixSwitches::isOn(Fix fix) const {
-    if (!isSwitchedOn(fix))
-        return false;
-    if (pausedUntil_ && isPaused(mac::mainLoop().now()))
-        return false;
-    return !excluded_.frontIsExcluded();
-}
-
-bool FixSwitches::isOn(Fix fix, mac::Date now) const {
-    return isSwitchedOn(fix) && !isPaused(now) && !excluded_.frontIsExcluded();
+bool FixSwitches::pausedNow() const {
+    return isPaused(mac::mainLoop().now());
 }
 
 void FixSwitches::setOn(Fix fix, bool on) {

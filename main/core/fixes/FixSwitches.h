@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/Fix.h"
 #include "main/core/fixes/FixSwitchListener.h"
 #include "platform/Clock.h"
@@ -12,8 +13,6 @@
 #include "platform/Preferences.h"
 
 namespace cv {
-
-class ExcludedApps;
 
 // The switches of the fixes, and whether a fix may act now. The switches and the end of a pause
 // are held in memory and changed when they change, so the event tap reads them in a few
@@ -39,8 +38,12 @@ class FixSwitches {
     }
     // Whether a fix may act now for the frontmost application: switched on, not paused, and the
     // frontmost application not excluded.
-    bool isOn(Fix fix) const;
-    bool isOn(Fix fix, mac::Date now) const;
+    bool isOn(Fix fix) const {
+        return isSwitchedOn(fix) && !(pausedUntil_ && pausedNow()) && !excluded_.frontIsExcluded();
+    }
+    bool isOn(Fix fix, mac::Date now) const {
+        return isSwitchedOn(fix) && !isPaused(now) && !excluded_.frontIsExcluded();
+    }
     // Whether a pause is in force at `now`.
     bool isPaused(mac::Date now) const { return pausedUntil_ && now < *pausedUntil_; }
 
@@ -62,6 +65,8 @@ class FixSwitches {
 
   private:
     void readPause();
+    // Whether the pause held is in force now (reads the clock; asked only while one is held).
+    bool pausedNow() const;
 
     mac::Preferences defaults_;
     ExcludedApps& excluded_;

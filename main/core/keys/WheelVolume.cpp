@@ -34,7 +34,7 @@ bool WheelVolume::handle(const mac::Event& event, mac::Date now, InputEnvironmen
         lastStep_ = now;
         const bool fine = mods & shift;
         env.queue([up, fine] { pressVolumeKey(up, fine); });
-        env.used(Fix::wheelVolume);
+        env.used(Fix::wheelVolume, now);
     }
     return false;
 }
