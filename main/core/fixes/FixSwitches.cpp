@@ -19,8 +19,8 @@ bool FixSwitches::pausedNow() const {
 
 void FixSwitches::setOn(Fix fix, bool on) {
     const size_t i = fix.index();
-    if (external_[i].write) {
-        external_[i].write(on);
+    if (externalSwitches_[i].write) {
+        externalSwitches_[i].write(on);
     } else {
         defaults_.set(fix.rawValue(), on);
         switchedOn_[i] = on;

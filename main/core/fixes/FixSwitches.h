@@ -34,7 +34,7 @@ class FixSwitches {
     // is stored; for a fix with an external switch, that switch read afresh.
     bool isSwitchedOn(Fix fix) const {
         const size_t i = fix.index();
-        return external_[i].read ? external_[i].read() : switchedOn_[i];
+        return external_[i] ? externalSwitches_[i].read() : switchedOn_[i];
     }
     // Whether a fix may act now for the frontmost application: switched on, not paused, and the
     // frontmost application not excluded.
@@ -55,10 +55,13 @@ class FixSwitches {
     // tells the listeners.
     void storedElsewhere(Fix fix);
     // Whether the fix's switch lives in another program's preferences.
-    bool isExternal(Fix fix) const { return static_cast<bool>(external_[fix.index()].read); }
+    bool isExternal(Fix fix) const { return external_[fix.index()]; }
 
     void addListener(FixSwitchListener& listener) { listeners_.push_back(&listener); }
-    void provide(Fix fix, External external) { external_[fix.index()] = std::move(external); }
+    void provide(Fix fix, External external) {
+        external_[fix.index()] = static_cast<bool>(external.read);
+        externalSwitches_[fix.index()] = std::move(external);
+    }
 
     // Reads every switch and the pause again.
     void reload();
@@ -70,9 +73,11 @@ class FixSwitches {
 
     mac::Preferences defaults_;
     ExcludedApps& excluded_;
+    // What the tap reads on every event, side by side.
     std::array<bool, Fix::count> switchedOn_{};
+    std::array<bool, Fix::count> external_{};
     std::optional<mac::Date> pausedUntil_;
-    std::array<External, Fix::count> external_;
+    std::array<External, Fix::count> externalSwitches_;
     std::vector<FixSwitchListener*> listeners_;
     mac::NotificationObserver pauseObserver_;
 };

@@ -92,9 +92,8 @@ bool LiveInputEnvironment::isOverMenuBar(mac::Point point) {
         learnScreens();
     // The first screen that holds the point decides.
     for (const ScreenBar& s : screenBars_) {
-        const mac::Rect& f = s.screen;
-        if (point.x >= f.minX() && point.x < f.maxX() && point.y >= f.minY() && point.y < f.maxY())
-            return point.y - f.minY() < s.bar;
+        if (point.x >= s.minX && point.x < s.maxX && point.y >= s.minY && point.y < s.maxY)
+            return point.y < s.barEnd;
     }
     return false;
 }
@@ -121,9 +120,11 @@ void LiveInputEnvironment::learnScreens() {
     const std::vector<mac::ScreenInfo> screens = mac::Screens::all();
     const double height = Coordinates::primaryHeight(screens);
     screenBars_.clear();
-    for (const mac::ScreenInfo& s : screens)
-        screenBars_.push_back({Coordinates::flip(s.frame, height),
-                               std::max({24.0, s.frame.maxY() - s.visibleFrame.maxY(), statusBarThickness})});
+    for (const mac::ScreenInfo& s : screens) {
+        const mac::Rect f = Coordinates::flip(s.frame, height);
+        const double bar = std::max({24.0, s.frame.maxY() - s.visibleFrame.maxY(), statusBarThickness});
+        screenBars_.push_back({f.minX(), f.maxX(), f.minY(), f.maxY(), f.minY() + bar});
+    }
     screensKnown_ = true;
 }
 

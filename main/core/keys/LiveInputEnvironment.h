@@ -35,8 +35,9 @@ class LiveInputEnvironment final : public InputEnvironment {
   private:
     // A screen's frame in window-server coordinates and its menu bar's thickness.
     struct ScreenBar {
-        mac::Rect screen;
-        double bar = 0;
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        // The bottom edge of the screen's menu bar.
+        double barEnd = 0;
     };
     // Reads the screens into `screenBars_`, kept until the arrangement changes, so a scroll only
     // compares numbers.
