@@ -24,6 +24,7 @@ using Clock = std::chrono::steady_clock;
 // Everything on; nothing counted.
 class QuietEnvironment : public cv::InputEnvironment {
   public:
+    QuietEnvironment() : InputEnvironment(selfTest) {}
     bool isOn(cv::Fix) override { return true; }
     bool isSwitchedOn(cv::Fix) override { return true; }
     const std::optional<cv::KeyApp>& keyApplication() override { return app; }
@@ -31,11 +32,11 @@ class QuietEnvironment : public cv::InputEnvironment {
     bool isOverMenuBar(Point) override { return false; }
     bool readNaturalScrolling() override { return true; }
     int64_t pasteboardChangeCount() override { return 0; }
-    bool selfTestRunning() override { return false; }
     void queue(std::function<void()> work) override { RunLoop::main().performBlock(std::move(work)); }
-    void used(cv::Fix, double) override {}
+    void used(cv::Fix, Date, double) override {}
 
     std::optional<cv::KeyApp> app;
+    bool selfTest = false;
 };
 
 struct Setup {

@@ -58,7 +58,7 @@ Callback empty() {
 Callback active(cv::EventDispatcher& d) {
     return [&d](T type, const mac::Event& event) -> std::optional<mac::Event> {
         std::optional<mac::Event> answer(event);
-        if (!d.handle(type, *answer, mac::mainLoop().now()))
+        if (!d.handle(type, *answer, answer->timestamp()))
             answer.reset();
         return answer;
     };

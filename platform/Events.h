@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -171,6 +172,137 @@ class Event {
     int64_t data2_ = 0;
     std::string text_;
 };
+
+// The fields are plain members: an event tap reads and writes several per event.
+inline int64_t Event::integerValue(EventField field) const {
+    switch (field) {
+        case EventField::mouseClickState:
+            return clickState_;
+        case EventField::mouseButtonNumber:
+            return buttonNumber_;
+        case EventField::mouseDeltaX:
+            return deltaX_;
+        case EventField::mouseDeltaY:
+            return deltaY_;
+        case EventField::keyboardAutorepeat:
+            return autorepeat_;
+        case EventField::keyboardKeycode:
+            return keyCode_;
+        case EventField::scrollDeltaAxis1:
+            return lineDelta1_;
+        case EventField::scrollDeltaAxis2:
+            return lineDelta2_;
+        case EventField::sourceUnixProcessID:
+            return sourcePid_;
+        case EventField::sourceUserData:
+            return userData_;
+        case EventField::scrollIsContinuous:
+            return continuous_;
+        case EventField::scrollFixedPtDeltaAxis1:
+            return static_cast<int64_t>(fixedDelta1_);
+        case EventField::scrollFixedPtDeltaAxis2:
+            return static_cast<int64_t>(fixedDelta2_);
+        case EventField::scrollPointDeltaAxis1:
+            return static_cast<int64_t>(pointDelta1_);
+        case EventField::scrollPointDeltaAxis2:
+            return static_cast<int64_t>(pointDelta2_);
+        case EventField::scrollPhase:
+            return scrollPhase_;
+        case EventField::scrollMomentumPhase:
+            return momentumPhase_;
+    }
+    return 0;
+}
+
+inline void Event::setIntegerValue(EventField field, int64_t v) {
+    switch (field) {
+        case EventField::mouseClickState:
+            clickState_ = v;
+            break;
+        case EventField::mouseButtonNumber:
+            buttonNumber_ = v;
+            break;
+        case EventField::mouseDeltaX:
+            deltaX_ = v;
+            break;
+        case EventField::mouseDeltaY:
+            deltaY_ = v;
+            break;
+        case EventField::keyboardAutorepeat:
+            autorepeat_ = v;
+            break;
+        case EventField::keyboardKeycode:
+            keyCode_ = v & 0xFFFF;
+            break;
+        case EventField::scrollDeltaAxis1:
+            lineDelta1_ = v;
+            break;
+        case EventField::scrollDeltaAxis2:
+            lineDelta2_ = v;
+            break;
+        case EventField::sourceUnixProcessID:
+            sourcePid_ = v;
+            break;
+        case EventField::sourceUserData:
+            userData_ = v;
+            break;
+        case EventField::scrollIsContinuous:
+            continuous_ = v;
+            break;
+        case EventField::scrollFixedPtDeltaAxis1:
+            fixedDelta1_ = static_cast<double>(v);
+            break;
+        case EventField::scrollFixedPtDeltaAxis2:
+            fixedDelta2_ = static_cast<double>(v);
+            break;
+        case EventField::scrollPointDeltaAxis1:
+            pointDelta1_ = static_cast<double>(v);
+            break;
+        case EventField::scrollPointDeltaAxis2:
+            pointDelta2_ = static_cast<double>(v);
+            break;
+        case EventField::scrollPhase:
+            scrollPhase_ = v;
+            break;
+        case EventField::scrollMomentumPhase:
+            momentumPhase_ = v;
+            break;
+    }
+}
+
+inline double Event::doubleValue(EventField field) const {
+    switch (field) {
+        case EventField::scrollFixedPtDeltaAxis1:
+            return fixedDelta1_;
+        case EventField::scrollFixedPtDeltaAxis2:
+            return fixedDelta2_;
+        case EventField::scrollPointDeltaAxis1:
+            return pointDelta1_;
+        case EventField::scrollPointDeltaAxis2:
+            return pointDelta2_;
+        default:
+            return static_cast<double>(integerValue(field));
+    }
+}
+
+inline void Event::setDoubleValue(EventField field, double v) {
+    switch (field) {
+        case EventField::scrollFixedPtDeltaAxis1:
+            fixedDelta1_ = v;
+            break;
+        case EventField::scrollFixedPtDeltaAxis2:
+            fixedDelta2_ = v;
+            break;
+        case EventField::scrollPointDeltaAxis1:
+            pointDelta1_ = v;
+            break;
+        case EventField::scrollPointDeltaAxis2:
+            pointDelta2_ = v;
+            break;
+        default:
+            setIntegerValue(field, static_cast<int64_t>(std::trunc(v)));
+    }
+}
 
 // Posts an event at the HID event tap, where hardware events enter the system: it passes every
 // tap of the session like the user's own input. Safe from any thread; delivery happens later on

@@ -185,7 +185,7 @@ void DragSnap::mouseUp(mac::Point p) {
                                 if (!alive.lock())
                                     return;
                                 WindowFrames::setFrame(window, target);
-                                env_.used(Fix::dragSnap);
+                                env_.used(Fix::dragSnap, loop_.now());
                                 const mac::Rect ended =
                                     WindowFrames::keepOnScreen(window, zone, target, area);
                                 memory_.setLastSnap(key, {zone, ended});

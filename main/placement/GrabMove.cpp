@@ -191,7 +191,7 @@ void GrabMove::end(mac::Point at) {
     apply();
     mac::Cursor::set(mac::CursorShape::arrow);
     if (changed_) {
-        env_.used(Fix::grabMove);
+        env_.used(Fix::grabMove, loop_.now());
         if (auto frame = axFrame(WindowFrames::limited(*window_, WindowFrames::readTimeout)))
             lastTrace_ += " \u2192 " + whole(*frame);
     }

@@ -6,6 +6,7 @@
 #include "main/placement/SnapMove.h"
 #include "main/placement/WindowFrames.h"
 #include "main/placement/WindowMemory.h"
+#include "platform/RunLoop.h"
 #include "platform/Screens.h"
 #include "platform/Workspace.h"
 
@@ -39,7 +40,7 @@ PressDecision GreenButton::pressed(const ButtonPress& press, InputEnvironment& e
 }
 
 void GreenButton::fillOrRestore(const mac::AXElement& window) {
-    env_.used(Fix::greenFills);
+    env_.used(Fix::greenFills, mac::mainLoop().now());
     const auto frame = axFrame(WindowFrames::limited(window, WindowFrames::readTimeout));
     if (!frame)
         return;

@@ -248,7 +248,7 @@ void SnapAssist::choose(size_t index) {
         return;
     const SwitchableWindow chosen = candidates_[index];
     hide();
-    env_.used(Fix::snapAssist);
+    env_.used(Fix::snapAssist, loop_.now());
     raiser_.bringForward(chosen);
     WindowFrames::setFrame(chosen.element, *target_);
     const mac::Rect ended = WindowFrames::keepOnScreen(chosen.element, targetZone_, *target_, area_);

@@ -53,7 +53,7 @@ std::optional<std::string> DockNewWindow::dockApp(mac::Point at) {
 }
 
 void DockNewWindow::open(const std::string& url, InputEnvironment& env) {
-    env.used(Fix::dockNewWindow);
+    env.used(Fix::dockNewWindow, loop_.now());
     auto target = DockPreviews::runningApplication(url);
     if (!target) {
         mac::Workspace::openApplication(DockPreviews::standardPath(url));

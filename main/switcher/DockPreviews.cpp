@@ -500,7 +500,7 @@ void DockPreviews::show(const mac::RunningApplication& app, const mac::Rect& ico
 
     const int32_t pid = app.processIdentifier();
     if (!showing_ || shownFor_ != pid)
-        env_.used(Fix::dockPreviews);
+        env_.used(Fix::dockPreviews, loop_.now());
     showing_ = true;
     shownFor_ = pid;
 

@@ -419,7 +419,7 @@ void WindowSwitcher::close(bool switching) {
     if (switching && selected_ >= 0 && static_cast<size_t>(selected_) < windows_.size()) {
         const SwitchableWindow& w = windows_[selected_];
         appendTrace("bringing forward " + appName(w) + ": " + w.title);
-        env_.used(Fix::altTab);
+        env_.used(Fix::altTab, loop_.now());
         raiser_.bringForward(w);
     } else {
         appendTrace(std::string("closed without switching (switching ") + text(switching) + ", selected " +

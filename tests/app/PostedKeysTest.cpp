@@ -1,5 +1,6 @@
 #include "main/core/keys/EventFlags.h"
 #include "main/core/keys/PostedEvents.h"
+#include "main/core/keys/StartKey.h"
 #include "main/placement/KeepOnTop.h"
 #include "platform/KeyCodes.h"
 #include "tests/app/AppScene.h"
@@ -53,6 +54,38 @@ TEST_F(PostedKeysTest, PostedKeysPassBothEndsOfTheStreamWithTheirMarker) {
     EXPECT_EQ(tail, expected);
     ASSERT_EQ(editor.keys.size(), 4u);
     EXPECT_EQ(editor.keys[2].userData(), ownKeystrokeMark);
+}
+
+// The live tap times events by their own stamps, not by when they reach it: a Command press and
+// release stamped 1 s apart are no tap even when both arrive at once, and 0.1 s apart they are.
+TEST_F(PostedKeysTest, TheTapTimesACommandTapByTheEventsOwnStamps) {
+    launch();
+    ASSERT_NE(eventTap(), nullptr);
+    setOn(Fix::startKey, true);
+    using T = mac::EventType;
+    int searches = 0;
+    auto watch =
+        mac::EventTap::create(mac::TapPlacement::tailAppend, mac::TapKind::listenOnly,
+                              mac::eventMaskBit(T::keyDown), [&searches](T, const mac::Event& e) {
+                                  if (e.keyCode() == mac::KeyCode::space && e.flags() == Flag::command)
+                                      ++searches;
+                                  return std::optional<mac::Event>(e);
+                              });
+    auto commandChange = [](uint64_t flags, mac::Date stamp) {
+        auto e = mac::Event::keyboard(nullptr, mac::KeyCode::leftCommand, flags != 0);
+        e.setType(T::flagsChanged);
+        e.setFlags(flags);
+        e.setTimestamp(stamp);
+        return e;
+    };
+    for (double apart : {1.0, 0.1}) {
+        const mac::Date now = mac::mainLoop().now();
+        mac::postEvent(commandChange(Flag::command, now - apart));
+        mac::postEvent(commandChange(0, now));
+        scene->settle();
+        EXPECT_EQ(searches, apart < StartKey::tapLimit ? 1 : 0) << apart << " s apart";
+        scene->wait(1);
+    }
 }
 
 TEST(PostedEvents, RemapReplacesFlagsWhole) {

@@ -17,6 +17,8 @@ namespace cv::test {
 // that has the keys, and records of the work queued and the uses counted.
 class FakeEnvironment : public InputEnvironment {
   public:
+    FakeEnvironment() : InputEnvironment(selfTest) {}
+
     std::set<Fix::Value> on;
     std::optional<KeyApp> app;
     bool editing = false;
@@ -48,9 +50,8 @@ class FakeEnvironment : public InputEnvironment {
     bool isOverMenuBar(mac::Point) override { return overMenuBar; }
     bool readNaturalScrolling() override { return natural; }
     int64_t pasteboardChangeCount() override { return changeCount; }
-    bool selfTestRunning() override { return selfTest; }
     void queue(std::function<void()> work) override { queued.push_back(std::move(work)); }
-    void used(Fix fix, double) override { uses.push_back(fix); }
+    void used(Fix fix, mac::Date, double) override { uses.push_back(fix); }
 };
 
 // A dispatcher on a fake environment. The work it queues is named in `performed` when run:

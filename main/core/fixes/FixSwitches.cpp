@@ -13,22 +13,14 @@ FixSwitches::FixSwitches(mac::Preferences defaults, ExcludedApps& excluded)
         std::string(Pause::changedNotice), [this](const mac::Notification&) { readPause(); });
 }
 
-bool FixSwitches::isOn(Fix fix) const {
-    if (!isSwitchedOn(fix))
-        return false;
-    if (pausedUntil_ && isPaused(mac::mainLoop().now()))
-        return false;
-    return !excluded_.frontIsExcluded();
-}
-
-bool FixSwitches::isOn(Fix fix, mac::Date now) const {
-    return isSwitchedOn(fix) && !isPaused(now) && !excluded_.frontIsExcluded();
+bool FixSwitches::pausedNow() const {
+    return isPaused(mac::mainLoop().now());
 }
 
 void FixSwitches::setOn(Fix fix, bool on) {
     const size_t i = fix.index();
-    if (external_[i].write) {
-        external_[i].write(on);
+    if (externalSwitches_[i].write) {
+        externalSwitches_[i].write(on);
     } else {
         defaults_.set(fix.rawValue(), on);
         switchedOn_[i] = on;

@@ -75,16 +75,8 @@ void Usage::add(Fix fix, double burst) {
     add(UsageItem{fix}, burst, mac::mainLoop().now());
 }
 
-void Usage::add(UsageItem item, double burst, mac::Date now) {
-    if (selfTest_ && selfTest_->running)
-        return;
+void Usage::count(UsageItem item, mac::Date now) {
     const size_t i = item.fix.index();
-    if (burst > 0) {
-        std::optional<mac::Date>& last = lastCounted_[i];
-        if (last && now - *last < burst)
-            return;
-        last = now;
-    }
     // The counts live in maps keyed by name, as they are stored; the tap counts through the
     // slots found the first time, so a use compares no strings.
     if (!totalSlots_[i])

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main/core/app/SelfTestState.h"
 #include "main/core/fixes/Fix.h"
 #include "platform/Clock.h"
 #include "platform/DispatchQueue.h"
@@ -15,8 +16,6 @@
 #include "platform/RunLoop.h"
 
 namespace cv {
-
-class SelfTestState;
 
 // The unit that usage counts: one fix.
 struct UsageItem {
@@ -54,7 +53,18 @@ class Usage {
 
     // Counts one use. With a burst above zero, a use less than `burst` seconds after the last
     // counted one of the same item is ignored. The first count starts the save timer.
-    void add(UsageItem item, double burst, mac::Date now);
+    void add(UsageItem item, double burst, mac::Date now) {
+        if (selfTest_ && selfTest_->running)
+            return;
+        const size_t i = item.fix.index();
+        if (burst > 0) {
+            std::optional<mac::Date>& last = lastCounted_[i];
+            if (last && now - *last < burst)
+                return;
+            last = now;
+        }
+        count(item, now);
+    }
     void add(Fix fix, double burst = 0);
     // Writes the counts when they changed, keeping only today and the six days before.
     void save(mac::Date now);
@@ -84,6 +94,8 @@ class Usage {
   private:
     using Counts = std::map<std::string, int64_t, std::less<>>;
 
+    // Adds one to the item's total and to today's count.
+    void count(UsageItem item, mac::Date now);
     // The calendar day of `now` as stored, worked out once a day.
     const std::string& dayOf(mac::Date now);
 

@@ -59,7 +59,7 @@ void CloseQuits::check(mac::Point at, InputEnvironment& env) {
         if (!windows || !windows->empty() || hasWindowAnywhere(app.processIdentifier()))
             return;
         app.terminate();
-        env.used(Fix::closeQuits);
+        env.used(Fix::closeQuits, mac::mainLoop().now());
     }));
 }
 }  // namespace cv

@@ -20,7 +20,7 @@ KeyDecision ConfigurableShortcuts::decide(const KeyPress& key, KeyContext& conte
     if (!work)
         return KeyDecision::next();
     if (!work->countsItself)
-        env.used(action.fix());
+        env.used(action.fix(), key.at);
     return KeyDecision::swallow([run = work->run] { run(); });
 }
 

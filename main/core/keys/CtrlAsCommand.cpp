@@ -21,7 +21,7 @@ KeyDecision CtrlAsCommand::decide(const KeyPress& key, KeyContext& context, Inpu
         env.isOn(Fix::finderKeys))
         return KeyDecision::next();
 
-    env.used(Fix::ctrlAsCommand);
+    env.used(Fix::ctrlAsCommand, key.at);
     KeyDecision decision = rewritten(key);
     KeyPress asCommand{decision.code, decision.flags, key.autorepeat};
     if (KeyDecision files = finderKeys_.cutPaste(asCommand, context, env); files.taken())

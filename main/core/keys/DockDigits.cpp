@@ -14,7 +14,7 @@ KeyDecision DockDigits::decide(const KeyPress& key, KeyContext&, InputEnvironmen
     if (it == digits.end() || !env.isOn(Fix::windowsShortcuts))
         return KeyDecision::next();
     const int index = static_cast<int>(it - digits.begin());
-    env.used(Fix::windowsShortcuts);
+    env.used(Fix::windowsShortcuts, key.at);
     return KeyDecision::swallow([open = openDockApp, index] { open(index); });
 }
 

@@ -173,9 +173,15 @@ bool EventDispatcher::keyDown(mac::Event& event, mac::Date now, PendingKeyUps& p
     startKey_.clear();
     const int64_t arrivedCode = event.keyCode();
     const uint64_t arrivedFlags = event.flags();
-    KeyPress key{arrivedCode, arrivedFlags, event.integerValue(mac::EventField::keyboardAutorepeat) != 0};
+    KeyPress key{arrivedCode, arrivedFlags, event.integerValue(mac::EventField::keyboardAutorepeat) != 0,
+                 now};
     const KeyInterest& interest = keyInterest();
     KeyInterest::Steps asked = interest.steps(key.code, key.flags);
+    // Most typing: a fresh press no step marked goes through untouched and owns its release.
+    if (!asked && !key.autorepeat) {
+        pending.clear(arrivedCode);
+        return true;
+    }
     KeyContext context(env_);
     // A rewrite that let the road go on; it stands unless a later step decides.
     KeyDecision goneOn;
@@ -218,16 +224,16 @@ const KeyInterest& EventDispatcher::keyInterest() {
 bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
                              KeyDecision& decision, PendingKeyUps& pending) {
     const bool repeat = event.integerValue(mac::EventField::keyboardAutorepeat) != 0;
-    const std::optional<PendingUp> earlier = pending.find(arrivedCode);
     // A repeat belongs to the press still held: when the road now decides otherwise (a modifier
     // came or went, a switch changed), the repeat keeps the press's outcome, so the key the
     // application saw go down is the one that comes up. A press that went through untouched keeps
     // its repeats untouched too.
-    if (repeat && !earlier) {
-        remap(event, arrivedCode, arrivedFlags);
-        return true;
-    }
-    if (repeat && earlier) {
+    if (repeat) {
+        const std::optional<PendingUp> earlier = pending.find(arrivedCode);
+        if (!earlier) {
+            remap(event, arrivedCode, arrivedFlags);
+            return true;
+        }
         const bool same = decision.kind == KeyDecision::Kind::swallow
                               ? earlier->kind == PendingUp::Kind::swallow
                               : decision.kind == KeyDecision::Kind::rewrite &&

@@ -28,6 +28,12 @@ bool disabledNotice(mac::EventType type) {
     return type == mac::EventType::tapDisabledByTimeout || type == mac::EventType::tapDisabledByUserInput;
 }
 
+// When the event happened; an event made without a stamp counts as happening now.
+mac::Date timeOf(const mac::Event& event) {
+    const mac::Date stamp = event.timestamp();
+    return stamp.sinceEpoch > 0 ? stamp : mac::mainLoop().now();
+}
+
 }  // namespace
 
 bool EventTaps::start() {
@@ -41,13 +47,14 @@ bool EventTaps::start() {
         mac::TapPlacement::headInsert, mac::TapKind::filter, activeTapMask(),
         [this](mac::EventType type, const mac::Event& event) -> std::optional<mac::Event> {
             // The event is copied once, into the answer, and rewritten there; one return lets the
-            // answer be built in place.
+            // answer be built in place. The fixes time the event by its own stamp (when it
+            // happened), which also spares a clock read per event.
             std::optional<mac::Event> answer(event);
             if (disabledNotice(type)) {
                 dispatcher_.tapDisabled(type);
                 if (active_)
                     active_->setEnabled(true);
-            } else if (!dispatcher_.handle(type, *answer, mac::mainLoop().now())) {
+            } else if (!dispatcher_.handle(type, *answer, timeOf(event))) {
                 answer.reset();
             }
             return answer;

@@ -81,7 +81,7 @@ KeyDecision FinderKeys::cutPaste(const KeyPress& key, KeyContext& context, Input
     cut_.reset();
     if (!stillCut)
         return KeyDecision::next();
-    env.used(Fix::finderCutPaste);
+    env.used(Fix::finderCutPaste, key.at);
     return KeyDecision::rewrite(mac::KeyCode::v, command | option);
 }
 
@@ -94,7 +94,7 @@ KeyDecision FinderKeys::decide(const KeyPress& key, KeyContext& context, InputEn
         return d;
     if (!rule || !env.isOn(Fix::finderKeys) || !finderHasKeys(context, env))
         return KeyDecision::next();
-    env.used(Fix::finderKeys);
+    env.used(Fix::finderKeys, key.at);
     switch (rule->effect) {
         case Effect::addressBar:
             return KeyDecision::swallow([this] { showAddressBar(); });

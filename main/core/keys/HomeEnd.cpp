@@ -11,7 +11,7 @@ KeyDecision HomeEnd::decide(const KeyPress& key, KeyContext& context, InputEnvir
         return KeyDecision::next();
     if (isListed(homeEndExcluded, context.bundle()))
         return KeyDecision::next();
-    env.used(Fix::homeEnd);
+    env.used(Fix::homeEnd, key.at);
     const bool document = key.mods() & Flag::control;
     const bool home = key.code == K::home;
     const int64_t code = document ? (home ? K::up : K::down) : (home ? K::left : K::right);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "main/core/fixes/Fix.h"
+#include "platform/Clock.h"
 #include "platform/Geometry.h"
 
 namespace cv {
@@ -37,11 +38,20 @@ class InputEnvironment {
     virtual bool readNaturalScrolling() = 0;
     // The general pasteboard's change count.
     virtual int64_t pasteboardChangeCount() = 0;
-    virtual bool selfTestRunning() = 0;
+    // Whether the self-test runs: a flag the environment keeps, read on every key without a call.
+    bool selfTestRunning() const { return *selfTestRunning_; }
     // Runs `work` on the main run loop after the current callback.
     virtual void queue(std::function<void()> work) = 0;
-    // Counts a use of the fix.
-    virtual void used(Fix fix, double burst = 0) = 0;
+    // Counts a use of the fix at `now`, the time of the event that made it (the tap passes the
+    // event's own time, so counting reads no clock).
+    virtual void used(Fix fix, mac::Date now, double burst = 0) = 0;
+
+  protected:
+    // `selfTestRunning` outlives the environment.
+    explicit InputEnvironment(const bool& selfTestRunning) : selfTestRunning_(&selfTestRunning) {}
+
+  private:
+    const bool* selfTestRunning_;
 };
 
 }  // namespace cv

@@ -20,6 +20,8 @@ struct KeyPress {
     int64_t code = 0;
     uint64_t flags = 0;
     bool autorepeat = false;
+    // When the key went down: the event's own time.
+    mac::Date at{};
 
     // Shift, Control, Option and Command, for comparing with a wanted combination.
     uint64_t mods() const { return flags & modifierMask; }

@@ -25,7 +25,7 @@ constexpr double statusBarThickness = 24;
 }  // namespace
 
 LiveInputEnvironment::LiveInputEnvironment(FixSwitches& switches, Usage& usage, const SelfTestState& selfTest)
-    : switches_(switches), usage_(usage), selfTest_(selfTest) {}
+    : InputEnvironment(selfTest.running), switches_(switches), usage_(usage) {}
 
 LiveInputEnvironment::~LiveInputEnvironment() {
     if (screensHandler_)
@@ -88,11 +88,12 @@ bool LiveInputEnvironment::isEditingText(int32_t pid) {
 }
 
 bool LiveInputEnvironment::isOverMenuBar(mac::Point point) {
+    if (!screensKnown_)
+        learnScreens();
     // The first screen that holds the point decides.
-    for (const ScreenBar& s : screenBars()) {
-        const mac::Rect& f = s.screen;
-        if (point.x >= f.minX() && point.x < f.maxX() && point.y >= f.minY() && point.y < f.maxY())
-            return point.y - f.minY() < s.bar;
+    for (const ScreenBar& s : screenBars_) {
+        if (point.x >= s.minX && point.x < s.maxX && point.y >= s.minY && point.y < s.maxY)
+            return point.y < s.barEnd;
     }
     return false;
 }
@@ -105,32 +106,26 @@ int64_t LiveInputEnvironment::pasteboardChangeCount() {
     return mac::Pasteboard::general().changeCount();
 }
 
-bool LiveInputEnvironment::selfTestRunning() {
-    return selfTest_.running;
-}
-
 void LiveInputEnvironment::queue(std::function<void()> work) {
     mac::mainLoop().performBlock(std::move(work));
 }
 
-void LiveInputEnvironment::used(Fix fix, double burst) {
-    usage_.add(fix, burst);
+void LiveInputEnvironment::used(Fix fix, mac::Date now, double burst) {
+    usage_.add(UsageItem{fix}, burst, now);
 }
 
-const std::vector<LiveInputEnvironment::ScreenBar>& LiveInputEnvironment::screenBars() {
-    if (!screensKnown_) {
-        if (!screensHandler_)
-            screensHandler_ = mac::Screens::addChangeHandler([this] { screensKnown_ = false; });
-        const std::vector<mac::ScreenInfo> screens = mac::Screens::all();
-        const double height = Coordinates::primaryHeight(screens);
-        screenBars_.clear();
-        for (const mac::ScreenInfo& s : screens)
-            screenBars_.push_back(
-                {Coordinates::flip(s.frame, height),
-                 std::max({24.0, s.frame.maxY() - s.visibleFrame.maxY(), statusBarThickness})});
-        screensKnown_ = true;
+void LiveInputEnvironment::learnScreens() {
+    if (!screensHandler_)
+        screensHandler_ = mac::Screens::addChangeHandler([this] { screensKnown_ = false; });
+    const std::vector<mac::ScreenInfo> screens = mac::Screens::all();
+    const double height = Coordinates::primaryHeight(screens);
+    screenBars_.clear();
+    for (const mac::ScreenInfo& s : screens) {
+        const mac::Rect f = Coordinates::flip(s.frame, height);
+        const double bar = std::max({24.0, s.frame.maxY() - s.visibleFrame.maxY(), statusBarThickness});
+        screenBars_.push_back({f.minX(), f.maxX(), f.minY(), f.maxY(), f.minY() + bar});
     }
-    return screenBars_;
+    screensKnown_ = true;
 }
 
 }  // namespace cv

@@ -29,24 +29,24 @@ class LiveInputEnvironment final : public InputEnvironment {
     bool isOverMenuBar(mac::Point point) override;
     bool readNaturalScrolling() override;
     int64_t pasteboardChangeCount() override;
-    bool selfTestRunning() override;
     void queue(std::function<void()> work) override;
-    void used(Fix fix, double burst) override;
+    void used(Fix fix, mac::Date now, double burst) override;
 
   private:
     // A screen's frame in window-server coordinates and its menu bar's thickness.
     struct ScreenBar {
-        mac::Rect screen;
-        double bar = 0;
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        // The bottom edge of the screen's menu bar.
+        double barEnd = 0;
     };
-    // Kept until the screen arrangement changes, so a scroll only compares numbers.
-    const std::vector<ScreenBar>& screenBars();
+    // Reads the screens into `screenBars_`, kept until the arrangement changes, so a scroll only
+    // compares numbers.
+    void learnScreens();
     // Asks Accessibility (or the workspace) which application has the keys.
     std::optional<KeyApp> lookUpKeyApplication() const;
 
     FixSwitches& switches_;
     Usage& usage_;
-    const SelfTestState& selfTest_;
     std::vector<ScreenBar> screenBars_;
     bool screensKnown_ = false;
     uint64_t screensHandler_ = 0;

@@ -9,10 +9,15 @@ bool MouseScroll::isMouseWheel(const mac::Event& event) {
 }
 
 void MouseScroll::flip(mac::Event& event) {
-    for (F f : {F::scrollDeltaAxis1, F::scrollDeltaAxis2, F::scrollPointDeltaAxis1, F::scrollPointDeltaAxis2})
-        event.setIntegerValue(f, -event.integerValue(f));
-    for (F f : {F::scrollFixedPtDeltaAxis1, F::scrollFixedPtDeltaAxis2})
-        event.setDoubleValue(f, -event.doubleValue(f));
+    // Written out field by field: each scroll of a wheel comes through here.
+    auto negateInteger = [&event](F f) { event.setIntegerValue(f, -event.integerValue(f)); };
+    auto negateDouble = [&event](F f) { event.setDoubleValue(f, -event.doubleValue(f)); };
+    negateInteger(F::scrollDeltaAxis1);
+    negateInteger(F::scrollDeltaAxis2);
+    negateInteger(F::scrollPointDeltaAxis1);
+    negateInteger(F::scrollPointDeltaAxis2);
+    negateDouble(F::scrollFixedPtDeltaAxis1);
+    negateDouble(F::scrollFixedPtDeltaAxis2);
 }
 
 bool MouseScroll::naturalScrolling(mac::Date now, InputEnvironment& env) {
@@ -27,7 +32,7 @@ void MouseScroll::adjust(mac::Event& event, mac::Date now, InputEnvironment& env
     if (!env.isOn(Fix::mouseScroll) || !naturalScrolling(now, env))
         return;
     flip(event);
-    env.used(Fix::mouseScroll, 2);
+    env.used(Fix::mouseScroll, now, 2);
 }
 
 }  // namespace cv

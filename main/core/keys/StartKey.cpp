@@ -21,7 +21,7 @@ void StartKey::trackCommandTap(int64_t code, uint64_t flags, mac::Date now, Inpu
     clear();
     if (tapped) {
         env.queue([] { postKeystroke(mac::KeyCode::space, Flag::command); });
-        env.used(Fix::startKey);
+        env.used(Fix::startKey, now);
     }
 }
 

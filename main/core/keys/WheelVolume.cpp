@@ -9,16 +9,19 @@ namespace cv {
 using F = mac::EventField;
 
 bool WheelVolume::handle(const mac::Event& event, mac::Date now, InputEnvironment& env) {
-    if (!env.isOn(Fix::wheelVolume))
-        return true;
     using namespace Flag;
     const uint64_t mods = heldModifiers(event.flags());
     const bool anywhere = mods == (control | option) || mods == (shift | control | option);
-    const bool overBar =
-        !anywhere && (mods == 0 || mods == (shift | option)) && env.isOverMenuBar(event.location());
-    if (!anywhere && !overBar)
+    const bool mayBeOverBar = !anywhere && (mods == 0 || mods == (shift | option));
+    if (!anywhere && !mayBeOverBar)
         return true;
+    if (!env.isOn(Fix::wheelVolume) || (!anywhere && !env.isOverMenuBar(event.location())))
+        return true;
+    turn(event, now, mods & shift, env);
+    return false;
+}
 
+void WheelVolume::turn(const mac::Event& event, mac::Date now, bool fine, InputEnvironment& env) {
     const double amount = event.integerValue(F::scrollIsContinuous) != 0
                               ? event.doubleValue(F::scrollPointDeltaAxis1) / pointsPerLine
                               : static_cast<double>(event.integerValue(F::scrollDeltaAxis1));
@@ -32,11 +35,9 @@ bool WheelVolume::handle(const mac::Event& event, mac::Date now, InputEnvironmen
         const bool up = inverted ? accumulated_ < 0 : accumulated_ > 0;
         accumulated_ = 0;
         lastStep_ = now;
-        const bool fine = mods & shift;
         env.queue([up, fine] { pressVolumeKey(up, fine); });
-        env.used(Fix::wheelVolume);
+        env.used(Fix::wheelVolume, now);
     }
-    return false;
 }
 
 void WheelVolume::pressVolumeKey(bool up, bool fine) {

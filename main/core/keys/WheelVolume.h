@@ -26,6 +26,9 @@ class WheelVolume {
     static void pressVolumeKey(bool up, bool fine);
 
   private:
+    // Adds the scroll to the turn under way and steps the volume when it makes a line.
+    void turn(const mac::Event& event, mac::Date now, bool fine, InputEnvironment& env);
+
     double accumulated_ = 0;
     mac::Date lastScroll_{-1e18};
     mac::Date lastStep_{-1e18};

@@ -24,7 +24,7 @@ KeyDecision WindowsShortcuts::decide(const KeyPress& key, KeyContext& context, I
         (key.code == K::forwardDelete || key.code == K::backspace) && mods == (Flag::control | Flag::option);
     if (!(printScreen || altF4 || forceQuit) || !env.isOn(Fix::windowsShortcuts))
         return KeyDecision::next();
-    env.used(Fix::windowsShortcuts);
+    env.used(Fix::windowsShortcuts, key.at);
     if (printScreen)
         return KeyDecision::swallow(takeScreenshot);
     if (altF4)
