@@ -147,7 +147,7 @@ bool EventDispatcher::keyRoad(T type, mac::Event& event, mac::Date now, PendingK
             return true;
         }
     }
-    if (addressBar_ && addressBar_->forward(event)) {
+    if (addressBar_ && addressBar_->isShowing() && addressBar_->forward(event)) {
         if (type == T::keyDown)
             pending.set(code, PendingUp::swallow());
         return false;
