@@ -1,8 +1,8 @@
-// What the active tap's callback costs per event with every fix switched on, beside an empty
-// callback that only hands the event back: a typed letter, a key-up, Control+C turned into
-// Command+C, a mouse move and a drag on the listen-only tap, and a mouse-wheel scroll. Each case
-// prints the empty callback's processor time and the median ratio to it, and counts heap
-// allocations per event.
+// What the active tap's callback costs per event in the running application with every fix
+// switched on, beside an empty callback that only hands the event back: a typed letter, a key-up,
+// Control+C turned into Command+C, a mouse move and a drag on the listen-only tap, and a
+// mouse-wheel scroll. Each case prints the empty callback's processor time and the median ratio
+// to it, and counts heap allocations per event.
 #include <time.h>
 
 #include <algorithm>
@@ -12,15 +12,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "main/core/app/Core.h"
+#include "main/app/AppDelegate.h"
 #include "platform/EventTap.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
-#include "platform/sim/Desktop.h"
 #include "platform/sim/PreferenceStore.h"
-#include "platform/sim/SimApp.h"
+#include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
+#include "platform/sim/apps/Dock.h"
 
 #include "bench/AllocationCounter.h"
 
@@ -29,23 +29,33 @@ using T = mac::EventType;
 
 namespace {
 
-cv::Core& prepared() {
+// The application launched on a simulated Mac with Accessibility and the Dock, every fix on and
+// an editor in front: its dispatcher is the one the taps call, with every feature plugged in (the
+// self-test's input lock, panels, pointer watchers, the address bar).
+cv::EventDispatcher& prepared() {
     static mac::sim::TemporaryHome home;
-    static cv::Core* core = [] {
-        mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>());
+    static cv::AppDelegate* app = [] {
+        static mac::sim::Scene scene;
+        scene.addScreen(1440, 900);
         mac::sim::setPreferencesFolder(home.home().preferences());
-        auto& desktop = mac::sim::Desktop::shared();
-        auto& editor = desktop.launch<mac::sim::GenericApp>("com.example.editor", "Editor");
-        desktop.activate(editor.pid());
+        mac::sim::setMainBundlePath(home.home().appBundle());
+        mac::sim::setLaunchArguments({"Corvalen"});
         auto prefs = mac::Preferences::standard();
+        prefs.set("welcomeFinished", true);
         for (auto fix : cv::Fix::allCases)
             prefs.set(cv::Fix(fix).rawValue(), true);
         prefs.set(cv::ExcludedApps::key, mac::PrefValue::List{"com.example.a", "com.example.game"});
-        auto* made = new cv::Core();
-        mac::mainLoop().drain();
+        mac::sim::Dock::start(scene.desktop());
+        auto& editor = scene.launch("com.example.editor", "Editor");
+        scene.openWindow(editor, "Untitled", {200, 200, 600, 400});
+        scene.desktop().activate(editor.pid());
+        auto* made = new cv::AppDelegate();
+        made->applicationDidFinishLaunching();
+        scene.settle();
+        mac::mainLoop().runFor(1);
         return made;
     }();
-    return *core;
+    return app->core.dispatcher;
 }
 
 // The callbacks as the taps call them.
@@ -73,7 +83,7 @@ Callback listening(cv::EventDispatcher& d) {
 
 // Nanoseconds of this thread's processor time per call of `callback` with these events in turn.
 double nanosecondsPerCall(const Callback& callback, const std::vector<std::pair<T, mac::Event>>& events) {
-    constexpr int rounds = 100000;
+    constexpr int rounds = 40000;
     auto cpu = [] {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -100,7 +110,7 @@ void measure(benchmark::State& state, const Callback& callback,
     // Turn about, in processor time, so a busy machine slows both alike; each turn's ratio is of
     // two neighbouring runs, and the median of the turns is printed.
     std::vector<double> baselines, ratios;
-    for (int turn = 0; turn < 9; ++turn) {
+    for (int turn = 0; turn < 25; ++turn) {
         const double baseline = nanosecondsPerCall(empty(), events);
         baselines.push_back(baseline);
         ratios.push_back(nanosecondsPerCall(callback, events) / baseline);
@@ -122,44 +132,44 @@ mac::Event key(uint16_t code, bool down, uint64_t flags = 0) {
 }
 
 void BM_keyDownTyped(benchmark::State& state) {
-    auto& core = prepared();
-    measure(state, active(core.dispatcher), {{T::keyDown, key(mac::KeyCode::a, true)}});
+    auto& dispatcher = prepared();
+    measure(state, active(dispatcher), {{T::keyDown, key(mac::KeyCode::a, true)}});
 }
 BENCHMARK(BM_keyDownTyped);
 
 void BM_keyUpUntouched(benchmark::State& state) {
-    auto& core = prepared();
-    measure(state, active(core.dispatcher), {{T::keyUp, key(mac::KeyCode::a, false)}});
+    auto& dispatcher = prepared();
+    measure(state, active(dispatcher), {{T::keyUp, key(mac::KeyCode::a, false)}});
 }
 BENCHMARK(BM_keyUpUntouched);
 
 void BM_controlCAsCommand(benchmark::State& state) {
-    auto& core = prepared();
-    measure(state, active(core.dispatcher),
+    auto& dispatcher = prepared();
+    measure(state, active(dispatcher),
             {{T::keyDown, key(mac::KeyCode::c, true, cv::Flag::control)},
              {T::keyUp, key(mac::KeyCode::c, false, cv::Flag::control)}});
 }
 BENCHMARK(BM_controlCAsCommand);
 
 void BM_mouseMoved(benchmark::State& state) {
-    auto& core = prepared();
+    auto& dispatcher = prepared();
     auto move = mac::Event::mouse(nullptr, T::mouseMoved, {700, 400}, mac::MouseButton::left);
-    measure(state, listening(core.dispatcher), {{T::mouseMoved, move}});
+    measure(state, listening(dispatcher), {{T::mouseMoved, move}});
 }
 BENCHMARK(BM_mouseMoved);
 
 void BM_leftDrag(benchmark::State& state) {
-    auto& core = prepared();
+    auto& dispatcher = prepared();
     auto drag = mac::Event::mouse(nullptr, T::leftMouseDragged, {700, 400}, mac::MouseButton::left);
-    measure(state, active(core.dispatcher), {{T::leftMouseDragged, drag}});
+    measure(state, active(dispatcher), {{T::leftMouseDragged, drag}});
 }
 BENCHMARK(BM_leftDrag);
 
 void BM_wheelScroll(benchmark::State& state) {
-    auto& core = prepared();
+    auto& dispatcher = prepared();
     auto wheel = mac::Event::scrollWheel(nullptr, mac::ScrollUnit::line, 3);
     wheel.setLocation({700, 400});
-    measure(state, active(core.dispatcher), {{T::scrollWheel, wheel}});
+    measure(state, active(dispatcher), {{T::scrollWheel, wheel}});
 }
 BENCHMARK(BM_wheelScroll);
 

@@ -64,7 +64,6 @@ class FinderAddressBar : public AddressBar {
     void close(bool returnToFinder = true);
 
     // --- What the self-test and tests read.
-    bool isShowing() const { return isShowing_; }
     const std::string& lastShownPath() const { return lastShownPath_; }
     const std::string& lastGoTo() const { return lastGoTo_; }
     std::string typedText() const;
@@ -106,7 +105,6 @@ class FinderAddressBar : public AddressBar {
     std::vector<std::string> suggestions_;
     std::optional<int> highlighted_;
     int32_t finderPID_ = 0;
-    bool isShowing_ = false;
     std::string lastShownPath_;
     std::string lastGoTo_;
     bool inDialog_ = false;

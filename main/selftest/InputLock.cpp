@@ -13,24 +13,11 @@ using T = mac::EventType;
 constexpr uint64_t modifierMask =
     mac::EventFlag::shift | mac::EventFlag::control | mac::EventFlag::option | mac::EventFlag::command;
 
-bool isOwn(const mac::Event& event) {
-    const int64_t mark = event.integerValue(mac::EventField::sourceUserData);
-    return mark == selfMadeMark || mark == ownKeystrokeMark || mark == passedScrollMark;
-}
-
-// The button of a press or release: 0 left, 1 right, the event's own number for the others.
-int64_t buttonOf(T type, const mac::Event& event) {
-    if (type == T::leftMouseDown || type == T::leftMouseUp)
-        return 0;
-    if (type == T::rightMouseDown || type == T::rightMouseUp)
-        return 1;
-    return event.integerValue(mac::EventField::mouseButtonNumber);
-}
-
 }  // namespace
 
-InputLock::InputLock(SelfTestState& state, std::function<void(const std::string&)> note)
-    : state_(state), note_(std::move(note)) {}
+InputLock::InputLock(SelfTestState& state, const HeldInput& held,
+                     std::function<void(const std::string&)> note)
+    : state_(state), held_(held), note_(std::move(note)) {}
 
 InputLock::~InputLock() {
     *alive_ = false;
@@ -39,11 +26,11 @@ InputLock::~InputLock() {
 }
 
 void InputLock::start(mac::Date, uint64_t heldModifiers) {
-    on_ = true;
+    shut_ = true;
     state_.stopped = false;
     escPresses_.clear();
-    heldKeys_ = keysDown_;
-    heldButtons_ = buttonsDown_;
+    heldKeys_ = held_.keys();
+    heldButtons_ = held_.buttons();
     heldModifiers_ = heldModifiers & modifierMask;
     if (timer_)
         timer_->invalidate();
@@ -58,53 +45,30 @@ void InputLock::start(mac::Date, uint64_t heldModifiers) {
 }
 
 void InputLock::stop() {
-    on_ = false;
+    shut_ = false;
     if (timer_)
         timer_->invalidate();
     timer_.reset();
 }
 
 void InputLock::timeLimitReached() {
-    on_ = false;
+    shut_ = false;
     timer_.reset();
     if (note_)
         note_("Time limit reached: your keyboard and mouse work again.");
 }
 
-void InputLock::follow(T type, const mac::Event& event) {
-    switch (type) {
-        case T::keyDown:
-            keysDown_.insert(event.keyCode());
-            break;
-        case T::keyUp:
-            keysDown_.erase(event.keyCode());
-            break;
-        case T::leftMouseDown:
-        case T::rightMouseDown:
-        case T::otherMouseDown:
-            buttonsDown_.insert(buttonOf(type, event));
-            break;
-        case T::leftMouseUp:
-        case T::rightMouseUp:
-        case T::otherMouseUp:
-            buttonsDown_.erase(buttonOf(type, event));
-            break;
-        default:
-            break;
-    }
-}
-
 bool InputLock::blocks(T type, const mac::Event& event, mac::Date now) {
-    if (!isOwn(event))
-        follow(type, event);
-    if (!on_ || isOwn(event))
+    if (!shut_ || carriesOwnMark(event))
         return false;
 
     // What was held when the lock started may still be let go.
-    if (type == T::keyUp && heldKeys_.erase(event.keyCode()))
+    if (type == T::keyUp && event.keyCode() < heldKeys_.size() && heldKeys_.test(event.keyCode())) {
+        heldKeys_.reset(event.keyCode());
         return false;
+    }
     if ((type == T::leftMouseUp || type == T::rightMouseUp || type == T::otherMouseUp) &&
-        heldButtons_.erase(buttonOf(type, event)))
+        HeldInput::setButton(heldButtons_, buttonOf(type, event), false))
         return false;
     if (type == T::flagsChanged) {
         const uint64_t flags = event.flags() & modifierMask;

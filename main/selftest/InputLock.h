@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "main/core/keys/HeldInput.h"
 #include "main/core/keys/InputGate.h"
 #include "platform/RunLoop.h"
 
@@ -23,8 +23,9 @@ class InputLock : public InputGate {
     static constexpr double timeLimit = 480;
     static constexpr double escWindow = 2.0;
 
-    // `note` writes a line into the progress panel's hint.
-    InputLock(SelfTestState& state, std::function<void(const std::string&)> note);
+    // `held` follows what the user holds down; `note` writes a line into the progress panel's
+    // hint.
+    InputLock(SelfTestState& state, const HeldInput& held, std::function<void(const std::string&)> note);
     ~InputLock() override;
     InputLock(const InputLock&) = delete;
     InputLock& operator=(const InputLock&) = delete;
@@ -34,25 +35,21 @@ class InputLock : public InputGate {
     void start(mac::Date now, uint64_t heldModifiers);
     // Turns the lock off; a stop by Escape stays recorded.
     void stop();
-    bool isOn() const { return on_; }
+    bool isOn() const { return shut_; }
 
     bool blocks(mac::EventType type, const mac::Event& event, mac::Date now) override;
 
   private:
     void timeLimitReached();
-    // Follows the keys and buttons that go down and up while the lock is off.
-    void follow(mac::EventType type, const mac::Event& event);
 
     SelfTestState& state_;
+    const HeldInput& held_;
     std::function<void(const std::string&)> note_;
-    bool on_ = false;
     std::vector<mac::Date> escPresses_;
     mac::TimerRef timer_;
-    // Down now, as seen by the tap; at `start` these become the ones whose release passes.
-    std::set<int64_t> keysDown_;
-    std::set<int64_t> buttonsDown_;
-    std::set<int64_t> heldKeys_;
-    std::set<int64_t> heldButtons_;
+    // Held when the lock started: their releases pass.
+    HeldInput::Keys heldKeys_;
+    HeldInput::Buttons heldButtons_;
     uint64_t heldModifiers_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -24,7 +24,8 @@ SelfTestDriver::SelfTestDriver(Core& core, std::vector<SelfTestPart> parts)
       parts_(std::move(parts)),
       log_(core.selfTest),
       panel_(core.selfTest, core.defaults),
-      lock_(core.selfTest, [this](const std::string& text) { panel_.inputNote(text); }),
+      lock_(core.selfTest, core.dispatcher.heldInput(),
+            [this](const std::string& text) { panel_.inputNote(text); }),
       operations_(core.selfTest, log_) {
     log_.record = [this](std::string_view word, std::string_view name) { panel_.record(word, name); };
 }

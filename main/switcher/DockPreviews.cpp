@@ -243,10 +243,11 @@ void DockPreviews::refreshDockFrame() {
     const mac::Date now = loop_.now();
     if (now - dockCheckedAt_ <= frameCacheTime)
         return;
-    auto dock = dockApp();
-    if (!dock)
-        return;
+    // A Dock that is not running (restarting, say) is looked for again after the same time,
+    // not on every move of the pointer.
     dockCheckedAt_ = now;
+    if (!dockApp())
+        return;
     if (auto list = iconList())
         if (auto frame = axFrame(*list))
             dockFrame_ = *frame;

@@ -45,21 +45,28 @@ class InputLockTest : public ::testing::Test {
     void SetUp() override { mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>()); }
     void TearDown() override { mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>()); }
 
-    // Feeds the events to a lock started at time 0 and answers which passed.
+    // Feeds the events, as the tap does, to what is held and to a lock started at time 0, and
+    // answers which passed.
     std::vector<bool> feed(InputLock& lock, const std::vector<In>& events) {
         std::vector<bool> passed;
-        for (const auto& in : events)
-            passed.push_back(!lock.blocks(in.type, make(in), mac::Date{start.sinceEpoch + in.at}));
+        for (const auto& in : events) {
+            const mac::Event event = make(in);
+            if (!carriesOwnMark(event))
+                held.follow(in.type, event);
+            passed.push_back(
+                !(lock.isShut() && lock.blocks(in.type, event, mac::Date{start.sinceEpoch + in.at})));
+        }
         return passed;
     }
 
     mac::Date start = mac::mainLoop().now();
     SelfTestState state;
+    HeldInput held;
     std::vector<std::string> notes;
 };
 
 TEST_F(InputLockTest, DropsTheUsersInputAndLetsCorvalensOwnThrough) {
-    InputLock lock(state, [&](const std::string& note) { notes.push_back(note); });
+    InputLock lock(state, held, [&](const std::string& note) { notes.push_back(note); });
     EXPECT_EQ(feed(lock, {{0, T::keyDown, 0}}), std::vector<bool>{true}) << "off: everything passes";
     feed(lock, {{0, T::keyUp, 0}});
     lock.start(start, 0);
@@ -111,7 +118,8 @@ TEST_F(InputLockTest, ThreeEscapePressesWithinTwoSecondsStopTheRun) {
         SCOPED_TRACE(row.what);
         state.stopped = false;
         notes.clear();
-        InputLock lock(state, [&](const std::string& note) { notes.push_back(note); });
+        held = {};
+        InputLock lock(state, held, [&](const std::string& note) { notes.push_back(note); });
         lock.start(start, 0);
         const auto passed = feed(lock, row.events);
         EXPECT_EQ(state.stopped, row.stops);
@@ -133,7 +141,7 @@ TEST_F(InputLockTest, ThreeEscapePressesWithinTwoSecondsStopTheRun) {
 
 TEST_F(InputLockTest, KeysAndButtonsHeldWhenTheLockStartedAreReleased) {
     const uint64_t shift = mac::EventFlag::shift;
-    InputLock lock(state, nullptr);
+    InputLock lock(state, held, nullptr);
     // Before the run the user holds Shift, the A key and the left button.
     feed(lock, {{0, T::keyDown, 0}, {0, T::leftMouseDown}});
     lock.start(start, shift);
@@ -153,7 +161,7 @@ TEST_F(InputLockTest, KeysAndButtonsHeldWhenTheLockStartedAreReleased) {
 }
 
 TEST_F(InputLockTest, LetsGoAfterTheTimeLimitWithoutStoppingTheRun) {
-    InputLock lock(state, [&](const std::string& note) { notes.push_back(note); });
+    InputLock lock(state, held, [&](const std::string& note) { notes.push_back(note); });
     lock.start(mac::mainLoop().now(), 0);
     mac::mainLoop().runFor(InputLock::timeLimit - 1);
     EXPECT_TRUE(lock.isOn());

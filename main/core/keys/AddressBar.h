@@ -14,6 +14,8 @@ namespace cv {
 class AddressBar {
   public:
     virtual ~AddressBar() = default;
+    // Whether the bar shows: the tap reads it on every key, without a call.
+    bool isShowing() const { return isShowing_; }
     // While the bar shows, takes the key event (down or up) and answers true.
     virtual bool forward(const mac::Event& event) = 0;
     // Lays the bar over Finder's front window; false when there is none.
@@ -22,6 +24,9 @@ class AddressBar {
     virtual std::optional<mac::Rect> fileDialog(int32_t pid) = 0;
     // Lays the bar over another application's open or save panel.
     virtual void showOverPanel(mac::Rect panel, int32_t pid) = 0;
+
+  protected:
+    bool isShowing_ = false;
 };
 
 }  // namespace cv

@@ -15,20 +15,6 @@ bool isDisabledNotice(T type) {
     return type == T::tapDisabledByTimeout || type == T::tapDisabledByUserInput;
 }
 
-// The button of a press or release: 0 left, 1 right, the event's own number for the others.
-int64_t buttonOf(T type, const mac::Event& event) {
-    switch (type) {
-        case T::leftMouseDown:
-        case T::leftMouseUp:
-            return 0;
-        case T::rightMouseDown:
-        case T::rightMouseUp:
-            return 1;
-        default:
-            return event.integerValue(mac::EventField::mouseButtonNumber);
-    }
-}
-
 }  // namespace
 
 EventDispatcher::EventDispatcher(InputEnvironment& env, Shortcuts& shortcuts, ForceQuit& forceQuit)
@@ -51,7 +37,9 @@ bool EventDispatcher::handle(T type, mac::Event& event, mac::Date now) {
     // The system switched the tap off; the tap's callback switches it on again.
     if (isDisabledNotice(type))
         return true;
-    if (inputGate_ && inputGate_->blocks(type, event, now))
+    if (!carriesOwnMark(event))
+        held_.follow(type, event);
+    if (inputGate_ && inputGate_->isShut() && inputGate_->blocks(type, event, now))
         return false;
 
     switch (type) {
@@ -159,7 +147,7 @@ bool EventDispatcher::keyRoad(T type, mac::Event& event, mac::Date now, PendingK
             return true;
         }
     }
-    if (addressBar_ && addressBar_->forward(event)) {
+    if (addressBar_ && addressBar_->isShowing() && addressBar_->forward(event)) {
         if (type == T::keyDown)
             pending.set(code, PendingUp::swallow());
         return false;
@@ -277,20 +265,21 @@ bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Ev
 
 void EventDispatcher::mouseWatched(T type, const mac::Event& event) {
     const mac::Point at = event.location();
-    for (PointerWatcher* watcher : pointerWatchers_) {
-        switch (type) {
-            case T::leftMouseUp:
+    switch (type) {
+        case T::leftMouseUp:
+            for (PointerWatcher* watcher : pointerWatchers_)
                 watcher->released(at, env_);
-                break;
-            case T::leftMouseDragged:
+            break;
+        case T::leftMouseDragged:
+            for (PointerWatcher* watcher : pointerWatchers_)
                 watcher->dragged(at, env_);
-                break;
-            case T::mouseMoved:
+            break;
+        case T::mouseMoved:
+            for (PointerWatcher* watcher : pointerWatchers_)
                 watcher->moved(at, env_);
-                break;
-            default:
-                break;
-        }
+            break;
+        default:
+            break;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "main/core/keys/CtrlAsCommand.h"
 #include "main/core/keys/DockDigits.h"
 #include "main/core/keys/FinderKeys.h"
+#include "main/core/keys/HeldInput.h"
 #include "main/core/keys/HomeEnd.h"
 #include "main/core/keys/InputEnvironment.h"
 #include "main/core/keys/InputGate.h"
@@ -69,7 +70,7 @@ class EventDispatcher {
     }
     void setAddressBar(AddressBar* bar);
 
-    // The gate asked first for every event; none lets every event on.
+    // The gate asked first for every event while it is shut; none lets every event on.
     void setInputGate(InputGate* gate) { inputGate_ = gate; }
     DockDigits& dockDigits() { return dockDigits_; }
     WindowsShortcuts& windowsShortcuts() { return windowsShortcuts_; }
@@ -79,6 +80,8 @@ class EventDispatcher {
     const PendingKeyUps& pendingUp() const { return pendingUp_; }
     const PendingReleases& pendingReleases() const { return pendingReleases_; }
     const StartKey& startKey() const { return startKey_; }
+    // The keys and buttons the user holds down now (Corvalen's own events left out).
+    const HeldInput& heldInput() const { return held_; }
 
   private:
     bool keyRoad(mac::EventType type, mac::Event& event, mac::Date now, PendingKeyUps& pending);
@@ -98,6 +101,7 @@ class EventDispatcher {
     InputEnvironment& env_;
     Shortcuts& shortcuts_;
     InputGate* inputGate_ = nullptr;
+    HeldInput held_;
     // What becomes of the key-ups of the user's keys, and of the keys Corvalen posts itself: a
     // posted key never uses or clears the entry of a physical key held with the same code.
     PendingKeyUps pendingUp_;

@@ -10,7 +10,13 @@ namespace cv {
 class InputGate {
   public:
     virtual ~InputGate() = default;
+    // Whether the gate is shut: only then is `blocks` asked, so an open gate costs the tap one
+    // read.
+    bool isShut() const { return shut_; }
     virtual bool blocks(mac::EventType type, const mac::Event& event, mac::Date now) = 0;
+
+  protected:
+    bool shut_ = false;
 };
 
 }  // namespace cv

@@ -15,6 +15,12 @@ constexpr int64_t ownKeystrokeMark = 0x43564F574E4B4559;  // "CVOWNKEY"
 // On scroll events forwarded to a window kept on top: they pass the taps untouched.
 constexpr int64_t passedScrollMark = 0x43564B4F54534352;  // "CVKOTSCR"
 
+// Whether an event is one of Corvalen's own, by its marker.
+inline bool carriesOwnMark(const mac::Event& event) {
+    const int64_t mark = event.userData();
+    return mark == selfMadeMark || mark == ownKeystrokeMark || mark == passedScrollMark;
+}
+
 // The one event source with the HID system state whose events carry `selfMadeMark`; made on
 // first use; nothing when it cannot be made.
 mac::EventSource* ownEventSource();

@@ -15,7 +15,8 @@ bool WheelVolume::handle(const mac::Event& event, mac::Date now, InputEnvironmen
     const bool mayBeOverBar = !anywhere && (mods == 0 || mods == (shift | option));
     if (!anywhere && !mayBeOverBar)
         return true;
-    if (!env.isOn(Fix::wheelVolume) || (!anywhere && !env.isOverMenuBar(event.location())))
+    // Most scrolls happen away from the menu bar: that is asked before the switch.
+    if ((!anywhere && !env.isOverMenuBar(event.location())) || !env.isOn(Fix::wheelVolume))
         return true;
     turn(event, now, mods & shift, env);
     return false;
