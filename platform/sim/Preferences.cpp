@@ -114,31 +114,20 @@ std::vector<std::string> Preferences::keys() const {
 }
 
 bool Preferences::set(std::string_view key, PrefValue value) {
-    return store().modify(*domain_, [&](PrefValue::Dictionary& values) {
-        auto it = values.find(key);
-        if (it != values.end()) {
-            if (it->second == value)
-                return false;
-            it->second = std::move(value);
-        } else {
-            values.emplace(std::string(key), std::move(value));
-        }
-        return true;
-    });
+    return store().modify(
+        *domain_, {.kind = PreferenceEdit::Kind::set, .key = std::string(key), .value = std::move(value)});
 }
 
 bool Preferences::remove(std::string_view key) {
-    return store().modify(*domain_, [&](PrefValue::Dictionary& values) {
-        auto it = values.find(key);
-        if (it == values.end())
-            return false;
-        values.erase(it);
-        return true;
-    });
+    return store().modify(*domain_, {.kind = PreferenceEdit::Kind::remove, .key = std::string(key)});
 }
 
 void Preferences::synchronize() {
     store().synchronize(*domain_);
+}
+
+void Preferences::flush() {
+    store().flush();
 }
 
 std::optional<PrefValue::Dictionary> Preferences::persistentDomain(std::string_view name) {

@@ -43,6 +43,7 @@ TEST_F(PreferencesTest, ValuesKeepTheirTypesInAnotherProcess) {
     Preferences prefs = Preferences::domain("com.corvalen.roundtrip");
     for (const auto& [key, value] : typedValues())
         ASSERT_TRUE(prefs.set(key, value)) << key;
+    Preferences::flush();
 
     // The child forgets what this process holds and reads the file afresh.
     pid_t pid = ::fork();
@@ -104,8 +105,9 @@ int useHomeFromEnvironment() {
     ::setenv("CORVALEN_HOME", pattern, 1);
     RunLoop::resetMain(std::make_unique<VirtualClock>());
     Preferences prefs = Preferences::standard();
-    bool ok = prefs.set("altTab", PrefValue(false)) &&
-              std::filesystem::exists(home / "Library/Preferences/com.corvalen.mac.plist");
+    bool ok = prefs.set("altTab", PrefValue(false));
+    Preferences::flush();
+    ok = ok && std::filesystem::exists(home / "Library/Preferences/com.corvalen.mac.plist");
     pid_t pid = ::fork();
     if (pid == 0) {
         std::string tool = std::string(CORVALEN_TOOLS_DIR) + "/defaults";
@@ -129,6 +131,7 @@ TEST(PreferencesHome, BootedHomeHoldsTheDomains) {
     RunLoop::resetMain(std::make_unique<VirtualClock>());
     sim::TemporaryHome home;
     ASSERT_TRUE(Preferences::standard().set("altTab", PrefValue(true)));
+    Preferences::flush();
     EXPECT_TRUE(std::filesystem::exists(home.home().preferences() / "com.corvalen.mac.plist"));
 }
 
@@ -304,6 +307,7 @@ std::string binaryEntry(const std::string& key, const std::string& value) {
 }
 
 std::vector<std::string> temporaryFiles(const std::filesystem::path& folder) {
+    Preferences::flush();
     std::vector<std::string> out;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::string name = entry.path().filename().string();
@@ -315,38 +319,42 @@ std::vector<std::string> temporaryFiles(const std::filesystem::path& folder) {
 
 // Each bad file: reading it neither crashes nor hangs, it reads as empty with one report, the
 // other domains keep their keys, and the file stays as it is until the domain is written (a file
-// that cannot be read at all is never replaced).
+// that cannot be read at all is never replaced). A write the file refuses only on disk (a folder
+// in its place) is reported then, and the value stays in memory.
 TEST_F(PreferencesTest, BadFilesReadAsBrokenWithoutCrashOrHangAndLoseNothingElse) {
+    enum Outcome { replaced, refused, failsOnDisk };
     struct Row {
         std::string what;
         std::function<void(const std::filesystem::path&)> make;
-        bool replaceable;
+        Outcome outcome;
         std::string writeError = "cannot be read";
     };
     auto bytes = [this](std::string content) {
         return [this, content](const std::filesystem::path& path) { writeBytes(path, content); };
     };
     std::vector<Row> rows = {
-        {"NUL in an XML key", bytes(std::string("<key>\0</key>", 12)), true},
+        {"NUL in an XML key", bytes(std::string("<key>\0</key>", 12)), replaced},
         {"NUL in an XML string",
-         bytes(std::string("<plist><dict><key>a</key><string>x\0y</string></dict></plist>", 61)), true},
-        {"NUL in a binary UTF-16 key", bytes(binaryEntry(std::string("\x63\0a\0\0\0b", 7), "\x52xy")), true},
+         bytes(std::string("<plist><dict><key>a</key><string>x\0y</string></dict></plist>", 61)), replaced},
+        {"NUL in a binary UTF-16 key", bytes(binaryEntry(std::string("\x63\0a\0\0\0b", 7), "\x52xy")),
+         replaced},
         {"NUL in a binary text",
          bytes(binaryEntry("\x51k", std::string("\x53"
                                                 "a\0b",
                                                 4))),
-         true},
+         replaced},
         {"binary text that is not UTF-8",
          bytes(binaryEntry("\x51k",
                            "\x54"
                            "caf\xe9")),
-         true},
-        {"FIFO", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, true},
-        {"folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }, false,
-         "Is a directory"},
+         replaced},
+        {"FIFO", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         replaced},
+        {"folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
+         failsOnDisk, "Is a directory"},
         {"link loop",
          [](const std::filesystem::path& path) { std::filesystem::create_symlink(path.filename(), path); },
-         false},
+         refused},
     };
     if (::geteuid() != 0) {
         rows.push_back({"no permission to read",
@@ -355,7 +363,7 @@ TEST_F(PreferencesTest, BadFilesReadAsBrokenWithoutCrashOrHangAndLoseNothingElse
                                                  PrefValue(PrefValue::Dictionary{{"kept", PrefValue(1)}})));
                             ::chmod(path.c_str(), 0);
                         },
-                        false});
+                        refused});
     }
     Preferences good = Preferences::domain("com.example.good");
     ASSERT_TRUE(good.set("kept", PrefValue("yes")));
@@ -377,16 +385,21 @@ TEST_F(PreferencesTest, BadFilesReadAsBrokenWithoutCrashOrHangAndLoseNothingElse
         EXPECT_EQ(good.text("kept"), "yes");
         EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
 
-        EXPECT_EQ(bad.set("written", PrefValue(true)), row.replaceable);
+        EXPECT_EQ(bad.set("written", PrefValue(true)), row.outcome != refused);
+        Preferences::flush();
         ::alarm(0);
-        if (row.replaceable) {
+        if (row.outcome == replaced) {
             auto now = sim::decodePlist(fileBytes(path));
             ASSERT_TRUE(now && now->asDictionary());
             EXPECT_EQ(*now->asDictionary(), (PrefValue::Dictionary{{"written", PrefValue(true)}}));
         } else {
             EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
-            EXPECT_FALSE(Preferences::setPersistentDomain(name, {{"written", PrefValue(true)}}));
+            EXPECT_EQ(Preferences::setPersistentDomain(name, {{"written", PrefValue(true)}}),
+                      row.outcome == failsOnDisk);
+            Preferences::flush();
             EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+            EXPECT_EQ(bad.boolean("written"),
+                      row.outcome == failsOnDisk ? std::optional(true) : std::nullopt);
             ASSERT_FALSE(reports.empty());
             EXPECT_NE(reports.back().find(row.writeError), std::string::npos) << reports.back();
         }
