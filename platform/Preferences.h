@@ -72,9 +72,9 @@ class Preferences {
     // Reads the domain again if another process changed its file since it was read; writes still
     // on their way to the disk stay in the values held.
     void synchronize();
-    // Waits until every write asked so far, of any domain, is on disk (or has failed and been
-    // reported).
-    static void flush();
+    // Waits until every write asked so far, of any domain, is on disk or has failed and been
+    // reported; false when a write failed on disk since the last flush.
+    static bool flush();
 
     // The whole persistent domain: its keys and values, or nothing when it does not exist. A
     // domain whose file is not a readable dictionary exists and is empty.

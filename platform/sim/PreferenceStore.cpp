@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <system_error>
+#include <utility>
 
 #include "platform/CrashCapture.h"
 #include "platform/Preferences.h"
@@ -570,10 +571,11 @@ void PreferenceStore::enqueue(PreferenceDomain& d, PreferenceEdit edit) {
     writer_->wake.notify_one();
 }
 
-void PreferenceStore::flush() {
+bool PreferenceStore::flush() {
     std::unique_lock lock(mutex_);
     while (!jobs_.empty() && writer_)
         writer_->done.wait(lock);
+    return !std::exchange(failedSinceFlush_, false);
 }
 
 void PreferenceStore::runWriter(Writer* writer) {
@@ -663,8 +665,10 @@ void PreferenceStore::writeLeadingJobs(std::unique_lock<std::mutex>& lock) {
             d.unreadable = false;
         }
     }
-    if (!problem.empty())
+    if (!problem.empty()) {
         report(problem);
+        failedSinceFlush_ = true;
+    }
     d.writingStamp = {};
     jobs_.erase(jobs_.begin(), jobs_.begin() + static_cast<std::ptrdiff_t>(count));
     // Another process changed the file: the values held follow it, with what is still queued on

@@ -124,8 +124,9 @@ class PreferenceStore {
     void synchronize(PreferenceDomain& d);
     // Refuses every later write to the domain.
     void retire(PreferenceDomain& d);
-    // Waits until every write asked so far is on disk (or has failed and been reported).
-    void flush();
+    // Waits until every write asked so far is on disk or has failed and been reported; false
+    // when a write failed since the last flush.
+    bool flush();
 
     // Drains the folder watch: forgets the values of every domain whose file changed.
     void handleFolderEvents();
@@ -211,6 +212,7 @@ class PreferenceStore {
     // a forked child knows the descriptor it inherited and lets go of the lock.
     std::mutex forkGuard_;
     int writerLockFd_ = -1;
+    bool failedSinceFlush_ = false;
 };
 
 namespace sim {
@@ -229,8 +231,8 @@ inline std::filesystem::path preferencesFile(std::string_view domain) {
     return PreferenceStore::shared().fileOf(domain);
 }
 // Waits until every preference write asked so far is on disk.
-inline void flushPreferences() {
-    PreferenceStore::shared().flush();
+inline bool flushPreferences() {
+    return PreferenceStore::shared().flush();
 }
 // Receives the one-line reports of broken preference files; the default writes to stderr.
 inline void setPreferencesReporter(std::function<void(const std::string&)> reporter) {

@@ -126,8 +126,8 @@ void Preferences::synchronize() {
     store().synchronize(*domain_);
 }
 
-void Preferences::flush() {
-    store().flush();
+bool Preferences::flush() {
+    return store().flush();
 }
 
 std::optional<PrefValue::Dictionary> Preferences::persistentDomain(std::string_view name) {

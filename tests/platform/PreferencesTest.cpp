@@ -1,16 +1,20 @@
 #include "platform/Preferences.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sim/PlistCodec.h"
@@ -145,6 +149,74 @@ TEST_F(PreferencesTest, WriteKeepsWhatAnotherProcessWroteMeanwhile) {
     ASSERT_TRUE(onDisk && onDisk->asDictionary());
     EXPECT_EQ(onDisk->asDictionary()->size(), 3u);
     EXPECT_EQ(onDisk->asDictionary()->at("ShowStatusBar"), PrefValue(true));
+}
+
+// Quick writes, key by key and of whole domains: each is read back at once, and the disk ends
+// with the last of them in the order asked.
+TEST_F(PreferencesTest, WritesAreReadAtOnceAndReachTheDiskInOrder) {
+    Preferences prefs = Preferences::domain("com.corvalen.order");
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(prefs.set("counter", PrefValue(i)));
+        ASSERT_EQ(prefs.integer("counter"), i);
+        ASSERT_TRUE(i % 2 ? prefs.remove("odd") : prefs.set("odd", PrefValue(i)));
+        ASSERT_EQ(prefs.contains("odd"), i % 2 == 0);
+    }
+    const std::string other = "com.corvalen.order-whole";
+    ASSERT_TRUE(Preferences::setPersistentDomain(other, {{"dropped", PrefValue(1)}}));
+    ASSERT_TRUE(Preferences::removePersistentDomain(other));
+    EXPECT_EQ(Preferences::persistentDomain(other), std::nullopt);
+    ASSERT_TRUE(Preferences::domain(other).set("after", PrefValue(true)));
+    EXPECT_EQ(Preferences::persistentDomain(other), (PrefValue::Dictionary{{"after", PrefValue(true)}}));
+
+    auto onDisk = sim::decodePlist(fileBytes(sim::preferencesFile("com.corvalen.order")));
+    ASSERT_TRUE(onDisk && onDisk->asDictionary());
+    EXPECT_EQ(*onDisk->asDictionary(), (PrefValue::Dictionary{{"counter", PrefValue(299)}}));
+    onDisk = sim::decodePlist(fileBytes(sim::preferencesFile(other)));
+    ASSERT_TRUE(onDisk && onDisk->asDictionary());
+    EXPECT_EQ(*onDisk->asDictionary(), (PrefValue::Dictionary{{"after", PrefValue(true)}}));
+}
+
+// The test holds the folder's lock, as another process writing would: writes still return at
+// once and are read back, the watch's reload after another writer's change keeps them, `flush`
+// waits, and once the lock is free the file holds both writers' keys.
+TEST_F(PreferencesTest, WritesLeaveTheFileWorkToTheWriterAndKeepAnotherWritersKeys) {
+    Preferences prefs = Preferences::domain("com.apple.finder");
+    ASSERT_TRUE(prefs.set("ShowPathbar", PrefValue(false)));
+    Preferences::flush();
+    const auto path = sim::preferencesFile("com.apple.finder");
+
+    int lockFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+    // A write that waited for the lock would hang: the alarm ends the program instead.
+    ::alarm(20);
+    ASSERT_TRUE(prefs.set("ShowPathbar", PrefValue(true)));
+    ASSERT_TRUE(prefs.set("FXPreferredViewStyle", PrefValue("Nlsv")));
+    EXPECT_EQ(prefs.boolean("ShowPathbar"), true);
+    std::atomic<bool> flushed = false;
+    std::thread flusher([&] {
+        Preferences::flush();
+        flushed = true;
+    });
+
+    // Another writer changes the file meanwhile; the watch reloads the domain with what is
+    // still queued on top.
+    writeBytes(path, *sim::encodePlist(PrefValue(PrefValue::Dictionary{{"ShowPathbar", PrefValue(false)},
+                                                                       {"ShowStatusBar", PrefValue(true)}})));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return prefs.boolean("ShowStatusBar") == true; }, 10));
+    EXPECT_EQ(prefs.boolean("ShowPathbar"), true);
+    EXPECT_EQ(prefs.text("FXPreferredViewStyle"), "Nlsv");
+    EXPECT_FALSE(flushed);
+
+    ::close(lockFd);
+    flusher.join();
+    ::alarm(0);
+    auto onDisk = sim::decodePlist(fileBytes(path));
+    ASSERT_TRUE(onDisk && onDisk->asDictionary());
+    EXPECT_EQ(*onDisk->asDictionary(), (PrefValue::Dictionary{{"ShowPathbar", PrefValue(true)},
+                                                              {"ShowStatusBar", PrefValue(true)},
+                                                              {"FXPreferredViewStyle", PrefValue("Nlsv")}}));
+    EXPECT_EQ(prefs.keys().size(), 3u);
 }
 
 TEST_F(PreferencesTest, BrokenOrForeignFileReadsEmptyIsReportedOnceAndKeptUntilWritten) {
