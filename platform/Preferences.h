@@ -81,6 +81,10 @@ class Preferences {
     static std::optional<PrefValue::Dictionary> persistentDomain(std::string_view name);
     // Replaces the domain's whole content, in order with the other writes.
     static bool setPersistentDomain(std::string_view name, const PrefValue::Dictionary& values);
+    // Replaces the domain's whole content and waits until it is on disk, for a change that must
+    // land whole or not at all (an import). False when it could not be written: the values held
+    // are then those the file still has.
+    static bool savePersistentDomain(std::string_view name, const PrefValue::Dictionary& values);
     // Removes the domain and then its file; true also when there was none.
     static bool removePersistentDomain(std::string_view name);
     // Refuses every later write to the domain for the rest of the process, so that nothing

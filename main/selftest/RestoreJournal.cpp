@@ -386,6 +386,8 @@ RestoreJournal::Outcome RestoreJournal::restore() {
         mac::AppleScript::run("set volume output volume " + std::to_string(*plan->volume));
     for (const auto& path : plan->paths)
         fs::remove_all(path, ec);
+    // The journal goes only once what it put back is on disk.
+    mac::Preferences::flush();
     fs::remove(file_, ec);
     return Outcome::restored;
 }

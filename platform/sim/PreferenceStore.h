@@ -66,6 +66,7 @@ struct PreferenceDomain {
     bool fileExists = false;
     // The version of the file the writer is putting in place: our own, not another process's.
     FileStamp writingStamp;
+    uint64_t failedWrites = 0;
 
     const PrefValue::Dictionary& values() const { return values_; }
     void setValues(PrefValue::Dictionary values);
@@ -121,6 +122,9 @@ class PreferenceStore {
     // Replaces the whole domain, or removes it (and its file) when given nothing, in the same
     // order as the other writes.
     bool replace(PreferenceDomain& d, const std::optional<PrefValue::Dictionary>& values);
+    // Replaces the whole domain and waits for the file: false when it could not be written,
+    // and the values held follow the file again.
+    bool replaceAndWait(PreferenceDomain& d, const PrefValue::Dictionary& values);
     void synchronize(PreferenceDomain& d);
     // Refuses every later write to the domain.
     void retire(PreferenceDomain& d);

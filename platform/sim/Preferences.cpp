@@ -143,6 +143,10 @@ bool Preferences::setPersistentDomain(std::string_view name, const PrefValue::Di
     return store().replace(*store().domain(name), values);
 }
 
+bool Preferences::savePersistentDomain(std::string_view name, const PrefValue::Dictionary& values) {
+    return store().replaceAndWait(*store().domain(name), values);
+}
+
 bool Preferences::removePersistentDomain(std::string_view name) {
     return store().replace(*store().domain(name), std::nullopt);
 }
