@@ -95,7 +95,7 @@ static void BM_WriteBoolean(benchmark::State& state) {
     for (auto _ : state) {
         on = !on;
         benchmark::DoNotOptimize(prefs.set("altTab", PrefValue(on)));
-        if (++written % 32 == 0) {
+        if (++written % 128 == 0) {
             state.PauseTiming();
             Preferences::flush();
             state.ResumeTiming();
