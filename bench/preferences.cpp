@@ -1,6 +1,7 @@
 // The cost of reading a preference from a cached domain (the event tap asks for fix switches on
-// every key press) and of writing one. Allocations made inside the timed loop are counted by
-// replacing the global operator new and reported per iteration.
+// every key press) and of writing one: what the caller pays, and the whole file work (temporary
+// file, sync, rename) that the writer thread does for it. Allocations made inside the timed loop are counted
+// by replacing the global operator new and reported per iteration.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@ struct BenchHome {
         Preferences::setPersistentDomain(Preferences::appDomain, values);
     }
     ~BenchHome() {
+        Preferences::flush();
         std::error_code ec;
         std::filesystem::remove_all(home, ec);
     }
@@ -83,15 +85,37 @@ static void BM_ReadMissingBoolean(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMissingBoolean);
 
+// What the thread that writes pays. The queue is emptied outside the timed part now and then, so
+// the caller never waits for room, as a thread that writes now and then never does.
 static void BM_WriteBoolean(benchmark::State& state) {
+    BenchHome bench;
+    Preferences prefs = Preferences::standard();
+    bool on = false;
+    int64_t written = 0;
+    for (auto _ : state) {
+        on = !on;
+        benchmark::DoNotOptimize(prefs.set("altTab", PrefValue(on)));
+        if (++written % 128 == 0) {
+            state.PauseTiming();
+            Preferences::flush();
+            state.ResumeTiming();
+        }
+    }
+    Preferences::flush();
+}
+BENCHMARK(BM_WriteBoolean)->Unit(benchmark::kMicrosecond);
+
+// A write and the wait until it is on disk: the whole file work, which the caller used to pay.
+static void BM_WriteBooleanAndFlush(benchmark::State& state) {
     BenchHome bench;
     Preferences prefs = Preferences::standard();
     bool on = false;
     for (auto _ : state) {
         on = !on;
         benchmark::DoNotOptimize(prefs.set("altTab", PrefValue(on)));
+        Preferences::flush();
     }
 }
-BENCHMARK(BM_WriteBoolean)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteBooleanAndFlush)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

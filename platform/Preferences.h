@@ -19,8 +19,13 @@ struct PreferenceDomain;
 //
 // Reads come from a copy of the domain held in memory, which is read again when another process
 // changes the domain; a read never touches the disk once the domain is loaded, so reading a
-// Boolean is cheap enough for an event tap. Writes go to the disk at once, atomically. All of it
-// may be called from any thread.
+// Boolean is cheap enough for an event tap. A write changes the copy in memory at once, so every
+// later read in this process sees it, and leaves the file to a writer thread: writes reach the
+// disk atomically (temporary file, sync, rename) in the order they were asked, keeping what
+// other processes wrote to other keys meanwhile. `flush` waits for them; so do the application's
+// quit and the end of the process. A write that then fails on disk is reported and the value
+// stays in memory until the domain is read again from its file. All of it may be called from any
+// thread.
 class Preferences {
   public:
     static constexpr std::string_view appDomain = "com.corvalen.mac";
@@ -59,19 +64,28 @@ class Preferences {
     // The keys held, in sorted order.
     std::vector<std::string> keys() const;
 
-    // Stores or removes one key; false when the domain could not be written, which leaves both
-    // the file and the values held unchanged.
+    // Stores or removes one key. False, leaving the values held unchanged, when the domain cannot
+    // be written: a name that cannot name a domain, a retired domain, a file that exists but
+    // cannot be read, or a value the file format cannot hold.
     bool set(std::string_view key, PrefValue value);
     bool remove(std::string_view key);
-    // Reads the domain again if its file changed since it was read.
+    // Reads the domain again if another process changed its file since it was read; writes still
+    // on their way to the disk stay in the values held.
     void synchronize();
+    // Waits until every write asked so far, of any domain, is on disk or has failed and been
+    // reported; false when a write failed on disk since the last flush.
+    static bool flush();
 
     // The whole persistent domain: its keys and values, or nothing when it does not exist. A
     // domain whose file is not a readable dictionary exists and is empty.
     static std::optional<PrefValue::Dictionary> persistentDomain(std::string_view name);
-    // Replaces the domain's whole content.
+    // Replaces the domain's whole content, in order with the other writes.
     static bool setPersistentDomain(std::string_view name, const PrefValue::Dictionary& values);
-    // Removes the domain and its file; true also when there was none.
+    // Replaces the domain's whole content and waits until it is on disk, for a change that must
+    // land whole or not at all (an import). False when it could not be written: the values held
+    // are then those the file still has.
+    static bool savePersistentDomain(std::string_view name, const PrefValue::Dictionary& values);
+    // Removes the domain and then its file; true also when there was none.
     static bool removePersistentDomain(std::string_view name);
     // Refuses every later write to the domain for the rest of the process, so that nothing
     // brings back a domain that was removed for good.

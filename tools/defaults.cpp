@@ -360,9 +360,12 @@ int main(int argc, char** argv) {
     args = args.subspan(1);
     if (command == "read")
         return readCommand(args);
-    if (command == "write")
-        return writeCommand(args);
-    if (command == "delete")
-        return deleteCommand(args);
+    // A write reaches the disk after the command returns; a failure there fails the tool.
+    if (command == "write" || command == "delete") {
+        int status = command == "write" ? writeCommand(args) : deleteCommand(args);
+        if (!Preferences::flush() && status == 0)
+            status = fail("Could not write the domain to disk; exiting");
+        return status;
+    }
     return usage();
 }

@@ -278,6 +278,8 @@ void AppDelegate::applicationWillTerminate() {
     core.usage.save();
     core.usage.flush();
     updater.controller().applicationWillTerminate();
+    // Every preference write asked for, the usage counts too, is on disk before the process ends.
+    mac::Preferences::flush();
 }
 
 void AppDelegate::run(double seconds) {

@@ -173,6 +173,8 @@ DesktopJournal::Outcome DesktopJournal::restore() {
                 defaults.set(key, *value);
             else
                 defaults.remove(key);
+        // The journal drops the settings only once they are on disk.
+        mac::Preferences::flush();
     }
 
     if (plan->hasIcons) {

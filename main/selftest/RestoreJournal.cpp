@@ -360,6 +360,8 @@ RestoreJournal::Outcome RestoreJournal::restore() {
     std::error_code ec;
     for (const auto& path : plan->paths)
         fs::remove_all(path, ec);
+    // The journal goes only once what it put back is on disk.
+    mac::Preferences::flush();
     file_.remove();
     return Outcome::restored;
 }

@@ -232,7 +232,7 @@ std::optional<std::string> SettingsBackup::apply(const Contents& contents, mac::
     for (const auto& [value, on] : contents.fixes)
         if (!live || !live->switches.isExternal(Fix(value)))
             domain.insert_or_assign(std::string(Fix(value).rawValue()), mac::PrefValue(on));
-    if (!mac::Preferences::setPersistentDomain(defaults.name(), domain))
+    if (!mac::Preferences::savePersistentDomain(defaults.name(), domain))
         return "Your settings couldn't be written, so nothing was changed. Check that your "
                "Preferences folder can be written to.";
     if (!live)

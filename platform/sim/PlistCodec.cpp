@@ -331,6 +331,45 @@ std::optional<PrefValue> decodePlist(std::string_view bytes) {
     return value;
 }
 
+namespace {
+
+const char* unwritable(const PrefValue& value) {
+    switch (value.type()) {
+        case PrefValue::Type::text:
+            return isStorableText(*value.asText()) ? nullptr : kBadText;
+        case PrefValue::Type::date:
+            return isWritableDate(value.asDate()->sinceEpoch - kPlistEpoch) ? nullptr : kBadDate;
+        case PrefValue::Type::list:
+            for (const auto& item : *value.asList()) {
+                if (const char* why = unwritable(item))
+                    return why;
+            }
+            return nullptr;
+        case PrefValue::Type::dictionary:
+            for (const auto& [key, item] : *value.asDictionary()) {
+                if (!isStorableText(key))
+                    return kBadKey;
+                if (const char* why = unwritable(item))
+                    return why;
+            }
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> unwritableReason(const PrefValue& value) {
+    if (const char* why = unwritable(value))
+        return why;
+    return std::nullopt;
+}
+
+bool isWritableKey(std::string_view key) {
+    return isStorableText(key);
+}
+
 std::optional<std::string> encodePlist(const PrefValue& value, PlistFormat format, std::string* problem) {
     const char* why = "the value cannot be written";
     PlistPtr root(toNode(value, why));

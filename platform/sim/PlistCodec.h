@@ -24,4 +24,9 @@ std::optional<PrefValue> decodePlist(std::string_view bytes);
 std::optional<std::string> encodePlist(const PrefValue& value, PlistFormat format = PlistFormat::binary,
                                        std::string* problem = nullptr);
 
+// Why `encodePlist` would refuse `value`, found without encoding it; nothing when it can be written.
+std::optional<std::string> unwritableReason(const PrefValue& value);
+// Whether `key` can be written as a dictionary key.
+bool isWritableKey(std::string_view key);
+
 }  // namespace mac::sim

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -12,7 +13,9 @@
 #include <cstring>
 #include <iostream>
 #include <system_error>
+#include <utility>
 
+#include "platform/CrashCapture.h"
 #include "platform/Preferences.h"
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
@@ -94,7 +97,86 @@ std::optional<std::string> readAll(int fd, off_t expected) {
     }
 }
 
+FileStamp stampAt(const std::filesystem::path& path) {
+    struct stat st {};
+    // A link that leads nowhere readable (a loop) is still a file that is there.
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || ::lstat(path.c_str(), &st) != 0))
+        return {};
+    return stampFrom(st);
+}
+
 }  // namespace
+
+// What a domain's file held when read.
+struct PreferenceFileContent {
+    bool exists = false;
+    bool unreadable = false;  // there, but could not be opened
+    int error = 0;            // why it could not be opened
+    bool broken = false;      // read, but not a property-list dictionary
+    FileStamp stamp;
+    PrefValue::Dictionary values;
+};
+
+namespace {
+
+PreferenceFileContent readDomainFile(const std::filesystem::path& path) {
+    PreferenceFileContent c;
+    // Without O_NONBLOCK a FIFO named like the domain would hold the reader (and the folder's
+    // lock) until someone writes into it.
+    Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.fd < 0) {
+        if (errno == ENOENT)
+            return c;
+        c.error = errno;
+        c.exists = true;
+        c.unreadable = true;
+        c.stamp = stampAt(path);
+        return c;
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        return c;
+    c.exists = true;
+    c.stamp = stampFrom(st);
+    std::optional<PrefValue> content;
+    // Only a regular file is read; anything else (a FIFO, a device, a folder) is broken.
+    if (S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize) {
+        if (auto bytes = readAll(file.fd, st.st_size))
+            content = sim::decodePlist(*bytes);
+    }
+    if (content && content->asDictionary())
+        c.values = std::move(*content->asDictionary());
+    else
+        c.broken = true;
+    return c;
+}
+
+// At most this many writes wait for the disk; a caller that writes faster than the disk takes
+// them waits for room rather than filling memory.
+constexpr size_t kMaxQueued = 256;
+
+}  // namespace
+
+void PreferenceEdit::apply(PrefValue::Dictionary& to, bool& exists) const {
+    switch (kind) {
+        case Kind::set:
+            to.insert_or_assign(key, value);
+            exists = true;
+            break;
+        case Kind::remove:
+            if (auto it = to.find(key); it != to.end())
+                to.erase(it);
+            break;
+        case Kind::replace:
+            to = values;
+            exists = true;
+            break;
+        case Kind::removeDomain:
+            to.clear();
+            exists = false;
+            break;
+    }
+}
 
 void PreferenceDomain::setValues(PrefValue::Dictionary values) {
     values_ = std::move(values);
@@ -104,11 +186,65 @@ void PreferenceDomain::setValues(PrefValue::Dictionary values) {
         index_.emplace(key, &value);
 }
 
+bool PreferenceDomain::setValue(std::string_view key, PrefValue value) {
+    if (auto it = values_.find(key); it != values_.end()) {
+        if (it->second == value)
+            return false;
+        it->second = std::move(value);
+        return true;
+    }
+    auto node = values_.emplace(std::string(key), std::move(value)).first;
+    index_.emplace(node->first, &node->second);
+    return true;
+}
+
+bool PreferenceDomain::eraseValue(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end())
+        return false;
+    index_.erase(std::string_view(it->first));
+    values_.erase(it);
+    return true;
+}
+
 PreferenceStore& PreferenceStore::shared() {
     // Kept for the whole process: domain handles point into it, also from other threads while
     // the process ends.
     static PreferenceStore* store = new PreferenceStore();
     return *store;
+}
+
+PreferenceStore::PreferenceStore() {
+    // The end of the process waits for the writes still queued. A forked child lets go of the
+    // parent's writer and of the folder's lock it may have inherited.
+    std::atexit([] { shared().flush(); });
+    ::pthread_atfork([] { shared().forkPrepare(); }, [] { shared().forkParent(); },
+                     [] { shared().forkChild(); });
+}
+
+void PreferenceStore::forkPrepare() {
+    forkGuard_.lock();
+    mutex_.lock();
+}
+
+void PreferenceStore::forkParent() {
+    mutex_.unlock();
+    forkGuard_.unlock();
+}
+
+void PreferenceStore::forkChild() {
+    if (writerLockFd_ >= 0)
+        ::close(writerLockFd_);
+    writerLockFd_ = -1;
+    // The writer thread and the waits on it stay behind in the parent; the parent writes what
+    // was queued.
+    writer_ = nullptr;
+    jobs_.clear();
+    queuedWork_.end();
+    for (auto& [name, d] : domains_)
+        d->writingStamp = {};
+    mutex_.unlock();
+    forkGuard_.unlock();
 }
 
 void PreferenceStore::configure() {
@@ -121,8 +257,12 @@ void PreferenceStore::configure() {
 }
 
 void PreferenceStore::setFolder(const std::filesystem::path& folder, bool watchForChanges) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // What was asked of the old folder goes there first.
+    while (!jobs_.empty() && writer_)
+        writer_->done.wait(lock);
     configured_ = true;
+    ++folderGeneration_;
     stopWatching();
     folder_ = folder;
     reportedNoFolder_ = false;
@@ -131,6 +271,10 @@ void PreferenceStore::setFolder(const std::filesystem::path& folder, bool watchF
         d->retired = false;
         d->setValues({});
         d->reportedBroken = {};
+        d->stamp = {};
+        d->fileValues.reset();
+        d->fileExists = false;
+        d->unreadable = false;
     }
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
@@ -221,14 +365,9 @@ PreferenceDomain* PreferenceStore::domain(std::string_view name) {
 }
 
 FileStamp PreferenceStore::stampOf(const PreferenceDomain& d) const {
-    struct stat st {};
     if (d.fileName.empty() || folder_.empty())
         return {};
-    std::filesystem::path path = folder_ / d.fileName;
-    // A link that leads nowhere readable (a loop) is still a file that is there.
-    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || ::lstat(path.c_str(), &st) != 0))
-        return {};
-    return stampFrom(st);
+    return stampAt(folder_ / d.fileName);
 }
 
 void PreferenceStore::ensureLoaded(PreferenceDomain& d) {
@@ -241,6 +380,8 @@ void PreferenceStore::load(PreferenceDomain& d) {
     d.exists = false;
     d.unreadable = false;
     d.stamp = {};
+    d.fileValues.reset();
+    d.fileExists = false;
     d.setValues({});
     if (d.fileName.empty())
         return;
@@ -251,49 +392,47 @@ void PreferenceStore::load(PreferenceDomain& d) {
         }
         return;
     }
-    std::filesystem::path path = folder_ / d.fileName;
-    // Without O_NONBLOCK a FIFO named like the domain would hold the reader (and the folder's
-    // lock) until someone writes into it.
-    Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.fd < 0) {
-        if (errno == ENOENT)
-            return;
-        int error = errno;
-        d.exists = true;
-        d.unreadable = true;
-        d.stamp = stampOf(d);
-        if (d.reportedBroken != d.stamp) {
-            d.reportedBroken = d.stamp;
-            report("Cannot read preferences file " + path.string() + ": " + std::strerror(error) +
-                   "; it reads as empty and is not replaced.");
-        }
-        return;
-    }
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
-        return;
-    d.exists = true;
-    d.stamp = stampFrom(st);
-    std::optional<PrefValue> content;
-    // Only a regular file is read; anything else (a FIFO, a device, a folder) is broken.
-    if (S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize) {
-        if (auto bytes = readAll(file.fd, st.st_size))
-            content = sim::decodePlist(*bytes);
-    }
-    if (content && content->asDictionary()) {
-        d.setValues(*content->asDictionary());
-        return;
-    }
-    // A broken or foreign file reads as an empty domain and stays as it is until this domain is
-    // written. Each version of the file is reported once.
-    if (d.reportedBroken != d.stamp) {
-        d.reportedBroken = d.stamp;
-        report("Preferences file " + path.string() +
-               " is not a property-list dictionary; it reads as empty until the domain is written.");
-    }
+    noteFile(d, readDomainFile(folder_ / d.fileName));
+    applyQueued(d);
 }
 
-bool PreferenceStore::mayReplace(const PreferenceDomain& d) {
+void PreferenceStore::noteFile(PreferenceDomain& d, PreferenceFileContent content) {
+    d.stamp = content.stamp;
+    d.fileExists = content.exists;
+    d.unreadable = content.unreadable;
+    d.fileValues = std::make_shared<const PrefValue::Dictionary>(std::move(content.values));
+    if (!content.unreadable && !content.broken)
+        return;
+    // A broken or foreign file reads as an empty domain and stays as it is until this domain is
+    // written; one that cannot be read is never replaced. Each version of the file is reported
+    // once.
+    if (d.reportedBroken == d.stamp)
+        return;
+    d.reportedBroken = d.stamp;
+    std::filesystem::path path = folder_ / d.fileName;
+    if (content.unreadable)
+        report("Cannot read preferences file " + path.string() + ": " + std::strerror(content.error) +
+               "; it reads as empty and is not replaced.");
+    else
+        report("Preferences file " + path.string() +
+               " is not a property-list dictionary; it reads as empty until the domain is written.");
+}
+
+void PreferenceStore::applyQueued(PreferenceDomain& d) {
+    PrefValue::Dictionary values = d.fileValues ? *d.fileValues : PrefValue::Dictionary{};
+    bool exists = d.fileExists;
+    for (const auto& job : jobs_) {
+        if (job.domain == &d)
+            job.edit.apply(values, exists);
+    }
+    d.setValues(std::move(values));
+    d.exists = exists;
+}
+
+bool PreferenceStore::mayReplace(PreferenceDomain& d) {
+    // The file may have been replaced by a readable one since it was read.
+    if (d.unreadable && stampOf(d) != d.stamp)
+        load(d);
     if (!d.unreadable)
         return true;
     report("Cannot write preferences file " + (folder_ / d.fileName).string() +
@@ -301,7 +440,15 @@ bool PreferenceStore::mayReplace(const PreferenceDomain& d) {
     return false;
 }
 
-void PreferenceStore::removeStaleTemporaries(const PreferenceDomain& d, int folderFd) {
+bool PreferenceStore::mayWrite(const PreferenceDomain& d, const PrefValue& value) {
+    if (auto problem = sim::unwritableReason(value)) {
+        report("Cannot write preferences file " + (folder_ / d.fileName).string() + ": " + *problem + ".");
+        return false;
+    }
+    return true;
+}
+
+void PreferenceStore::removeStaleTemporaries(const std::string& fileName, int folderFd) {
     int listFd = ::dup(folderFd);
     if (listFd < 0)
         return;
@@ -311,7 +458,7 @@ void PreferenceStore::removeStaleTemporaries(const PreferenceDomain& d, int fold
         return;
     }
     // Taken whole before removing anything, as removing while reading may skip entries.
-    const std::string prefix = temporaryPrefix(d.fileName);
+    const std::string prefix = temporaryPrefix(fileName);
     std::vector<std::string> stale;
     while (dirent* entry = ::readdir(dir)) {
         std::string_view name(entry->d_name);
@@ -323,114 +470,254 @@ void PreferenceStore::removeStaleTemporaries(const PreferenceDomain& d, int fold
         ::unlinkat(folderFd, name.c_str(), 0);
 }
 
-bool PreferenceStore::writeFile(PreferenceDomain& d, const PrefValue::Dictionary& values, int folderFd) {
-    std::string problem;
+std::optional<FileStamp> PreferenceStore::writeFile(PreferenceDomain& d, const std::filesystem::path& folder,
+                                                    const PrefValue::Dictionary& values, int folderFd,
+                                                    std::string& problem) {
+    const std::filesystem::path path = folder / d.fileName;
     auto bytes = sim::encodePlist(PrefValue(values), sim::PlistFormat::binary, &problem);
     if (!bytes) {
-        report("Cannot write preferences file " + (folder_ / d.fileName).string() + ": " + problem + ".");
-        return false;
+        problem = "Cannot write preferences file " + path.string() + ": " + problem + ".";
+        return std::nullopt;
     }
-    removeStaleTemporaries(d, folderFd);
+    removeStaleTemporaries(d.fileName, folderFd);
     std::string temp =
-        (folder_ / (temporaryPrefix(d.fileName) + std::string(kTemporaryRandomLength, 'X'))).string();
+        (folder / (temporaryPrefix(d.fileName) + std::string(kTemporaryRandomLength, 'X'))).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    bool ok = fd >= 0;
     Fd file(fd);
     struct stat st {};
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, *bytes) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 &&
-              ::rename(temp.c_str(), (folder_ / d.fileName).c_str()) == 0;
+    ok = ok && ::fchmod(fd, 0600) == 0 && writeAll(fd, *bytes) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
+    if (ok) {
+        // The watch may see the new file before the writer records it: it is ours.
+        std::lock_guard lock(mutex_);
+        d.writingStamp = stampFrom(st);
+    }
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
-        report("Cannot write preferences file " + (folder_ / d.fileName).string() + ": " +
-               std::strerror(errno));
-        ::unlink(temp.c_str());
-        return false;
+        problem = "Cannot write preferences file " + path.string() + ": " + std::strerror(errno);
+        if (fd >= 0)
+            ::unlink(temp.c_str());
+        return std::nullopt;
     }
     ::fsync(folderFd);
-    d.stamp = stampFrom(st);
-    d.exists = true;
-    d.loaded = true;
-    return true;
+    return stampFrom(st);
 }
 
-// Holds the folder's lock, which orders the read-modify-write of domains among processes.
-struct FolderLock {
-    int fd = -1;
-    explicit FolderLock(const std::filesystem::path& folder) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        while (::flock(fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(fd);
-                fd = -1;
-                return;
-            }
-        }
-    }
-    ~FolderLock() {
-        if (fd >= 0)
-            ::close(fd);  // closing releases the lock
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-};
-
-bool PreferenceStore::modify(PreferenceDomain& d, const std::function<bool(PrefValue::Dictionary&)>& change) {
-    std::lock_guard lock(mutex_);
+bool PreferenceStore::modify(PreferenceDomain& d, PreferenceEdit edit) {
+    std::unique_lock lock(mutex_);
+    waitForRoom(lock);
     prepare();
     if (d.fileName.empty() || folder_.empty() || d.retired)
         return false;
-    FolderLock folderLock(folder_);
-    if (folderLock.fd < 0)
+    if (edit.kind == PreferenceEdit::Kind::set && !sim::isWritableKey(edit.key)) {
+        report("Cannot write preferences file " + (folder_ / d.fileName).string() +
+               ": a key is not valid UTF-8 or holds a NUL character.");
         return false;
-    // Another process may have written the domain since the watch last told us.
-    if (!d.loaded || stampOf(d) != d.stamp)
-        load(d);
+    }
+    if (edit.kind == PreferenceEdit::Kind::set && !mayWrite(d, edit.value))
+        return false;
+    ensureLoaded(d);
     if (!mayReplace(d))
         return false;
-    PrefValue::Dictionary next = d.values();
-    if (!change(next))
+    bool changed = edit.kind == PreferenceEdit::Kind::set ? d.setValue(edit.key, edit.value) || !d.exists
+                                                          : d.eraseValue(edit.key);
+    if (!changed)
         return true;
-    if (!writeFile(d, next, folderLock.fd))
-        return false;
-    d.setValues(std::move(next));
+    if (edit.kind == PreferenceEdit::Kind::set)
+        d.exists = true;
+    enqueue(d, std::move(edit));
     return true;
 }
 
 bool PreferenceStore::replace(PreferenceDomain& d, const std::optional<PrefValue::Dictionary>& values) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    waitForRoom(lock);
     prepare();
     if (d.fileName.empty() || folder_.empty() || (d.retired && values))
         return false;
-    FolderLock folderLock(folder_);
-    if (folderLock.fd < 0)
-        return false;
-    if (values) {
-        if (!d.loaded || stampOf(d) != d.stamp)
-            load(d);
-        if (!mayReplace(d) || !writeFile(d, *values, folderLock.fd))
-            return false;
-        d.setValues(*values);
+    if (!values) {
+        // The domain reads as gone at once, whatever its file held.
+        d.loaded = true;
+        d.exists = false;
+        d.setValues({});
+        enqueue(d, {.kind = PreferenceEdit::Kind::removeDomain});
         return true;
     }
-    if (::unlink((folder_ / d.fileName).c_str()) != 0 && errno != ENOENT)
+    if (!mayWrite(d, PrefValue(*values)))
         return false;
-    ::fsync(folderLock.fd);
-    d.loaded = true;
-    d.exists = false;
-    d.stamp = {};
-    d.setValues({});
+    ensureLoaded(d);
+    if (!mayReplace(d))
+        return false;
+    d.setValues(*values);
+    d.exists = true;
+    enqueue(d, {.kind = PreferenceEdit::Kind::replace, .values = *values});
     return true;
+}
+
+bool PreferenceStore::replaceAndWait(PreferenceDomain& d, const PrefValue::Dictionary& values) {
+    uint64_t failures = 0;
+    {
+        std::lock_guard lock(mutex_);
+        failures = d.failedWrites;
+    }
+    if (!replace(d, values))
+        return false;
+    std::unique_lock lock(mutex_);
+    while (!jobs_.empty() && writer_)
+        writer_->done.wait(lock);
+    if (d.failedWrites == failures)
+        return true;
+    // The failed write left the file as it was; the values held follow it again.
+    d.loaded = false;
+    return false;
+}
+
+void PreferenceStore::waitForRoom(std::unique_lock<std::mutex>& lock) {
+    while (jobs_.size() >= kMaxQueued && writer_)
+        writer_->done.wait(lock);
+}
+
+void PreferenceStore::enqueue(PreferenceDomain& d, PreferenceEdit edit) {
+    if (!writer_) {
+        writer_ = new Writer;
+        writer_->thread = std::thread([this, writer = writer_] { runWriter(writer); });
+        writer_->thread.detach();
+    }
+    if (jobs_.empty())
+        queuedWork_ = RealWork(RunLoop::main());
+    jobs_.push_back({&d, std::move(edit)});
+    writer_->wake.notify_one();
+}
+
+bool PreferenceStore::flush() {
+    std::unique_lock lock(mutex_);
+    while (!jobs_.empty() && writer_)
+        writer_->done.wait(lock);
+    return !std::exchange(failedSinceFlush_, false);
+}
+
+void PreferenceStore::runWriter(Writer* writer) {
+    // A crash on this thread, a stack overflow too, still reaches the crash log.
+    CrashCapture::prepareThread();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        writer->wake.wait(lock, [&] { return !jobs_.empty(); });
+        writeLeadingJobs(lock);
+        if (jobs_.empty())
+            queuedWork_.end();
+        writer->done.notify_all();
+    }
+}
+
+void PreferenceStore::writeLeadingJobs(std::unique_lock<std::mutex>& lock) {
+    PreferenceDomain& d = *jobs_.front().domain;
+    size_t count = 0;
+    // The jobs stay queued, and in place, while the file work runs: a reload of the domain
+    // meanwhile still applies them, and callers only add jobs behind them.
+    std::vector<const PreferenceEdit*> edits;
+    while (count < jobs_.size() && jobs_[count].domain == &d)
+        edits.push_back(&jobs_[count++].edit);
+    const std::filesystem::path folder = folder_;
+    const uint64_t generation = folderGeneration_;
+    const FileStamp known = d.stamp;
+    const auto knownValues = d.fileValues;
+    const bool knownExists = d.fileExists, knownUnreadable = d.unreadable;
+    lock.unlock();
+
+    const std::filesystem::path path = folder / d.fileName;
+    std::string problem;
+    std::optional<PreferenceFileContent> fresh;
+    std::optional<FileStamp> written;
+    PrefValue::Dictionary next;
+    bool nextExists = false;
+    int lockFd = -1;
+    {
+        std::lock_guard guard(forkGuard_);
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        lockFd = writerLockFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    bool locked = lockFd >= 0;
+    while (locked && ::flock(lockFd, LOCK_EX) != 0)
+        locked = errno == EINTR;
+    if (!locked) {
+        problem =
+            "Cannot write preferences file " + path.string() + ": the preferences folder cannot be locked.";
+    } else {
+        // Another process may have written the domain since it was read.
+        bool unreadable = knownUnreadable;
+        if (stampAt(path) == known) {
+            next = knownValues ? *knownValues : PrefValue::Dictionary{};
+            nextExists = knownExists;
+        } else {
+            fresh = readDomainFile(path);
+            next = fresh->values;
+            nextExists = fresh->exists;
+            unreadable = fresh->unreadable;
+        }
+        if (unreadable && edits.front()->kind != PreferenceEdit::Kind::removeDomain) {
+            problem = "Cannot write preferences file " + path.string() +
+                      ": it exists but cannot be read, so writing it would lose its keys.";
+        } else {
+            for (const auto* edit : edits)
+                edit->apply(next, nextExists);
+            if (nextExists) {
+                written = writeFile(d, folder, next, lockFd, problem);
+            } else if (::unlink(path.c_str()) == 0 || errno == ENOENT) {
+                ::fsync(lockFd);
+                written = FileStamp{};
+            } else {
+                problem = "Cannot remove preferences file " + path.string() + ": " + std::strerror(errno);
+            }
+        }
+    }
+
+    lock.lock();
+    if (generation == folderGeneration_) {
+        if (fresh)
+            noteFile(d, std::move(*fresh));
+        if (written) {
+            d.stamp = *written;
+            d.fileValues = std::make_shared<const PrefValue::Dictionary>(std::move(next));
+            d.fileExists = nextExists;
+            d.unreadable = false;
+        }
+    }
+    if (!problem.empty()) {
+        report(problem);
+        failedSinceFlush_ = true;
+        ++d.failedWrites;
+    }
+    d.writingStamp = {};
+    jobs_.erase(jobs_.begin(), jobs_.begin() + static_cast<std::ptrdiff_t>(count));
+    // Another process changed the file: the values held follow it, with what is still queued on
+    // top. After a failed write the values held stay until the domain is read again.
+    if (fresh && d.loaded && generation == folderGeneration_) {
+        if (written)
+            applyQueued(d);
+        else
+            d.loaded = false;
+    }
+    lock.unlock();
+    {
+        std::lock_guard guard(forkGuard_);
+        if (lockFd >= 0)
+            ::close(lockFd);  // closing releases the lock
+        writerLockFd_ = -1;
+    }
+    lock.lock();
 }
 
 void PreferenceStore::synchronize(PreferenceDomain& d) {
     std::lock_guard lock(mutex_);
     prepare();
-    if (d.loaded && stampOf(d) != d.stamp)
+    if (d.loaded && changedElsewhere(d))
         d.loaded = false;
+}
+
+bool PreferenceStore::changedElsewhere(const PreferenceDomain& d) const {
+    FileStamp now = stampOf(d);
+    return now != d.stamp && (d.writingStamp == FileStamp{} || now != d.writingStamp);
 }
 
 void PreferenceStore::handleFolderEvents() {
@@ -457,8 +744,8 @@ void PreferenceStore::handleFolderEvents() {
             std::string_view file(event->name);
             for (auto& [name, d] : domains_) {
                 // Our own writes leave the stamp we recorded; only another writer's change
-                // makes the values stale.
-                if (d->loaded && d->fileName == file && stampOf(*d) != d->stamp)
+                // makes the values stale. A reload keeps the writes still queued.
+                if (d->loaded && d->fileName == file && changedElsewhere(*d))
                     d->loaded = false;
             }
         }

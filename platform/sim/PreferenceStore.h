@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/PrefValue.h"
@@ -20,6 +23,8 @@ namespace mac {
 
 // What identifies one version of a domain's file: a change by another process gives a new inode
 // (atomic replace) or a new modification time or size (edit in place).
+struct PreferenceFileContent;
+
 struct FileStamp {
     bool exists = false;
     dev_t device = 0;
@@ -29,12 +34,26 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// One change asked of a domain, kept until it is on disk: a key set or removed, the whole
+// domain replaced or the domain removed.
+struct PreferenceEdit {
+    enum class Kind { set, remove, replace, removeDomain };
+    Kind kind;
+    std::string key;               // set, remove
+    PrefValue value{false};        // set
+    PrefValue::Dictionary values;  // replace
+
+    // Applies the edit to a domain's values and whether its file exists.
+    void apply(PrefValue::Dictionary& to, bool& exists) const;
+};
+
 // A domain as the store holds it. Everything but the names is guarded by the store's mutex.
 struct PreferenceDomain {
     std::string name;
     std::string fileName;  // empty for a name that cannot name a domain
-    bool loaded = false;   // `values` reflects the file of `stamp`
-    bool exists = false;   // the file was there when last read
+    // `values` reflect the file of `stamp` with the edits not yet written applied on top.
+    bool loaded = false;
+    bool exists = false;  // the domain exists, counting the edits not yet written
     // The file is there but could not be read (no permission, ...): it is never replaced, as
     // its keys are unknown.
     bool unreadable = false;
@@ -42,9 +61,18 @@ struct PreferenceDomain {
     bool retired = false;
     FileStamp stamp;
     FileStamp reportedBroken;  // the broken file last reported, so each is reported once
+    // What the file of `stamp` holds, so that a write need not read it again.
+    std::shared_ptr<const PrefValue::Dictionary> fileValues;
+    bool fileExists = false;
+    // The version of the file the writer is putting in place: our own, not another process's.
+    FileStamp writingStamp;
+    uint64_t failedWrites = 0;
 
     const PrefValue::Dictionary& values() const { return values_; }
     void setValues(PrefValue::Dictionary values);
+    // Change one key in place; false when that changes nothing.
+    bool setValue(std::string_view key, PrefValue value);
+    bool eraseValue(std::string_view key);
     // The value under `key`, found through a hash index without allocating.
     const PrefValue* find(std::string_view key) const {
         auto it = index_.find(key);
@@ -59,6 +87,12 @@ struct PreferenceDomain {
 
 // The simulated Mac's preferences: one property-list file per domain in the preferences folder,
 // cached in memory, written atomically and watched for changes by other processes.
+//
+// A write changes the values in memory at once and queues the edit; one writer thread puts the
+// queued edits on disk in the order asked, consecutive edits of one domain in one file write.
+// Under the folder's lock it reads the file again when another process changed it and applies
+// this process's edits on top, so nothing another process wrote is lost. `flush` waits for the
+// queue, and so does the end of the process.
 class PreferenceStore {
   public:
     static PreferenceStore& shared();
@@ -82,20 +116,56 @@ class PreferenceStore {
         ensureLoaded(d);
         return read(static_cast<const PreferenceDomain&>(d));
     }
-    // Changes the domain and writes it: `change` edits a copy of the values and answers whether
-    // anything changed. The file is read again first when another process changed it.
-    bool modify(PreferenceDomain& d, const std::function<bool(PrefValue::Dictionary&)>& change);
-    // Replaces the whole domain, or removes it (and its file) when given nothing.
+    // Sets or removes one key: the values held change at once and the file follows on the
+    // writer thread. False, after a report where it helps, when the domain cannot be written.
+    bool modify(PreferenceDomain& d, PreferenceEdit edit);
+    // Replaces the whole domain, or removes it (and its file) when given nothing, in the same
+    // order as the other writes.
     bool replace(PreferenceDomain& d, const std::optional<PrefValue::Dictionary>& values);
+    // Replaces the whole domain and waits for the file: false when it could not be written,
+    // and the values held follow the file again.
+    bool replaceAndWait(PreferenceDomain& d, const PrefValue::Dictionary& values);
     void synchronize(PreferenceDomain& d);
     // Refuses every later write to the domain.
     void retire(PreferenceDomain& d);
+    // Waits until every write asked so far is on disk or has failed and been reported; false
+    // when a write failed since the last flush.
+    bool flush();
 
     // Drains the folder watch: forgets the values of every domain whose file changed.
     void handleFolderEvents();
 
   private:
-    PreferenceStore() = default;
+    // The writer thread and what it waits on. A forked child has no writer thread: it leaves
+    // the parent's to the parent and starts its own when it writes.
+    struct Writer {
+        std::condition_variable wake;  // work was queued
+        std::condition_variable done;  // queued work was finished
+        std::thread thread;
+    };
+    struct Job {
+        PreferenceDomain* domain;
+        PreferenceEdit edit;
+    };
+
+    PreferenceStore();
+    // Waits while the queue is full.
+    void waitForRoom(std::unique_lock<std::mutex>& lock);
+    // Queues an edit the values in memory already hold, starting the writer when needed.
+    void enqueue(PreferenceDomain& d, PreferenceEdit edit);
+    void runWriter(Writer* writer);
+    // Puts the leading run of jobs of one domain on disk. Called, and returns, with the mutex
+    // held; releases it around the file work.
+    void writeLeadingJobs(std::unique_lock<std::mutex>& lock);
+    // Makes the values held those of the domain's file with every queued edit applied.
+    void applyQueued(PreferenceDomain& d);
+    // Records what the domain's file holds, reporting a broken or unreadable one once.
+    void noteFile(PreferenceDomain& d, PreferenceFileContent content);
+    // Whether the file changed since it was read, other than by the write under way.
+    bool changedElsewhere(const PreferenceDomain& d) const;
+    void forkPrepare();
+    void forkParent();
+    void forkChild();
     // Called on every access: takes the folder of the home in use when none was set, and hands
     // a new watch to the main run loop.
     void prepare() {
@@ -110,11 +180,17 @@ class PreferenceStore {
     void load(PreferenceDomain& d);
     FileStamp stampOf(const PreferenceDomain& d) const;
     // Whether the domain's file may be replaced: false, after a report, when it could not be read.
-    bool mayReplace(const PreferenceDomain& d);
-    bool writeFile(PreferenceDomain& d, const PrefValue::Dictionary& values, int folderFd);
+    bool mayReplace(PreferenceDomain& d);
+    // Whether the file format can hold `value`: false after a report.
+    bool mayWrite(const PreferenceDomain& d, const PrefValue& value);
+    // Writes the file through a temporary one, without the mutex: the new file's stamp, or
+    // nothing with `problem` set.
+    std::optional<FileStamp> writeFile(PreferenceDomain& d, const std::filesystem::path& folder,
+                                       const PrefValue::Dictionary& values, int folderFd,
+                                       std::string& problem);
     // Removes what interrupted writes of the domain left behind. Called with the folder locked,
     // when no other writer can be midway.
-    void removeStaleTemporaries(const PreferenceDomain& d, int folderFd);
+    static void removeStaleTemporaries(const std::string& fileName, int folderFd);
     void report(const std::string& message);
     // Watches the folder for changes by other processes. The watch reaches the main run loop
     // through its queue, from any thread; changes made meanwhile wait in the watch.
@@ -131,6 +207,16 @@ class PreferenceStore {
     FdSourceRef watchSource_;
     bool watchPending_ = false;     // a new watch waits to join the main run loop
     uint64_t watchGeneration_ = 0;  // tells a queued registration that its watch was replaced
+
+    std::deque<Job> jobs_;  // the writer works on the front ones while they stay queued
+    Writer* writer_ = nullptr;
+    RealWork queuedWork_;            // held while jobs are queued, so virtual time waits for the disk
+    uint64_t folderGeneration_ = 0;  // tells the writer that the folder changed under it
+    // Held by the writer while it opens or closes the folder's lock, and across a fork, so that
+    // a forked child knows the descriptor it inherited and lets go of the lock.
+    std::mutex forkGuard_;
+    int writerLockFd_ = -1;
+    bool failedSinceFlush_ = false;
 };
 
 namespace sim {
@@ -147,6 +233,10 @@ inline std::filesystem::path preferencesFolder() {
 // The file that holds a domain (empty for a name that cannot name one).
 inline std::filesystem::path preferencesFile(std::string_view domain) {
     return PreferenceStore::shared().fileOf(domain);
+}
+// Waits until every preference write asked so far is on disk.
+inline bool flushPreferences() {
+    return PreferenceStore::shared().flush();
 }
 // Receives the one-line reports of broken preference files; the default writes to stderr.
 inline void setPreferencesReporter(std::function<void(const std::string&)> reporter) {

@@ -114,31 +114,20 @@ std::vector<std::string> Preferences::keys() const {
 }
 
 bool Preferences::set(std::string_view key, PrefValue value) {
-    return store().modify(*domain_, [&](PrefValue::Dictionary& values) {
-        auto it = values.find(key);
-        if (it != values.end()) {
-            if (it->second == value)
-                return false;
-            it->second = std::move(value);
-        } else {
-            values.emplace(std::string(key), std::move(value));
-        }
-        return true;
-    });
+    return store().modify(
+        *domain_, {.kind = PreferenceEdit::Kind::set, .key = std::string(key), .value = std::move(value)});
 }
 
 bool Preferences::remove(std::string_view key) {
-    return store().modify(*domain_, [&](PrefValue::Dictionary& values) {
-        auto it = values.find(key);
-        if (it == values.end())
-            return false;
-        values.erase(it);
-        return true;
-    });
+    return store().modify(*domain_, {.kind = PreferenceEdit::Kind::remove, .key = std::string(key)});
 }
 
 void Preferences::synchronize() {
     store().synchronize(*domain_);
+}
+
+bool Preferences::flush() {
+    return store().flush();
 }
 
 std::optional<PrefValue::Dictionary> Preferences::persistentDomain(std::string_view name) {
@@ -152,6 +141,10 @@ std::optional<PrefValue::Dictionary> Preferences::persistentDomain(std::string_v
 
 bool Preferences::setPersistentDomain(std::string_view name, const PrefValue::Dictionary& values) {
     return store().replace(*store().domain(name), values);
+}
+
+bool Preferences::savePersistentDomain(std::string_view name, const PrefValue::Dictionary& values) {
+    return store().replaceAndWait(*store().domain(name), values);
 }
 
 bool Preferences::removePersistentDomain(std::string_view name) {

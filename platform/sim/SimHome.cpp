@@ -201,6 +201,8 @@ TemporaryHome::TemporaryHome(std::optional<fs::path> resources) : home_(fs::path
 TemporaryHome::~TemporaryHome() {
     if (folder_.empty())
         return;
+    // Writes still queued for the home's preferences land before it goes.
+    PreferenceStore::shared().flush();
     std::error_code ec;
     fs::remove_all(folder_, ec);
 }

@@ -1,16 +1,20 @@
 #include "platform/Preferences.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sim/PlistCodec.h"
@@ -43,6 +47,7 @@ TEST_F(PreferencesTest, ValuesKeepTheirTypesInAnotherProcess) {
     Preferences prefs = Preferences::domain("com.corvalen.roundtrip");
     for (const auto& [key, value] : typedValues())
         ASSERT_TRUE(prefs.set(key, value)) << key;
+    Preferences::flush();
 
     // The child forgets what this process holds and reads the file afresh.
     pid_t pid = ::fork();
@@ -104,8 +109,9 @@ int useHomeFromEnvironment() {
     ::setenv("CORVALEN_HOME", pattern, 1);
     RunLoop::resetMain(std::make_unique<VirtualClock>());
     Preferences prefs = Preferences::standard();
-    bool ok = prefs.set("altTab", PrefValue(false)) &&
-              std::filesystem::exists(home / "Library/Preferences/com.corvalen.mac.plist");
+    bool ok = prefs.set("altTab", PrefValue(false));
+    Preferences::flush();
+    ok = ok && std::filesystem::exists(home / "Library/Preferences/com.corvalen.mac.plist");
     pid_t pid = ::fork();
     if (pid == 0) {
         std::string tool = std::string(CORVALEN_TOOLS_DIR) + "/defaults";
@@ -129,6 +135,7 @@ TEST(PreferencesHome, BootedHomeHoldsTheDomains) {
     RunLoop::resetMain(std::make_unique<VirtualClock>());
     sim::TemporaryHome home;
     ASSERT_TRUE(Preferences::standard().set("altTab", PrefValue(true)));
+    Preferences::flush();
     EXPECT_TRUE(std::filesystem::exists(home.home().preferences() / "com.corvalen.mac.plist"));
 }
 
@@ -142,6 +149,74 @@ TEST_F(PreferencesTest, WriteKeepsWhatAnotherProcessWroteMeanwhile) {
     ASSERT_TRUE(onDisk && onDisk->asDictionary());
     EXPECT_EQ(onDisk->asDictionary()->size(), 3u);
     EXPECT_EQ(onDisk->asDictionary()->at("ShowStatusBar"), PrefValue(true));
+}
+
+// Quick writes, key by key and of whole domains: each is read back at once, and the disk ends
+// with the last of them in the order asked.
+TEST_F(PreferencesTest, WritesAreReadAtOnceAndReachTheDiskInOrder) {
+    Preferences prefs = Preferences::domain("com.corvalen.order");
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(prefs.set("counter", PrefValue(i)));
+        ASSERT_EQ(prefs.integer("counter"), i);
+        ASSERT_TRUE(i % 2 ? prefs.remove("odd") : prefs.set("odd", PrefValue(i)));
+        ASSERT_EQ(prefs.contains("odd"), i % 2 == 0);
+    }
+    const std::string other = "com.corvalen.order-whole";
+    ASSERT_TRUE(Preferences::setPersistentDomain(other, {{"dropped", PrefValue(1)}}));
+    ASSERT_TRUE(Preferences::removePersistentDomain(other));
+    EXPECT_EQ(Preferences::persistentDomain(other), std::nullopt);
+    ASSERT_TRUE(Preferences::domain(other).set("after", PrefValue(true)));
+    EXPECT_EQ(Preferences::persistentDomain(other), (PrefValue::Dictionary{{"after", PrefValue(true)}}));
+
+    auto onDisk = sim::decodePlist(fileBytes(sim::preferencesFile("com.corvalen.order")));
+    ASSERT_TRUE(onDisk && onDisk->asDictionary());
+    EXPECT_EQ(*onDisk->asDictionary(), (PrefValue::Dictionary{{"counter", PrefValue(299)}}));
+    onDisk = sim::decodePlist(fileBytes(sim::preferencesFile(other)));
+    ASSERT_TRUE(onDisk && onDisk->asDictionary());
+    EXPECT_EQ(*onDisk->asDictionary(), (PrefValue::Dictionary{{"after", PrefValue(true)}}));
+}
+
+// The test holds the folder's lock, as another process writing would: writes still return at
+// once and are read back, the watch's reload after another writer's change keeps them, `flush`
+// waits, and once the lock is free the file holds both writers' keys.
+TEST_F(PreferencesTest, WritesLeaveTheFileWorkToTheWriterAndKeepAnotherWritersKeys) {
+    Preferences prefs = Preferences::domain("com.apple.finder");
+    ASSERT_TRUE(prefs.set("ShowPathbar", PrefValue(false)));
+    Preferences::flush();
+    const auto path = sim::preferencesFile("com.apple.finder");
+
+    int lockFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+    // A write that waited for the lock would hang: the alarm ends the program instead.
+    ::alarm(20);
+    ASSERT_TRUE(prefs.set("ShowPathbar", PrefValue(true)));
+    ASSERT_TRUE(prefs.set("FXPreferredViewStyle", PrefValue("Nlsv")));
+    EXPECT_EQ(prefs.boolean("ShowPathbar"), true);
+    std::atomic<bool> flushed = false;
+    std::thread flusher([&] {
+        Preferences::flush();
+        flushed = true;
+    });
+
+    // Another writer changes the file meanwhile; the watch reloads the domain with what is
+    // still queued on top.
+    writeBytes(path, *sim::encodePlist(PrefValue(PrefValue::Dictionary{{"ShowPathbar", PrefValue(false)},
+                                                                       {"ShowStatusBar", PrefValue(true)}})));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return prefs.boolean("ShowStatusBar") == true; }, 10));
+    EXPECT_EQ(prefs.boolean("ShowPathbar"), true);
+    EXPECT_EQ(prefs.text("FXPreferredViewStyle"), "Nlsv");
+    EXPECT_FALSE(flushed);
+
+    ::close(lockFd);
+    flusher.join();
+    ::alarm(0);
+    auto onDisk = sim::decodePlist(fileBytes(path));
+    ASSERT_TRUE(onDisk && onDisk->asDictionary());
+    EXPECT_EQ(*onDisk->asDictionary(), (PrefValue::Dictionary{{"ShowPathbar", PrefValue(true)},
+                                                              {"ShowStatusBar", PrefValue(true)},
+                                                              {"FXPreferredViewStyle", PrefValue("Nlsv")}}));
+    EXPECT_EQ(prefs.keys().size(), 3u);
 }
 
 TEST_F(PreferencesTest, BrokenOrForeignFileReadsEmptyIsReportedOnceAndKeptUntilWritten) {
@@ -304,6 +379,7 @@ std::string binaryEntry(const std::string& key, const std::string& value) {
 }
 
 std::vector<std::string> temporaryFiles(const std::filesystem::path& folder) {
+    Preferences::flush();
     std::vector<std::string> out;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::string name = entry.path().filename().string();
@@ -315,38 +391,42 @@ std::vector<std::string> temporaryFiles(const std::filesystem::path& folder) {
 
 // Each bad file: reading it neither crashes nor hangs, it reads as empty with one report, the
 // other domains keep their keys, and the file stays as it is until the domain is written (a file
-// that cannot be read at all is never replaced).
+// that cannot be read at all is never replaced). A write the file refuses only on disk (a folder
+// in its place) is reported then, and the value stays in memory.
 TEST_F(PreferencesTest, BadFilesReadAsBrokenWithoutCrashOrHangAndLoseNothingElse) {
+    enum Outcome { replaced, refused, failsOnDisk };
     struct Row {
         std::string what;
         std::function<void(const std::filesystem::path&)> make;
-        bool replaceable;
+        Outcome outcome;
         std::string writeError = "cannot be read";
     };
     auto bytes = [this](std::string content) {
         return [this, content](const std::filesystem::path& path) { writeBytes(path, content); };
     };
     std::vector<Row> rows = {
-        {"NUL in an XML key", bytes(std::string("<key>\0</key>", 12)), true},
+        {"NUL in an XML key", bytes(std::string("<key>\0</key>", 12)), replaced},
         {"NUL in an XML string",
-         bytes(std::string("<plist><dict><key>a</key><string>x\0y</string></dict></plist>", 61)), true},
-        {"NUL in a binary UTF-16 key", bytes(binaryEntry(std::string("\x63\0a\0\0\0b", 7), "\x52xy")), true},
+         bytes(std::string("<plist><dict><key>a</key><string>x\0y</string></dict></plist>", 61)), replaced},
+        {"NUL in a binary UTF-16 key", bytes(binaryEntry(std::string("\x63\0a\0\0\0b", 7), "\x52xy")),
+         replaced},
         {"NUL in a binary text",
          bytes(binaryEntry("\x51k", std::string("\x53"
                                                 "a\0b",
                                                 4))),
-         true},
+         replaced},
         {"binary text that is not UTF-8",
          bytes(binaryEntry("\x51k",
                            "\x54"
                            "caf\xe9")),
-         true},
-        {"FIFO", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, true},
-        {"folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }, false,
-         "Is a directory"},
+         replaced},
+        {"FIFO", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         replaced},
+        {"folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
+         failsOnDisk, "Is a directory"},
         {"link loop",
          [](const std::filesystem::path& path) { std::filesystem::create_symlink(path.filename(), path); },
-         false},
+         refused},
     };
     if (::geteuid() != 0) {
         rows.push_back({"no permission to read",
@@ -355,7 +435,7 @@ TEST_F(PreferencesTest, BadFilesReadAsBrokenWithoutCrashOrHangAndLoseNothingElse
                                                  PrefValue(PrefValue::Dictionary{{"kept", PrefValue(1)}})));
                             ::chmod(path.c_str(), 0);
                         },
-                        false});
+                        refused});
     }
     Preferences good = Preferences::domain("com.example.good");
     ASSERT_TRUE(good.set("kept", PrefValue("yes")));
@@ -377,16 +457,21 @@ TEST_F(PreferencesTest, BadFilesReadAsBrokenWithoutCrashOrHangAndLoseNothingElse
         EXPECT_EQ(good.text("kept"), "yes");
         EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
 
-        EXPECT_EQ(bad.set("written", PrefValue(true)), row.replaceable);
+        EXPECT_EQ(bad.set("written", PrefValue(true)), row.outcome != refused);
+        Preferences::flush();
         ::alarm(0);
-        if (row.replaceable) {
+        if (row.outcome == replaced) {
             auto now = sim::decodePlist(fileBytes(path));
             ASSERT_TRUE(now && now->asDictionary());
             EXPECT_EQ(*now->asDictionary(), (PrefValue::Dictionary{{"written", PrefValue(true)}}));
         } else {
             EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
-            EXPECT_FALSE(Preferences::setPersistentDomain(name, {{"written", PrefValue(true)}}));
+            EXPECT_EQ(Preferences::setPersistentDomain(name, {{"written", PrefValue(true)}}),
+                      row.outcome == failsOnDisk);
+            Preferences::flush();
             EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+            EXPECT_EQ(bad.boolean("written"),
+                      row.outcome == failsOnDisk ? std::optional(true) : std::nullopt);
             ASSERT_FALSE(reports.empty());
             EXPECT_NE(reports.back().find(row.writeError), std::string::npos) << reports.back();
         }

@@ -32,12 +32,15 @@ class PreferencesFixture : public ::testing::Test {
         sim::setPreferencesFolder(folder);
     }
     void TearDown() override {
+        sim::flushPreferences();
         sim::setPreferencesReporter(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(home, ec);
     }
 
+    // The bytes of a file, once every preference write of this process is on disk.
     std::string fileBytes(const std::filesystem::path& path) {
+        sim::flushPreferences();
         std::ifstream in(path, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
@@ -53,6 +56,8 @@ class PreferencesFixture : public ::testing::Test {
     };
     // Runs the defaults stand-in on this home folder.
     ToolResult defaults(const std::vector<std::string>& args) {
+        // The tool reads the files: what this process wrote must be there.
+        sim::flushPreferences();
         std::filesystem::path out = home / "tool.out", err = home / "tool.err";
         pid_t pid = ::fork();
         if (pid == 0) {

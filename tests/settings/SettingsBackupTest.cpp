@@ -256,6 +256,7 @@ TEST_F(SettingsBackupTest, OnlyASmallRegularFileIsRead) {
 
 TEST_F(SettingsBackupTest, AFailedWriteChangesNothingAndStartsNothing) {
     prefs().set("keepOnTopThickness", int64_t(2));
+    mac::Preferences::flush();
     SwitchLog log;
     delegate->core.switches.addListener(log);
     const std::string before = fileText(domainFile());
