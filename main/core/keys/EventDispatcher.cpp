@@ -84,6 +84,20 @@ void EventDispatcher::tapDisabled(T why) {
     madeEntryIn_ = nullptr;
 }
 
+void EventDispatcher::addPointerWatcher(PointerWatcher& watcher, bool first) {
+    auto add = [&watcher, first](std::vector<PointerWatcher*>& list) {
+        list.insert(first ? list.begin() : list.end(), &watcher);
+    };
+    add(pointerWatchers_);
+    const PointerWatcher::Follows follows = watcher.follows();
+    if (follows.moves)
+        add(moveWatchers_);
+    if (follows.drags)
+        add(dragWatchers_);
+    if (follows.releases)
+        add(releaseWatchers_);
+}
+
 PointerWatcher* EventDispatcher::holder() const {
     for (PointerWatcher* watcher : pointerWatchers_)
         if (watcher->holdsPointer())
@@ -267,16 +281,16 @@ void EventDispatcher::mouseWatched(T type, const mac::Event& event) {
     const mac::Point at = event.location();
     switch (type) {
         case T::leftMouseUp:
-            for (PointerWatcher* watcher : pointerWatchers_)
+            for (PointerWatcher* watcher : releaseWatchers_)
                 watcher->released(at, env_);
             break;
         case T::leftMouseDragged:
-            for (PointerWatcher* watcher : pointerWatchers_)
+            for (PointerWatcher* watcher : dragWatchers_)
                 watcher->dragged(at, env_);
             break;
         case T::mouseMoved:
-            for (PointerWatcher* watcher : pointerWatchers_)
-                watcher->moved(at, env_);
+            for (PointerWatcher* watcher : moveWatchers_)
+                watcher->moved(at, event.timestamp(), env_);
             break;
         default:
             break;
