@@ -78,7 +78,8 @@ class EventDispatcher {
     const PendingKeyUps& pendingUp() const { return pendingUp_; }
     const PendingReleases& pendingReleases() const { return pendingReleases_; }
     const StartKey& startKey() const { return startKey_; }
-    // The keys and buttons the user holds down now (Corvalen's own events left out).
+    // The keys and buttons the user holds down now, as they passed the input gate (Corvalen's
+    // own events left out).
     const HeldInput& heldInput() const { return held_; }
 
   private:
