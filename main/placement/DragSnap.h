@@ -62,6 +62,7 @@ class DragSnap : public PointerWatcher {
 
     // The pointer road.
     PressDecision pressed(const ButtonPress& press, InputEnvironment& env) override;
+    Follows follows() const override { return {.drags = true, .releases = true}; }
     void dragged(mac::Point at, InputEnvironment& env) override;
     void released(mac::Point at, InputEnvironment& env) override;
 

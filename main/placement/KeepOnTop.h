@@ -108,6 +108,7 @@ class KeepOnTop : public PointerWatcher {
     bool watching() const { return timer_ != nullptr; }
 
     // The listen-only tap: drags and releases of the left button move the panels along.
+    Follows follows() const override { return {.drags = true, .releases = true}; }
     void dragged(mac::Point at, InputEnvironment& env) override;
     void released(mac::Point at, InputEnvironment& env) override;
 

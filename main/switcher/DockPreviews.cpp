@@ -205,9 +205,9 @@ DockPreviews::~DockPreviews() {
         panel_->close();
 }
 
-void DockPreviews::moved(mac::Point at, InputEnvironment& env) {
+void DockPreviews::moved(mac::Point at, mac::Date now, InputEnvironment& env) {
     if (env.isOn(Fix::dockPreviews) || showing_)
-        mouseMoved(at);
+        mouseMoved(at, now);
 }
 
 PressDecision DockPreviews::pressed(const ButtonPress& press, InputEnvironment&) {
@@ -239,8 +239,7 @@ std::optional<mac::AXElement> DockPreviews::iconList() const {
     return std::nullopt;
 }
 
-void DockPreviews::refreshDockFrame() {
-    const mac::Date now = loop_.now();
+void DockPreviews::refreshDockFrame(mac::Date now) {
     if (now - dockCheckedAt_ <= frameCacheTime)
         return;
     // A Dock that is not running (restarting, say) is looked for again after the same time,
@@ -254,7 +253,7 @@ void DockPreviews::refreshDockFrame() {
 }
 
 std::optional<mac::Rect> DockPreviews::findDockQuickly() {
-    refreshDockFrame();
+    refreshDockFrame(loop_.now());
     if (dockFrame_ == mac::Rect{})
         return std::nullopt;
     return dockFrame_;
@@ -341,19 +340,18 @@ std::optional<int32_t> DockPreviews::hoverApp() const {
     return hoverApp_->processIdentifier();
 }
 
-void DockPreviews::mouseMoved(mac::Point at) {
+void DockPreviews::mouseMoved(mac::Point at, mac::Date now) {
     if (showing_ && panel_ && grown(panel_->frame(), panelSlack).contains(Coordinates::flip(at))) {
         if (hideTimer_)
             hideTimer_->invalidate();
         hideTimer_.reset();
         return;
     }
-    refreshDockFrame();
+    refreshDockFrame(now);
     if (!grown(dockFrame_, dockSlack).contains(at)) {
         leftDockItem();
         return;
     }
-    const mac::Date now = loop_.now();
     if (now - lastLookup_ <= lookupInterval)
         return;
     lastLookup_ = now;

@@ -72,11 +72,14 @@ class DockPreviews : public PointerWatcher {
 
     // From the event taps: every mouse move while the fix is on or the panel shows, and left
     // clicks while the panel shows.
-    void moved(mac::Point at, InputEnvironment& env) override;
+    Follows follows() const override { return {.moves = true}; }
+    void moved(mac::Point at, mac::Date now, InputEnvironment& env) override;
     PressDecision pressed(const ButtonPress& press, InputEnvironment& env) override;
 
-    // Hover tracking for a pointer position in window-server coordinates.
-    void mouseMoved(mac::Point at);
+    // Hover tracking for a pointer position in window-server coordinates, at `now` (the run
+    // loop's time when not given).
+    void mouseMoved(mac::Point at) { mouseMoved(at, loop_.now()); }
+    void mouseMoved(mac::Point at, mac::Date now);
     // Hides the panel when the click lies outside it.
     void clicked(mac::Point at);
     // A new window was asked of `app` from its Dock icon: the panel catches up when it shows.
@@ -119,7 +122,7 @@ class DockPreviews : public PointerWatcher {
     // The Dock's application element, asked with the short time-out; none when it does not run.
     std::optional<mac::AXElement> dockApp() const;
     std::optional<mac::AXElement> iconList() const;
-    void refreshDockFrame();
+    void refreshDockFrame(mac::Date now);
     struct Hit {
         mac::RunningApplication app;
         mac::Rect icon;

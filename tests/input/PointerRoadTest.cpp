@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "main/core/keys/EventFlags.h"
+#include "main/core/keys/PostedEvents.h"
 #include "platform/KeyCodes.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/input/FakeEnvironment.h"
@@ -114,6 +115,30 @@ TEST_F(PointerRoadTest, CommandTapOpensSearchOnlyWhenCommandWasUsedForNothingEls
         EXPECT_EQ(counted, row.opensSearch);
         EXPECT_EQ(road.env.queued.size(), row.opensSearch ? 1u : 0u);
     }
+}
+
+// What the user holds down is followed for the self-test's input lock, which lets the releases
+// of those go through; Corvalen's own presses are not the user's.
+TEST_F(PointerRoadTest, KeysAndButtonsHeldDownAreFollowedButNotCorvalensOwn) {
+    test::Road road;
+    const auto& held = road.dispatcher.heldInput();
+    auto send = [this, &road](const Timed& e, int64_t mark = 0) {
+        mac::Event event = made(e);
+        event.setIntegerValue(mac::EventField::sourceUserData, mark);
+        road.dispatcher.handle(e.type, event, now());
+    };
+    send({0, T::keyDown, mac::KeyCode::a});
+    send({0, T::leftMouseDown});
+    send({0, T::keyDown, mac::KeyCode::v}, selfMadeMark);
+    send({0, T::keyDown, mac::KeyCode::c}, ownKeystrokeMark);
+    EXPECT_TRUE(held.keys().test(mac::KeyCode::a));
+    EXPECT_TRUE(held.buttons().test(0));
+    EXPECT_FALSE(held.keys().test(mac::KeyCode::v));
+    EXPECT_FALSE(held.keys().test(mac::KeyCode::c));
+    send({0.1, T::keyUp, mac::KeyCode::a});
+    send({0.1, T::leftMouseUp});
+    EXPECT_TRUE(held.keys().none());
+    EXPECT_TRUE(held.buttons().none());
 }
 
 TEST_F(PointerRoadTest, TheWheelScrollsTheWindowsWayWhileTheTrackpadStaysNatural) {

@@ -45,16 +45,21 @@ class InputLockTest : public ::testing::Test {
     void SetUp() override { mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>()); }
     void TearDown() override { mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>()); }
 
-    // Feeds the events, as the tap does, to what is held and to a lock started at time 0, and
-    // answers which passed.
+    // Feeds the events to a lock started at time 0 as the tap does: what passes the lock is
+    // followed as held or let go. Answers which passed.
     std::vector<bool> feed(InputLock& lock, const std::vector<In>& events) {
         std::vector<bool> passed;
         for (const auto& in : events) {
             const mac::Event event = make(in);
-            if (!carriesOwnMark(event))
-                held.follow(in.type, event);
-            passed.push_back(
-                !(lock.isShut() && lock.blocks(in.type, event, mac::Date{start.sinceEpoch + in.at})));
+            const bool pass =
+                !(lock.isShut() && lock.blocks(in.type, event, mac::Date{start.sinceEpoch + in.at}));
+            if (pass && !carriesOwnMark(event)) {
+                if (in.type == T::keyDown || in.type == T::keyUp)
+                    held.keyChanged(event.keyCode(), in.type == T::keyDown);
+                else if (in.type == T::leftMouseDown || in.type == T::leftMouseUp)
+                    held.buttonChanged(0, in.type == T::leftMouseDown);
+            }
+            passed.push_back(pass);
         }
         return passed;
     }

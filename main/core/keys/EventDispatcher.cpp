@@ -37,8 +37,6 @@ bool EventDispatcher::handle(T type, mac::Event& event, mac::Date now) {
     // The system switched the tap off; the tap's callback switches it on again.
     if (isDisabledNotice(type))
         return true;
-    if (!carriesOwnMark(event))
-        held_.follow(type, event);
     if (inputGate_ && inputGate_->isShut() && inputGate_->blocks(type, event, now))
         return false;
 
@@ -48,6 +46,8 @@ bool EventDispatcher::handle(T type, mac::Event& event, mac::Date now) {
             const int64_t mark = event.userData();
             if (mark == ownKeystrokeMark)
                 return true;
+            if (mark != selfMadeMark)
+                held_.keyChanged(event.keyCode(), type == T::keyDown);
             return keyRoad(type, event, now, mark == selfMadeMark ? ownPendingUp_ : pendingUp_);
         }
         case T::flagsChanged:
@@ -84,6 +84,20 @@ void EventDispatcher::tapDisabled(T why) {
     madeEntryIn_ = nullptr;
 }
 
+void EventDispatcher::addPointerWatcher(PointerWatcher& watcher, bool first) {
+    auto add = [&watcher, first](std::vector<PointerWatcher*>& list) {
+        list.insert(first ? list.begin() : list.end(), &watcher);
+    };
+    add(pointerWatchers_);
+    const PointerWatcher::Follows follows = watcher.follows();
+    if (follows.moves)
+        add(moveWatchers_);
+    if (follows.drags)
+        add(dragWatchers_);
+    if (follows.releases)
+        add(releaseWatchers_);
+}
+
 PointerWatcher* EventDispatcher::holder() const {
     for (PointerWatcher* watcher : pointerWatchers_)
         if (watcher->holdsPointer())
@@ -95,6 +109,8 @@ bool EventDispatcher::buttonPress(T type, const mac::Event& event) {
     // A click while Command is down is not a tap of Command.
     startKey_.clear();
     const ButtonPress press{buttonOf(type, event), event.location(), event.flags()};
+    if (!carriesOwnMark(event))
+        held_.buttonChanged(press.button, true);
     if (press.button <= 1)
         if (PointerWatcher* h = holder())
             h->heldEnd(press.at);
@@ -116,6 +132,8 @@ bool EventDispatcher::buttonPress(T type, const mac::Event& event) {
 
 bool EventDispatcher::buttonRelease(T type, const mac::Event& event) {
     const int64_t button = buttonOf(type, event);
+    if (!carriesOwnMark(event))
+        held_.buttonChanged(button, false);
     if (button <= 1)
         if (PointerWatcher* h = holder()) {
             h->heldEnd(event.location());
@@ -267,16 +285,16 @@ void EventDispatcher::mouseWatched(T type, const mac::Event& event) {
     const mac::Point at = event.location();
     switch (type) {
         case T::leftMouseUp:
-            for (PointerWatcher* watcher : pointerWatchers_)
+            for (PointerWatcher* watcher : releaseWatchers_)
                 watcher->released(at, env_);
             break;
         case T::leftMouseDragged:
-            for (PointerWatcher* watcher : pointerWatchers_)
+            for (PointerWatcher* watcher : dragWatchers_)
                 watcher->dragged(at, env_);
             break;
         case T::mouseMoved:
-            for (PointerWatcher* watcher : pointerWatchers_)
-                watcher->moved(at, env_);
+            for (PointerWatcher* watcher : moveWatchers_)
+                watcher->moved(at, event.timestamp(), env_);
             break;
         default:
             break;

@@ -64,10 +64,8 @@ class EventDispatcher {
     // A panel asked before those added so far.
     void addPanelFirst(KeyStep& panel) { panels_.addFirst(panel); }
     // A feature that follows the pointer; asked in the order added, or before those added so far.
-    void addPointerWatcher(PointerWatcher& watcher) { pointerWatchers_.push_back(&watcher); }
-    void addPointerWatcherFirst(PointerWatcher& watcher) {
-        pointerWatchers_.insert(pointerWatchers_.begin(), &watcher);
-    }
+    void addPointerWatcher(PointerWatcher& watcher) { addPointerWatcher(watcher, false); }
+    void addPointerWatcherFirst(PointerWatcher& watcher) { addPointerWatcher(watcher, true); }
     void setAddressBar(AddressBar* bar);
 
     // The gate asked first for every event while it is shut; none lets every event on.
@@ -80,7 +78,8 @@ class EventDispatcher {
     const PendingKeyUps& pendingUp() const { return pendingUp_; }
     const PendingReleases& pendingReleases() const { return pendingReleases_; }
     const StartKey& startKey() const { return startKey_; }
-    // The keys and buttons the user holds down now (Corvalen's own events left out).
+    // The keys and buttons the user holds down now, as they passed the input gate (Corvalen's
+    // own events left out).
     const HeldInput& heldInput() const { return held_; }
 
   private:
@@ -91,6 +90,7 @@ class EventDispatcher {
     const KeyInterest& keyInterest();
     bool buttonPress(mac::EventType type, const mac::Event& event);
     bool buttonRelease(mac::EventType type, const mac::Event& event);
+    void addPointerWatcher(PointerWatcher& watcher, bool first);
     // The watcher holding the pointer, if any.
     PointerWatcher* holder() const;
     bool scroll(mac::Event& event, mac::Date now);
@@ -145,6 +145,10 @@ class EventDispatcher {
     bool interestSelfTest_ = false;
 
     std::vector<PointerWatcher*> pointerWatchers_;
+    // The watchers that follow each kind of movement, in the same order.
+    std::vector<PointerWatcher*> moveWatchers_;
+    std::vector<PointerWatcher*> dragWatchers_;
+    std::vector<PointerWatcher*> releaseWatchers_;
     CloseQuits closeQuits_;
     WheelVolume wheelVolume_;
     MouseScroll mouseScroll_;

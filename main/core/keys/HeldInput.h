@@ -27,28 +27,11 @@ class HeldInput {
     using Keys = std::bitset<128>;
     using Buttons = std::bitset<32>;
 
-    void follow(mac::EventType type, const mac::Event& event) {
-        using T = mac::EventType;
-        switch (type) {
-            case T::keyDown:
-            case T::keyUp:
-                if (event.keyCode() < keys_.size())
-                    keys_.set(event.keyCode(), type == T::keyDown);
-                break;
-            case T::leftMouseDown:
-            case T::rightMouseDown:
-            case T::otherMouseDown:
-                setButton(buttons_, buttonOf(type, event), true);
-                break;
-            case T::leftMouseUp:
-            case T::rightMouseUp:
-            case T::otherMouseUp:
-                setButton(buttons_, buttonOf(type, event), false);
-                break;
-            default:
-                break;
-        }
+    void keyChanged(uint16_t code, bool down) {
+        if (code < keys_.size())
+            keys_.set(code, down);
     }
+    void buttonChanged(int64_t button, bool down) { setButton(buttons_, button, down); }
 
     const Keys& keys() const { return keys_; }
     const Buttons& buttons() const { return buttons_; }

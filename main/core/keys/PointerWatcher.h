@@ -35,7 +35,16 @@ class PointerWatcher {
     virtual PressDecision pressed(const ButtonPress& press, InputEnvironment& env) {
         return PressDecision::pass();
     }
-    virtual void moved(mac::Point at, InputEnvironment& env) {}
+    // What the watcher hears besides presses, asked once when it is added: a pointer move comes
+    // only to the watchers that follow moves, and so on.
+    struct Follows {
+        bool moves = false;
+        bool drags = false;
+        bool releases = false;
+    };
+    virtual Follows follows() const { return {}; }
+    // `now` is the event's own time.
+    virtual void moved(mac::Point at, mac::Date now, InputEnvironment& env) {}
     virtual void dragged(mac::Point at, InputEnvironment& env) {}
     virtual void released(mac::Point at, InputEnvironment& env) {}
 
