@@ -145,6 +145,8 @@ void finish(const Environment& environment, std::function<void(Report)> done) {
     // not a timer that fires before it.
     const bool removed = mac::Preferences::removePersistentDomain(id);
     mac::Preferences::retireDomain(id);
+    // The file is gone before the uninstaller reports it.
+    mac::Preferences::flush();
     mac::Preferences::standard().synchronize();
     // The tool reports a domain that is already gone as an error; only a domain still there is one.
     runTool("/usr/bin/defaults", {"delete", id}, mac::ChildOutput::discard);

@@ -281,6 +281,7 @@ TEST_F(PreferencesTest, SuitesAreDomainsOfTheirOwnAndCanBeRemovedWhole) {
 
     ASSERT_TRUE(Preferences::removePersistentDomain("com.corvalen.backup-check-a"));
     EXPECT_FALSE(Preferences::persistentDomain("com.corvalen.backup-check-a"));
+    Preferences::flush();
     EXPECT_FALSE(std::filesystem::exists(sim::preferencesFile("com.corvalen.backup-check-a")));
     EXPECT_TRUE(a->keys().empty());
     EXPECT_TRUE(Preferences::removePersistentDomain("com.corvalen.backup-check-a"));
