@@ -58,6 +58,15 @@ class TaskManagerSceneTest : public test::TaskManagerScene {
                 return i;
         return -1;
     }
+    // Corvalen's own row, found by its key: the host's processes are listed too, and one of them
+    // may also be called "Corvalen" while other tests run.
+    int ownRow() {
+        const std::string key = home->home().appBundle().string();
+        for (int i = 0; i < static_cast<int>(tm().rows().size()); ++i)
+            if (!tm().rows()[i].isHeader() && tm().groups()[tm().rows()[i].group].key == key)
+                return i;
+        return -1;
+    }
     mac::Point rowPoint(int row) {
         layout();
         mac::TableView& table = *page().table;
@@ -239,7 +248,7 @@ TEST_F(TaskManagerSceneTest, OurOwnGroupCannotBeEnded) {
     tm().show();
     scene->settle();
     search("Corvalen");
-    const int row = rowOf("Corvalen");
+    const int row = ownRow();
     ASSERT_GE(row, 0);
     scene->click(rowPoint(row));
     scene->settle();
@@ -247,7 +256,7 @@ TEST_F(TaskManagerSceneTest, OurOwnGroupCannotBeEnded) {
     EXPECT_FALSE(page().endButton->isEnabled());
     tm().endSelected(true);
     scene->wait(1);
-    EXPECT_GE(rowOf("Corvalen"), 0);
+    EXPECT_GE(ownRow(), 0);
 }
 
 TEST_F(TaskManagerSceneTest, SamplingFollowsTheSpeedAndStopsWhenClosed) {
@@ -292,7 +301,7 @@ TEST_F(TaskManagerSceneTest, AppearanceChangesRebuildThePageKeepingItsState) {
     tm().show();
     scene->settle();
     search("Corv");
-    scene->click(rowPoint(rowOf("Corvalen")));
+    scene->click(rowPoint(ownRow()));
     scene->settle();
     // Held, so that the new page cannot take the old one's place in memory.
     const std::shared_ptr<mac::View> before = tm().processesPage()->shared_from_this();
@@ -302,7 +311,7 @@ TEST_F(TaskManagerSceneTest, AppearanceChangesRebuildThePageKeepingItsState) {
     EXPECT_NE(tm().processesPage(), before.get());
     EXPECT_EQ(page().search->stringValue(), "Corv");
     EXPECT_EQ(tm().selectedKey(), home->home().appBundle().string());
-    EXPECT_EQ(page().table->selectedRow(), rowOf("Corvalen"));
+    EXPECT_EQ(page().table->selectedRow(), ownRow());
 }
 
 TEST_F(TaskManagerSceneTest, PicturesInLightAndDark) {
