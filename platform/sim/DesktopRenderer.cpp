@@ -12,6 +12,7 @@
 
 #include "platform/sim/Desktop.h"
 #include "platform/sim/apps/AppPainting.h"
+#include "platform/sim/ui/CairoContext.h"
 #include "platform/ui/Appearance.h"
 
 namespace mac::sim::DesktopRenderer {
@@ -348,7 +349,7 @@ cairo_surface_t* renderDesktop(Desktop& desktop, double scale) {
 
 bool writePng(Desktop& desktop, const std::string& path, double scale) {
     cairo_surface_t* surface = renderDesktop(desktop, scale);
-    bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    const bool ok = writeSurfacePng(surface, path);
     cairo_surface_destroy(surface);
     return ok;
 }

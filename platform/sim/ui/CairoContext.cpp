@@ -2,10 +2,21 @@
 
 #include <cmath>
 
+#include "platform/AtomicFile.h"
 #include "platform/sim/ui/Symbols.h"
 #include "platform/sim/ui/TextEngine.h"
 
 namespace mac::sim {
+
+bool writeSurfacePng(cairo_surface_t* surface, const std::string& path) {
+    std::string bytes;
+    auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    return cairo_surface_write_to_png_stream(surface, append, &bytes) == CAIRO_STATUS_SUCCESS &&
+           writeFileAtomically(path, bytes);
+}
 
 CairoContext::CairoContext(cairo_t* cr, bool flipped, Appearance appearance)
     : cr_(cr), flipped_(flipped), appearance_(appearance) {

@@ -2,9 +2,15 @@
 
 #include <cairo.h>
 
+#include <string>
+
 #include "platform/ui/GraphicsContext.h"
 
 namespace mac::sim {
+
+// Writes the surface as a PNG file whole or not at all: readers (other test programs among them)
+// never see half a picture, however many write the same path at once.
+bool writeSurfacePng(cairo_surface_t* surface, const std::string& path);
 
 // Our drawing context over a cairo context. Cairo's y runs downwards; for a view that is not
 // flipped the context's matrix turns y upwards, and text and images are turned back upright.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/sim/ui/CairoContext.h"
 #include "platform/sim/ui/ViewPainter.h"
 #include "platform/ui/ImageData.h"
 #include "platform/ui/View.h"
@@ -88,22 +89,12 @@ bool writeWindowPNG(Window& window, const std::string& path, double scale) {
 bool Bitmap::writePNG(const std::string& path) const {
     if (empty())
         return false;
-    // Written beside the target and renamed, so a reader never sees half a file.
-    std::string temp = path + ".tmp";
     cairo_surface_t* s =
         cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(data())),
                                             CAIRO_FORMAT_ARGB32, width_, height_, width_ * 4);
-    cairo_status_t status = cairo_surface_write_to_png(s, temp.c_str());
+    const bool ok = sim::writeSurfacePng(s, path);
     cairo_surface_destroy(s);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 std::optional<Bitmap> Bitmap::readPNG(const std::string& path) {
