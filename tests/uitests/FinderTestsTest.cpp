@@ -198,12 +198,8 @@ TEST_F(FinderTestsTest, TheUsersStateIsAsBeforeAfterARun) {
 }
 
 TEST_F(FinderTestsTest, ATextEditTheUserHasOpenIsLeftAlone) {
-    auto& workspace = scene->desktop().workspace();
-    auto* textEdit = dynamic_cast<mac::sim::TextEdit*>(
-        workspace.open(*workspace.installed(mac::sim::TextEdit::bundleID), {}));
+    const auto [textEdit, window] = usersTextEdit();
     ASSERT_TRUE(textEdit);
-    const uint32_t window = textEdit->newDocument();
-    textEdit->view(window)->setText("my own notes");
     launch();
     const auto lines = resultLines({"finder"});
     EXPECT_EQ(notPassed(lines),

@@ -12,6 +12,7 @@
 #include "platform/Events.h"
 #include "platform/sim/HidSystem.h"
 #include "platform/sim/apps/Finder.h"
+#include "platform/sim/apps/TextEdit.h"
 #include "tests/app/AppScene.h"
 
 namespace cv::test {
@@ -44,6 +45,23 @@ class ScriptedScene : public AppScene {
     }
 
     void secondScreen() { scene->addScreen(1440, 900, mac::sim::Scene::Side::right); }
+
+    // TextEdit as the user opened it before a run, with a document of their own ("my own notes");
+    // no application when it could not be opened.
+    struct UsersDocument {
+        mac::sim::TextEdit* app = nullptr;
+        uint32_t window = 0;
+    };
+    UsersDocument usersTextEdit() {
+        auto& workspace = scene->desktop().workspace();
+        auto* textEdit = dynamic_cast<mac::sim::TextEdit*>(
+            workspace.open(*workspace.installed(mac::sim::TextEdit::bundleID), {}));
+        if (!textEdit)
+            return {};
+        const uint32_t window = textEdit->newDocument();
+        textEdit->view(window)->setText("my own notes");
+        return {textEdit, window};
+    }
 
     // Records every event posted from Corvalen's own source, ahead of every tap.
     void recordPosted() {

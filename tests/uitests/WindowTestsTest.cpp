@@ -66,12 +66,8 @@ TEST_F(WindowTestsTest, EveryLinePassesOnTwoScreensAloneOrTogether) {
 
 TEST_F(WindowTestsTest, ATextEditTheUserHasOpenIsLeftAlone) {
     secondScreen();
-    auto& workspace = scene->desktop().workspace();
-    auto* textEdit = dynamic_cast<mac::sim::TextEdit*>(
-        workspace.open(*workspace.installed(mac::sim::TextEdit::bundleID), {}));
+    const auto [textEdit, window] = usersTextEdit();
     ASSERT_TRUE(textEdit);
-    const uint32_t window = textEdit->newDocument();
-    textEdit->view(window)->setText("my own notes");
     const mac::Rect frame = scene->windows().window(window)->frame;
     launch();
     EXPECT_EQ(run({"textedit", "alttab", "grabmove"}),
