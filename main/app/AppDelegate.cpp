@@ -96,7 +96,6 @@ std::vector<HookRoutes::Route> AppDelegate::hookTable() {
     HookHandler* review = &reviewHooks;
     HookHandler* welcomeOwn = &onboardingHooks;
     HookHandler* tasks = &taskManagerHooks;
-    HookHandler* unbuilt = &unbuiltHooks;
     HookHandler* checks = &checkHooks;
     return {
         {"selftest", B::afterStatusMenu, self},

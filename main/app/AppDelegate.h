@@ -136,7 +136,6 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     SettingsHooks settingsHooks{settings};
     OnboardingHooks onboardingHooks{welcome};
     UIExplorer explorer{*this};
-    UnbuiltHooks unbuiltHooks;
     // Every hook with the handler of its owner, in the order they are registered.
     HookRoutes hookRoutes{hookTable()};
 

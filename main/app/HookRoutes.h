@@ -37,10 +37,4 @@ class HookRoutes {
     std::vector<Route> routes_;
 };
 
-// The handler of hooks whose owners are not built yet: it does nothing, and writes nothing.
-class UnbuiltHooks : public HookHandler {
-  public:
-    void handleHook(std::string_view, const mac::DistributedNotification&) override {}
-};
-
 }  // namespace cv

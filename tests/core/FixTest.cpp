@@ -66,8 +66,9 @@ TEST_F(FixSwitchTest, NothingStoredReadsTheInitialState) {
         Fix::sectionDelete, Fix::keepOnTop, Fix::desktopTopLeft,   Fix::explorerWindows};
     for (Fix fix : Fix::allCases) {
         EXPECT_EQ(fix.defaultOn(), !offByDefault.contains(fix)) << fix.rawValue();
-        if (fix != Fix::explorerWindows && fix != Fix::foldersFirst)
+        if (fix != Fix::explorerWindows && fix != Fix::foldersFirst) {
             EXPECT_EQ(isSwitchedOn(fix), fix.defaultOn()) << fix.rawValue();
+        }
     }
 }
 

@@ -159,8 +159,9 @@ TEST_F(KeyInterestTest, MarksAreMadeAgainWhenInterestChanges) {
     road.shortcuts.set(ShortcutAction::openFinder, Shortcut(mac::KeyCode::k, C | O));
     EXPECT_FALSE(press(mac::KeyCode::k, C | O));
     EXPECT_EQ(road.performed, std::vector<std::string>{"openFinder"});
-    if (before)
+    if (before) {
         EXPECT_TRUE(press(before->code, before->mods));
+    }
     EXPECT_EQ(road.performed.size(), 1u);
 
     // The self-test starting after the marks were made is traced from its first key.

@@ -179,8 +179,9 @@ TEST_F(GeneralPageTest, NewsletterDetailFollowsTheSignUpDate) {
     mac::sim::ModalScript::pressButton("Cancel");
     click(*news);
     for (auto* s : pageViewsOf<ClosureSwitch>())
-        if (s->accessibilityLabel() == "Email me what's new")
+        if (s->accessibilityLabel() == "Email me what's new") {
             EXPECT_FALSE(s->isOn());
+        }
     EXPECT_EQ(button("Change…"), nullptr);
 }
 

@@ -116,8 +116,9 @@ TEST_F(WindowListTest, WindowlessApplicationsFollowTheirOption) {
         auto list = WindowList::current({});
         const bool listed = std::any_of(list.begin(), list.end(), [](const auto& w) { return w.appOnly; });
         EXPECT_EQ(listed, row.listed);
-        if (listed)
+        if (listed) {
             EXPECT_EQ(list.back().title, "Empty");
+        }
     }
 }
 

@@ -77,8 +77,9 @@ class ScriptedScene : public AppScene {
     // After a stop only releases went out, and none of the `modifiers` is left held down.
     void expectOnlyReleasesAfterStop(uint64_t modifiers) const {
         for (const auto& event : posted)
-            if (event.afterStop)
+            if (event.afterStop) {
                 EXPECT_TRUE(event.isRelease()) << static_cast<int>(event.type) << " key " << event.key;
+            }
         EXPECT_EQ(mac::EventSource::flagsState(mac::EventSourceState::combinedSession) & modifiers, 0u);
     }
 

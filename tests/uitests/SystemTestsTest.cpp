@@ -65,8 +65,9 @@ class SystemTestsTest : public ScriptedScene {
         for (const auto& owner : systemWindowsShowing())
             EXPECT_NE(std::find(showingAtStop.begin(), showingAtStop.end(), owner), showingAtStop.end())
                 << owner;
-        if (!missionControlAtStop)
+        if (!missionControlAtStop) {
             EXPECT_FALSE(scene->desktop().systemUI().missionControlShowing());
+        }
         EXPECT_FALSE(activityMonitorRuns());
         EXPECT_FALSE(textEditRuns());
         EXPECT_FALSE(taskManagerShowing());
