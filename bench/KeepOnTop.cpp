@@ -24,12 +24,13 @@ using Clock = std::chrono::steady_clock;
 // Everything on; nothing counted.
 class QuietEnvironment : public cv::InputEnvironment {
   public:
-    QuietEnvironment() : InputEnvironment(selfTest) {}
-    bool isOn(cv::Fix) override { return true; }
-    bool isSwitchedOn(cv::Fix) override { return true; }
+    QuietEnvironment() : InputEnvironment(selfTest, gate) {
+        for (auto fix : cv::Fix::allCases)
+            gate.setSwitchedOn(fix, true);
+    }
     const std::optional<cv::KeyApp>& keyApplication() override { return app; }
     bool isEditingText(int32_t) override { return false; }
-    bool isOverMenuBar(Point) override { return false; }
+    void learnMenuBars() override { setMenuBars({}); }
     bool readNaturalScrolling() override { return true; }
     int64_t pasteboardChangeCount() override { return 0; }
     void queue(std::function<void()> work) override { RunLoop::main().performBlock(std::move(work)); }
@@ -37,6 +38,7 @@ class QuietEnvironment : public cv::InputEnvironment {
 
     std::optional<cv::KeyApp> app;
     bool selfTest = false;
+    cv::FixGate gate;
 };
 
 struct Setup {

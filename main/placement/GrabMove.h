@@ -63,6 +63,7 @@ class GrabMove : public PointerWatcher {
     const std::optional<mac::CursorShape>& pointer() const { return pointer_; }
 
     PressDecision pressed(const ButtonPress& press, InputEnvironment& env) override;
+    Follows follows() const override { return {.holds = true}; }
     bool holdsPointer() const override { return active_; }
     void heldDrag(mac::Point at) override { drag(at); }
     void heldEnd(mac::Point at) override { end(at); }

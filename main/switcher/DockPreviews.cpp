@@ -240,8 +240,6 @@ std::optional<mac::AXElement> DockPreviews::iconList() const {
 }
 
 void DockPreviews::refreshDockFrame(mac::Date now) {
-    if (now - dockCheckedAt_ <= frameCacheTime)
-        return;
     // A Dock that is not running (restarting, say) is looked for again after the same time,
     // not on every move of the pointer.
     dockCheckedAt_ = now;
@@ -253,7 +251,8 @@ void DockPreviews::refreshDockFrame(mac::Date now) {
 }
 
 std::optional<mac::Rect> DockPreviews::findDockQuickly() {
-    refreshDockFrame(loop_.now());
+    if (const mac::Date now = loop_.now(); now - dockCheckedAt_ > frameCacheTime)
+        refreshDockFrame(now);
     if (dockFrame_ == mac::Rect{})
         return std::nullopt;
     return dockFrame_;
@@ -341,17 +340,29 @@ std::optional<int32_t> DockPreviews::hoverApp() const {
 }
 
 void DockPreviews::mouseMoved(mac::Point at, mac::Date now) {
-    if (showing_ && panel_ && grown(panel_->frame(), panelSlack).contains(Coordinates::flip(at))) {
-        if (hideTimer_)
-            hideTimer_->invalidate();
-        hideTimer_.reset();
+    // Every move of the pointer comes here: the common case, away from the Dock with nothing
+    // shown, compares a few numbers and calls nothing.
+    if (showing_ && overPanel(at))
         return;
-    }
-    refreshDockFrame(now);
+    if (now - dockCheckedAt_ > frameCacheTime)
+        refreshDockFrame(now);
     if (!grown(dockFrame_, dockSlack).contains(at)) {
         leftDockItem();
         return;
     }
+    overDock(at, now);
+}
+
+bool DockPreviews::overPanel(mac::Point at) {
+    if (!panel_ || !grown(panel_->frame(), panelSlack).contains(Coordinates::flip(at)))
+        return false;
+    if (hideTimer_)
+        hideTimer_->invalidate();
+    hideTimer_.reset();
+    return true;
+}
+
+void DockPreviews::overDock(mac::Point at, mac::Date now) {
     if (now - lastLookup_ <= lookupInterval)
         return;
     lastLookup_ = now;
@@ -379,6 +390,8 @@ void DockPreviews::mouseMoved(mac::Point at, mac::Date now) {
 }
 
 void DockPreviews::leftDockItem() {
+    if (!showTimer_ && !hoverApp_ && !showing_)
+        return;
     if (showTimer_)
         showTimer_->invalidate();
     showTimer_.reset();

@@ -122,7 +122,13 @@ class DockPreviews : public PointerWatcher {
     // The Dock's application element, asked with the short time-out; none when it does not run.
     std::optional<mac::AXElement> dockApp() const;
     std::optional<mac::AXElement> iconList() const;
+    // Reads the Dock's frame again (the caller asks when the cached one is older than
+    // `frameCacheTime`).
     void refreshDockFrame(mac::Date now);
+    // Whether the pointer is on the shown panel, which then stays.
+    bool overPanel(mac::Point at);
+    // The pointer is on the Dock: the hovered item, looked up at most every `lookupInterval`.
+    void overDock(mac::Point at, mac::Date now);
     struct Hit {
         mac::RunningApplication app;
         mac::Rect icon;

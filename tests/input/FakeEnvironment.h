@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,12 +16,11 @@ namespace cv::test {
 // that has the keys, and records of the work queued and the uses counted.
 class FakeEnvironment : public InputEnvironment {
   public:
-    FakeEnvironment() : InputEnvironment(selfTest) {}
+    FakeEnvironment() : InputEnvironment(selfTest, gate) {}
 
-    std::set<Fix::Value> on;
+    FixGate gate;
     std::optional<KeyApp> app;
     bool editing = false;
-    bool overMenuBar = false;
     bool natural = true;
     bool selfTest = false;
     int64_t changeCount = 0;
@@ -32,13 +30,12 @@ class FakeEnvironment : public InputEnvironment {
     int contextReads = 0;
     int editingReads = 0;
 
+    void setOn(Fix fix, bool on = true) { gate.setSwitchedOn(fix, on); }
     void allOn() {
         for (auto f : Fix::allCases)
-            on.insert(f);
+            setOn(f);
     }
 
-    bool isOn(Fix fix) override { return on.count(fix); }
-    bool isSwitchedOn(Fix fix) override { return on.count(fix); }
     const std::optional<KeyApp>& keyApplication() override {
         ++contextReads;
         return app;
@@ -47,7 +44,12 @@ class FakeEnvironment : public InputEnvironment {
         ++editingReads;
         return editing;
     }
-    bool isOverMenuBar(mac::Point) override { return overMenuBar; }
+    // The pointer is on a menu bar everywhere, or nowhere (as at the start).
+    void setOverMenuBar(bool over) {
+        constexpr double far = 1e9;
+        setMenuBars(over ? std::vector<MenuBar>{{-far, far, -far, far, far}} : std::vector<MenuBar>{});
+    }
+    void learnMenuBars() override { setOverMenuBar(false); }
     bool readNaturalScrolling() override { return natural; }
     int64_t pasteboardChangeCount() override { return changeCount; }
     void queue(std::function<void()> work) override { queued.push_back(std::move(work)); }

@@ -197,6 +197,12 @@ TEST_F(InputSceneTest, AWheelNotchOverTheMenuBarChangesTheVolumeOneStep) {
     scene->scrollLines({700, 500}, 1);
     scene->wait(0.1);
     EXPECT_NEAR(scene->desktop().volume - before, 1.0 / 16, 1e-9);
+    // A screen plugged in later has its own menu bar.
+    scene->addScreen(1280, 800, mac::sim::Scene::Side::right);
+    scene->settle();
+    scene->scrollLines({1440 + 640, 10}, 1);
+    scene->wait(0.1);
+    EXPECT_NEAR(scene->desktop().volume - before, 2.0 / 16, 1e-9);
 }
 
 TEST_F(InputSceneTest, ClipboardHistoryRecordsThreeCopiesAndPastesTheSecond) {

@@ -124,8 +124,7 @@ TEST_P(KeyRoadPropertyTest, NoKeyStaysDown) {
                 case 5:
                     if (GetParam() == Switches::changing) {
                         auto fix = Fix::allCases[pick(Fix::count)];
-                        if (!env.on.erase(fix))
-                            env.on.insert(fix);
+                        env.setOn(fix, !env.isSwitchedOn(fix));
                         env.app = KeyApp{700, bundles[pick(bundles.size())]};
                         env.editing = pick(2);
                     }

@@ -345,7 +345,7 @@ TEST_F(KeyRoadTest, EventVectors) {
         test::Road road;
         test::FakeEnvironment& env = road.env;
         for (F f : row.fixes)
-            env.on.insert(f);
+            env.setOn(f);
         if (row.bundle)
             env.app = KeyApp{700, row.bundle};
         env.editing = row.editing;

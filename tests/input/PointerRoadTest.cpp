@@ -105,7 +105,7 @@ TEST_F(PointerRoadTest, CommandTapOpensSearchOnlyWhenCommandWasUsedForNothingEls
         SCOPED_TRACE(row.name);
         test::Road road;
         for (F f : row.fixes)
-            road.env.on.insert(f);
+            road.env.setOn(f);
         const mac::Date start = now();
         for (const Timed& e : row.in) {
             mac::Event event = made(e);
@@ -159,15 +159,40 @@ TEST_F(PointerRoadTest, TheWheelScrollsTheWindowsWayWhileTheTrackpadStaysNatural
         SCOPED_TRACE(row.name);
         test::Road road;
         if (row.fixOn)
-            road.env.on.insert(F::mouseScroll);
+            road.env.setOn(F::mouseScroll);
         road.env.natural = row.natural;
         auto event = mac::Event::scrollWheel(nullptr, mac::ScrollUnit::line, -1);
+        // A wheel's point and fixed-point deltas may carry fractions; they turn with the lines.
+        event.setDoubleValue(mac::EventField::scrollPointDeltaAxis1, -2.5);
+        event.setDoubleValue(mac::EventField::scrollFixedPtDeltaAxis2, -0.75);
         if (row.trackpad)
             event.setIntegerValue(mac::EventField::scrollPhase, 1);
         ASSERT_TRUE(road.dispatcher.handle(T::scrollWheel, event, now()));
         EXPECT_EQ(event.integerValue(mac::EventField::scrollDeltaAxis1), row.deltaOut);
+        EXPECT_EQ(event.doubleValue(mac::EventField::scrollPointDeltaAxis1), 2.5 * row.deltaOut);
+        EXPECT_EQ(event.doubleValue(mac::EventField::scrollFixedPtDeltaAxis2), 0.75 * row.deltaOut);
         EXPECT_EQ(road.env.uses.size(), row.deltaOut == 1 ? 1u : 0u);
     }
+}
+
+// The use counter keeps one use per two seconds of scrolling: every reversed scroll is
+// reversed, but only the first of each burst is offered to it.
+TEST_F(PointerRoadTest, AStreamOfReversedScrollsOffersOneUsePerBurst) {
+    test::Road road;
+    road.env.setOn(F::mouseScroll);
+    const mac::Date start = now();
+    int reversed = 0;
+    std::vector<double> offered;
+    for (double at : {0.0, 0.5, 1.9, 2.0, 2.1, 3.9, 4.5}) {
+        auto event = mac::Event::scrollWheel(nullptr, mac::ScrollUnit::line, -1);
+        const size_t before = road.env.uses.size();
+        ASSERT_TRUE(road.dispatcher.handle(T::scrollWheel, event, start + at));
+        reversed += event.integerValue(mac::EventField::scrollDeltaAxis1) == 1;
+        if (road.env.uses.size() > before)
+            offered.push_back(at);
+    }
+    EXPECT_EQ(reversed, 7);
+    EXPECT_EQ(offered, (std::vector<double>{0.0, 2.0, 4.5}));
 }
 
 TEST_F(PointerRoadTest, TheWheelTurnsTheVolumeOverTheMenuBarOrWithControlOption) {
@@ -194,8 +219,8 @@ TEST_F(PointerRoadTest, TheWheelTurnsTheVolumeOverTheMenuBarOrWithControlOption)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         test::Road road;
-        road.env.on.insert(F::wheelVolume);
-        road.env.overMenuBar = row.overMenuBar;
+        road.env.setOn(F::wheelVolume);
+        road.env.setOverMenuBar(row.overMenuBar);
         size_t dropped = 0;
         const mac::Date start = now();
         for (const Scroll& s : row.in) {

@@ -2,28 +2,22 @@
 
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/Pause.h"
-#include "platform/RunLoop.h"
 
 namespace cv {
 
-FixSwitches::FixSwitches(mac::Preferences defaults, ExcludedApps& excluded)
-    : defaults_(defaults), excluded_(excluded) {
+FixSwitches::FixSwitches(mac::Preferences defaults, ExcludedApps& excluded) : defaults_(defaults) {
+    gate_.followExclusions(&excluded);
     reload();
     pauseObserver_ = mac::NotificationCenter::defaultCenter().addObserver(
         std::string(Pause::changedNotice), [this](const mac::Notification&) { readPause(); });
 }
 
-bool FixSwitches::pausedNow() const {
-    return isPaused(mac::mainLoop().now());
-}
-
 void FixSwitches::setOn(Fix fix, bool on) {
-    const size_t i = fix.index();
-    if (externalSwitches_[i].write) {
-        externalSwitches_[i].write(on);
+    if (const auto& write = externalWrites_[fix.index()]) {
+        write(on);
     } else {
         defaults_.set(fix.rawValue(), on);
-        switchedOn_[i] = on;
+        gate_.setSwitchedOn(fix, on);
     }
     for (FixSwitchListener* listener : listeners_)
         listener->fixSwitched(fix, on);
@@ -31,19 +25,19 @@ void FixSwitches::setOn(Fix fix, bool on) {
 
 void FixSwitches::storedElsewhere(Fix fix) {
     const bool on = defaults_.boolean(fix.rawValue()).value_or(fix.defaultOn());
-    switchedOn_[fix.index()] = on;
+    gate_.setSwitchedOn(fix, on);
     for (FixSwitchListener* listener : listeners_)
         listener->fixSwitched(fix, on);
 }
 
 void FixSwitches::reload() {
     for (Fix fix : Fix::allCases)
-        switchedOn_[fix.index()] = defaults_.boolean(fix.rawValue()).value_or(fix.defaultOn());
+        gate_.setSwitchedOn(fix, defaults_.boolean(fix.rawValue()).value_or(fix.defaultOn()));
     readPause();
 }
 
 void FixSwitches::readPause() {
-    pausedUntil_ = defaults_.date(Pause::storedKey);
+    gate_.setPausedUntil(defaults_.date(Pause::storedKey));
 }
 
 }  // namespace cv

@@ -37,22 +37,20 @@ bool EventDispatcher::handle(T type, mac::Event& event, mac::Date now) {
     // The system switched the tap off; the tap's callback switches it on again.
     if (isDisabledNotice(type))
         return true;
-    if (inputGate_ && inputGate_->isShut() && inputGate_->blocks(type, event, now))
-        return false;
+    if (inputGate_ && inputGate_->isShut())
+        return !inputGate_->blocks(type, event, now) && route(type, event, now);
+    return route(type, event, now);
+}
 
+// Each road is a function of its own and the common cases call nothing, so an event the fixes
+// leave alone costs the tap a few reads.
+bool EventDispatcher::route(T type, mac::Event& event, mac::Date now) {
     switch (type) {
         case T::keyDown:
-        case T::keyUp: {
-            const int64_t mark = event.userData();
-            if (mark == ownKeystrokeMark)
-                return true;
-            if (mark != selfMadeMark)
-                held_.keyChanged(event.keyCode(), type == T::keyDown);
-            return keyRoad(type, event, now, mark == selfMadeMark ? ownPendingUp_ : pendingUp_);
-        }
+        case T::keyUp:
+            return key(type, event, now);
         case T::flagsChanged:
-            panels_.modifiersChanged(event.flags());
-            startKey_.trackCommandTap(event.keyCode(), event.flags(), now, env_);
+            modifiersChanged(event, now);
             return true;
         case T::leftMouseDown:
         case T::rightMouseDown:
@@ -64,18 +62,35 @@ bool EventDispatcher::handle(T type, mac::Event& event, mac::Date now) {
             return buttonRelease(type, event);
         case T::leftMouseDragged:
         case T::rightMouseDragged:
-            if (PointerWatcher* h = holder()) {
-                h->heldDrag(event.location());
-                return false;
-            }
-            return true;
+            return drag(event);
         case T::scrollWheel:
-            // Command with the wheel is not a tap of Command.
-            startKey_.clear();
-            return event.userData() == passedScrollMark || scroll(event, now);
+            return scroll(event, now);
         default:
             return true;
     }
+}
+
+bool EventDispatcher::key(T type, mac::Event& event, mac::Date now) {
+    const int64_t mark = event.userData();
+    if (mark == ownKeystrokeMark)
+        return true;
+    if (mark == selfMadeMark)
+        return keyRoad(type, event, now, ownPendingUp_);
+    held_.keyChanged(event.keyCode(), type == T::keyDown);
+    return keyRoad(type, event, now, pendingUp_);
+}
+
+void EventDispatcher::modifiersChanged(const mac::Event& event, mac::Date now) {
+    panels_.modifiersChanged(event.flags());
+    startKey_.trackCommandTap(event.keyCode(), event.flags(), now, env_);
+}
+
+bool EventDispatcher::drag(const mac::Event& event) {
+    PointerWatcher* h = holder();
+    if (!h)
+        return true;
+    h->heldDrag(event.location());
+    return false;
 }
 
 void EventDispatcher::tapDisabled(T why) {
@@ -96,10 +111,12 @@ void EventDispatcher::addPointerWatcher(PointerWatcher& watcher, bool first) {
         add(dragWatchers_);
     if (follows.releases)
         add(releaseWatchers_);
+    if (follows.holds)
+        add(holdingWatchers_);
 }
 
 PointerWatcher* EventDispatcher::holder() const {
-    for (PointerWatcher* watcher : pointerWatchers_)
+    for (PointerWatcher* watcher : holdingWatchers_)
         if (watcher->holdsPointer())
             return watcher;
     return nullptr;
@@ -144,8 +161,11 @@ bool EventDispatcher::buttonRelease(T type, const mac::Event& event) {
 }
 
 bool EventDispatcher::scroll(mac::Event& event, mac::Date now) {
-    // Both fixes act on a mouse's wheel only: a trackpad's or a momentum scroll passes as it is.
-    if (!MouseScroll::isMouseWheel(event))
+    // Command with the wheel is not a tap of Command.
+    startKey_.clear();
+    // Corvalen's own scrolls, and a trackpad's or a momentum scroll, pass as they are: both
+    // fixes act on a mouse's wheel only.
+    if (event.userData() == passedScrollMark || !MouseScroll::isMouseWheel(event))
         return true;
     if (!wheelVolume_.handle(event, now, env_))
         return false;
@@ -154,40 +174,62 @@ bool EventDispatcher::scroll(mac::Event& event, mac::Date now) {
 }
 
 bool EventDispatcher::keyRoad(T type, mac::Event& event, mac::Date now, PendingKeyUps& pending) {
-    const int64_t code = event.keyCode();
     if (shortcuts_.recording)
         return true;
-    if (type == T::keyUp) {
-        if (auto entry = pending.take(code)) {
-            if (entry->kind == PendingUp::Kind::swallow)
-                return false;
-            remap(event, entry->code, entry->flags);
-            return true;
-        }
-    }
-    if (addressBar_ && addressBar_->isShowing() && addressBar_->forward(event)) {
-        if (type == T::keyDown)
-            pending.set(code, PendingUp::swallow());
-        return false;
-    }
     if (type == T::keyUp)
-        return true;
+        return keyUp(event, pending);
+    if (addressBar_ && addressBar_->isShowing())
+        return addressBarKey(event, now, pending);
     return keyDown(event, now, pending);
+}
+
+bool EventDispatcher::keyUp(mac::Event& event, PendingKeyUps& pending) {
+    if (auto entry = pending.take(event.keyCode())) {
+        if (entry->kind == PendingUp::Kind::swallow)
+            return false;
+        remap(event, entry->code, entry->flags);
+        return true;
+    }
+    if (addressBar_ && addressBar_->isShowing())
+        return !addressBar_->forward(event);
+    return true;
+}
+
+bool EventDispatcher::addressBarKey(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
+    if (!addressBar_->forward(event))
+        return keyDown(event, now, pending);
+    pending.set(event.keyCode(), PendingUp::swallow());
+    return false;
+}
+
+inline bool EventDispatcher::keyInterestIsStale() const {
+    return *keysStale_ || env_.selfTestRunning() != interestSelfTest_ ||
+           shortcuts_.lookupVersion() != interestShortcuts_;
 }
 
 bool EventDispatcher::keyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
     startKey_.clear();
-    const int64_t arrivedCode = event.keyCode();
-    const uint64_t arrivedFlags = event.flags();
-    KeyPress key{arrivedCode, arrivedFlags, event.integerValue(mac::EventField::keyboardAutorepeat) != 0,
-                 now};
-    const KeyInterest& interest = keyInterest();
-    KeyInterest::Steps asked = interest.steps(key.code, key.flags);
+    if (keyInterestIsStale()) {
+        relearnKeyInterest();
+        return askSteps(event, now, pending);
+    }
     // Most typing: a fresh press no step marked goes through untouched and owns its release.
-    if (!asked && !key.autorepeat) {
-        pending.clear(arrivedCode);
+    const int64_t code = event.keyCode();
+    if (!keyInterest_.steps(code, event.flags()) &&
+        event.integerValue(mac::EventField::keyboardAutorepeat) == 0) {
+        pending.clear(code);
         return true;
     }
+    return askSteps(event, now, pending);
+}
+
+bool EventDispatcher::askSteps(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
+    KeyPress key{event.keyCode(), event.flags(), event.integerValue(mac::EventField::keyboardAutorepeat) != 0,
+                 now};
+    const int64_t arrivedCode = key.code;
+    const uint64_t arrivedFlags = key.flags;
+    const KeyInterest& interest = keyInterest_;
+    KeyInterest::Steps asked = interest.steps(key.code, key.flags);
     KeyContext context(env_);
     // A rewrite that let the road go on; it stands unless a later step decides.
     KeyDecision goneOn;
@@ -211,20 +253,15 @@ bool EventDispatcher::keyDown(mac::Event& event, mac::Date now, PendingKeyUps& p
     return finish(arrivedCode, arrivedFlags, event, goneOn, pending);
 }
 
-const KeyInterest& EventDispatcher::keyInterest() {
-    const bool selfTest = env_.selfTestRunning();
-    const uint64_t shortcuts = shortcuts_.lookupVersion();
-    if (*keysStale_ || selfTest != interestSelfTest_ || shortcuts != interestShortcuts_) {
-        *keysStale_ = false;
-        interestSelfTest_ = selfTest;
-        interestShortcuts_ = shortcuts;
-        keyInterest_.clear();
-        for (size_t i = 0; i < keyRoad_.size(); ++i) {
-            keyInterest_.markFor(static_cast<int>(i));
-            keyRoad_[i]->markKeys(keyInterest_, env_);
-        }
+void EventDispatcher::relearnKeyInterest() {
+    *keysStale_ = false;
+    interestSelfTest_ = env_.selfTestRunning();
+    interestShortcuts_ = shortcuts_.lookupVersion();
+    keyInterest_.clear();
+    for (size_t i = 0; i < keyRoad_.size(); ++i) {
+        keyInterest_.markFor(static_cast<int>(i));
+        keyRoad_[i]->markKeys(keyInterest_, env_);
     }
-    return keyInterest_;
 }
 
 bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
@@ -282,23 +319,27 @@ bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Ev
 }
 
 void EventDispatcher::mouseWatched(T type, const mac::Event& event) {
-    const mac::Point at = event.location();
     switch (type) {
         case T::leftMouseUp:
             for (PointerWatcher* watcher : releaseWatchers_)
-                watcher->released(at, env_);
+                watcher->released(event.location(), env_);
             break;
         case T::leftMouseDragged:
             for (PointerWatcher* watcher : dragWatchers_)
-                watcher->dragged(at, env_);
+                watcher->dragged(event.location(), env_);
             break;
         case T::mouseMoved:
-            for (PointerWatcher* watcher : moveWatchers_)
-                watcher->moved(at, event.timestamp(), env_);
+            pointerMoved(event.location(), event.timestamp());
             break;
         default:
             break;
     }
+}
+
+// Apart, so that the pointer's most frequent event costs only its own loop.
+void EventDispatcher::pointerMoved(mac::Point at, mac::Date now) {
+    for (PointerWatcher* watcher : moveWatchers_)
+        watcher->moved(at, now, env_);
 }
 
 }  // namespace cv

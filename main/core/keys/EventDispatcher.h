@@ -83,17 +83,29 @@ class EventDispatcher {
     const HeldInput& heldInput() const { return held_; }
 
   private:
+    // The road of each kind of event.
+    bool route(mac::EventType type, mac::Event& event, mac::Date now);
+    bool key(mac::EventType type, mac::Event& event, mac::Date now);
+    void modifiersChanged(const mac::Event& event, mac::Date now);
+    bool drag(const mac::Event& event);
+    void pointerMoved(mac::Point at, mac::Date now);
+    bool scroll(mac::Event& event, mac::Date now);
     bool keyRoad(mac::EventType type, mac::Event& event, mac::Date now, PendingKeyUps& pending);
+    bool keyUp(mac::Event& event, PendingKeyUps& pending);
+    // A key-down while the address bar shows: it takes the keys it wants.
+    bool addressBarKey(mac::Event& event, mac::Date now, PendingKeyUps& pending);
     bool keyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending);
-    // The steps' marked keys, made again when a step said they changed, the shortcuts changed or
-    // the self-test started or ended.
-    const KeyInterest& keyInterest();
+    // Asks the steps that marked a key-down, in turn.
+    bool askSteps(mac::Event& event, mac::Date now, PendingKeyUps& pending);
+    // The steps' marked keys are made again when a step said they changed, the shortcuts changed
+    // or the self-test started or ended.
+    bool keyInterestIsStale() const;
+    void relearnKeyInterest();
     bool buttonPress(mac::EventType type, const mac::Event& event);
     bool buttonRelease(mac::EventType type, const mac::Event& event);
     void addPointerWatcher(PointerWatcher& watcher, bool first);
     // The watcher holding the pointer, if any.
     PointerWatcher* holder() const;
-    bool scroll(mac::Event& event, mac::Date now);
     // Ends the key road for a key-down with a step's decision.
     bool finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event, KeyDecision& decision,
                 PendingKeyUps& pending);
@@ -149,6 +161,7 @@ class EventDispatcher {
     std::vector<PointerWatcher*> moveWatchers_;
     std::vector<PointerWatcher*> dragWatchers_;
     std::vector<PointerWatcher*> releaseWatchers_;
+    std::vector<PointerWatcher*> holdingWatchers_;
     CloseQuits closeQuits_;
     WheelVolume wheelVolume_;
     MouseScroll mouseScroll_;

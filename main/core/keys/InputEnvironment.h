@@ -4,8 +4,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "main/core/fixes/Fix.h"
+#include "main/core/fixes/FixGate.h"
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 
@@ -17,7 +19,7 @@ struct KeyApp {
     std::string bundle;
 };
 
-// What the event dispatcher asks of the world outside the event: the gates of the fixes, the
+// What the event dispatcher asks of the world outside the event: the gate of the fixes, the
 // application that has the keyboard focus, whether it is editing text, where the menu bar is,
 // and where to queue work and count uses. The live environment asks the system; tests hand the
 // dispatcher one of their own, so the key road can be driven as data.
@@ -25,15 +27,25 @@ class InputEnvironment {
   public:
     virtual ~InputEnvironment() = default;
 
-    virtual bool isOn(Fix fix) = 0;
-    virtual bool isSwitchedOn(Fix fix) = 0;
+    // The fixes' gate, read without a call: every event asks it.
+    bool isOn(Fix fix) const { return gate_->isOn(fix); }
+    bool isSwitchedOn(Fix fix) const { return gate_->isSwitchedOn(fix); }
     // The application whose window or panel has the keyboard focus, else the frontmost one. The
     // answer stays valid until the next call.
     virtual const std::optional<KeyApp>& keyApplication() = 0;
     // Whether the application's focused element is a text field, text area or combo box.
     virtual bool isEditingText(int32_t pid) = 0;
-    // Whether a point in window-server coordinates lies on a screen's menu bar.
-    virtual bool isOverMenuBar(mac::Point point) = 0;
+    // Whether a point in window-server coordinates lies on a screen's menu bar. The bars are kept
+    // as numbers and learnt again after the screens changed, so every scroll asks without a call.
+    bool isOverMenuBar(mac::Point point) {
+        if (!menuBarsKnown_)
+            learnMenuBars();
+        // The first screen that holds the point decides.
+        for (const MenuBar& bar : menuBars_)
+            if (point.x >= bar.minX && point.x < bar.maxX && point.y >= bar.minY && point.y < bar.maxY)
+                return point.y < bar.bottom;
+        return false;
+    }
     // The global domain's natural-scrolling setting, read afresh.
     virtual bool readNaturalScrolling() = 0;
     // The general pasteboard's change count.
@@ -47,11 +59,30 @@ class InputEnvironment {
     virtual void used(Fix fix, mac::Date now, double burst = 0) = 0;
 
   protected:
-    // `selfTestRunning` outlives the environment.
-    explicit InputEnvironment(const bool& selfTestRunning) : selfTestRunning_(&selfTestRunning) {}
+    // A screen's frame in window-server coordinates and the bottom edge of its menu bar.
+    struct MenuBar {
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        double bottom = 0;
+    };
+
+    // `selfTestRunning` and `gate` outlive the environment.
+    InputEnvironment(const bool& selfTestRunning, const FixGate& gate)
+        : selfTestRunning_(&selfTestRunning), gate_(&gate) {}
+
+    // Reads the screens' menu bars and hands them to `setMenuBars`; asked before the first
+    // question and after `forgetMenuBars`.
+    virtual void learnMenuBars() = 0;
+    void setMenuBars(std::vector<MenuBar> bars) {
+        menuBars_ = std::move(bars);
+        menuBarsKnown_ = true;
+    }
+    void forgetMenuBars() { menuBarsKnown_ = false; }
 
   private:
     const bool* selfTestRunning_;
+    const FixGate* gate_;
+    std::vector<MenuBar> menuBars_;
+    bool menuBarsKnown_ = false;
 };
 
 }  // namespace cv

@@ -24,22 +24,15 @@ constexpr double statusBarThickness = 24;
 
 }  // namespace
 
-LiveInputEnvironment::LiveInputEnvironment(FixSwitches& switches, Usage& usage, const SelfTestState& selfTest)
-    : InputEnvironment(selfTest.running), switches_(switches), usage_(usage) {}
+LiveInputEnvironment::LiveInputEnvironment(const FixSwitches& switches, Usage& usage,
+                                           const SelfTestState& selfTest)
+    : InputEnvironment(selfTest.running, switches.gate()), usage_(usage) {}
 
 LiveInputEnvironment::~LiveInputEnvironment() {
     if (screensHandler_)
         mac::Screens::removeChangeHandler(screensHandler_);
     if (focusHandler_)
         mac::KeyFocus::removeChangeHandler(focusHandler_);
-}
-
-bool LiveInputEnvironment::isOn(Fix fix) {
-    return switches_.isOn(fix);
-}
-
-bool LiveInputEnvironment::isSwitchedOn(Fix fix) {
-    return switches_.isSwitchedOn(fix);
 }
 
 const std::optional<KeyApp>& LiveInputEnvironment::keyApplication() {
@@ -87,17 +80,6 @@ bool LiveInputEnvironment::isEditingText(int32_t pid) {
     return role && (*role == "AXTextField" || *role == "AXTextArea" || *role == "AXComboBox");
 }
 
-bool LiveInputEnvironment::isOverMenuBar(mac::Point point) {
-    if (!screensKnown_)
-        learnScreens();
-    // The first screen that holds the point decides.
-    for (const ScreenBar& s : screenBars_) {
-        if (point.x >= s.minX && point.x < s.maxX && point.y >= s.minY && point.y < s.maxY)
-            return point.y < s.barEnd;
-    }
-    return false;
-}
-
 bool LiveInputEnvironment::readNaturalScrolling() {
     return mac::Preferences::global().boolean("com.apple.swipescrolldirection").value_or(true);
 }
@@ -114,18 +96,18 @@ void LiveInputEnvironment::used(Fix fix, mac::Date now, double burst) {
     usage_.add(UsageItem{fix}, burst, now);
 }
 
-void LiveInputEnvironment::learnScreens() {
+void LiveInputEnvironment::learnMenuBars() {
     if (!screensHandler_)
-        screensHandler_ = mac::Screens::addChangeHandler([this] { screensKnown_ = false; });
+        screensHandler_ = mac::Screens::addChangeHandler([this] { forgetMenuBars(); });
     const std::vector<mac::ScreenInfo> screens = mac::Screens::all();
     const double height = Coordinates::primaryHeight(screens);
-    screenBars_.clear();
+    std::vector<MenuBar> bars;
     for (const mac::ScreenInfo& s : screens) {
         const mac::Rect f = Coordinates::flip(s.frame, height);
         const double bar = std::max({24.0, s.frame.maxY() - s.visibleFrame.maxY(), statusBarThickness});
-        screenBars_.push_back({f.minX(), f.maxX(), f.minY(), f.maxY(), f.minY() + bar});
+        bars.push_back({f.minX(), f.maxX(), f.minY(), f.maxY(), f.minY() + bar});
     }
-    screensKnown_ = true;
+    setMenuBars(std::move(bars));
 }
 
 }  // namespace cv

@@ -41,6 +41,8 @@ class PointerWatcher {
         bool moves = false;
         bool drags = false;
         bool releases = false;
+        // May hold the pointer (see `holdsPointer`): only these are asked on every drag.
+        bool holds = false;
     };
     virtual Follows follows() const { return {}; }
     // `now` is the event's own time.

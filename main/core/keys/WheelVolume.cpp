@@ -2,25 +2,9 @@
 
 #include <cmath>
 
-#include "main/core/keys/EventFlags.h"
-
 namespace cv {
 
 using F = mac::EventField;
-
-bool WheelVolume::handle(const mac::Event& event, mac::Date now, InputEnvironment& env) {
-    using namespace Flag;
-    const uint64_t mods = heldModifiers(event.flags());
-    const bool anywhere = mods == (control | option) || mods == (shift | control | option);
-    const bool mayBeOverBar = !anywhere && (mods == 0 || mods == (shift | option));
-    if (!anywhere && !mayBeOverBar)
-        return true;
-    // Most scrolls happen away from the menu bar: that is asked before the switch.
-    if ((!anywhere && !env.isOverMenuBar(event.location())) || !env.isOn(Fix::wheelVolume))
-        return true;
-    turn(event, now, mods & shift, env);
-    return false;
-}
 
 void WheelVolume::turn(const mac::Event& event, mac::Date now, bool fine, InputEnvironment& env) {
     const double amount = event.integerValue(F::scrollIsContinuous) != 0

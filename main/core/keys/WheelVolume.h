@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "main/core/keys/EventFlags.h"
 #include "main/core/keys/InputEnvironment.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
@@ -17,8 +18,21 @@ class WheelVolume {
     static constexpr double pointsPerLine = 25;
 
     // A mouse wheel's scroll (the dispatcher passes no other). False tells the dispatcher to
-    // drop the event: every scroll that controls the volume is dropped, step or no step.
-    bool handle(const mac::Event& event, mac::Date now, InputEnvironment& env);
+    // drop the event: every scroll that controls the volume is dropped, step or no step. Every
+    // wheel scroll of the session is asked, so the modifier test is inline.
+    bool handle(const mac::Event& event, mac::Date now, InputEnvironment& env) {
+        using namespace Flag;
+        const uint64_t mods = heldModifiers(event.flags());
+        const bool anywhere = mods == (control | option) || mods == (shift | control | option);
+        const bool mayBeOverBar = !anywhere && (mods == 0 || mods == (shift | option));
+        if (!anywhere && !mayBeOverBar)
+            return true;
+        // Most scrolls happen away from the menu bar: that is asked before the switch.
+        if ((!anywhere && !env.isOverMenuBar(event.location())) || !env.isOn(Fix::wheelVolume))
+            return true;
+        turn(event, now, mods & shift, env);
+        return false;
+    }
 
     // True for a delta that means "up", given the device's direction.
     static bool wheelMovedUp(int64_t delta, bool inverted) { return inverted ? delta < 0 : delta > 0; }
