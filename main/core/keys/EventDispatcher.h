@@ -157,7 +157,8 @@ class EventDispatcher {
     bool interestSelfTest_ = false;
 
     std::vector<PointerWatcher*> pointerWatchers_;
-    // The watchers that follow each kind of movement, in the same order.
+    // The watchers that follow each kind of movement, and those that may hold the pointer, in
+    // the same order.
     std::vector<PointerWatcher*> moveWatchers_;
     std::vector<PointerWatcher*> dragWatchers_;
     std::vector<PointerWatcher*> releaseWatchers_;
