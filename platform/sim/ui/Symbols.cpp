@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "platform/ui/Picture.h"
 
@@ -44,6 +45,19 @@ void check(cairo_t* cr, double cx, double cy, double s) {
     cairo_move_to(cr, cx - 0.22 * s, cy);
     cairo_line_to(cr, cx - 0.05 * s, cy + 0.17 * s);
     cairo_line_to(cr, cx + 0.25 * s, cy - 0.2 * s);
+}
+
+// An open arrow head with its tip at (x, y), pointing along the unit direction (dx, dy).
+void arrowHead(cairo_t* cr, double x, double y, double dx, double dy, double s = 0.16) {
+    line(cr, x - s * (dx + dy), y - s * (dy - dx), x, y);
+    cairo_line_to(cr, x - s * (dx - dy), y - s * (dy + dx));
+}
+
+// Turns what is drawn next by `angle` (clockwise) about the middle of the square.
+void turn(cairo_t* cr, double angle) {
+    cairo_translate(cr, 0.5, 0.5);
+    cairo_rotate(cr, angle);
+    cairo_translate(cr, -0.5, -0.5);
 }
 
 // A knock-out: what is drawn next is cut out of what is already there.
@@ -408,6 +422,122 @@ const std::map<std::string, Drawer>& symbols() {
              stroke(cr, 0.09);
              circle(cr, 0.5, 0.74, 0.05);
              cairo_fill(cr);
+         }},
+        {"arrow.left.and.right",
+         [](cairo_t* cr) {
+             line(cr, 0.1, 0.5, 0.9, 0.5);
+             arrowHead(cr, 0.1, 0.5, -1, 0);
+             arrowHead(cr, 0.9, 0.5, 1, 0);
+             stroke(cr, 0.08);
+         }},
+        {"arrow.up.and.down.and.arrow.left.and.right",
+         [](cairo_t* cr) {
+             line(cr, 0.1, 0.5, 0.9, 0.5);
+             line(cr, 0.5, 0.1, 0.5, 0.9);
+             for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+                 arrowHead(cr, 0.5 + 0.4 * dx, 0.5 + 0.4 * dy, dx, dy, 0.13);
+             stroke(cr, 0.08);
+         }},
+        {"chart.xyaxis.line",
+         [](cairo_t* cr) {
+             line(cr, 0.12, 0.1, 0.12, 0.88);
+             cairo_line_to(cr, 0.9, 0.88);
+             stroke(cr, 0.07);
+             cairo_move_to(cr, 0.24, 0.7);
+             cairo_line_to(cr, 0.42, 0.44);
+             cairo_line_to(cr, 0.58, 0.58);
+             cairo_line_to(cr, 0.86, 0.2);
+             stroke(cr, 0.08);
+         }},
+        {"hand.point.up.left",
+         [](cairo_t* cr) {
+             // A hand pointing up, turned to point up and to the left.
+             turn(cr, -0.5);
+             cairo_move_to(cr, 0.32, 0.6);
+             cairo_arc(cr, 0.39, 0.2, 0.07, M_PI, 2 * M_PI);
+             cairo_line_to(cr, 0.46, 0.44);
+             cairo_arc(cr, 0.53, 0.45, 0.07, M_PI, 2 * M_PI);
+             cairo_arc(cr, 0.67, 0.49, 0.07, M_PI, 2 * M_PI);
+             cairo_line_to(cr, 0.74, 0.7);
+             cairo_curve_to(cr, 0.74, 0.84, 0.66, 0.9, 0.54, 0.9);
+             cairo_curve_to(cr, 0.44, 0.9, 0.38, 0.86, 0.32, 0.8);
+             cairo_line_to(cr, 0.21, 0.68);
+             cairo_arc(cr, 0.26, 0.64, 0.06, 0.75 * M_PI, 1.75 * M_PI);
+             cairo_close_path(cr);
+             stroke(cr, 0.07);
+         }},
+        {"menubar.rectangle",
+         [](cairo_t* cr) {
+             roundRect(cr, 0.06, 0.16, 0.88, 0.68, 0.1);
+             cairo_fill(cr);
+             knockOut(cr, [&] {
+                 roundRect(cr, 0.13, 0.38, 0.74, 0.39, 0.04);
+                 cairo_fill(cr);
+             });
+         }},
+        {"rectangle.on.rectangle",
+         [](cairo_t* cr) {
+             roundRect(cr, 0.32, 0.14, 0.56, 0.46, 0.08);
+             stroke(cr, 0.07);
+             knockOut(cr, [&] {
+                 roundRect(cr, 0.08, 0.36, 0.64, 0.54, 0.1);
+                 cairo_fill(cr);
+             });
+             roundRect(cr, 0.12, 0.4, 0.56, 0.46, 0.08);
+             stroke(cr, 0.07);
+         }},
+        {"rectangle.split.2x1",
+         [](cairo_t* cr) {
+             roundRect(cr, 0.08, 0.2, 0.84, 0.6, 0.08);
+             line(cr, 0.5, 0.2, 0.5, 0.8);
+             stroke(cr, 0.07);
+         }},
+        {"rectangle.stack",
+         [](cairo_t* cr) {
+             roundRect(cr, 0.1, 0.4, 0.8, 0.48, 0.08);
+             line(cr, 0.2, 0.27, 0.8, 0.27);
+             line(cr, 0.3, 0.14, 0.7, 0.14);
+             stroke(cr, 0.07);
+         }},
+        {"wrench.and.screwdriver",
+         [](cairo_t* cr) {
+             // The wrench runs from its open jaw at the top left to the bottom right, the
+             // screwdriver from its handle at the bottom left to its tip at the top right.
+             cairo_save(cr);
+             turn(cr, -M_PI / 4);
+             cairo_new_sub_path(cr);
+             cairo_arc(cr, 0.5, 0.2, 0.13, -M_PI / 2 + 0.7, 1.5 * M_PI - 0.7);
+             line(cr, 0.5, 0.33, 0.5, 0.9);
+             stroke(cr, 0.08);
+             cairo_restore(cr);
+             turn(cr, M_PI / 4);
+             roundRect(cr, 0.42, 0.58, 0.16, 0.32, 0.06);
+             line(cr, 0.5, 0.58, 0.5, 0.14);
+             stroke(cr, 0.08);
+         }},
+        {"ladybug",
+         [](cairo_t* cr) {
+             circle(cr, 0.5, 0.58, 0.3);
+             line(cr, 0.5, 0.36, 0.5, 0.88);
+             line(cr, 0.42, 0.24, 0.34, 0.12);
+             line(cr, 0.58, 0.24, 0.66, 0.12);
+             stroke(cr, 0.07);
+             cairo_arc(cr, 0.5, 0.33, 0.13, M_PI, 2 * M_PI);
+             cairo_close_path(cr);
+             for (double x : {0.36, 0.64})
+                 for (double y : {0.53, 0.7})
+                     circle(cr, x, y, 0.05);
+             cairo_fill(cr);
+         }},
+        {"lightbulb",
+         [](cairo_t* cr) {
+             cairo_arc(cr, 0.5, 0.38, 0.28, 0.75 * M_PI, 2.25 * M_PI);
+             cairo_line_to(cr, 0.62, 0.7);
+             cairo_line_to(cr, 0.38, 0.7);
+             cairo_close_path(cr);
+             line(cr, 0.38, 0.8, 0.62, 0.8);
+             line(cr, 0.43, 0.9, 0.57, 0.9);
+             stroke(cr, 0.07);
          }},
     };
     return table;
