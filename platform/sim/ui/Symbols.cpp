@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <utility>
 
@@ -39,6 +40,13 @@ void stroke(cairo_t* cr, double w = 0.09) {
 void line(cairo_t* cr, double x0, double y0, double x1, double y1) {
     cairo_move_to(cr, x0, y0);
     cairo_line_to(cr, x1, y1);
+}
+
+// Connected straight lines through `points`.
+void polyline(cairo_t* cr, std::initializer_list<std::pair<double, double>> points) {
+    cairo_new_sub_path(cr);
+    for (auto [x, y] : points)
+        cairo_line_to(cr, x, y);
 }
 
 void check(cairo_t* cr, double cx, double cy, double s) {
@@ -316,13 +324,13 @@ const std::map<std::string, Drawer>& symbols() {
          }},
         {"waveform.path.ecg",
          [](cairo_t* cr) {
-             cairo_move_to(cr, 0.06, 0.52);
-             cairo_line_to(cr, 0.3, 0.52);
-             cairo_line_to(cr, 0.4, 0.2);
-             cairo_line_to(cr, 0.54, 0.82);
-             cairo_line_to(cr, 0.64, 0.42);
-             cairo_line_to(cr, 0.7, 0.52);
-             cairo_line_to(cr, 0.94, 0.52);
+             polyline(cr, {{0.06, 0.52},
+                           {0.3, 0.52},
+                           {0.4, 0.2},
+                           {0.54, 0.82},
+                           {0.64, 0.42},
+                           {0.7, 0.52},
+                           {0.94, 0.52}});
              stroke(cr, 0.08);
          }},
         {"power",
@@ -440,13 +448,9 @@ const std::map<std::string, Drawer>& symbols() {
          }},
         {"chart.xyaxis.line",
          [](cairo_t* cr) {
-             line(cr, 0.12, 0.1, 0.12, 0.88);
-             cairo_line_to(cr, 0.9, 0.88);
+             polyline(cr, {{0.12, 0.1}, {0.12, 0.88}, {0.9, 0.88}});
              stroke(cr, 0.07);
-             cairo_move_to(cr, 0.24, 0.7);
-             cairo_line_to(cr, 0.42, 0.44);
-             cairo_line_to(cr, 0.58, 0.58);
-             cairo_line_to(cr, 0.86, 0.2);
+             polyline(cr, {{0.24, 0.7}, {0.42, 0.44}, {0.58, 0.58}, {0.86, 0.2}});
              stroke(cr, 0.08);
          }},
         {"hand.point.up.left",
