@@ -38,8 +38,9 @@ TEST_F(GoToFolder, AnApplicationBroughtForwardMeanwhileGetsNoText) {
     scene.wait(2.5);  // past the last of the checks
     auto* app = static_cast<mac::sim::TextEdit*>(scene.desktop().app(textEdit.processIdentifier()));
     for (uint32_t w : scene.windows().windowsOf(textEdit.processIdentifier()))
-        if (auto* view = app->view(w))
+        if (auto* view = app->view(w)) {
             EXPECT_TRUE(view->text().empty());
+        }
     EXPECT_NE(keyFolder(), work);
 }
 

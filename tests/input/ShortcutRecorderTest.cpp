@@ -188,11 +188,13 @@ TEST_F(ShortcutRecorderTest, KeysWhileRecording) {
         EXPECT_EQ(asked, row.asked);
         EXPECT_EQ(beeps, row.beeps);
         EXPECT_EQ(changes, row.changes);
-        if (row.other)
+        if (row.other) {
             EXPECT_EQ(Shortcuts::current(*row.other), row.otherShortcut);
+        }
         // What the event tap looks up follows what was stored.
-        if (row.shortcut && !row.recording)
+        if (row.shortcut && !row.recording) {
             EXPECT_EQ(shortcuts.action(row.shortcut->code, row.shortcut->mods), row.action);
+        }
         recorder.removedFromWindow();
     }
 }

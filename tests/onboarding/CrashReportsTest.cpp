@@ -29,12 +29,15 @@ void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Uses up the stack until the guard page stops it.
+// Uses up the stack until the guard page stops it: the recursion without end is the point.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 [[gnu::noinline]] int recurse(int depth) {
     volatile char frame[512];
     frame[0] = char(depth);
     return recurse(depth + 1) + frame[0];
 }
+#pragma GCC diagnostic pop
 
 // An exception whose what() says nothing.
 struct Silent : std::exception {
@@ -134,8 +137,9 @@ TEST_F(CrashReportsTest, CrashesLeaveTheirBlocksInALogFolderMadeAtStart) {
         const std::string log = readFile(CrashReports::current());
         ASSERT_EQ(log.substr(0, log.find('\n')), c.firstLine) << c.name << ":\n" << log;
         EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 2) << c.name << ": the frames follow";
-        if (c.firstLine.starts_with("Exception"))
+        if (c.firstLine.starts_with("Exception")) {
             EXPECT_NE(log.find("\nSignal 6\n"), std::string::npos) << c.name << ": the abort's block follows";
+        }
         // At most 64 frames after a signal's line.
         const auto signalLine = log.rfind("Signal ");
         EXPECT_LE(std::count(log.begin() + long(signalLine), log.end(), '\n'), 65);

@@ -164,8 +164,9 @@ TEST_F(UpdaterTest, RefusalsLeaveTheBundleUntouchedAndSayWhy) {
         setBundle("1.0");
         row.arrange();
         checkAndWait();
-        if (window().stage() == Stage::offer)
+        if (window().stage() == Stage::offer) {
             ASSERT_TRUE(press("Install Update"));
+        }
         waitUntilIdle();
         EXPECT_EQ(window().stage(), row.stage);
         EXPECT_NE(window().message().find(row.message), std::string::npos) << window().message();

@@ -113,8 +113,9 @@ TEST_F(SystemUITest, TheAppleMenusForceQuitItemOpensForceQuit) {
     auto items = menu.get<std::vector<AXElement>>("AXChildren").value();
     auto before = onScreenOwners();
     for (const AXElement& item : items)
-        if (item.get<std::string>("AXTitle") == "Force Quit…")
+        if (item.get<std::string>("AXTitle") == "Force Quit…") {
             EXPECT_EQ(item.performAction("AXPress"), AXError::success);
+        }
     EXPECT_EQ(newOwners(before), std::vector<std::string>{"loginwindow"});
     auto front = Workspace::frontmostApplication();
     EXPECT_NE(front->activationPolicy(), ApplicationActivationPolicy::regular);

@@ -39,8 +39,9 @@ TEST_F(PanelTest, SavePanelTakesAFolderAndAPlainName) {
         sim::ModalScript::choosePaths({c.choice.string()});
         int response = panel.runModal();
         EXPECT_EQ(response == PanelResponse::ok, c.accepted) << c.choice;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(panel.path(), c.choice.string());
+        }
     }
     SavePanel cancelled;
     sim::ModalScript::cancelPanel();
@@ -73,8 +74,9 @@ TEST_F(PanelTest, OpenPanelAcceptsOnlyWhatItMayChoose) {
             paths.push_back(p.string());
         sim::ModalScript::choosePaths(paths);
         EXPECT_EQ(panel.runModal() == PanelResponse::ok, c.accepted) << paths.front();
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(panel.paths(), paths);
+        }
     }
 }
 

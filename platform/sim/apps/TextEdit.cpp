@@ -577,9 +577,9 @@ uint32_t TextEdit::axFocusedElement() const {
     if (panel_ && panel_->window == keyWindow()) {
         if (panel_->goToShowing)
             return pathField;
-        return panel_->kind == FilePanel::Kind::save ? saveNameField : 0;
+        return panel_->kind == FilePanel::Kind::save ? uint32_t{saveNameField} : 0;
     }
-    return documents_.count(keyWindow()) ? textArea : 0;
+    return documents_.count(keyWindow()) ? uint32_t{textArea} : 0;
 }
 
 }  // namespace mac::sim
