@@ -17,6 +17,7 @@
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/apps/FinderIconStore.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -30,13 +31,10 @@ mac::ChildResult runner(std::vector<std::string> arguments) {
     return child.run();
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using cv::test::fileText;
 
 std::optional<mac::PrefValue::Dictionary> prefsOf(const fs::path& home) {
-    auto value = mac::sim::decodePlist(readFile(home / "Library" / "Preferences" / "com.corvalen.mac.plist"));
+    auto value = mac::sim::decodePlist(fileText(home / "Library" / "Preferences" / "com.corvalen.mac.plist"));
     if (!value || !value->asDictionary())
         return std::nullopt;
     return *value->asDictionary();
@@ -181,10 +179,10 @@ TEST(SelfTestRunner, TheUsersPasteboardIsBackAtTheLaunchAfterACrash) {
     shell.timeLimit = 180;
     auto next = shell.run();
     EXPECT_NE(next.standardOutput.find("status=0"), std::string::npos)
-        << next.standardOutput << readFile(out);
+        << next.standardOutput << fileText(out);
     EXPECT_FALSE(fs::exists(journal));
-    auto shown = nlohmann::json::parse(readFile(report), nullptr, false);
-    ASSERT_TRUE(shown.is_object()) << readFile(out);
+    auto shown = nlohmann::json::parse(fileText(report), nullptr, false);
+    ASSERT_TRUE(shown.is_object()) << fileText(out);
     EXPECT_EQ(shown["pasteboard"], nlohmann::json::parse(R"([["public.rtf", "public.utf8-plain-text"]])"));
     EXPECT_EQ(shown["pasteboardText"], "Copied before the self-test");
 }
@@ -273,7 +271,7 @@ TEST(SelfTestRunner, ACrashDuringTheDesktopTestIsPutBackAtTheNextLaunch) {
     auto next = runner({"--home", root.string(), "--headless", "--virtual-time", "--run-for", "1"});
     EXPECT_EQ(next.exitStatus, 0) << next.standardError;
     EXPECT_EQ(listing(), items);
-    EXPECT_EQ(readFile(desk / "Mine.txt"), "the user's Mine.txt");
+    EXPECT_EQ(fileText(desk / "Mine.txt"), "the user's Mine.txt");
     const auto after = store.load(desk);
     for (const auto& [name, p] : before) {
         ASSERT_TRUE(after.count(name)) << name;

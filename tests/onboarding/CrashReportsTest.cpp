@@ -1,4 +1,5 @@
 #include "main/onboarding/CrashReports.h"
+#include "tests/support/FileText.h"
 
 #include <unistd.h>
 
@@ -19,10 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using cv::test::fileText;
 
 void writeFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -134,7 +132,7 @@ TEST_F(CrashReportsTest, CrashesLeaveTheirBlocksInALogFolderMadeAtStart) {
         const auto ended = crashChild(c);
         ASSERT_TRUE(ended.started) << c.name;
         ASSERT_EQ(ended.signal, c.signal) << c.name << ":\n" << ended.standardError;
-        const std::string log = readFile(CrashReports::current());
+        const std::string log = fileText(CrashReports::current());
         ASSERT_EQ(log.substr(0, log.find('\n')), c.firstLine) << c.name << ":\n" << log;
         EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 2) << c.name << ": the frames follow";
         if (c.firstLine.starts_with("Exception")) {
@@ -146,15 +144,15 @@ TEST_F(CrashReportsTest, CrashesLeaveTheirBlocksInALogFolderMadeAtStart) {
     }
 
     // The next launch keeps the log as the pending one and starts an empty one.
-    const std::string crashed = readFile(CrashReports::current());
+    const std::string crashed = fileText(CrashReports::current());
     reports.start();
-    EXPECT_EQ(readFile(CrashReports::pending()), crashed);
+    EXPECT_EQ(fileText(CrashReports::pending()), crashed);
     EXPECT_TRUE(fs::exists(CrashReports::current()));
     EXPECT_EQ(fs::file_size(CrashReports::current()), 0u);
 
     // A launch after a run without a crash leaves the older pending log alone.
     reports.start();
-    EXPECT_EQ(readFile(CrashReports::pending()), crashed);
+    EXPECT_EQ(fileText(CrashReports::pending()), crashed);
 }
 
 TEST_F(CrashReportsTest, TheChoiceDecidesWhatHappensFiveSecondsAfterStart) {

@@ -9,15 +9,13 @@
 #include <string>
 
 #include "platform/AtomicFile.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using cv::test::fileText;
 
 TEST(AtomicFile, ANewFileTakesOnlyAFreeName) {
     std::string pattern = (fs::temp_directory_path() / "atomic-file-test.XXXXXX").string();
@@ -28,11 +26,11 @@ TEST(AtomicFile, ANewFileTakesOnlyAFreeName) {
     fs::create_symlink(folder / "nowhere", folder / "dangling");
 
     EXPECT_TRUE(mac::writeNewFileAtomically(folder / "free.txt", "new"));
-    EXPECT_EQ(readFile(folder / "free.txt"), "new");
+    EXPECT_EQ(fileText(folder / "free.txt"), "new");
     for (const char* name : {"taken.txt", "a folder", "dangling", "free.txt"})
         EXPECT_FALSE(mac::writeNewFileAtomically(folder / name, "over it")) << name;
-    EXPECT_EQ(readFile(folder / "taken.txt"), "the user's");
-    EXPECT_EQ(readFile(folder / "free.txt"), "new");
+    EXPECT_EQ(fileText(folder / "taken.txt"), "the user's");
+    EXPECT_EQ(fileText(folder / "free.txt"), "new");
     EXPECT_TRUE(fs::is_symlink(folder / "dangling"));
     EXPECT_FALSE(fs::exists(folder / "nowhere"));
     // No temporary file is left behind either way.

@@ -9,19 +9,17 @@
 #include "platform/RunLoop.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/ToolPaths.h"
+#include "tests/support/FileText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using cv::test::fileText;
 
 // True when the process is gone or only waits to be reaped.
 bool processEnded(const std::string& pid) {
-    std::string stat = readFile("/proc/" + pid + "/stat");
+    std::string stat = fileText("/proc/" + pid + "/stat");
     const size_t close = stat.rfind(')');
     return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
 }

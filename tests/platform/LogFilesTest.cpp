@@ -10,15 +10,13 @@
 #include "platform/LogFiles.h"
 #include "platform/Utf8.h"
 #include "platform/sim/SimHome.h"
+#include "tests/support/FileText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using cv::test::fileText;
 
 }  // namespace
 
@@ -54,11 +52,11 @@ TEST_F(LogFilesTest, WritesReplaceTheWholeFileInUtf8) {
     ASSERT_TRUE(mac::LogFiles::writeText("status", "second \xFF\n"));
     const fs::path path = home_.root() / "Library" / "Logs" / "Corvalen-status.log";
     EXPECT_EQ(mac::LogFiles::path("status", ".log"), path);
-    EXPECT_EQ(readFile(path), "second \xEF\xBF\xBD\n");
+    EXPECT_EQ(fileText(path), "second \xEF\xBF\xBD\n");
 
     const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x00, 0xFF};
     ASSERT_TRUE(mac::LogFiles::writePicture("taskmanager", png));
-    EXPECT_EQ(readFile(home_.root() / "Library" / "Logs" / "Corvalen-taskmanager.png"),
+    EXPECT_EQ(fileText(home_.root() / "Library" / "Logs" / "Corvalen-taskmanager.png"),
               std::string(reinterpret_cast<const char*>(png), sizeof png));
 
     // Only the two files: no temporary file is left behind.
@@ -88,7 +86,7 @@ TEST_F(LogFilesTest, ReadersAndKilledWritersSeeTheOldOrTheNewFileNeverAPart) {
     int changes = 0;
     std::string last = a;
     for (int i = 0; i < 20000 && changes < 10; ++i) {
-        std::string seen = readFile(path);
+        std::string seen = fileText(path);
         ASSERT_TRUE(seen == a || seen == b) << "read a partial file of " << seen.size() << " bytes";
         changes += seen != last;
         last = std::move(seen);
@@ -96,6 +94,6 @@ TEST_F(LogFilesTest, ReadersAndKilledWritersSeeTheOldOrTheNewFileNeverAPart) {
     EXPECT_GT(changes, 0) << "the writer never replaced the file";
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
-    const std::string left = readFile(path);
+    const std::string left = fileText(path);
     EXPECT_TRUE(left == a || left == b) << left.size();
 }

@@ -10,15 +10,13 @@
 #include "platform/ChildProcess.h"
 #include "platform/sim/PrivacyDatabase.h"
 #include "platform/sim/SimHome.h"
+#include "tests/support/FileText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using cv::test::fileText;
 
 bool waitForFile(const fs::path& path) {
     for (int i = 0; i < 1000 && !fs::exists(path); ++i)
@@ -99,7 +97,7 @@ TEST_F(MacToolsTest, TccutilRecordsResetsAndRevokes) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(tool("/usr/bin/tccutil", {"reset", "ScreenCapture", "com.corvalen.mac"}).exitStatus, 0);
     EXPECT_NE(tool("/usr/bin/tccutil", {"forget"}).exitStatus, 0);
-    EXPECT_EQ(readFile(temp_.home().system() / "tcc-resets.log"),
+    EXPECT_EQ(fileText(temp_.home().system() / "tcc-resets.log"),
               "Accessibility\tcom.corvalen.mac\nScreenCapture\tcom.corvalen.mac\n");
 }
 
@@ -116,10 +114,10 @@ TEST_F(MacToolsTest, OpenStartsTheBundleAlsoThroughTheRelaunchShell) {
     mac::ChildResult shell = tool("/bin/sh", {"-c", "sleep 1; /usr/bin/open \"$0\"", odd.string()});
     EXPECT_EQ(shell.exitStatus, 0) << shell.standardError;
     ASSERT_TRUE(waitForFile(marker));
-    for (int i = 0; i < 100 && readFile(marker).empty(); ++i)
+    for (int i = 0; i < 100 && fileText(marker).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(readFile(marker), "again");
-    EXPECT_EQ(readFile(temp_.home().session() / "open-requests.log"), "open\t" + odd.string() + "\n");
+    EXPECT_EQ(fileText(marker), "again");
+    EXPECT_EQ(fileText(temp_.home().session() / "open-requests.log"), "open\t" + odd.string() + "\n");
 
     struct Row {
         std::vector<std::string> arguments;

@@ -16,7 +16,7 @@
 #include "platform/sim/apps/Finder.h"
 #include "tests/app/HookScene.h"
 #include "tests/app/KeepOnTopScene.h"
-#include "tests/selftest/FileText.h"
+#include "tests/support/FileText.h"
 
 namespace cv::test {
 namespace {

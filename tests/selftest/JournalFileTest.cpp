@@ -8,7 +8,7 @@
 #include "main/selftest/JournalFile.h"
 #include "main/selftest/RestoreJournal.h"
 #include "platform/sim/SimHome.h"
-#include "tests/selftest/FileText.h"
+#include "tests/support/FileText.h"
 
 namespace cv::test {
 namespace {

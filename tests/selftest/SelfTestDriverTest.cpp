@@ -16,7 +16,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "tests/app/AppScene.h"
-#include "tests/selftest/FileText.h"
+#include "tests/support/FileText.h"
 
 namespace cv::test {
 namespace {

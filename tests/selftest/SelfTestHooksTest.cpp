@@ -19,7 +19,7 @@
 #include "platform/sim/NotificationDatagram.h"
 #include "platform/sim/NotificationSocket.h"
 #include "tests/app/HookScene.h"
-#include "tests/selftest/FileText.h"
+#include "tests/support/FileText.h"
 
 namespace cv::test {
 namespace {

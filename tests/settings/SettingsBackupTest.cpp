@@ -13,6 +13,7 @@
 #include "platform/ui/Button.h"
 #include "tests/onboarding/LockedFiles.h"
 #include "tests/settings/SettingsScene.h"
+#include "tests/support/FileText.h"
 
 namespace cv {
 namespace {
@@ -26,10 +27,7 @@ struct SwitchLog : FixSwitchListener {
     void fixSwitched(Fix fix, bool on) override { calls.emplace_back(fix, on); }
 };
 
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using cv::test::fileText;
 
 void writeText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -19,6 +19,7 @@
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/FinderScripting.h"
 #include "tests/app/AppScene.h"
+#include "tests/support/FileText.h"
 
 namespace cv::test {
 namespace {
@@ -26,10 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using Consent = mac::sim::FinderScripting::Consent;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using cv::test::fileText;
 
 class DesktopTestScene : public AppScene {
   protected:
@@ -77,7 +75,7 @@ class DesktopTestScene : public AppScene {
         s.arrangement = mac::sim::scriptName(finder->desktopIcons().arrangement());
         for (const auto& entry : fs::directory_iterator(desk))
             s.files[entry.path().filename().string()] =
-                entry.is_regular_file() ? readFile(entry.path()) : std::string("(folder)");
+                entry.is_regular_file() ? fileText(entry.path()) : std::string("(folder)");
         return s;
     }
     static void expectSame(const Snapshot& before, const Snapshot& after) {

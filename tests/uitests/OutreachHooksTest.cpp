@@ -11,7 +11,7 @@
 #include "platform/sim/SiteStandIn.h"
 #include "platform/ui/Appearance.h"
 #include "tests/app/HookScene.h"
-#include "tests/selftest/FileText.h"
+#include "tests/support/FileText.h"
 
 namespace cv::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Appearance.h"
 #include "tests/app/AppScene.h"
-#include "tests/selftest/FileText.h"
+#include "tests/support/FileText.h"
 
 namespace cv::test {
 namespace {

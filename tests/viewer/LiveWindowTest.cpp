@@ -24,6 +24,7 @@
 #include "platform/PrefValue.h"
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
+#include "tests/support/FileText.h"
 
 // Last: the X11 headers define macros that clash with other names.
 #include <X11/Xlib.h>
@@ -34,12 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using cv::test::fileText;
 
 // `seconds` bounds only a failure: the limit is tripled because the sanitizer build on a loaded
 // machine runs several times slower than a plain one.
@@ -114,9 +110,9 @@ class LiveWindowTest : public ::testing::Test {
                                      "exec Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>\"$0\"",
                                      number.string()},
             std::vector<std::string>{}, temp_.root() / "xvfb.log");
-        if (!waitFor([&] { return readFile(number).find('\n') != std::string::npos; }, 10))
-            GTEST_SKIP() << "Xvfb did not start: " << readFile(temp_.root() / "xvfb.log");
-        display_ = ":" + readFile(number).substr(0, readFile(number).find('\n'));
+        if (!waitFor([&] { return fileText(number).find('\n') != std::string::npos; }, 10))
+            GTEST_SKIP() << "Xvfb did not start: " << fileText(temp_.root() / "xvfb.log");
+        display_ = ":" + fileText(number).substr(0, fileText(number).find('\n'));
         if (!waitFor([&] { return (x_ = XOpenDisplay(display_.c_str())) != nullptr; }, 10))
             GTEST_SKIP() << "cannot reach Xvfb on " << display_;
     }
@@ -140,7 +136,7 @@ class LiveWindowTest : public ::testing::Test {
                 return !found.empty() && std::isdigit(static_cast<unsigned char>(found[0]));
             },
             60))
-            << found << readFile(temp_.root() / "runner.log");
+            << found << fileText(temp_.root() / "runner.log");
         window_ = std::stoul(found);
         ASSERT_TRUE(waitFor([&] { return report().value("frontmost", "") == "System Settings"; }, 20));
     }
@@ -166,7 +162,7 @@ class LiveWindowTest : public ::testing::Test {
         post("com.corvalen.sim.report", path.string());
         if (!waitFor([&] { return fs::exists(path); }, 10))
             return json::object();
-        json parsed = json::parse(readFile(path), nullptr, false);
+        json parsed = json::parse(fileText(path), nullptr, false);
         return parsed.is_object() ? parsed : json::object();
     }
     void post(const std::string& name, const std::string& text) {
@@ -182,7 +178,7 @@ class LiveWindowTest : public ::testing::Test {
                  std::to_string(std::lround(ox + x * scale)), std::to_string(std::lround(oy + y * scale))});
         xdotool({"click", std::to_string(button)});
     }
-    std::string inputLog() { return readFile(temp_.root() / "input.log"); }
+    std::string inputLog() { return fileText(temp_.root() / "input.log"); }
 
     mac::sim::TemporaryHome temp_;
     std::string display_;
@@ -222,7 +218,7 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
         10))
         << report().dump() << "\n"
         << inputLog() << "\n"
-        << readFile(temp_.root() / "runner.log");
+        << fileText(temp_.root() / "runner.log");
 
     // The status item opens Corvalen's menu.
     r = report();
@@ -340,9 +336,9 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent(x_, window_, False, NoEventMask, &close);
     XSync(x_, False);
-    EXPECT_EQ(runner_->wait(30), 0) << readFile(temp_.root() / "runner.log");
+    EXPECT_EQ(runner_->wait(30), 0) << fileText(temp_.root() / "runner.log");
     auto prefs =
-        mac::sim::decodePlist(readFile(home_ / "Library" / "Preferences" / "com.corvalen.mac.plist"));
+        mac::sim::decodePlist(fileText(home_ / "Library" / "Preferences" / "com.corvalen.mac.plist"));
     ASSERT_TRUE(prefs);
     auto dict = prefs->asDictionary();
     ASSERT_TRUE(dict && dict->count("usageTotals"));
@@ -353,10 +349,10 @@ TEST_F(LiveWindowTest, ADisplayThatGoesAwayEndsTheRunnerWithItsSettingsIntact) {
     startRunner();
     xvfb_.reset();  // the X server is killed
     EXPECT_EQ(runner_->wait(30), 0);
-    EXPECT_NE(readFile(temp_.root() / "runner.log").find("display went away"), std::string::npos)
-        << readFile(temp_.root() / "runner.log");
+    EXPECT_NE(fileText(temp_.root() / "runner.log").find("display went away"), std::string::npos)
+        << fileText(temp_.root() / "runner.log");
     EXPECT_TRUE(
-        mac::sim::decodePlist(readFile(home_ / "Library" / "Preferences" / "com.corvalen.mac.plist")));
+        mac::sim::decodePlist(fileText(home_ / "Library" / "Preferences" / "com.corvalen.mac.plist")));
     x_ = nullptr;  // its connection went with the server
 }
 
@@ -368,8 +364,8 @@ TEST(RunningMac, OpenAndTccutilReachIt) {
     Process runner({std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim", "--home", home.string(), "--headless",
                     "--grant", "accessibility"},
                    {}, log);
-    ASSERT_TRUE(waitFor([&] { return readFile(log).find("booted") != std::string::npos; }, 60))
-        << readFile(log);
+    ASSERT_TRUE(waitFor([&] { return fileText(log).find("booted") != std::string::npos; }, 60))
+        << fileText(log);
     auto tool = [&](const std::string& name, const std::string& args) {
         const std::string command = "CORVALEN_HOME='" + home.string() + "' '" + CORVALEN_TOOLS_DIR + "/" +
                                     name + "' " + args + " >/dev/null 2>&1";
@@ -380,7 +376,7 @@ TEST(RunningMac, OpenAndTccutilReachIt) {
         fs::remove(path);
         tool("post", "com.corvalen.sim.report '" + path.string() + "'");
         waitFor([&] { return fs::exists(path); }, 5);
-        return json::parse(readFile(path), nullptr, false);
+        return json::parse(fileText(path), nullptr, false);
     };
     auto count = [](const json& r, const std::string& owner) {
         int n = 0;
@@ -401,7 +397,7 @@ TEST(RunningMac, OpenAndTccutilReachIt) {
     EXPECT_EQ(tool("tccutil", "reset Accessibility com.corvalen.mac"), 0);
     EXPECT_TRUE(waitFor([&] { return !report().value("accessibilityTrusted", true); }, 10));
     runner.signal(SIGINT);
-    EXPECT_EQ(runner.wait(30), 0) << readFile(log);
+    EXPECT_EQ(runner.wait(30), 0) << fileText(log);
 }
 
 }  // namespace
