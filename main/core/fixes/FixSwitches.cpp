@@ -5,7 +5,7 @@
 
 namespace cv {
 
-FixSwitches::FixSwitches(mac::Preferences defaults, ExcludedApps& excluded) : defaults_(defaults) {
+FixSwitches::FixSwitches(mac::Preferences defaults, const ExcludedApps& excluded) : defaults_(defaults) {
     gate_.followExclusions(&excluded);
     reload();
     pauseObserver_ = mac::NotificationCenter::defaultCenter().addObserver(

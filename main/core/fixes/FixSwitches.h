@@ -26,7 +26,7 @@ class FixSwitches {
         std::function<void(bool on)> write;
     };
 
-    FixSwitches(mac::Preferences defaults, ExcludedApps& excluded);
+    FixSwitches(mac::Preferences defaults, const ExcludedApps& excluded);
     FixSwitches(const FixSwitches&) = delete;
     FixSwitches& operator=(const FixSwitches&) = delete;
 
