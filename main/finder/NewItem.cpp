@@ -207,7 +207,7 @@ std::optional<fs::path> NewItem::create(Kind kind, const fs::path& in, bool quie
         source =
             mac::Bundle::main().pathForResource(templateName.substr(0, dot), templateName.substr(dot + 1));
     }
-    auto made = NewItemFiles::create(in, kind.fileName(), source);
+    auto made = NewItemFiles::create(mac::FileLocations::home(), in, kind.fileName(), source);
     if (!made.path && !quiet)
         report(made.error, in);
     return made.path;
@@ -216,7 +216,8 @@ std::optional<fs::path> NewItem::create(Kind kind, const fs::path& in, bool quie
 void NewItem::chooseTemplate(const fs::path& templateFile) {
     if (!folder)
         return;
-    auto made = NewItemFiles::create(*folder, templateFile.filename().string(), templateFile);
+    auto made = NewItemFiles::create(mac::FileLocations::home(), *folder, templateFile.filename().string(),
+                                     templateFile);
     if (!made.path) {
         report(made.error, *folder);
         return;

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
+#include "platform/FileManager.h"
 #include "platform/Utf8.h"
 
 namespace cv::NewItemFiles {
@@ -50,9 +52,11 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Copies the source's bytes into the open target; false with errno set on failure.
+// Copies the source's bytes into the open target; false with errno set on failure. The source is
+// opened without waiting and checked through its handle, so a pipe, socket or device (also behind
+// a link) is refused without ever being read.
 bool copyInto(int target, const fs::path& source) {
-    Fd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+    Fd in{::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (in.fd < 0)
         return false;
     struct stat st {};
@@ -65,7 +69,7 @@ bool copyInto(int target, const fs::path& source) {
     char buffer[64 * 1024];
     while (true) {
         ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n < 0)
             return false;
@@ -74,6 +78,57 @@ bool copyInto(int target, const fs::path& source) {
         if (!writeAll(target, buffer, static_cast<size_t>(n)))
             return false;
     }
+}
+
+// The parts of `folder` below `home`, when it lies inside it (the home itself gives none).
+std::optional<std::vector<std::string>> partsBelowHome(const fs::path& folder, const fs::path& home) {
+    const fs::path f = folder.lexically_normal(), h = home.lexically_normal();
+    auto fi = f.begin();
+    for (auto hi = h.begin(); hi != h.end(); ++hi, ++fi) {
+        if (hi->empty() && std::next(hi) == h.end())
+            break;  // a trailing separator
+        if (fi == f.end() || *fi != *hi)
+            return std::nullopt;
+    }
+    std::vector<std::string> parts;
+    for (; fi != f.end(); ++fi) {
+        std::string part = fi->string();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return std::nullopt;
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+// Opens the folder to create in. Inside the home it is reached from a handle on the home, one
+// part at a time without following a link, so a part swapped for a link after the folder was
+// checked leads nowhere; elsewhere it is opened by its path, its last part not followed.
+int openCreationFolder(const fs::path& home, const fs::path& folder) {
+    std::optional<std::vector<std::string>> parts;
+    fs::path base = home;
+    char resolved[PATH_MAX];
+    if (!home.empty() && ::realpath(home.c_str(), resolved)) {
+        base = resolved;
+        parts = partsBelowHome(folder, base);
+        if (!parts) {
+            base = home;
+            parts = partsBelowHome(folder, base);
+        }
+    }
+    if (!parts)
+        return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    Fd current{::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    for (const auto& part : *parts) {
+        if (current.fd < 0)
+            break;
+        Fd next{::openat(current.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        std::swap(current.fd, next.fd);
+    }
+    const int fd = current.fd;
+    current.fd = -1;
+    return fd;
 }
 
 }  // namespace
@@ -126,33 +181,41 @@ std::optional<fs::path> requestFolder(const std::string& path, const fs::path& h
     return folder;
 }
 
-Made create(const fs::path& folder, std::string_view name, const std::optional<fs::path>& source) {
+Made create(const fs::path& home, const fs::path& folder, std::string_view name,
+            const std::optional<fs::path>& source) {
     Made made;
-    Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    Fd dir{openCreationFolder(home, folder)};
     if (dir.fd < 0) {
         made.error = std::string("The folder can't be opened: ") + std::strerror(errno) + ".";
         return made;
     }
     std::error_code ec;
     const bool folderTemplate = source && fs::is_directory(fs::symlink_status(*source, ec));
+    Fd sourceFolder;
+    if (folderTemplate) {
+        sourceFolder.fd = ::open(source->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (sourceFolder.fd < 0) {
+            made.error = std::string("The template can't be opened: ") + std::strerror(errno) + ".";
+            return made;
+        }
+    }
     for (int number = 1; number <= maxNumber; ++number) {
         std::string candidate = numberedName(name, number);
+        struct stat taken {};
+        if (::fstatat(dir.fd, candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
         if (folderTemplate) {
-            // A folder template is copied whole, its links as links.
-            if (::mkdirat(dir.fd, candidate.c_str(), 0755) != 0) {
-                if (errno == EEXIST)
-                    continue;
-                made.error = "The folder “" + candidate + "” couldn't be made: " + std::strerror(errno) + ".";
+            // A folder template is copied whole as Finder copies: its links as links, no pipes
+            // or devices, never into the template itself. A failed copy leaves nothing.
+            const auto copied =
+                mac::FileManager::copyItemAt(sourceFolder.fd, source->filename().string(), dir.fd, candidate);
+            if (copied.ok()) {
+                made.path = folder / candidate;
                 return made;
             }
-            fs::copy(*source, folder / candidate,
-                     fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-            if (ec) {
-                made.error = "The folder “" + candidate + "” couldn't be copied: " + ec.message() + ".";
-                fs::remove_all(folder / candidate, ec);
-                return made;
-            }
-            made.path = folder / candidate;
+            if (copied.errorNumber == EEXIST)
+                continue;
+            made.error = copied.error;
             return made;
         }
         Fd file{
@@ -184,6 +247,12 @@ std::vector<fs::path> userTemplates(const fs::path& folder) {
         std::string name = it->path().filename().string();
         if (name.empty() || name.front() == '.' || name == aboutFileName)
             continue;
+        // Only regular files and folders are templates: a link, pipe, socket or device is not.
+        const fs::file_type type = it->symlink_status(ec).type();
+        if (ec || (type != fs::file_type::regular && type != fs::file_type::directory)) {
+            ec.clear();
+            continue;
+        }
         out.push_back(it->path());
     }
     std::stable_sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {

@@ -38,13 +38,18 @@ struct Made {
 };
 
 // Makes a document in `folder` under the first free number of `name`, with the bytes of `source`
-// (a template file) or empty. The file is created exclusively through a handle on the folder, so
-// nothing is ever overwritten and a name taken meanwhile moves on to the next number. A failed
-// copy leaves no file behind. Its dates are now.
-Made create(const fs::path& folder, std::string_view name, const std::optional<fs::path>& source);
+// (a template: a regular file, or a folder copied whole with its links as links) or empty. The
+// file is created exclusively through a handle on the folder, so nothing is ever overwritten and
+// a name taken meanwhile moves on to the next number; a folder inside `home` is reached from a
+// handle on the home without following a link. Nothing opened can wait (a pipe is refused), a
+// folder template is never copied into itself, and a failed copy leaves nothing behind. Its
+// dates are now.
+Made create(const fs::path& home, const fs::path& folder, std::string_view name,
+            const std::optional<fs::path>& source);
 
-// The user's templates: the folder's entries, hidden ones and `aboutFileName` left out, sorted by
-// name ignoring letter case. Empty when the folder is missing or unreadable.
+// The user's templates: the folder's regular files and folders (links, pipes, sockets and devices
+// are not offered), hidden ones and `aboutFileName` left out, sorted by name ignoring letter case. Empty when
+// the folder is missing or unreadable.
 std::vector<fs::path> userTemplates(const fs::path& folder);
 
 // The file that explains the templates folder, and its text.

@@ -22,22 +22,23 @@ std::unique_ptr<SimHome>& bootedHome() {
     return home;
 }
 
-// Puts the build's executable into a bundle as a file of its own (a hard link where the file
-// system allows, else a copy), so that the bundle's executable is the file a process runs. An
-// up-to-date file is kept; an old one, or a link, is replaced through a temporary name.
+// Puts a copy of the build's executable into a bundle, so that the bundle's executable is the
+// file a process runs, and saving over it inside the simulated Mac never changes the build's file
+// (no file of the home shares its inode with one outside). An up-to-date copy is kept; an old one,
+// a link or a file sharing the build's inode is replaced through a temporary name.
 void installExecutable(const fs::path& built, const fs::path& target) {
     std::error_code ec;
     if (!fs::is_regular_file(built, ec))
         return;
     auto status = fs::symlink_status(target, ec);
-    if (!ec && fs::is_regular_file(status) && fs::file_size(target, ec) == fs::file_size(built, ec) &&
+    if (!ec && fs::is_regular_file(status) && !fs::equivalent(built, target, ec) &&
+        fs::hard_link_count(target, ec) == 1 && fs::file_size(target, ec) == fs::file_size(built, ec) &&
         fs::last_write_time(target, ec) >= fs::last_write_time(built, ec))
         return;
     fs::path temporary = target;
     temporary += ".new";
     fs::remove(temporary, ec);
-    fs::create_hard_link(built, temporary, ec);
-    if (ec && !fs::copy_file(built, temporary, fs::copy_options::overwrite_existing, ec))
+    if (!fs::copy_file(built, temporary, fs::copy_options::overwrite_existing, ec))
         return;
     fs::rename(temporary, target, ec);
     if (ec)

@@ -14,6 +14,13 @@ using namespace finder_test;
 
 namespace {
 
+namespace FinderConfinementText {
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace FinderConfinementText
+
 class FinderConfinement : public FinderScene {
   protected:
     FinderConfinement() {
@@ -134,6 +141,69 @@ TEST_F(FinderConfinement, RenameToAParentFolderAndBinOfOutsideItemsTouchNothing)
     EXPECT_GT(mac::sim::beepCount(), beeps);
     scene.press(Key::backspace, cmd);
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
+TEST_F(FinderConfinement, APastedFolderBringsItsLinksAsLinks) {
+    const fs::path target = home.root() / "Documents" / "Elsewhere";
+    fs::create_directories(target);
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move ? "cut" : "copy");
+        fs::remove_all(root / "Linked");
+        fs::remove_all(target / "Linked");
+        fs::create_directories(root / "Linked");
+        fs::create_directory_symlink(outside, root / "Linked" / "bait");
+        fs::create_directory_symlink("/", root / "Linked" / "top");
+        fs::create_directory_symlink(home.root() / "..", root / "Linked" / "parent");
+        finder->openFolder(target);
+        mac::sim::FinderClipboard::writeFiles({mac::sim::fileURL(root / "Linked", true)}, "Linked");
+        scene.press(Key::v, move ? cmd | opt : cmd);
+        const fs::path copy = target / "Linked";
+        ASSERT_TRUE(fs::is_directory(fs::symlink_status(copy)));
+        EXPECT_EQ(std::distance(fs::directory_iterator(copy), fs::directory_iterator()), 3);
+        for (const char* link : {"bait", "top", "parent"})
+            EXPECT_TRUE(fs::is_symlink(copy / link)) << link;
+        EXPECT_EQ(fs::read_symlink(copy / "bait"), outside);
+        EXPECT_EQ(fs::exists(fs::symlink_status(root / "Linked")), !move);
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+        EXPECT_EQ(FinderConfinementText::read(outside / "keep.txt"), "outside");
+    }
+}
+
+TEST_F(FinderConfinement, AFolderPastedIntoItselfIsRefusedWithAnAlert) {
+    fs::create_directories(root / "Project" / "Sub");
+    write(root / "Project" / "Sub" / "a.txt", "a");
+    struct Row {
+        const char* what;
+        fs::path into;
+        bool move;
+    } rows[] = {
+        {"copied into itself", root / "Project", false},
+        {"copied into its subfolder", root / "Project" / "Sub", false},
+        {"cut into itself", root / "Project", true},
+        {"cut into its subfolder", root / "Project" / "Sub", true},
+    };
+    int pictures = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        finder->openFolder(row.into);
+        mac::sim::FinderClipboard::writeFiles({mac::sim::fileURL(root / "Project", true)}, "Project");
+        const auto before =
+            std::distance(fs::recursive_directory_iterator(root), fs::recursive_directory_iterator());
+        scene.press(Key::v, row.move ? cmd | opt : cmd);
+        ASSERT_TRUE(finder->confirmShowing());
+        EXPECT_EQ(finder->confirmText(), std::string("The folder \u201cProject\u201d can\u2019t be ") +
+                                             (row.move ? "moved" : "copied") + " into itself.");
+        if (pictures++ == 0) {
+            const fs::path out = fs::path(CORVALEN_BUILD_DIR) / "test-output" / "finder";
+            fs::create_directories(out);
+            EXPECT_TRUE(scene.writePng((out / "finder-paste-into-itself.png").string()));
+        }
+        scene.press(Key::returnKey);
+        EXPECT_FALSE(finder->confirmShowing());
+        EXPECT_EQ(std::distance(fs::recursive_directory_iterator(root), fs::recursive_directory_iterator()),
+                  before);
+        EXPECT_TRUE(fs::exists(root / "Project" / "Sub" / "a.txt"));
+    }
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(NewItemFolders, CreationIsExclusiveAndLeavesNoPartialCopy) {
     mac::sim::TemporaryHome home;
     fs::path folder = home.root() / "Work";
     fs::create_directories(folder / "New Text Document.txt");  // a folder takes the name too
-    auto made = NewItemFiles::create(folder, "New Text Document.txt", std::nullopt);
+    auto made = NewItemFiles::create(home.root(), folder, "New Text Document.txt", std::nullopt);
     ASSERT_TRUE(made.path);
     EXPECT_EQ(made.path->filename(), "New Text Document (2).txt");
     EXPECT_EQ(NewItemFiles::uniqueURL("New Text Document.txt", folder).filename(),
@@ -112,13 +112,13 @@ TEST(NewItemFolders, CreationIsExclusiveAndLeavesNoPartialCopy) {
     fs::path blank = home.root() / "blank.rtf";
     std::ofstream(blank) << "{\\rtf1}";
     fs::last_write_time(blank, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
-    made = NewItemFiles::create(folder, "New Rich Text Document.rtf", blank);
+    made = NewItemFiles::create(home.root(), folder, "New Rich Text Document.rtf", blank);
     ASSERT_TRUE(made.path);
     EXPECT_EQ(fs::file_size(*made.path), fs::file_size(blank));
     EXPECT_GT(fs::last_write_time(*made.path), fs::file_time_type::clock::now() - std::chrono::hours(1));
 
     // A template that cannot be copied (removed meanwhile) leaves nothing behind.
-    made = NewItemFiles::create(folder, "Gone.txt", home.root() / "Gone.txt");
+    made = NewItemFiles::create(home.root(), folder, "Gone.txt", home.root() / "Gone.txt");
     EXPECT_FALSE(made.path);
     EXPECT_FALSE(made.error.empty());
     EXPECT_FALSE(fs::exists(folder / "Gone.txt"));
@@ -126,10 +126,102 @@ TEST(NewItemFolders, CreationIsExclusiveAndLeavesNoPartialCopy) {
     // A folder template is copied whole, under a free name like a file.
     fs::create_directories(home.root() / "Folder template" / "inside");
     fs::create_directories(folder / "Folder template");
-    made = NewItemFiles::create(folder, "Folder template", home.root() / "Folder template");
+    made = NewItemFiles::create(home.root(), folder, "Folder template", home.root() / "Folder template");
     ASSERT_TRUE(made.path);
     EXPECT_EQ(made.path->filename(), "Folder template (2)");
     EXPECT_TRUE(fs::is_directory(*made.path / "inside"));
+}
+
+TEST(NewItemFolders, OnlyRegularFilesAndFoldersAreTemplatesAndNoneBlocks) {
+    mac::sim::TemporaryHome home;
+    const fs::path templates = home.root() / "Templates";
+    const fs::path work = home.root() / "Work";
+    fs::create_directories(templates / "Project" / "inside");
+    fs::create_directories(work);
+    std::ofstream(templates / "Invoice.xlsx") << "sheet";
+    ASSERT_EQ(::mkfifo((templates / "Pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mknod((templates / "Socket").c_str(), S_IFSOCK | 0600, 0), 0);
+    fs::create_symlink(templates / "Pipe", templates / "Link to pipe");
+    fs::create_symlink("/dev/zero", templates / "Zero");
+    fs::create_symlink(templates / "Invoice.xlsx", templates / "Link to invoice");
+    ASSERT_EQ(::mkfifo((templates / "Project" / "inside" / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/", templates / "Project" / "top");
+    std::ofstream(templates / "Project" / "notes.txt") << "notes";
+
+    std::vector<std::string> offered;
+    for (const auto& p : NewItemFiles::userTemplates(templates))
+        offered.push_back(p.filename().string());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Invoice.xlsx", "Project"}));
+
+    // Each is tried as a template all the same (a template swapped after the menu was shown):
+    // none blocks, and a refused one leaves nothing in the folder.
+    struct Row {
+        const char* name;
+        fs::path in;
+        bool makes;
+    } rows[] = {
+        {"Pipe", work, false},
+        {"Socket", work, false},
+        {"Link to pipe", work, false},
+        {"Zero", work, false},
+        {"Invoice.xlsx", work, true},
+        {"Project", work, true},
+        {"Project", templates / "Project", false},
+        {"Project", templates / "Project" / "inside", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " in " + row.in.string());
+        std::vector<fs::path> before(fs::directory_iterator(row.in), fs::directory_iterator{});
+        auto made = NewItemFiles::create(home.root(), row.in, row.name, templates / row.name);
+        EXPECT_EQ(made.path.has_value(), row.makes) << made.error;
+        if (!row.makes) {
+            EXPECT_FALSE(made.error.empty());
+            std::vector<fs::path> after(fs::directory_iterator(row.in), fs::directory_iterator{});
+            EXPECT_EQ(after.size(), before.size());
+        }
+    }
+    // The folder template came whole, its link as a link and without its pipe.
+    const fs::path copy = work / "Project";
+    EXPECT_TRUE(fs::is_directory(copy / "inside"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy / "inside" / "pipe")));
+    EXPECT_TRUE(fs::is_symlink(copy / "top"));
+    EXPECT_EQ(fs::read_symlink(copy / "top"), "/");
+    EXPECT_TRUE(fs::is_regular_file(copy / "notes.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(templates / "Project"), fs::directory_iterator{}), 3);
+}
+
+TEST(NewItemFolders, AFolderSwappedForALinkAfterItsCheckLeadsNowhere) {
+    mac::sim::TemporaryHome home;
+    const fs::path root = home.root();
+    std::string pattern = (fs::temp_directory_path() / "corvalen-outside-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    const fs::path outside = pattern;
+    fs::create_directories(outside / "Sub");
+    fs::create_directories(root / "Work" / "Sub");
+    struct Row {
+        const char* what;
+        fs::path folder;
+    } rows[] = {
+        {"the folder itself", root / "Work"},
+        {"a folder above it", root / "Work" / "Sub"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(root / "Work");
+        fs::create_directories(root / "Work" / "Sub");
+        auto checked = NewItemFiles::requestFolder(row.folder.string(), root);
+        ASSERT_EQ(checked, row.folder);
+        // "Work" becomes a link out of the home between the check and the making.
+        fs::remove_all(root / "Work");
+        fs::create_directory_symlink(outside, root / "Work");
+        auto made = NewItemFiles::create(root, *checked, "New Text Document.txt", std::nullopt);
+        EXPECT_FALSE(made.path);
+        EXPECT_FALSE(made.error.empty());
+        EXPECT_FALSE(fs::exists(outside / "New Text Document.txt"));
+        EXPECT_FALSE(fs::exists(outside / "Sub" / "New Text Document.txt"));
+        fs::remove(root / "Work");
+    }
+    fs::remove_all(outside);
 }
 
 TEST(NewItemFolders, ARequestFolderIsAResolvedDirectoryInsideTheHome) {

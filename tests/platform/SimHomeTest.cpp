@@ -80,6 +80,40 @@ TEST_F(SimHomeTest, MainBundleAnswersItsInformationAndResources) {
     EXPECT_EQ(extension.identifier(), "com.corvalen.mac.FinderExtension");
 }
 
+TEST_F(SimHomeTest, TheExtensionsExecutableIsACopyThatSharesNothingWithTheBuild) {
+    const fs::path built = fs::path(CORVALEN_BUILD_DIR) / "Pellory";
+    if (!fs::is_regular_file(built))
+        GTEST_SKIP() << "the extension is not built";
+    const fs::path installed =
+        *mac::Bundle::main().builtInPlugInsPath() / "Pellory.appex" / "Contents" / "MacOS" / "Pellory";
+    auto readAll = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string builtBytes = readAll(built);
+    struct stat a {
+    }, b{};
+    ASSERT_EQ(::stat(built.c_str(), &a), 0);
+    ASSERT_EQ(::lstat(installed.c_str(), &b), 0);
+    EXPECT_TRUE(S_ISREG(b.st_mode));
+    EXPECT_FALSE(a.st_dev == b.st_dev && a.st_ino == b.st_ino);
+    EXPECT_EQ(b.st_nlink, 1u);
+    EXPECT_TRUE(b.st_mode & S_IXUSR);
+    EXPECT_EQ(readAll(installed), builtBytes);
+
+    // Saving over it in place, as an editor may, leaves the build's file as it was.
+    std::ofstream(installed, std::ios::binary | std::ios::trunc) << "saved from an editor";
+    EXPECT_EQ(readAll(built), builtBytes);
+
+    // A home laid out by an older build with a hard link gets a copy in its place.
+    fs::remove(installed);
+    fs::create_hard_link(built, installed);
+    ASSERT_TRUE(mac::sim::bootHome(temp_.root(), resources_));
+    ASSERT_EQ(::lstat(installed.c_str(), &b), 0);
+    EXPECT_FALSE(a.st_dev == b.st_dev && a.st_ino == b.st_ino);
+    EXPECT_EQ(readAll(installed), builtBytes);
+}
+
 TEST_F(SimHomeTest, BootingAgainKeepsTheUsersFilesAndRestoresTheBundle) {
     writeFile(mac::FileLocations::documents() / "notes.txt", "mine");
     fs::remove(mac::Bundle::main().resourcesPath() / "WhatsNew.txt");

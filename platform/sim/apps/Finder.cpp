@@ -9,6 +9,7 @@
 
 #include "platform/Bookmark.h"
 #include "platform/FileLocations.h"
+#include "platform/FileManager.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
@@ -57,17 +58,19 @@ std::string trimmed(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-// Moves a file or folder, across file systems when a rename cannot.
-bool moveItem(const fs::path& from, const fs::path& to) {
+using CopyStatus = mac::FileManager::CopyResult::Status;
+
+// Moves a file or folder, across file systems when a rename cannot: then it is copied (links as
+// links) and the original removed. A folder is never moved into itself.
+CopyStatus moveItem(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (!ec)
-        return true;
-    fs::copy(from, to, fs::copy_options::recursive, ec);
-    if (ec)
-        return false;
-    fs::remove_all(from, ec);
-    return true;
+        return CopyStatus::copied;
+    const CopyStatus copied = mac::FileManager::copyItem(from, to).status;
+    if (copied == CopyStatus::copied)
+        fs::remove_all(from, ec);
+    return copied;
 }
 
 }  // namespace
@@ -733,7 +736,7 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
         roundedRect(cr, w / 2 - 200, 0, 400, 110, 8);
         cairo_fill(cr);
         text(cr, confirmText(), w / 2 - 190, 30, 380, 12, 0x222222, false, true);
-        text(cr, "Cancel    Delete", w / 2 - 190, 80, 380, 12, 0x2F6FEB);
+        text(cr, confirm_->alert.empty() ? "Cancel    Delete" : "OK", w / 2 - 190, 80, 380, 12, 0x2F6FEB);
     }
 }
 
@@ -1081,9 +1084,19 @@ void Finder::askDelete(const std::vector<fs::path>& items) {
     confirm_->window = openWindow(spec);
 }
 
+void Finder::showAlert(const std::string& message) {
+    if (confirm_)
+        return;
+    askDelete({});
+    confirm_->alert = message;
+    desktop().windowServer().contentChanged(confirm_->window);
+}
+
 std::string Finder::confirmText() const {
     if (!confirm_)
         return {};
+    if (!confirm_->alert.empty())
+        return confirm_->alert;
     if (confirm_->items.size() == 1)
         return "Are you sure you want to delete \u201c" + confirm_->items.front().filename().string() +
                "\u201d?";
@@ -1138,11 +1151,13 @@ void Finder::pasteItems(bool move) {
             beep();
             continue;
         }
+        CopyStatus status = CopyStatus::copied;
         if (move && !isVolumeRoot(*from)) {
             if (from->parent_path() == folder)
                 continue;
             std::string name = FinderNames::unusedName(folder, from->filename().string());
-            if (moveItem(*from, folder / name))
+            status = moveItem(*from, folder / name);
+            if (status == CopyStatus::copied)
                 pasted.push_back(name);
         } else {
             std::string base = from->filename().string();
@@ -1151,9 +1166,15 @@ void Finder::pasteItems(bool move) {
                 base = base.substr(0, stem) + " copy" + base.substr(stem);
             }
             std::string name = FinderNames::unusedName(folder, base);
-            fs::copy(*from, folder / name, fs::copy_options::recursive, ec);
-            if (!ec)
+            status = mac::FileManager::copyItem(*from, folder / name).status;
+            if (status == CopyStatus::copied)
                 pasted.push_back(name);
+        }
+        if (status == CopyStatus::intoItself) {
+            refresh();
+            showAlert("The folder \u201c" + from->filename().string() + "\u201d can\u2019t be " +
+                      (move ? "moved" : "copied") + " into itself.");
+            return;
         }
     }
     refresh();

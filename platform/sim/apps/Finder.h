@@ -197,6 +197,8 @@ class Finder : public SimApp {
         uint32_t window = 0;
         bool ownWindow = false;
         std::vector<std::filesystem::path> items;
+        // An alert with one OK button in place of the question, when set.
+        std::string alert;
     };
     struct ContextMenu {
         uint32_t window = 0;
@@ -207,6 +209,8 @@ class Finder : public SimApp {
     };
     struct Info {
         std::vector<std::filesystem::path> items;
+        // An alert with one OK button in place of the question, when set.
+        std::string alert;
     };
 
     void readSettings();
@@ -226,6 +230,8 @@ class Finder : public SimApp {
     void closeGoTo();
     void askDelete(const std::vector<std::filesystem::path>& items);
     void answerDelete(bool confirmed);
+    // Shows a message with one OK button, as a sheet on the key browser window or as a dialog.
+    void showAlert(const std::string& message);
     void moveToBin(const std::vector<std::filesystem::path>& items);
     void newFolder();
     void copyItems();

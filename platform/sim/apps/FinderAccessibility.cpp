@@ -76,7 +76,8 @@ std::vector<uint32_t> Finder::axChildren(uint32_t window, uint32_t element) cons
     }
     if (confirm_ && confirm_->ownWindow && confirm_->window == window) {
         if (element == 0)
-            out = {kCancelButton, kDeleteButton};
+            out = confirm_->alert.empty() ? std::vector<uint32_t>{kCancelButton, kDeleteButton}
+                                          : std::vector<uint32_t>{kDeleteButton};
         return out;
     }
     if (goTo_ && goTo_->ownWindow && goTo_->window == window) {
@@ -245,7 +246,7 @@ AXResult<AXValue> Finder::axAttribute(uint32_t window, uint32_t element, std::st
         if (name == "AXRole")
             return text("AXButton");
         if (name == "AXTitle")
-            return text(element == kCancelButton ? "Cancel" : "Delete");
+            return text(element == kCancelButton ? "Cancel" : confirm_->alert.empty() ? "Delete" : "OK");
         return frameValue(globalRect(w, {element == kCancelButton ? 200.0 : 310.0, 110, 100, 24}), name);
     }
 
@@ -318,7 +319,7 @@ AXResult<AXValue> Finder::axAttribute(uint32_t window, uint32_t element, std::st
             if (name == "AXRole")
                 return text("AXButton");
             if (name == "AXTitle")
-                return text(element == kCancelButton ? "Cancel" : "Delete");
+                return text(element == kCancelButton ? "Cancel" : confirm_->alert.empty() ? "Delete" : "OK");
             return frameValue(
                 globalRect(w,
                            {w->frame.width() / 2 + (element == kCancelButton ? -110.0 : 10.0), 70, 100, 24}),
