@@ -1,4 +1,5 @@
 // The key road as data: key events in, the context they meet, the events that come out.
+#include <algorithm>
 #include <vector>
 
 #include "main/core/keys/EventDispatcher.h"
@@ -32,6 +33,8 @@ struct Ev {
     bool posted = false;
     bool late = false;
     int copies = 0;
+    // The address bar opens (1) or closes (-1) just before the event.
+    int bar = 0;
     bool operator==(const Ev& o) const {
         return type == o.type && code == o.code && flags == o.flags && repeat == o.repeat;
     }
@@ -65,6 +68,29 @@ Ev afterCopies(int copies, Ev e) {
     e.copies = copies;
     return e;
 }
+Ev barOpens(Ev e) {
+    e.bar = 1;
+    return e;
+}
+Ev barCloses(Ev e) {
+    e.bar = -1;
+    return e;
+}
+
+// An address bar that takes every key while it shows, and notes them.
+struct NotingBar : AddressBar {
+    std::vector<Ev> taken;
+    void show(bool on) { isShowing_ = on; }
+    bool forward(const mac::Event& event) override {
+        if (!isShowing_)
+            return false;
+        taken.push_back({event.type(), event.keyCode(), event.flags()});
+        return true;
+    }
+    bool showOverFinder() override { return true; }
+    std::optional<mac::Rect> fileDialog(int32_t) override { return std::nullopt; }
+    void showOverPanel(mac::Rect, int32_t) override {}
+};
 
 void PrintTo(const Ev& e, std::ostream* os) {
     *os << (e.type == T::keyDown ? "down " : "up ") << e.code << " flags 0x" << std::hex << e.flags
@@ -83,6 +109,8 @@ struct Row {
     std::vector<Ev> out;
     std::vector<std::string> work = {};
     bool editing = false;
+    // The keys the address bar got.
+    std::vector<Ev> toBar = {};
 };
 
 const std::vector<Row>& rows() {
@@ -328,6 +356,34 @@ const std::vector<Row>& rows() {
          textEdit,
          {late(down(mac::KeyCode::home, fn)), up(mac::KeyCode::home, fn)},
          {down(mac::KeyCode::home, fn), up(mac::KeyCode::home, fn)}},
+        // The address bar takes the keys typed while it shows, down and up, and nothing else.
+        {"a key held before the address bar opened comes up in Finder",
+         {F::finderKeys},
+         finder,
+         {down(mac::KeyCode::escape), barOpens(up(mac::KeyCode::escape))},
+         {down(mac::KeyCode::escape), up(mac::KeyCode::escape)}},
+        {"a key held while option d opens the bar comes up in Finder",
+         {F::finderKeys},
+         finder,
+         {down(mac::KeyCode::n), barOpens(down(mac::KeyCode::a)), up(mac::KeyCode::a), up(mac::KeyCode::n)},
+         {down(mac::KeyCode::n), up(mac::KeyCode::n)},
+         {},
+         false,
+         {down(mac::KeyCode::a), up(mac::KeyCode::a)}},
+        {"a key held before the bar opened keeps its repeats and key-up",
+         {F::finderKeys},
+         finder,
+         {down(mac::KeyCode::n), barOpens(repeat(mac::KeyCode::n)), up(mac::KeyCode::n)},
+         {down(mac::KeyCode::n), repeat(mac::KeyCode::n), up(mac::KeyCode::n)}},
+        {"a key typed into the bar comes up there after the bar closed",
+         {F::finderKeys},
+         finder,
+         {barOpens(down(mac::KeyCode::a)), barCloses(up(mac::KeyCode::a)), down(mac::KeyCode::b),
+          up(mac::KeyCode::b)},
+         {down(mac::KeyCode::b), up(mac::KeyCode::b)},
+         {},
+         false,
+         {down(mac::KeyCode::a)}},
         {"own keystrokes pass untouched",
          {F::ctrlAsCommand},
          textEdit,
@@ -350,8 +406,13 @@ TEST_F(KeyRoadTest, EventVectors) {
             env.app = KeyApp{700, row.bundle};
         env.editing = row.editing;
         EventDispatcher& dispatcher = road.dispatcher;
+        NotingBar bar;
+        if (std::any_of(row.in.begin(), row.in.end(), [](const Ev& e) { return e.bar != 0; }))
+            dispatcher.setAddressBar(&bar);
         std::vector<Ev> out;
         for (const Ev& e : row.in) {
+            if (e.bar)
+                bar.show(e.bar > 0);
             if (e.unseen)
                 continue;
             auto event = mac::Event::keyboard(nullptr, static_cast<uint16_t>(e.code), e.type == T::keyDown);
@@ -374,6 +435,7 @@ TEST_F(KeyRoadTest, EventVectors) {
             }
         }
         EXPECT_EQ(out, row.out);
+        EXPECT_EQ(bar.taken, row.toBar);
         road.runQueued();
         EXPECT_EQ(road.performed, row.work);
     }

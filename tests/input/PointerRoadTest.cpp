@@ -237,5 +237,79 @@ TEST_F(PointerRoadTest, TheWheelTurnsTheVolumeOverTheMenuBarOrWithControlOption)
     }
 }
 
+// A stand-in for the modifier-drag grab: a left or right press with Control and Option is taken
+// and the pointer held until a press or release ends the hold.
+struct GrabStandIn : PointerWatcher {
+    bool holding = false;
+    int heldDrags = 0;
+    PressDecision pressed(const ButtonPress& press, InputEnvironment&) override {
+        if (press.button > 1 || (press.flags & (C | O)) != (C | O))
+            return PressDecision::pass();
+        holding = true;
+        return PressDecision::taken({});
+    }
+    Follows follows() const override { return {.holds = true}; }
+    bool holdsPointer() const override { return holding; }
+    void heldDrag(mac::Point) override { ++heldDrags; }
+    void heldEnd(mac::Point) override { holding = false; }
+};
+
+// Every release and drag whose press an application saw reaches it, and none whose press it did
+// not, whatever grab started or ended meanwhile.
+TEST_F(PointerRoadTest, AGrabKeepsOnlyTheButtonsItTook) {
+    const T lDown = T::leftMouseDown, lUp = T::leftMouseUp, lDrag = T::leftMouseDragged;
+    const T rDown = T::rightMouseDown, rUp = T::rightMouseUp, rDrag = T::rightMouseDragged;
+    struct Row {
+        const char* name;
+        std::vector<Timed> in;
+        std::vector<T> passed;
+    };
+    const std::vector<Row> rows = {
+        {"a grab by one button lets another's release through",
+         {{0, lDown},
+          {0.1, rDown, 0, C | O},
+          {0.2, rDrag, 0, C | O},
+          {0.3, lUp, 0, C | O},
+          {0.4, rUp, 0, C | O}},
+         {lDown, lUp}},
+        {"a taken button keeps its drags and release after another press ended the grab",
+         {{0, lDown, 0, C | O},
+          {0.1, lDrag, 0, C},
+          {0.2, rDown, 0, C},
+          {0.3, lDrag, 0, C},
+          {0.4, rDrag, 0, C},
+          {0.5, lUp, 0, C},
+          {0.6, rUp, 0, C}},
+         {rDown, rDrag, rUp}},
+        {"a grab's own button comes up dropped",
+         {{0, lDown, 0, C | O},
+          {0.1, lDrag, 0, C | O},
+          {0.2, lUp, 0, C | O},
+          {0.3, lDown},
+          {0.4, lDrag},
+          {0.5, lUp}},
+         {lDown, lDrag, lUp}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::Road road;
+        GrabStandIn grab;
+        road.dispatcher.addPointerWatcher(grab);
+        std::vector<T> passed;
+        const mac::Date start = now();
+        for (const Timed& e : row.in) {
+            mac::Event event = made(e);
+            if (e.type == rDown || e.type == rUp || e.type == rDrag)
+                event.setIntegerValue(mac::EventField::mouseButtonNumber, 1);
+            if (road.dispatcher.handle(e.type, event, start + e.at))
+                passed.push_back(e.type);
+        }
+        EXPECT_EQ(passed, row.passed);
+        EXPECT_FALSE(grab.holding);
+        EXPECT_FALSE(road.dispatcher.pendingReleases().isPending(0));
+        EXPECT_FALSE(road.dispatcher.pendingReleases().isPending(1));
+    }
+}
+
 }  // namespace
 }  // namespace cv

@@ -62,7 +62,7 @@ bool EventDispatcher::route(T type, mac::Event& event, mac::Date now) {
             return buttonRelease(type, event);
         case T::leftMouseDragged:
         case T::rightMouseDragged:
-            return drag(event);
+            return drag(type, event);
         case T::scrollWheel:
             return scroll(event, now);
         default:
@@ -85,12 +85,14 @@ void EventDispatcher::modifiersChanged(const mac::Event& event, mac::Date now) {
     startKey_.trackCommandTap(event.keyCode(), event.flags(), now, env_);
 }
 
-bool EventDispatcher::drag(const mac::Event& event) {
-    PointerWatcher* h = holder();
-    if (!h)
-        return true;
-    h->heldDrag(event.location());
-    return false;
+bool EventDispatcher::drag(T type, const mac::Event& event) {
+    if (PointerWatcher* h = holder()) {
+        h->heldDrag(event.location());
+        return false;
+    }
+    // A button whose press was taken keeps its drags away from the applications until it is
+    // released, also when another press ended the grab that took it.
+    return !pendingReleases_.isPending(type == T::leftMouseDragged ? 0 : 1);
 }
 
 void EventDispatcher::tapDisabled(T why) {
@@ -151,12 +153,11 @@ bool EventDispatcher::buttonRelease(T type, const mac::Event& event) {
     const int64_t button = buttonOf(type, event);
     if (!carriesOwnMark(event))
         held_.buttonChanged(button, false);
+    // A release of either button ends a grab, but it is dropped only when its own press was
+    // taken: a button the application saw go down must come up there too.
     if (button <= 1)
-        if (PointerWatcher* h = holder()) {
+        if (PointerWatcher* h = holder())
             h->heldEnd(event.location());
-            pendingReleases_.take(button);
-            return false;
-        }
     return !pendingReleases_.take(button);
 }
 
@@ -178,27 +179,39 @@ bool EventDispatcher::keyRoad(T type, mac::Event& event, mac::Date now, PendingK
         return true;
     if (type == T::keyUp)
         return keyUp(event, pending);
-    if (addressBar_ && addressBar_->isShowing())
+    if (addressBar_ && addressBar_->isShowing() && barMayTake(event, pending))
         return addressBarKey(event, now, pending);
     return keyDown(event, now, pending);
 }
 
+// A fresh press goes to the address bar while it shows; a repeat only when its press went there,
+// so that a key held before the bar opened keeps going to where it went down.
+bool EventDispatcher::barMayTake(const mac::Event& event, const PendingKeyUps& pending) const {
+    if (event.integerValue(mac::EventField::keyboardAutorepeat) == 0)
+        return true;
+    const std::optional<PendingUp> earlier = pending.find(event.keyCode());
+    return earlier && earlier->toAddressBar;
+}
+
 bool EventDispatcher::keyUp(mac::Event& event, PendingKeyUps& pending) {
     if (auto entry = pending.take(event.keyCode())) {
-        if (entry->kind == PendingUp::Kind::swallow)
+        if (entry->kind == PendingUp::Kind::swallow) {
+            // The address bar gets the key-ups of the keys whose key-down it took, and only
+            // those: a key held before the bar opened comes up where it went down.
+            if (entry->toAddressBar && addressBar_ && addressBar_->isShowing())
+                addressBar_->forward(event);
             return false;
+        }
         remap(event, entry->code, entry->flags);
         return true;
     }
-    if (addressBar_ && addressBar_->isShowing())
-        return !addressBar_->forward(event);
     return true;
 }
 
 bool EventDispatcher::addressBarKey(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
     if (!addressBar_->forward(event))
         return keyDown(event, now, pending);
-    pending.set(event.keyCode(), PendingUp::swallow());
+    pending.set(event.keyCode(), PendingUp::addressBar());
     return false;
 }
 

@@ -87,13 +87,14 @@ class EventDispatcher {
     bool route(mac::EventType type, mac::Event& event, mac::Date now);
     bool key(mac::EventType type, mac::Event& event, mac::Date now);
     void modifiersChanged(const mac::Event& event, mac::Date now);
-    bool drag(const mac::Event& event);
+    bool drag(mac::EventType type, const mac::Event& event);
     void pointerMoved(mac::Point at, mac::Date now);
     bool scroll(mac::Event& event, mac::Date now);
     bool keyRoad(mac::EventType type, mac::Event& event, mac::Date now, PendingKeyUps& pending);
     bool keyUp(mac::Event& event, PendingKeyUps& pending);
     // A key-down while the address bar shows: it takes the keys it wants.
     bool addressBarKey(mac::Event& event, mac::Date now, PendingKeyUps& pending);
+    bool barMayTake(const mac::Event& event, const PendingKeyUps& pending) const;
     bool keyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending);
     // Asks the steps that marked a key-down, in turn.
     bool askSteps(mac::Event& event, mac::Date now, PendingKeyUps& pending);

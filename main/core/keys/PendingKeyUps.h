@@ -13,8 +13,11 @@ struct PendingUp {
     Kind kind = Kind::swallow;
     int64_t code = 0;
     uint64_t flags = 0;
+    // The key-down went to the address bar, which gets the dropped key-up too.
+    bool toAddressBar = false;
 
     static PendingUp swallow() { return {}; }
+    static PendingUp addressBar() { return {Kind::swallow, 0, 0, true}; }
     static PendingUp replace(int64_t code, uint64_t flags) { return {Kind::replace, code, flags}; }
     bool operator==(const PendingUp&) const = default;
 };
