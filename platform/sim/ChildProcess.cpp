@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/Thread.h"
 #include "platform/sim/ToolPaths.h"
 
 extern char** environ;
@@ -325,7 +326,7 @@ bool ChildProcess::launch() const {
     if (!spawned)
         return false;
     const pid_t pid = spawned->pid;
-    std::thread([pid] {
+    startThread([pid] {
         int status;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

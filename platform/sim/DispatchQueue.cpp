@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/CrashCapture.h"
 #include "platform/RunLoop.h"
+#include "platform/Thread.h"
 
 namespace mac {
 
@@ -26,8 +26,6 @@ struct DispatchQueue::Impl {
     bool stopping = false;
 
     void workerLoop() {
-        // A crash on this thread, a stack overflow too, still reaches the crash log.
-        CrashCapture::prepareThread();
         std::unique_lock lock(mutex);
         for (;;) {
             wakeWorkers.wait(lock, [&] { return stopping || !work.empty(); });
@@ -79,7 +77,7 @@ void DispatchQueue::async(std::function<void()> work) {
         // Threads start as work arrives, up to the queue's width.
         if (impl_->threads.size() < impl_->width &&
             impl_->threads.size() < impl_->work.size() + impl_->running)
-            impl_->threads.emplace_back([impl = impl_.get()] { impl->workerLoop(); });
+            impl_->threads.push_back(startThread([impl = impl_.get()] { impl->workerLoop(); }));
     }
     impl_->wakeWorkers.notify_one();
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/Thread.h"
 #include "platform/sim/SimNetwork.h"
 
 namespace fs = std::filesystem;
@@ -178,7 +179,7 @@ SiteStandIn::SiteStandIn(std::string host, fs::path folder)
     server_->port = server_->http->bind_to_any_port("127.0.0.1");
     if (server_->port <= 0)
         return;
-    server_->thread = std::thread([server = server_.get()] { server->http->listen_after_bind(); });
+    server_->thread = startThread([server = server_.get()] { server->http->listen_after_bind(); });
     // A stop before the server listens would be lost, so wait until it does.
     while (!server_->http->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/RunLoop.h"
+#include "platform/Thread.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimNetwork.h"
 
@@ -267,7 +268,7 @@ WebTask WebRequest::start(std::function<void(WebResponse)> completion) const {
             waiting->work = RealWork(loop);
         },
         RunLoopMode::common);
-    std::thread([transfer, &loop, timer, completion = std::move(completion)]() mutable {
+    startThread([transfer, &loop, timer, completion = std::move(completion)]() mutable {
         transfer->run();
         loop.async([transfer, timer, completion = std::move(completion)]() mutable {
             timer->invalidate();
