@@ -3,7 +3,16 @@
 // file, sync, rename) that the writer thread does for it. Allocations made inside the timed loop are counted
 // by replacing the global operator new and reported per iteration.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <vector>
 
 #include <atomic>
 #include <cstdlib>
@@ -12,6 +21,7 @@
 #include <string>
 
 #include "platform/Preferences.h"
+#include "platform/sim/PlistCodec.h"
 #include "platform/sim/PreferenceStore.h"
 
 #include "bench/AllocationCounter.h"
@@ -117,5 +127,97 @@ static void BM_WriteBooleanAndFlush(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteBooleanAndFlush)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// How far the disk lags behind what was reported written when a writer is killed: a child sets
+// two domains in a loop and notes, in memory shared with this process, when each write returned;
+// it is killed with SIGKILL at a random moment, and the file then shows which write was the last
+// on disk. The lag is counted in writes and in time (from the return of the first write missing
+// on disk to the kill), beside one synchronous write of the same domain measured here.
+static void BM_LagUnderKill(benchmark::State& state) {
+    BenchHome bench;
+    constexpr int64_t maxWrites = 1 << 20;
+    auto* reported = static_cast<double*>(::mmap(nullptr, sizeof(double) * maxWrites, PROT_READ | PROT_WRITE,
+                                                 MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    auto seconds = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    const std::string domain = "com.corvalen.lag", other = "com.corvalen.lag-other";
+    // One synchronous write of the domain, for the goal's baseline.
+    double synchronous = 0;
+    for (int i = 0; i < 20; ++i) {
+        const double start = seconds();
+        Preferences::domain(domain).set("counter", PrefValue(int64_t{-1 - i}));
+        Preferences::flush();
+        synchronous += seconds() - start;
+    }
+    synchronous /= 20;
+    std::vector<double> writes, times;
+    std::mt19937 random(7);
+    for (auto _ : state) {
+        Preferences::domain(domain).set("counter", PrefValue(int64_t{-1}));
+        Preferences::flush();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int64_t i = 0; i < maxWrites; ++i) {
+                Preferences::domain(domain).set("counter", PrefValue(i));
+                Preferences::domain(other).set("counter", PrefValue(i));
+                reported[i] = seconds();
+            }
+            ::_exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(20000, 200000)(random)));
+        ::kill(pid, SIGKILL);
+        const double killed = seconds();
+        ::waitpid(pid, nullptr, 0);
+        Preferences::domain(domain).synchronize();
+        const int64_t onDisk = Preferences::domain(domain).integer("counter").value_or(-1);
+        int64_t last = onDisk;
+        while (last + 1 < maxWrites && reported[last + 1] > 0 && reported[last + 1] <= killed)
+            ++last;
+        writes.push_back(static_cast<double>(last - onDisk));
+        times.push_back(last > onDisk ? killed - reported[onDisk + 1] : 0);
+        std::fill(reported, reported + last + 2, 0.0);
+    }
+    auto percentile = [](std::vector<double> v, double p) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0
+                         : v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+    };
+    state.counters["lagWrites.median"] = percentile(writes, 0.5);
+    state.counters["lagWrites.p99"] = percentile(writes, 0.99);
+    state.counters["lagWrites.max"] = percentile(writes, 1);
+    state.counters["lagMs.median"] = percentile(times, 0.5) * 1000;
+    state.counters["lagMs.p99"] = percentile(times, 0.99) * 1000;
+    state.counters["lagMs.max"] = percentile(times, 1) * 1000;
+    state.counters["syncWriteMs"] = synchronous * 1000;
+    // The goal: the 99th percentile in time at most 2 synchronous writes.
+    state.counters["p99/syncWrite"] = synchronous > 0 ? percentile(times, 0.99) / synchronous : 0;
+    ::munmap(reported, sizeof(double) * maxWrites);
+}
+BENCHMARK(BM_LagUnderKill)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading a domain at the cap against reading a small one, per byte: a fresh store reads the
+// file each time.
+static void BM_ReadDomainOfSize(benchmark::State& state) {
+    BenchHome bench;
+    const size_t size = static_cast<size_t>(state.range(0));
+    const std::string domain = "com.corvalen.size";
+    std::string padding(size, 'x');
+    auto encoded = *sim::encodePlist(PrefValue(PrefValue::Dictionary{{"pad", PrefValue(padding)}}));
+    padding.resize(size - (encoded.size() - size));
+    encoded = *sim::encodePlist(PrefValue(PrefValue::Dictionary{{"pad", PrefValue(padding)}}));
+    const auto path = sim::preferencesFile(domain);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << encoded;
+    }
+    for (auto _ : state) {
+        // Another writer's change makes the next read load the file again.
+        sim::setPreferencesFolder(path.parent_path(), false);
+        benchmark::DoNotOptimize(Preferences::domain(domain).contains("pad"));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(encoded.size()));
+}
+BENCHMARK(BM_ReadDomainOfSize)->Arg(4 << 10)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -15,8 +15,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/CrashCapture.h"
 #include "platform/Preferences.h"
+#include "platform/Thread.h"
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
 
@@ -24,8 +24,9 @@ namespace mac {
 
 namespace {
 
-// A preferences file larger than this is not one; it reads as broken rather than filling memory.
-constexpr off_t kMaxFileSize = 64 << 20;
+// A preferences file larger than this is not one: it is not read, counts as unreadable (so it is
+// never replaced) and is reported with its size.
+constexpr off_t kMaxFileSize = off_t{4} << 20;
 constexpr std::string_view kGlobalFile = ".GlobalPreferences.plist";
 constexpr std::string_view kPlistSuffix = ".plist";
 // A write goes to ".<file>.corvalen-XXXXXX" first: hidden, and recognisable as ours.
@@ -92,8 +93,10 @@ std::optional<std::string> readAll(int fd, off_t expected) {
         if (n == 0)
             return bytes;
         bytes.append(buffer, static_cast<size_t>(n));
-        if (static_cast<off_t>(bytes.size()) > kMaxFileSize)
+        if (static_cast<off_t>(bytes.size()) > kMaxFileSize) {
+            errno = EFBIG;
             return std::nullopt;
+        }
     }
 }
 
@@ -113,6 +116,7 @@ struct PreferenceFileContent {
     bool unreadable = false;  // there, but could not be opened
     int error = 0;            // why it could not be opened
     bool broken = false;      // read, but not a property-list dictionary
+    off_t tooLarge = 0;       // the size of a file over the cap, which is not read
     FileStamp stamp;
     PrefValue::Dictionary values;
 };
@@ -139,9 +143,21 @@ PreferenceFileContent readDomainFile(const std::filesystem::path& path) {
     c.exists = true;
     c.stamp = stampFrom(st);
     std::optional<PrefValue> content;
-    // Only a regular file is read; anything else (a FIFO, a device, a folder) is broken.
-    if (S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize) {
-        if (auto bytes = readAll(file.fd, st.st_size))
+    // Only a regular file is read; anything else (a FIFO, a device, a folder) is broken. One
+    // over the cap (also one that grows past it while read) is left unread.
+    if (S_ISREG(st.st_mode) && st.st_size > kMaxFileSize) {
+        c.unreadable = true;
+        c.tooLarge = st.st_size;
+        return c;
+    }
+    if (S_ISREG(st.st_mode)) {
+        auto bytes = readAll(file.fd, st.st_size);
+        if (!bytes && errno == EFBIG) {
+            c.unreadable = true;
+            c.tooLarge = kMaxFileSize + 1;
+            return c;
+        }
+        if (bytes)
             content = sim::decodePlist(*bytes);
     }
     if (content && content->asDictionary())
@@ -410,7 +426,12 @@ void PreferenceStore::noteFile(PreferenceDomain& d, PreferenceFileContent conten
         return;
     d.reportedBroken = d.stamp;
     std::filesystem::path path = folder_ / d.fileName;
-    if (content.unreadable)
+    if (content.tooLarge)
+        report("Cannot read preferences file " + path.string() + ": it holds " +
+               std::to_string(content.tooLarge) + " bytes, more than the " +
+               std::to_string(kMaxFileSize >> 20) +
+               " MiB a preferences file may hold; it reads as empty and is not replaced.");
+    else if (content.unreadable)
         report("Cannot read preferences file " + path.string() + ": " + std::strerror(content.error) +
                "; it reads as empty and is not replaced.");
     else
@@ -423,7 +444,8 @@ void PreferenceStore::applyQueued(PreferenceDomain& d) {
     bool exists = d.fileExists;
     for (const auto& job : jobs_) {
         if (job.domain == &d)
-            job.edit.apply(values, exists);
+            for (const auto& edit : job.edits)
+                edit.apply(values, exists);
     }
     d.setValues(std::move(values));
     d.exists = exists;
@@ -580,12 +602,30 @@ void PreferenceStore::waitForRoom(std::unique_lock<std::mutex>& lock) {
 void PreferenceStore::enqueue(PreferenceDomain& d, PreferenceEdit edit) {
     if (!writer_) {
         writer_ = new Writer;
-        writer_->thread = std::thread([this, writer = writer_] { runWriter(writer); });
+        writer_->thread = startThread([this, writer = writer_] { runWriter(writer); });
         writer_->thread.detach();
     }
     if (jobs_.empty())
         queuedWork_ = RealWork(RunLoop::main());
-    jobs_.push_back({&d, std::move(edit)});
+    // A domain's waiting job takes the new edit in place of any it makes pointless, so the queue
+    // holds at most one waiting job per domain of at most one edit per key.
+    for (auto job = jobs_.rbegin(); job != jobs_.rend(); ++job) {
+        if (job->domain != &d || job->writing)
+            continue;
+        auto& edits = job->edits;
+        if (edit.kind == PreferenceEdit::Kind::replace || edit.kind == PreferenceEdit::Kind::removeDomain)
+            edits.clear();
+        else
+            std::erase_if(edits, [&](const PreferenceEdit& e) {
+                return (e.kind == PreferenceEdit::Kind::set || e.kind == PreferenceEdit::Kind::remove) &&
+                       e.key == edit.key;
+            });
+        edits.push_back(std::move(edit));
+        writer_->wake.notify_one();
+        return;
+    }
+    jobs_.push_back({&d, {}});
+    jobs_.back().edits.push_back(std::move(edit));
     writer_->wake.notify_one();
 }
 
@@ -597,8 +637,6 @@ bool PreferenceStore::flush() {
 }
 
 void PreferenceStore::runWriter(Writer* writer) {
-    // A crash on this thread, a stack overflow too, still reaches the crash log.
-    CrashCapture::prepareThread();
     std::unique_lock lock(mutex_);
     for (;;) {
         writer->wake.wait(lock, [&] { return !jobs_.empty(); });
@@ -615,8 +653,11 @@ void PreferenceStore::writeLeadingJobs(std::unique_lock<std::mutex>& lock) {
     // The jobs stay queued, and in place, while the file work runs: a reload of the domain
     // meanwhile still applies them, and callers only add jobs behind them.
     std::vector<const PreferenceEdit*> edits;
-    while (count < jobs_.size() && jobs_[count].domain == &d)
-        edits.push_back(&jobs_[count++].edit);
+    while (count < jobs_.size() && jobs_[count].domain == &d) {
+        jobs_[count].writing = true;
+        for (const auto& edit : jobs_[count++].edits)
+            edits.push_back(&edit);
+    }
     const std::filesystem::path folder = folder_;
     const uint64_t generation = folderGeneration_;
     const FileStamp known = d.stamp;

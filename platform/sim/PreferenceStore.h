@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/PrefValue.h"
 #include "platform/RunLoop.h"
@@ -89,7 +90,8 @@ struct PreferenceDomain {
 // cached in memory, written atomically and watched for changes by other processes.
 //
 // A write changes the values in memory at once and queues the edit; one writer thread puts the
-// queued edits on disk in the order asked, consecutive edits of one domain in one file write.
+// queued edits on disk, the edits of one domain in the order asked and folded into one file write
+// while they wait (a later write of a key replaces the earlier one still waiting).
 // Under the folder's lock it reads the file again when another process changed it and applies
 // this process's edits on top, so nothing another process wrote is lost. `flush` waits for the
 // queue, and so does the end of the process.
@@ -143,9 +145,13 @@ class PreferenceStore {
         std::condition_variable done;  // queued work was finished
         std::thread thread;
     };
+    // The edits of one domain waiting for one file write. A domain has at most one job that the
+    // writer has not started, and a new edit folds into it: the file written holds the latest
+    // state, so the disk lags at most one write behind what was reported done.
     struct Job {
         PreferenceDomain* domain;
-        PreferenceEdit edit;
+        std::vector<PreferenceEdit> edits;
+        bool writing = false;  // the writer is putting it on disk; it takes no more edits
     };
 
     PreferenceStore();

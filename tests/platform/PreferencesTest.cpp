@@ -549,4 +549,103 @@ TEST_F(PreferencesTest, KilledWritersLeaveOldOrNewAndTheNextWriteClearsTheirLeft
     }
 }
 
+// While another process holds the folder's lock, a burst of writes to two domains returns at
+// once (a later write replaces the one still waiting instead of queueing behind it), and the
+// end of a process that wrote them waits for the disk: the files then hold the last values.
+TEST_F(PreferencesTest, AWriteReplacesTheOneWaitingAndAnOrderlyEndFlushesIt) {
+    const std::string first = "com.corvalen.burst-a", second = "com.corvalen.burst-b";
+    struct Row {
+        const char* how;
+        std::function<void()> end;
+    };
+    // The runner's Quit, SIGTERM, SIGINT and --run-for all return from its main, which ends
+    // through the same exit handlers.
+    const Row rows[] = {
+        {"exit", [] { std::exit(0); }},
+        {"exit from another thread", [] { std::thread([] { std::exit(0); }).join(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.how);
+        int lockFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(lockFd, 0);
+        ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            // The lock belongs to the parent's open file; the child's writer must wait for it.
+            ::close(lockFd);
+            ::close(ready[0]);
+            ::alarm(60);
+            sim::setPreferencesFolder(folder, false);
+            Preferences a = Preferences::domain(first), b = Preferences::domain(second);
+            for (int i = 1; i <= 2000; ++i) {
+                a.set("counter", PrefValue(i));
+                b.set("counter", PrefValue(-i));
+            }
+            const char done = 1;
+            if (::write(ready[1], &done, 1) != 1)
+                ::_exit(2);
+            row.end();
+        }
+        ASSERT_GT(pid, 0);
+        ::close(ready[1]);
+        char done = 0;
+        // A burst that waited for the disk would never get here while the lock is held.
+        EXPECT_EQ(::read(ready[0], &done, 1), 1);
+        ::close(ready[0]);
+        ::close(lockFd);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        for (const auto& [domain, last] : {std::pair{first, 2000}, std::pair{second, -2000}}) {
+            auto onDisk = sim::decodePlist(fileBytes(sim::preferencesFile(domain)));
+            ASSERT_TRUE(onDisk && onDisk->asDictionary()) << domain;
+            EXPECT_EQ(onDisk->asDictionary()->at("counter"), PrefValue(last)) << domain;
+        }
+        std::filesystem::remove(sim::preferencesFile(first));
+        std::filesystem::remove(sim::preferencesFile(second));
+    }
+}
+
+// A file at the cap is read; one byte over it is not read, is reported with its size, and is
+// never replaced.
+TEST_F(PreferencesTest, AFileOverTheCapIsUnreadableAndKept) {
+    constexpr size_t cap = size_t{4} << 20;
+    auto fileOfSize = [](size_t size) {
+        std::string padding(size, 'x');
+        auto encoded = *sim::encodePlist(PrefValue(PrefValue::Dictionary{{"pad", PrefValue(padding)}}));
+        const size_t overhead = encoded.size() - size;
+        padding.resize(size - overhead);
+        encoded = *sim::encodePlist(PrefValue(PrefValue::Dictionary{{"pad", PrefValue(padding)}}));
+        EXPECT_EQ(encoded.size(), size);
+        return encoded;
+    };
+    struct Row {
+        const char* domain;
+        size_t size;
+        bool readable;
+    };
+    const Row rows[] = {{"com.corvalen.at-cap", cap, true}, {"com.corvalen.over-cap", cap + 1, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.domain);
+        const auto path = sim::preferencesFile(row.domain);
+        const std::string bytes = fileOfSize(row.size);
+        writeBytes(path, bytes);
+        reports.clear();
+        Preferences prefs = Preferences::domain(row.domain);
+        EXPECT_EQ(prefs.contains("pad"), row.readable);
+        EXPECT_EQ(prefs.set("added", PrefValue(true)), row.readable);
+        Preferences::flush();
+        if (row.readable) {
+            EXPECT_TRUE(reports.empty());
+            continue;
+        }
+        ASSERT_FALSE(reports.empty());
+        EXPECT_NE(reports.front().find(path.string()), std::string::npos) << reports.front();
+        EXPECT_NE(reports.front().find(std::to_string(row.size)), std::string::npos) << reports.front();
+        EXPECT_EQ(fileBytes(path), bytes);
+    }
+}
+
 }  // namespace
