@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -50,6 +51,12 @@ class FinderSync {
     // action runs in the extension, with the controller's targeted URL set.
     virtual std::shared_ptr<Menu> menu(FinderSyncMenuKind kind) { return nullptr; }
 };
+
+// For the application that owns an extension: whether the process `pid` (the sender the kernel
+// names for a message) is one that the system started for the Finder Sync extension at
+// `extensionBundle` and still runs. The system has not yet reaped such a process, so its id
+// cannot have passed to another; a process that merely runs the extension's executable is not it.
+bool isFinderSyncExtensionProcess(int32_t pid, const std::filesystem::path& extensionBundle);
 
 // The extension's entry point: makes the principal object and serves Finder until Finder ends
 // the extension. Answers the process's exit status.

@@ -33,7 +33,10 @@ int main(int argc, char** argv) {
                                             argc == 3 ? std::optional<std::string>(argv[2]) : std::nullopt};
     const auto bytes = datagram.encode();
     if (!bytes) {
-        std::fprintf(stderr, "post: %s was not sent: the name or text is not UTF-8, or too long\n", argv[1]);
+        std::fprintf(
+            stderr,
+            "post: %s was not sent: the name or text is not UTF-8, the name holds a NUL, or it is too long\n",
+            argv[1]);
         return 1;
     }
     const std::string folderPath = mac::sim::notificationFolder();

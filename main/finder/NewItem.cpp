@@ -1,6 +1,7 @@
 #include "main/finder/NewItem.h"
 
 #include <thread>
+#include <utility>
 
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/PostedEvents.h"
@@ -13,6 +14,7 @@
 #include "platform/Cursor.h"
 #include "platform/Events.h"
 #include "platform/FileLocations.h"
+#include "platform/FinderSync.h"
 #include "platform/KeyCodes.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -162,15 +164,34 @@ void NewItem::receive(const mac::DistributedNotification& notification) {
     if (!notification.object)
         return;
     // The message makes files, so only our own extension may send it: the sending process must
-    // run the executable file of the extension inside this application.
+    // be the one the system started for Finder from the extension inside this application.
     auto extension = ourExtensionPath();
-    auto executable = extension ? mac::Bundle(*extension).executablePath() : std::nullopt;
-    if (!executable || !NewItemRequest::sentBy(notification.senderPid, *executable)) {
-        log().log("dropped a request from process %d, which is not our extension",
-                  {std::to_string(notification.senderPid.value_or(0))});
+    const std::optional<int32_t> sender = notification.senderPid;
+    if (!extension || !sender || !mac::isFinderSyncExtensionProcess(*sender, *extension)) {
+        logForgedRequest(notification.senderPid.value_or(0));
         return;
     }
     handleFromFinder(*notification.object);
+}
+
+void NewItem::logForgedRequest(int32_t pid) {
+    // A flood of forged requests must not flood the log: a few lines per interval, and the next
+    // line written tells how many were left out.
+    const mac::Date now = loop_.now();
+    if (now - forgedLog_.intervalStart >= forgedLogInterval || now < forgedLog_.intervalStart) {
+        forgedLog_.intervalStart = now;
+        forgedLog_.lines = 0;
+    }
+    if (forgedLog_.lines >= forgedLinesPerInterval) {
+        ++forgedLog_.leftOut;
+        return;
+    }
+    ++forgedLog_.lines;
+    if (forgedLog_.leftOut > 0)
+        log().log("dropped a request from process %d, which is not our extension (and %d more left out)",
+                  {std::to_string(pid), std::to_string(std::exchange(forgedLog_.leftOut, 0))});
+    else
+        log().log("dropped a request from process %d, which is not our extension", {std::to_string(pid)});
 }
 
 void NewItem::handleFromFinder(const std::string& message) {

@@ -107,8 +107,13 @@ class NewItem {
     static std::optional<std::vector<Path>> finderSelection();
     static bool finderWindowUnderPointer();
 
+    // At most this many forged-request lines are logged in each interval of this many seconds.
+    static constexpr int forgedLinesPerInterval = 5;
+    static constexpr double forgedLogInterval = 10;
+
   private:
     void report(const std::string& error, const Path& folder);
+    void logForgedRequest(int32_t pid);
     void startRenamePoll(const Path& document);
     // Clicks the document's icon on the desktop; calls `done` with whether it was found.
     void selectOnDesktop(const Path& document, std::function<void(bool)> done);
@@ -121,6 +126,11 @@ class NewItem {
     std::shared_ptr<mac::Menu> shownMenu_;
     std::shared_ptr<mac::Window> carrier_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    struct {
+        mac::Date intervalStart;
+        int lines = 0;
+        int leftOut = 0;
+    } forgedLog_;
 };
 
 }  // namespace cv

@@ -1,9 +1,5 @@
 #include "main/finder/NewItemRequest.h"
 
-#include <sys/stat.h>
-
-#include "platform/ProcessPath.h"
-
 namespace cv {
 
 std::optional<NewItemRequest> NewItemRequest::parse(std::string_view message) {
@@ -20,20 +16,6 @@ std::optional<NewItemRequest> NewItemRequest::parse(std::string_view message) {
     if (kind.empty() || folder.empty())
         return std::nullopt;
     return NewItemRequest{std::string(kind), std::string(folder)};
-}
-
-bool NewItemRequest::sentBy(std::optional<int32_t> senderPid,
-                            const std::filesystem::path& extensionExecutable) {
-    if (!senderPid)
-        return false;
-    auto running = mac::processExecutablePath(*senderPid);
-    if (!running)
-        return false;
-    struct stat a {
-    }, b{};
-    if (::stat(running->c_str(), &a) != 0 || ::stat(extensionExecutable.c_str(), &b) != 0)
-        return false;
-    return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace cv

@@ -19,10 +19,6 @@ struct NewItemRequest {
     // Splits the text at its first "|"; a folder path that holds "|" stays whole. Nothing unless
     // both pieces are non-empty.
     static std::optional<NewItemRequest> parse(std::string_view message);
-
-    // Whether the process that sent a message runs the very executable file (same device and
-    // inode) of the extension at `extensionExecutable`. False when either cannot be read.
-    static bool sentBy(std::optional<int32_t> senderPid, const std::filesystem::path& extensionExecutable);
 };
 
 }  // namespace cv

@@ -32,6 +32,9 @@ std::optional<std::vector<std::byte>> NotificationDatagram::encode() const {
         return std::nullopt;
     if (!isValidUtf8(name) || (object && !isValidUtf8(*object)))
         return std::nullopt;
+    // A name is a C string on the receiving side: one with a NUL would be read as another.
+    if (name.find('\0') != std::string::npos)
+        return std::nullopt;
     std::vector<std::byte> out;
     out.reserve(headerSize + name.size() + objectSize);
     out.insert(out.end(), std::begin(magic), std::end(magic));
@@ -79,6 +82,8 @@ DecodedDatagram decodeDatagram(std::span<const std::byte> bytes) {
         out.object = text(headerSize + nameSize, objectSize);
     if (!isValidUtf8(out.name) || (out.object && !isValidUtf8(*out.object)))
         return {std::nullopt, DatagramError::badUtf8};
+    if (out.name.find('\0') != std::string::npos)
+        return {std::nullopt, DatagramError::nulInName};
     return {std::move(out), DatagramError::none};
 }
 
@@ -100,6 +105,8 @@ const char* describe(DatagramError error) {
             return "empty name";
         case DatagramError::badUtf8:
             return "text is not valid UTF-8";
+        case DatagramError::nulInName:
+            return "a NUL character in its name";
     }
     return "malformed";
 }

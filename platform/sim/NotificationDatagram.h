@@ -39,7 +39,8 @@ enum class DatagramError : uint8_t {
     badFlags,
     badLength,
     emptyName,
-    badUtf8
+    badUtf8,
+    nulInName
 };
 
 struct DecodedDatagram {

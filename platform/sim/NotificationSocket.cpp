@@ -1,5 +1,7 @@
 #include "platform/sim/NotificationSocket.h"
 
+#include <poll.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -21,8 +23,18 @@ namespace {
 std::mutex folderMutex;
 std::optional<std::string> folderOverride;
 
+// Writes one line to standard error without ever waiting: when nobody drains it (a full pipe),
+// the line is left out rather than holding the poster.
 void logLine(const std::string& text) {
-    std::fprintf(stderr, "Distributed notifications: %s\n", text.c_str());
+    std::string line = "Distributed notifications: " + text + "\n";
+    // A pipe takes a write of this size whole, or not at all, once poll finds room.
+    if (line.size() > 4000)
+        line = line.substr(0, 3996) + "...\n";
+    pollfd out{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT))
+        return;
+    ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    (void)written;
 }
 
 // Process sockets are named "<pid>.sock"; anything else in the folder is left alone.
@@ -185,8 +197,8 @@ int NotificationFolder::sendToAll(std::span<const std::byte> bytes, int* lost) c
             ::unlinkat(fd_, entry->d_name, 0);
         } else if (errno != ENOENT) {
             // A full queue (the receiver is busy) or another failure: the kernel did not take it.
-            logLine(std::string("receiver ") + entry->d_name +
-                    " did not get the notification: " + std::strerror(errno));
+            // The caller hears of it through `lost`; a receiver that never reads must not
+            // make every post write a line.
             if (lost)
                 ++*lost;
         }

@@ -131,4 +131,41 @@ TEST_F(FinderSyncHostTest, ExtensionThatIgnoresTheRequestToEndIsKilledWithItsGro
     EXPECT_NE(logs[0].find("did not end"), std::string::npos) << logs[0];
 }
 
+// Finder never waits for an extension: one that greets and never reads is stopped once what
+// waits for it fills the outbox, with one log line, and Finder goes on answering.
+TEST_F(FinderSyncHostTest, AnExtensionThatNeverReadsIsStoppedAndFinderGoesOn) {
+    install(R"({"directories": ["/"]})", false, "while :; do sleep 1; done\n");
+    answer(R"({"items":[{"title":"Open"}]})");
+    const pid_t pid = host.runningPids().front();
+    for (int i = 0; i < 20000 && !host.runningPids().empty(); ++i)
+        host.observe(home.root() / ("Folder " + std::to_string(i)));
+    EXPECT_TRUE(host.runningPids().empty());
+    EXPECT_NE(::kill(pid, 0), 0);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("does not read"), std::string::npos) << logs[0];
+    // It stays down until it is enabled again, and Finder's menus work without it.
+    host.sync();
+    EXPECT_TRUE(host.runningPids().empty());
+    EXPECT_TRUE(host.menuItems(0, home.root()).empty());
+    EXPECT_EQ(logs.size(), 1u);
+}
+
+// A reply line over the limit is dropped to its end; the extension's next reply is used.
+TEST_F(FinderSyncHostTest, AnOversizeLineIsDroppedAndTheNextReplyUsed) {
+    install(R"({"directories": ["/"]})", false,
+            "n=0; while IFS= read -r line; do\n"
+            "  if [ $n = 0 ]; then head -c 2097152 /dev/zero | tr '\\0' x; echo;\n"
+            "  else cat \"$1\"; echo; fi; n=1\n"
+            "done\n");
+    answer(R"({"items":[{"title":"Fresh"}]})");
+    EXPECT_TRUE(host.menuItems(0, home.root()).empty());
+    ASSERT_FALSE(logs.empty());
+    EXPECT_NE(logs[0].find("dropped a line of more than 1 MiB"), std::string::npos) << logs[0];
+    for (int i = 0; i < 3; ++i) {
+        auto items = host.menuItems(0, home.root());
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].title, "Fresh");
+    }
+}
+
 }  // namespace

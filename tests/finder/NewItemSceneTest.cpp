@@ -1,9 +1,13 @@
 #include "tests/finder/NewItemScene.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Bookmark.h"
+#include "platform/Bundle.h"
 #include "platform/ChildProcess.h"
+#include "platform/FinderSync.h"
 #include "platform/Preferences.h"
 #include "platform/sim/SimApp.h"
 #include "platform/sim/SimSound.h"
@@ -187,6 +191,74 @@ TEST_F(NewItemScene, OnlyOurOwnExtensionMayAskForFiles) {
     std::ifstream log(home.root() / ".system" / "unified.log");
     std::string text((std::istreambuf_iterator<char>(log)), {});
     EXPECT_NE(text.find("dropped a request from process"), std::string::npos) << text;
+}
+
+// Only the process Finder started for our extension, while it runs, is our extension: not
+// another process running the same executable, not this one, not an id Finder has reaped.
+TEST_F(NewItemScene, TheSenderMustBeTheExtensionFinderStarted) {
+    enableExtension();
+    finder->syncHost().sync();
+    ASSERT_EQ(finder->syncHost().runningPids().size(), 1u);
+    const pid_t extension = finder->syncHost().runningPids().front();
+    const fs::path bundle = *cv::NewItem::ourExtensionPath();
+    const fs::path executable = *mac::Bundle(bundle).executablePath();
+    // The same executable, run by another process of the user; it waits on its input.
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t impostor = ::fork();
+    if (impostor == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::execl(executable.c_str(), executable.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ASSERT_GT(impostor, 0);
+    struct Row {
+        const char* who;
+        std::optional<int32_t> pid;
+        bool accepted;
+    } rows[] = {
+        {"the extension Finder started", extension, true},
+        {"the extension's executable run by another process", impostor, false},
+        {"this process", ::getpid(), false},
+        {"no sender", std::nullopt, false},
+        {"the extension of another bundle", extension, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.who);
+        const fs::path of =
+            std::string(row.who) == "the extension of another bundle"
+                ? home.root() / "Applications" / "Other.app" / "Contents" / "PlugIns" / "Pellory.appex"
+                : bundle;
+        EXPECT_EQ(row.pid && mac::isFinderSyncExtensionProcess(*row.pid, of), row.accepted);
+    }
+    ::close(input[1]);
+    ::kill(impostor, SIGKILL);
+    ::waitpid(impostor, nullptr, 0);
+    // Once Finder has reaped its extension, the id is nobody's.
+    finder->syncHost().stopAll();
+    EXPECT_FALSE(mac::isFinderSyncExtensionProcess(extension, bundle));
+}
+
+// A flood of forged requests makes a few log lines, not one each.
+TEST_F(NewItemScene, ForgedRequestsAreLoggedAtALimitedRate) {
+    newItem->start();
+    const std::string message = "text|" + work.string();
+    for (int i = 0; i < 40; ++i)
+        mac::DistributedNotificationCenter::defaultCenter().post("com.corvalen.mac.newitem", message);
+    auto dropped = [&] {
+        std::ifstream log(home.root() / ".system" / "unified.log");
+        std::string text((std::istreambuf_iterator<char>(log)), {});
+        size_t lines = 0;
+        for (size_t at = text.find("dropped a request"); at != std::string::npos;
+             at = text.find("dropped a request", at + 1))
+            ++lines;
+        return lines;
+    };
+    EXPECT_TRUE(waitFor([&] { return dropped() >= size_t(cv::NewItem::forgedLinesPerInterval); }));
+    scene.settle();
+    EXPECT_EQ(dropped(), size_t(cv::NewItem::forgedLinesPerInterval));
+    EXPECT_EQ(entries(work), 0u);
 }
 
 TEST_F(NewItemScene, BadRequestsAreIgnoredAndNothingIsOverwritten) {

@@ -68,21 +68,6 @@ TEST(NewItemRequestParse, SplitsAtTheFirstBarOnly) {
     }
 }
 
-TEST(NewItemRequestSender, OnlyTheSameExecutableFileCounts) {
-    mac::sim::TemporaryHome home;
-    fs::path self = fs::read_symlink("/proc/self/exe");
-    fs::path copy = home.root() / "copy";
-    fs::copy_file(self, copy);
-    fs::path link = home.root() / "link";
-    fs::create_hard_link(self, link);
-    EXPECT_TRUE(NewItemRequest::sentBy(::getpid(), self));
-    EXPECT_TRUE(NewItemRequest::sentBy(::getpid(), link)) << "another name of the same file";
-    EXPECT_FALSE(NewItemRequest::sentBy(::getpid(), copy)) << "an equal copy is another file";
-    EXPECT_FALSE(NewItemRequest::sentBy(std::nullopt, self));
-    EXPECT_FALSE(NewItemRequest::sentBy(0, self));
-    EXPECT_FALSE(NewItemRequest::sentBy(::getpid(), home.root() / "missing"));
-}
-
 TEST(NewItemFolders, TemplatesAreSortedWithoutHiddenFilesAndTheAboutFile) {
     mac::sim::TemporaryHome home;
     fs::path folder = home.root() / "Templates";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 using mac::sim::decodeDatagram;
@@ -97,6 +98,27 @@ TEST(NotificationDatagram, DropsMalformedDatagrams) {
     for (int i = 0; i < 4; ++i)
         oversized[8 + i] = std::byte(objectSize >> (8 * i));
     EXPECT_EQ(decodeDatagram(oversized).error, Error::badLength);
+}
+
+// A name with a NUL would be read as a shorter one by whoever takes it as a C string: neither
+// side lets one through. An object may hold one: it is text, delivered whole.
+TEST(NotificationDatagram, ANameWithANulIsRefusedOnBothSides) {
+    using namespace std::string_literals;
+    const std::string names[] = {"\0"s, "com.corvalen.mac.newitem\0evil"s, "\0com.corvalen.mac.newitem"s,
+                                 "com.corvalen\0.mac"s};
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.size());
+        EXPECT_FALSE((NotificationDatagram{name, "text|/tmp"}.encode()));
+        // The same datagram made by hand, as another program might send it.
+        auto bytes = encoded(std::string(name.size(), 'n'), "text|/tmp");
+        std::memcpy(bytes.data() + NotificationDatagram::headerSize, name.data(), name.size());
+        auto decoded = decodeDatagram(bytes);
+        EXPECT_FALSE(decoded.datagram);
+        EXPECT_EQ(decoded.error, Error::nulInName);
+    }
+    auto withNulObject = decodeDatagram(encoded("name", "a\0b"s));
+    ASSERT_TRUE(withNulObject.datagram);
+    EXPECT_EQ(*withNulObject.datagram->object, "a\0b"s);
 }
 
 TEST(NotificationDatagram, ValidatesUtf8) {

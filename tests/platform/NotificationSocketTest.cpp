@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -146,6 +147,51 @@ TEST_F(NotificationSocketTest, ReachesEveryLiveSocketAndClearsStaleOnes) {
     listening.reset();
     EXPECT_FALSE(fs::exists(folder + "/" + ownSocketName())) << "the socket file goes with the socket";
     EXPECT_EQ(poster.sendToAll(good("lost")), 0) << "nobody listens";
+}
+
+// A receiver the kernel cannot hand the notification to, beside one that never reads; the
+// poster's standard error is a pipe nobody drains. Every post still returns at once, the losses
+// counted rather than logged.
+TEST_F(NotificationSocketTest, APosterToAReceiverThatNeverReadsNeverWaits) {
+    auto stopped = NotificationSocket::bind(NotificationFolder::open(folder, true).value());
+    ASSERT_TRUE(stopped);
+    // A receiver the kernel can never hand a datagram to: a stream socket under a process's name.
+    const int refusing = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = folder + "/4000000001.sock";
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(refusing, 1), 0);
+    }
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(errors[1], STDERR_FILENO);
+        // A post that waits on the full pipe ends the child rather than the test.
+        ::alarm(60);
+        auto poster = NotificationFolder::open(folder, false);
+        if (!poster)
+            ::_exit(2);
+        int lostPosts = 0, reachedPosts = 0;
+        for (int i = 0; i < 5000; ++i) {
+            int lost = 0;
+            reachedPosts +=
+                poster->sendToAll(good("com.corvalen.mac.flood", std::string(200, 'x')), &lost) > 0;
+            lostPosts += lost > 0;
+        }
+        ::_exit(lostPosts > 0 ? 0 : reachedPosts > 0 ? 4 : 3);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(errors[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "a post waited";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no folder, 3: nothing reached the receiver, 4: nothing was lost";
+    ::close(errors[0]);
+    ::close(refusing);
 }
 
 TEST_F(NotificationSocketTest, DropsBadDatagramsAndKeepsReading) {

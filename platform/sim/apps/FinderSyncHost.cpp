@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -186,6 +187,8 @@ bool FinderSyncHost::start(Extension& e) {
         ::close(out[0]);
         return false;
     }
+    // Writes to the extension never wait: what it has not taken yet waits in the outbox.
+    ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
     e.pid = pid;
     e.toChild = in[1];
     e.fromChild = out[0];
@@ -230,43 +233,97 @@ std::vector<pid_t> FinderSyncHost::runningPids() const {
     return out;
 }
 
+bool FinderSyncHost::startedExtension(pid_t pid, const fs::path& bundle) const {
+    if (pid <= 0)
+        return false;
+    for (const auto& e : running_) {
+        if (e.pid != pid)
+            continue;
+        std::error_code ec;
+        return e.bundle.lexically_normal() == bundle.lexically_normal() ||
+               fs::equivalent(e.bundle, bundle, ec);
+    }
+    return false;
+}
+
 bool FinderSyncHost::send(Extension& e, const std::string& line) {
-    std::string data = line + "\n";
-    size_t done = 0;
+    if (e.pid <= 0 || e.toChild < 0)
+        return false;
+    if (e.outbox.size() + line.size() + 1 > outboxLimit) {
+        // It stays down, as one that ended by itself, until the registry is written again.
+        log_("Finder Sync: " + e.identifier + " does not read what Finder sends; stopping it");
+        stop(e);
+        fallen_[e.identifier] = e.registrySeen;
+        return false;
+    }
+    e.outbox += line;
+    e.outbox += '\n';
+    return drainOutbox(e);
+}
+
+bool FinderSyncHost::drainOutbox(Extension& e) {
     // A broken pipe must not end Finder.
     struct sigaction ignore {
     }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
-    while (done < data.size()) {
-        ssize_t n = ::write(e.toChild, data.data() + done, data.size() - done);
-        if (n <= 0)
+    bool gone = false;
+    size_t done = 0;
+    while (done < e.outbox.size()) {
+        ssize_t n = ::write(e.toChild, e.outbox.data() + done, e.outbox.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
             break;
+        if (n <= 0) {
+            gone = true;
+            break;
+        }
         done += static_cast<size_t>(n);
     }
     ::sigaction(SIGPIPE, &previous, nullptr);
-    return done == data.size();
+    e.outbox.erase(0, done);
+    if (gone)
+        e.outbox.clear();
+    return !gone;
 }
 
 bool FinderSyncHost::readLine(Extension& e, std::string& line, double seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (true) {
-        if (size_t nl = e.pending.find('\n'); nl != std::string::npos) {
-            line = e.pending.substr(0, nl);
+        const size_t nl = e.pending.find('\n');
+        const bool tooLong = (nl == std::string::npos ? e.pending.size() : nl) > lineLimit;
+        if (tooLong && !e.skippingLine) {
+            log_("Finder Sync: dropped a line of more than " + std::to_string(lineLimit >> 20) +
+                 " MiB from " + e.identifier);
+            e.skippingLine = true;
+        }
+        if (nl != std::string::npos) {
+            // A line over the limit counts as the answer it was, with nothing in it: what comes
+            // after it is read as usual.
+            line = e.skippingLine ? std::string() : e.pending.substr(0, nl);
+            e.skippingLine = false;
             e.pending.erase(0, nl + 1);
             return true;
         }
-        if (e.pending.size() > (1 << 20))
-            return false;
+        if (e.skippingLine)
+            e.pending.clear();
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                           std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0 || e.fromChild < 0)
             return false;
-        pollfd p{e.fromChild, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+        // The extension may be waiting for the rest of a request before it answers.
+        pollfd p[2] = {{e.fromChild, POLLIN, 0}, {e.outbox.empty() ? -1 : e.toChild, POLLOUT, 0}};
+        if (::poll(p, 2, static_cast<int>(left.count())) <= 0)
             return false;
-        char buffer[4096];
+        if (p[1].revents & (POLLOUT | POLLERR | POLLHUP))
+            drainOutbox(e);
+        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        char buffer[16384];
         ssize_t n = ::read(e.fromChild, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return false;
         e.pending.append(buffer, static_cast<size_t>(n));

@@ -36,6 +36,10 @@ class FinderSyncHost {
     static constexpr double greetingTimeLimit = 10.0;
     // How long an extension has to end when stopped before it is killed.
     static constexpr double stopTimeLimit = 1.0;
+    // What may wait for an extension to read it; an extension that lets more pile up is stopped.
+    static constexpr size_t outboxLimit = 256 * 1024;
+    // The longest line an extension may send; a longer one is dropped to its end.
+    static constexpr size_t lineLimit = 1 << 20;
 
     FinderSyncHost();
     ~FinderSyncHost();
@@ -51,6 +55,8 @@ class FinderSyncHost {
     // Tells every running extension that watches `folder` that a window now shows it.
     void observe(const std::filesystem::path& folder);
     std::vector<pid_t> runningPids() const;
+    // Whether `pid` is an extension this host started from `bundle` and has not reaped yet.
+    bool startedExtension(pid_t pid, const std::filesystem::path& bundle) const;
     void stopAll();
     // Where the host's log lines go; standard error by default.
     void setLog(std::function<void(const std::string&)> log);
@@ -63,6 +69,10 @@ class FinderSyncHost {
         int toChild = -1;
         int fromChild = -1;
         std::string pending;  // bytes read past the last line
+        // Dropping a line over the limit up to its end.
+        bool skippingLine = false;
+        // Messages written but not yet taken by the extension; never more than `outboxLimit`.
+        std::string outbox;
         std::vector<std::filesystem::path> directories;
         bool greeted = false;
         // Menu replies that came too late: they are still on their way and are skipped, so a
@@ -73,7 +83,11 @@ class FinderSyncHost {
     };
     bool start(Extension& e);
     void stop(Extension& e);
+    // Queues a line for the extension and writes what it takes without waiting; an extension
+    // whose outbox is full is stopped. False when the line will not reach it.
     bool send(Extension& e, const std::string& line);
+    // Writes what the outbox holds while the extension takes it; false when it went away.
+    bool drainOutbox(Extension& e);
     bool readLine(Extension& e, std::string& line, double seconds);
     bool watches(Extension& e, const std::filesystem::path& target);
 
