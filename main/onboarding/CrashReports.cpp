@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 
 #include "main/onboarding/FeedbackPage.h"
@@ -40,7 +41,93 @@ std::optional<std::string> readPending(size_t limit) {
     return std::nullopt;
 }
 
+bool crashReportPathDelimiter(char c) {
+    return c == ']' || c == '"' || c == '\'' || c == ')' || c == '\n';
+}
+
+// Replaces every occurrence of `text` in `line`, and the rest of the path it starts (up to a
+// closing bracket or quote), with "<path>".
+void crashReportCutPaths(std::string& line, const std::string& text) {
+    if (text.size() < 2)
+        return;
+    for (size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 6)) {
+        size_t end = at + text.size();
+        while (end < line.size() && !crashReportPathDelimiter(line[end]))
+            ++end;
+        line.replace(at, end - at, "<path>");
+    }
+}
+
+// Whether `name` stands in `line` at `at` as a word of its own.
+bool crashReportWordAt(const std::string& line, size_t at, size_t length) {
+    auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    return (at == 0 || !wordChar(line[at - 1])) &&
+           (at + length >= line.size() || !wordChar(line[at + length]));
+}
+
+// One line of a crash log as a report may carry it.
+std::string crashReportLine(std::string line, const std::string& home, const std::string& user) {
+    // A frame names its image by file name, as a Mac's report does: "/x/y/app(+0x1) [0x2]".
+    if (!line.empty() && line.front() == '/') {
+        const size_t open = line.find('(');
+        const size_t slash = line.rfind('/', open == std::string::npos ? line.size() : open);
+        line.erase(0, slash + 1);
+    }
+    // A path in brackets or quotes (an exception's reason names its file so) becomes "<path>",
+    // spaces and all.
+    const std::pair<char, char> spans[] = {{'[', ']'}, {'"', '"'}, {'\'', '\''}};
+    for (const auto& [open, close] : spans) {
+        for (size_t at = line.find(open); at != std::string::npos; at = line.find(open, at + 1)) {
+            const size_t end = line.find(close, at + 1);
+            if (end == std::string::npos)
+                break;
+            const std::string inside = line.substr(at + 1, end - at - 1);
+            if (inside.find('/') != std::string::npos && inside.find("0x") != 0) {
+                line.replace(at + 1, end - at - 1, "<path>");
+                at += 7;
+            }
+        }
+    }
+    // The home folder anywhere, and any other absolute path left in the text.
+    crashReportCutPaths(line, home);
+    for (size_t at = line.find('/'); at != std::string::npos; at = line.find('/', at + 1)) {
+        const bool starts = at == 0 || line[at - 1] == ' ' || line[at - 1] == ':' || line[at - 1] == '=';
+        const size_t end = line.find_first_of(" \n", at);
+        const std::string token = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (starts && token.size() > 1 && token.find('/', 1) != std::string::npos && token != "<path>") {
+            line.replace(at, token.size(), "<path>");
+            at += 5;
+        }
+    }
+    // The user's name as a word of its own.
+    if (user.size() >= 2)
+        for (size_t at = line.find(user); at != std::string::npos; at = line.find(user, at + 1))
+            if (crashReportWordAt(line, at, user.size()))
+                line.replace(at, user.size(), "<user>");
+    return line;
+}
+
 }  // namespace
+
+std::string CrashReports::scrubbed(const std::string& log, const fs::path& home) {
+    std::string homeText = home.lexically_normal().string();
+    while (homeText.size() > 1 && homeText.back() == '/')
+        homeText.pop_back();
+    const std::string user = home.lexically_normal().filename().string();
+    std::string out;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        const bool lineEnd = end != std::string::npos;
+        if (!lineEnd)
+            end = log.size();
+        out += crashReportLine(log.substr(start, end - start), homeText, user);
+        if (lineEnd)
+            out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
 
 std::string_view CrashReports::rawValue(Choice choice) {
     switch (choice) {
@@ -171,7 +258,8 @@ nlohmann::json CrashReports::report(const std::string& log) {
     const auto& bundle = mac::Bundle::main();
     return {
         {"kind", "bug"},
-        {"message", "Automatic crash report (anonymous)\n\n" + mac::leadingCharacters(log, reportCharacters)},
+        {"message", "Automatic crash report (anonymous)\n\n" +
+                        mac::leadingCharacters(scrubbed(log, mac::FileLocations::home()), reportCharacters)},
         {"email", ""},
         {"version", bundle.shortVersion().value_or("?")},
         {"build", bundle.version().value_or("?")},

@@ -55,8 +55,11 @@ class CrashReports {
     // Sends, deletes or offers the pending log.
     void offerPending();
     static bool hasPending();
-    // The anonymous report of a log.
+    // The anonymous report of a log: only what the offer promises. Paths (a file named in an
+    // exception's reason, the home folder) become "<path>", frames name their image by file
+    // name, and the user's name is left out.
     static nlohmann::json report(const std::string& log);
+    static std::string scrubbed(const std::string& log, const std::filesystem::path& home);
     static void discard();
 
   private:

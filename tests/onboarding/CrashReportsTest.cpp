@@ -10,7 +10,9 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileLocations.h"
 #include "platform/Preferences.h"
+#include "platform/Thread.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Window.h"
 #include "tests/onboarding/OutreachScene.h"
@@ -59,6 +61,14 @@ const std::vector<Crash>& crashes() {
          [] {
              mac::DispatchQueue queue("crash");
              queue.async([] { recurse(0); });
+             for (;;)
+                 pause();
+         },
+         SIGSEGV, "Signal 11"},
+        {"recursion on a thread the platform started",
+         [] {
+             // Web transfers, child waiters, queue workers and the preference writer all start so.
+             mac::startThread([] { recurse(0); }).detach();
              for (;;)
                  pause();
          },
@@ -250,6 +260,44 @@ TEST_F(CrashReportsTest, TheReportCarriesTheFirst4500CharactersAndTheMachine) {
     EXPECT_EQ(report["build"], "310");
     EXPECT_EQ(report["macos"], "Version 15.5 (Build 24F74)");
     EXPECT_EQ(report["mac"], "Mac15,3 (Intel)");
+}
+
+// A report carries where in Corvalen the problem happened, never a file or the user's name.
+TEST_F(CrashReportsTest, TheReportNamesNoPathAndNoUser) {
+    const std::string home = mac::FileLocations::home().string();
+    const std::string user = mac::FileLocations::home().filename().string();
+    struct Row {
+        std::string log;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"Exception: std::filesystem::__cxx11::filesystem_error: filesystem error: cannot open: No such file "
+         "[/Users/alice/Documents/Secret salary plan.numbers]",
+         "Exception: std::filesystem::__cxx11::filesystem_error: filesystem error: cannot open: No such file "
+         "[<path>]"},
+        {"Exception: std::runtime_error: cannot read \"" + home + "/Documents/My plans.txt\" now",
+         "Exception: std::runtime_error: cannot read \"<path>\" now"},
+        {"Exception: std::runtime_error: copy '/Volumes/Backup disk/a b' failed",
+         "Exception: std::runtime_error: copy '<path>' failed"},
+        {"Exception: std::runtime_error: no room in " + home + "/Library/Caches",
+         "Exception: std::runtime_error: no room in <path>"},
+        {"Exception: std::runtime_error: open /etc/hosts: denied",
+         "Exception: std::runtime_error: open <path> denied"},
+        {"/home/" + user + "/src/build/corvalen-sim(+0x3ea4dc) [0x55d0c43ea4dc]",
+         "corvalen-sim(+0x3ea4dc) [0x55d0c43ea4dc]"},
+        {"/lib/x86_64-linux-gnu/libc.so.6(__libc_start_main+0x85) [0x7f0a]",
+         "libc.so.6(__libc_start_main+0x85) [0x7f0a]"},
+        {"Signal 11", "Signal 11"},
+        {"Exception: std::runtime_error: user " + user + " denied",
+         "Exception: std::runtime_error: user <user> denied"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.log);
+        const std::string message = CrashReports::report(row.log + "\n")["message"];
+        EXPECT_EQ(message, "Automatic crash report (anonymous)\n\n" + row.expected + "\n");
+        EXPECT_EQ(message.find(home), std::string::npos);
+        EXPECT_EQ(message.find("/Users/"), std::string::npos);
+    }
 }
 
 TEST_F(CrashReportsTest, APendingLogIsReadAtMostItsFirst64KiB) {
