@@ -3,8 +3,10 @@
 // taking Finder or the panel to the folder.
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "main/core/keys/EventFlags.h"
+#include "platform/EventTap.h"
 #include "platform/FileLocations.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
@@ -90,6 +92,47 @@ TEST_F(AddressBarScene, OptionDAndF4OpenItToo) {
         scene->press(mac::KeyCode::escape);
         EXPECT_FALSE(bar().isShowing()) << code;
     }
+}
+
+// A key held while the bar opens comes up where it went down: the bar takes only the key-ups
+// of the keys it took. A listening tap at the stream's tail sees what reaches Finder.
+TEST_F(AddressBarScene, AKeyHeldWhileTheBarOpensComesUpInFinder) {
+    using T = mac::EventType;
+    std::map<int64_t, int> down;  // key-downs minus key-ups that reached Finder, per key
+    auto tail = mac::EventTap::create(mac::TapPlacement::tailAppend, mac::TapKind::listenOnly,
+                                      mac::eventMaskBit(T::keyDown) | mac::eventMaskBit(T::keyUp),
+                                      [&](T type, const mac::Event& e) -> std::optional<mac::Event> {
+                                          if (e.integerValue(mac::EventField::keyboardAutorepeat) == 0)
+                                              down[e.keyCode()] += type == T::keyDown ? 1 : -1;
+                                          return e;
+                                      });
+    ASSERT_NE(tail, nullptr);
+    struct Row {
+        const char* opener;
+        uint16_t held;
+        uint16_t key;
+        uint64_t flags;
+    } rows[] = {
+        {"F4 with Escape held", mac::KeyCode::escape, mac::KeyCode::f4, 0},
+        {"Option+D with Escape held", mac::KeyCode::escape, mac::KeyCode::d, Flag::option},
+        {"Control+L with Escape held", mac::KeyCode::escape, mac::KeyCode::l, C},
+        {"Option+D with N held", mac::KeyCode::n, mac::KeyCode::d, Flag::option},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.opener);
+        down.clear();
+        scene->keyDown(row.held);
+        scene->press(row.key, row.flags);
+        scene->settle();
+        ASSERT_TRUE(bar().isShowing());
+        scene->keyUp(row.held);
+        scene->settle();
+        EXPECT_EQ(down[row.held], 0) << "Finder still holds the key";
+        scene->press(mac::KeyCode::escape);
+        scene->settle();
+        EXPECT_FALSE(bar().isShowing());
+    }
+    tail->invalidate();
 }
 
 TEST_F(AddressBarScene, TypingDownAndReturnTakeFinderToTheSuggestedFolder) {
