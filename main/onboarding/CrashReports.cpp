@@ -82,9 +82,11 @@ std::string crashReportLine(std::string line, const std::string& home, const std
             if (end == std::string::npos)
                 break;
             const std::string inside = line.substr(at + 1, end - at - 1);
-            if (inside.find('/') != std::string::npos && inside.find("0x") != 0) {
+            if (inside.find('/') != std::string::npos) {
                 line.replace(at + 1, end - at - 1, "<path>");
                 at += 7;
+            } else {
+                at = end;  // a closing quote never opens the next span
             }
         }
     }

@@ -288,6 +288,8 @@ TEST_F(CrashReportsTest, TheReportNamesNoPathAndNoUser) {
         {"/lib/x86_64-linux-gnu/libc.so.6(__libc_start_main+0x85) [0x7f0a]",
          "libc.so.6(__libc_start_main+0x85) [0x7f0a]"},
         {"Signal 11", "Signal 11"},
+        {"Exception: std::runtime_error: \"a\" then /tmp/x/y then \"b\"",
+         "Exception: std::runtime_error: \"a\" then <path> then \"b\""},
         {"Exception: std::runtime_error: user " + user + " denied",
          "Exception: std::runtime_error: user <user> denied"},
     };
