@@ -155,8 +155,9 @@ TEST_F(SnapAssistScene, ANewerSnapKeyCancelsTheOfferAndIsNeverThePanelsKey) {
         EXPECT_EQ(frame(document), DragSnap::rect(Z::topLeft, area()));
         EXPECT_EQ(frame(first), (mac::Rect{300, 200, 500, 350}));
         EXPECT_EQ(frame(second), (mac::Rect{350, 250, 500, 350}));
-        if (row.apart > SnapAssist::delay)
+        if (row.apart > SnapAssist::delay) {
             EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/snap-assist-left-then-up.png"));
+        }
     }
     // Plain arrows are still the panel's.
     snapKey(mac::KeyCode::right);
