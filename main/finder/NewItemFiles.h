@@ -28,7 +28,8 @@ fs::path uniqueURL(std::string_view name, const fs::path& folder);
 
 // The folder a request from outside may create in: `path` with every link and ".." resolved,
 // which must be a directory inside `home` (the home folder itself included), and not inside an
-// application or extension bundle. Nothing otherwise.
+// application or extension bundle. Nothing otherwise. A path too long to resolve in one call is
+// taken as written and opened one component at a time, and must hold no link.
 std::optional<fs::path> requestFolder(const std::string& path, const fs::path& home);
 
 // What making a document gave: its path, or why it failed.
@@ -38,14 +39,16 @@ struct Made {
 };
 
 // Makes a document in `folder` under the first free number of `name`, with the bytes of `source`
-// (a template file) or empty. The file is created exclusively through a handle on the folder, so
+// (a template file) or empty. The file is created exclusively through a handle on the folder
+// (opened one component at a time when its path is beyond the system's limit), so
 // nothing is ever overwritten and a name taken meanwhile moves on to the next number. A failed
 // copy leaves no file behind. Its dates are now.
 Made create(const fs::path& folder, std::string_view name, const std::optional<fs::path>& source);
 
 // The user's templates: the folder's entries, hidden ones and `aboutFileName` left out, sorted by
-// name ignoring letter case. Empty when the folder is missing or unreadable.
-std::vector<fs::path> userTemplates(const fs::path& folder);
+// name as the user's locale (or `locale`) orders names, letter case aside. Empty when the folder
+// is missing or unreadable.
+std::vector<fs::path> userTemplates(const fs::path& folder, std::string_view locale = {});
 
 // The file that explains the templates folder, and its text.
 inline constexpr std::string_view aboutFileName = "About this folder.txt";
