@@ -159,6 +159,9 @@ TEST_P(PinnedPlacement, ActsOnThePinnedWindowAndTheBorderFollows) {
     EXPECT_EQ(Coordinates::flip(pin->panel().frame()),
               (mac::Rect{expected->minX() - b, expected->minY() - b, expected->width() + 2 * b,
                          expected->height() + 2 * b}));
+    if (row.expect == E::zone) {
+        EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/pinned-" + row.name + ".png"));
+    }
 }
 
 const PinnedRow pinnedRows[] = {
