@@ -30,6 +30,14 @@ class TextComparer {
     // A key whose byte order is the order of `compare`: sorting many texts compares keys.
     std::string sortKey(std::string_view text) const;
 
+    // The text reduced for matching under the options: canonically decomposed, so that composed
+    // and decomposed forms agree; without its combining marks when diacritics are ignored; in
+    // the locale's lower case when case is ignored. Texts that match share their keys' bytes.
+    std::string matchKey(std::string_view text) const;
+    // Whether `part` occurs in `text` under the options: anywhere, or `anchored` at its start.
+    // An empty part occurs in every text.
+    bool contains(std::string_view text, std::string_view part, bool anchored = false) const;
+
     // The current user's locale identifier.
     static std::string currentLocale();
 

@@ -72,8 +72,12 @@ class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
     // Runs the main run loop until `terminate` was asked for or `seconds` have passed.
     void run(double seconds = 1e12);
     // Ends the application, as the status menu's Quit does: `run` returns and
-    // `applicationWillTerminate` saves what must be saved.
-    void terminate() { terminateRequested_ = true; }
+    // `applicationWillTerminate` saves what must be saved. A self-test in progress stops at once
+    // and ends, putting everything back, first.
+    void terminate() {
+        terminateRequested_ = true;
+        core.selfTest.askToQuit();
+    }
     bool terminateRequested() const { return terminateRequested_; }
 
     // Asks for confirmation and uninstalls Corvalen (the settings window's Help page).

@@ -86,7 +86,11 @@ std::vector<std::string> suggestions(const std::string& folder, std::string_view
     // With nothing after the last "/" no list shows, so the folder is not read at all.
     if (prefix.empty())
         return {};
-    const std::string lowerPrefix = mac::lowercased(prefix);
+    // Names match as the user's locale matches text: case and accents aside, composed and
+    // decomposed forms alike (names on disk are often decomposed).
+    const std::string prefixKey = naturalOrder.matchKey(prefix);
+    if (prefixKey.empty())
+        return {};
     struct Match {
         std::string name;
         bool isFolder;
@@ -103,12 +107,11 @@ std::vector<std::string> suggestions(const std::string& folder, std::string_view
         if (name.starts_with('.'))
             continue;
         // A cheap look at the bytes first: most names in a large folder share nothing with it.
-        if (name.size() >= prefix.size() && static_cast<unsigned char>(prefix[0]) < 0x80 &&
-            static_cast<unsigned char>(name[0]) < 0x80 &&
-            std::tolower(static_cast<unsigned char>(name[0])) != static_cast<unsigned char>(lowerPrefix[0]))
+        if (static_cast<unsigned char>(prefixKey[0]) < 0x80 && static_cast<unsigned char>(name[0]) < 0x80 &&
+            std::tolower(static_cast<unsigned char>(name[0])) != static_cast<unsigned char>(prefixKey[0]))
             continue;
-        std::string lower = mac::lowercased(name);
-        if (!lower.starts_with(lowerPrefix) || lower == lowerPrefix)
+        const std::string key = naturalOrder.matchKey(name);
+        if (!key.starts_with(prefixKey) || key == prefixKey)
             continue;
         std::error_code typeError;
         matches.push_back({std::move(name), it->is_directory(typeError)});

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "main/core/keys/KeyTarget.h"
 #include "main/core/keys/PostedEvents.h"
 #include "platform/KeyCodes.h"
 #include "platform/Workspace.h"
@@ -85,9 +86,17 @@ bool goToFieldHasFocus(const mac::AXElement& app) {
 void check(std::shared_ptr<int> counter, std::string path, mac::AXElement app, mac::RunLoop* loop) {
     ++*counter;
     if (goToFieldHasFocus(app)) {
+        // Return goes only to the field the path was typed into: a user who switched away in
+        // the meantime gets no line break in another application.
+        const std::optional<KeyTarget> target = app.pid() ? KeyTarget::of(*app.pid()) : std::nullopt;
+        if (!target)
+            return;
         postKeystroke(mac::KeyCode::a, mac::EventFlag::command);
         postText(path);
-        loop->asyncAfter(0.25, [] { postKeystroke(mac::KeyCode::returnKey, 0); });
+        loop->asyncAfter(0.25, [target] {
+            if (target->holds())
+                postKeystroke(mac::KeyCode::returnKey, 0);
+        });
         return;
     }
     if (*counter >= maxChecks)
@@ -153,6 +162,10 @@ void openInFinder(const std::string& path, int32_t pid, mac::RunLoop& loop) {
         app->activate();
     mac::RunLoop* l = &loop;
     loop.asyncAfter(0.15, [path, pid, l] {
+        // Finder must have come forward: otherwise the chain ends and nothing is posted.
+        auto front = mac::Workspace::frontmostApplication();
+        if (!front || front->processIdentifier() != pid)
+            return;
         postKeystroke(mac::KeyCode::g, mac::EventFlag::shift | mac::EventFlag::command);
         check(std::make_shared<int>(0), path, mac::AXElement::application(pid), l);
     });

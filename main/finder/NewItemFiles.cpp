@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "platform/FileManager.h"
+#include "platform/TextCompare.h"
 #include "platform/Utf8.h"
 
 namespace cv::NewItemFiles {
@@ -28,15 +29,68 @@ struct Fd {
     }
 };
 
+// Opens a folder one component at a time from the root, each through the handle of the one
+// before and never through a link, so that a path longer than the system's limit opens too.
+// A negative descriptor, with errno set, when a component is missing, not a folder or a link.
+int openFolderByComponents(const fs::path& folder) {
+    if (!folder.is_absolute()) {
+        errno = EINVAL;
+        return -1;
+    }
+    int dir = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const fs::path& part : folder.relative_path()) {
+        if (dir < 0)
+            return dir;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            ::close(dir);
+            errno = EINVAL;
+            return -1;
+        }
+        const int next = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(dir);
+        errno = error;
+        dir = next;
+    }
+    return dir;
+}
+
+// Whether a path is too long for the calls that take a whole path.
+bool beyondPathLimit(const fs::path& path) {
+    return path.native().size() >= PATH_MAX;
+}
+
+// The folder of a request whose path is too long to resolve in one call: taken as written, with
+// "." and ".." worked out in the text, it must lie inside the home folder (as given or resolved)
+// and open by components without meeting a link, so the text is already the resolved path.
+std::optional<fs::path> longRequestFolder(const fs::path& path, const fs::path& home,
+                                          const fs::path& homeResolved) {
+    fs::path normal = path.lexically_normal();
+    if (!normal.empty() && normal.filename().empty())
+        normal = normal.parent_path();
+    auto under = [](const fs::path& p, const fs::path& root) -> std::optional<fs::path> {
+        const fs::path rest = p.lexically_relative(root);
+        if (rest.empty() || *rest.begin() == "..")
+            return std::nullopt;
+        return rest;
+    };
+    std::optional<fs::path> rest = under(normal, homeResolved);
+    if (!rest)
+        rest = under(normal, home.lexically_normal());
+    if (!rest)
+        return std::nullopt;
+    const fs::path folder = *rest == "." ? homeResolved : homeResolved / *rest;
+    Fd dir{openFolderByComponents(folder)};
+    if (dir.fd < 0)
+        return std::nullopt;
+    return folder;
+}
+
 bool isBundle(const fs::path& component) {
     auto ext = component.extension().string();
     return ext == ".app" || ext == ".appex";
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -117,8 +171,11 @@ int openCreationFolder(const fs::path& home, const fs::path& folder) {
             parts = partsBelowHome(folder, base);
         }
     }
-    if (!parts)
-        return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (!parts) {
+        // A folder deeper than the system's path limit is opened one component at a time.
+        return beyondPathLimit(folder) ? openFolderByComponents(folder)
+                                       : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
     Fd current{::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     for (const auto& part : *parts) {
         if (current.fd < 0)
@@ -161,16 +218,25 @@ fs::path uniqueURL(std::string_view name, const fs::path& folder) {
 std::optional<fs::path> requestFolder(const std::string& path, const fs::path& home) {
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
         return std::nullopt;
-    char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved))
-        return std::nullopt;
     char homeResolved[PATH_MAX];
     if (!::realpath(home.c_str(), homeResolved))
         return std::nullopt;
-    fs::path folder(resolved), root(homeResolved);
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const fs::path root(homeResolved);
+    fs::path folder;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved)) {
+        folder = resolved;
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return std::nullopt;
+    } else if (errno == ENAMETOOLONG || beyondPathLimit(path)) {
+        auto found = longRequestFolder(path, home, root);
+        if (!found)
+            return std::nullopt;
+        folder = *found;
+    } else {
         return std::nullopt;
+    }
     auto f = folder.begin();
     for (auto r = root.begin(); r != root.end(); ++r, ++f)
         if (f == folder.end() || *f != *r)
@@ -240,8 +306,13 @@ Made create(const fs::path& home, const fs::path& folder, std::string_view name,
     return made;
 }
 
-std::vector<fs::path> userTemplates(const fs::path& folder) {
-    std::vector<fs::path> out;
+std::vector<fs::path> userTemplates(const fs::path& folder, std::string_view locale) {
+    struct Entry {
+        std::string key;
+        fs::path path;
+    };
+    const mac::TextComparer order(mac::CompareOption::caseInsensitive, locale);
+    std::vector<Entry> entries;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
@@ -253,11 +324,15 @@ std::vector<fs::path> userTemplates(const fs::path& folder) {
             ec.clear();
             continue;
         }
-        out.push_back(it->path());
+        entries.push_back({order.sortKey(name), it->path()});
     }
-    std::stable_sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
-        return lowered(a.filename().string()) < lowered(b.filename().string());
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.path.filename() < b.path.filename();
     });
+    std::vector<fs::path> out;
+    out.reserve(entries.size());
+    for (Entry& e : entries)
+        out.push_back(std::move(e.path));
     return out;
 }
 

@@ -28,7 +28,8 @@ fs::path uniqueURL(std::string_view name, const fs::path& folder);
 
 // The folder a request from outside may create in: `path` with every link and ".." resolved,
 // which must be a directory inside `home` (the home folder itself included), and not inside an
-// application or extension bundle. Nothing otherwise.
+// application or extension bundle. Nothing otherwise. A path too long to resolve in one call is
+// taken as written and opened one component at a time, and must hold no link.
 std::optional<fs::path> requestFolder(const std::string& path, const fs::path& home);
 
 // What making a document gave: its path, or why it failed.
@@ -41,16 +42,16 @@ struct Made {
 // (a template: a regular file, or a folder copied whole with its links as links) or empty. The
 // file is created exclusively through a handle on the folder, so nothing is ever overwritten and
 // a name taken meanwhile moves on to the next number; a folder inside `home` is reached from a
-// handle on the home without following a link. Nothing opened can wait (a pipe is refused), a
-// folder template is never copied into itself, and a failed copy leaves nothing behind. Its
-// dates are now.
+// handle on the home without following a link, and one beyond the system's path limit is opened
+// one component at a time. Nothing opened can wait (a pipe is refused), a folder template is
+// never copied into itself, and a failed copy leaves nothing behind. Its dates are now.
 Made create(const fs::path& home, const fs::path& folder, std::string_view name,
             const std::optional<fs::path>& source);
 
 // The user's templates: the folder's regular files and folders (links, pipes, sockets and devices
-// are not offered), hidden ones and `aboutFileName` left out, sorted by name ignoring letter case. Empty when
-// the folder is missing or unreadable.
-std::vector<fs::path> userTemplates(const fs::path& folder);
+// are not offered), hidden ones and `aboutFileName` left out, sorted by name as the user's locale
+// (or `locale`) orders names, letter case aside. Empty when the folder is missing or unreadable.
+std::vector<fs::path> userTemplates(const fs::path& folder, std::string_view locale = {});
 
 // The file that explains the templates folder, and its text.
 inline constexpr std::string_view aboutFileName = "About this folder.txt";

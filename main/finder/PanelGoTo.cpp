@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "main/core/keys/KeyTarget.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/finder/FinderWindowFolder.h"
 #include "platform/Accessibility.h"
@@ -75,8 +76,10 @@ void PanelGoTo::start(const std::string& path, int32_t pid) {
     loop_.asyncAfter(firstKeyDelay, [chain] {
         if (chain->ended())
             return;
-        if (isFrontmost(chain->pid))
-            postKeystroke(mac::KeyCode::g, mac::EventFlag::shift | mac::EventFlag::command);
+        // The application must have come forward: otherwise the chain ends and nothing is posted.
+        if (!isFrontmost(chain->pid))
+            return;
+        postKeystroke(mac::KeyCode::g, mac::EventFlag::shift | mac::EventFlag::command);
         chain->loop->asyncAfter(firstCheckDelay, [chain] { check(chain); });
     });
 }
@@ -91,10 +94,15 @@ void PanelGoTo::check(const std::shared_ptr<Chain>& chain) {
             auto focused = chain->app.get<mac::AXElement>("AXFocusedUIElement");
             const bool fieldHasKeys =
                 focused && (*focused == *field || focused->get<std::string>("AXIdentifier") == pathFieldID);
-            if (isFrontmost(chain->pid) && fieldHasKeys) {
+            const std::optional<KeyTarget> target = fieldHasKeys ? KeyTarget::of(chain->pid) : std::nullopt;
+            if (target) {
                 postKeystroke(mac::KeyCode::a, mac::EventFlag::command);
                 FinderWindowFolder::postText(chain->path);
-                chain->loop->asyncAfter(returnDelay, [] { postKeystroke(mac::KeyCode::returnKey, 0); });
+                // Return only while the same field of the same application has the keys.
+                chain->loop->asyncAfter(returnDelay, [chain, target] {
+                    if (!chain->ended() && target->holds())
+                        postKeystroke(mac::KeyCode::returnKey, 0);
+                });
                 return;
             }
         }

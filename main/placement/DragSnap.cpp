@@ -4,6 +4,7 @@
 
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
+#include "main/core/app/WindowAtPoint.h"
 #include "main/placement/SnapAssist.h"
 #include "main/placement/WindowFrames.h"
 #include "main/placement/WindowMemory.h"
@@ -120,7 +121,7 @@ void DragSnap::mouseDown(mac::Point p) {
     reset();
     if (macOSTilingOn())
         return;
-    auto element = WindowFrames::elementAt(p, WindowFrames::readTimeout);
+    auto element = WindowAtPoint::element(p, WindowFrames::readTimeout);
     if (!element)
         return;
     if (auto pid = element->pid(); !pid || *pid == mac::RunningApplication::current().processIdentifier())
@@ -152,6 +153,8 @@ void DragSnap::dragged(mac::Point p) {
         if (now->origin == startFrame_->origin)
             return;
         moving_ = true;
+        // A window moved by hand ends any offer made for an earlier snap.
+        assist_.cancel();
     }
     const mac::ScreenInfo* screen = Coordinates::screen(screens_, p);
     const std::optional<Zone> z =

@@ -4,11 +4,13 @@
 #include <limits>
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/WindowAtPoint.h"
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/Pause.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/placement/DragSnap.h"
 #include "main/placement/KeepOnTop.h"
+#include "main/placement/SnapAssist.h"
 #include "main/placement/WindowFrames.h"
 #include "platform/Screens.h"
 #include "platform/System.h"
@@ -26,8 +28,9 @@ std::string whole(const mac::Rect& r) {
 
 }  // namespace
 
-GrabMove::GrabMove(mac::RunLoop& loop, InputEnvironment& env, ExcludedApps& excluded, KeepOnTop& keepOnTop)
-    : loop_(loop), env_(env), excluded_(excluded), keepOnTop_(keepOnTop) {}
+GrabMove::GrabMove(mac::RunLoop& loop, InputEnvironment& env, ExcludedApps& excluded, KeepOnTop& keepOnTop,
+                   SnapAssist& assist)
+    : loop_(loop), env_(env), excluded_(excluded), keepOnTop_(keepOnTop), assist_(assist) {}
 
 GrabMove::~GrabMove() {
     *alive_ = false;
@@ -81,7 +84,7 @@ std::pair<mac::CursorShape, std::string> GrabMove::pointer(Mode mode, Edges e, i
 }
 
 std::optional<std::pair<mac::AXElement, mac::Rect>> GrabMove::window(mac::Point at) const {
-    auto element = WindowFrames::elementAt(at, lookupTimeout);
+    auto element = WindowAtPoint::element(at, lookupTimeout);
     if (!element)
         return std::nullopt;
     auto pid = element->pid();
@@ -164,6 +167,8 @@ void GrabMove::apply() {
     const double dx = pending_->x - startPoint_.x, dy = pending_->y - startPoint_.y;
     if (dx == 0 && dy == 0 && !changed_)
         return;
+    if (!changed_)
+        assist_.cancel();
     changed_ = true;
     if (mode_ == Mode::resize) {
         const mac::Rect frame = resized(startFrame_, dx, dy, edges_);

@@ -16,6 +16,7 @@ namespace cv {
 
 class ExcludedApps;
 class KeepOnTop;
+class SnapAssist;
 
 // Moving and resizing another application's window by holding Control and Option and dragging
 // anywhere inside it: the left button moves, the right button (or Shift added) resizes from the
@@ -32,7 +33,8 @@ class GrabMove : public PointerWatcher {
     static constexpr mac::Size minSize{160, 100};
     static constexpr double lookupTimeout = 0.15;
 
-    GrabMove(mac::RunLoop& loop, InputEnvironment& env, ExcludedApps& excluded, KeepOnTop& keepOnTop);
+    GrabMove(mac::RunLoop& loop, InputEnvironment& env, ExcludedApps& excluded, KeepOnTop& keepOnTop,
+             SnapAssist& assist);
     ~GrabMove() override;
     GrabMove(const GrabMove&) = delete;
     GrabMove& operator=(const GrabMove&) = delete;
@@ -77,6 +79,7 @@ class GrabMove : public PointerWatcher {
     InputEnvironment& env_;
     ExcludedApps& excluded_;
     KeepOnTop& keepOnTop_;
+    SnapAssist& assist_;
 
     bool active_ = false;
     std::optional<mac::AXElement> window_;

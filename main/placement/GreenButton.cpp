@@ -1,8 +1,10 @@
 #include "main/placement/GreenButton.h"
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/WindowAtPoint.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/placement/DragSnap.h"
+#include "main/placement/SnapAssist.h"
 #include "main/placement/SnapMove.h"
 #include "main/placement/WindowFrames.h"
 #include "main/placement/WindowMemory.h"
@@ -13,7 +15,7 @@
 namespace cv {
 
 std::optional<mac::AXElement> GreenButton::greenButtonWindow(mac::Point at) {
-    auto element = WindowFrames::elementAt(at, lookupTimeout);
+    auto element = WindowAtPoint::element(at, lookupTimeout);
     if (!element)
         return std::nullopt;
     const auto subrole = element->get<std::string>("AXSubrole");
@@ -49,6 +51,7 @@ void GreenButton::fillOrRestore(const mac::AXElement& window) {
         return;
     const mac::Rect area = *usable;
     const WindowKey key = WindowKey::of(window);
+    assist_.cancel();
     WindowFrames::raise(window);
     mac::Rect next = area;
     if (SnapMove::spot(*frame, area) == DragSnap::Zone::top) {

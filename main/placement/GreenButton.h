@@ -9,6 +9,7 @@
 
 namespace cv {
 
+class SnapAssist;
 class WindowMemory;
 
 // The green button fills the screen: a click on another application's green (full-screen or
@@ -23,7 +24,8 @@ class GreenButton : public PointerWatcher {
     static constexpr double restoreWidthPercent = 15;
     static constexpr double restoreHeightPercent = 12;
 
-    GreenButton(InputEnvironment& env, WindowMemory& memory) : env_(env), memory_(memory) {}
+    GreenButton(InputEnvironment& env, WindowMemory& memory, SnapAssist& assist)
+        : env_(env), memory_(memory), assist_(assist) {}
 
     // The window whose green button lies at a point (window-server coordinates), or nothing.
     static std::optional<mac::AXElement> greenButtonWindow(mac::Point at);
@@ -34,6 +36,7 @@ class GreenButton : public PointerWatcher {
   private:
     InputEnvironment& env_;
     WindowMemory& memory_;
+    SnapAssist& assist_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "main/core/app/Coordinates.h"
+#include "main/core/app/WindowAtPoint.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/placement/KeepOnTop.h"
 #include "platform/Cursor.h"
 #include "platform/Events.h"
 #include "platform/Screens.h"
 #include "platform/System.h"
-#include "platform/WindowList.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
@@ -322,16 +322,11 @@ void PinnedWindow::activateRealWindow() {
 
 namespace {
 
-// Whether the pinned window is the frontmost ordinary window under a point, so that input
-// replayed there reaches it and no other application's window.
+// Whether the pinned window is the window under a point, so that input replayed there reaches it
+// and no other application's window.
 bool frontmostAt(uint32_t windowID, mac::Point at) {
-    for (const mac::WindowInfo& w : mac::copyWindowList(mac::WindowListOption::onScreenOnly |
-                                                        mac::WindowListOption::excludeDesktopElements)) {
-        if (w.layer != mac::WindowLayer::normal || !w.bounds.contains(at))
-            continue;
-        return w.number == windowID;
-    }
-    return false;
+    const auto w = WindowAtPoint::window(at);
+    return w && w->number == windowID;
 }
 
 }  // namespace

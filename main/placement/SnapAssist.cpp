@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "main/core/app/Coordinates.h"
+#include "main/core/keys/EventFlags.h"
 #include "main/core/look/DarkPanel.h"
 #include "main/core/look/RoundedMask.h"
 #include "main/placement/WindowFrames.h"
@@ -56,6 +57,7 @@ std::optional<mac::Rect> SnapAssist::freeHalf(DragSnap::Zone zone, const mac::Re
 }
 
 void SnapAssist::offer(DragSnap::Zone zone, const mac::AXElement& snapped, const mac::Rect& area) {
+    cancel();
     if (!env_.isOn(Fix::snapAssist))
         return;
     if (env_.selfTestRunning() && !allowDuringSelfTest)
@@ -75,8 +77,6 @@ void SnapAssist::offer(DragSnap::Zone zone, const mac::AXElement& snapped, const
     }
     if (offered.empty())
         return;
-    if (timer_)
-        timer_->invalidate();
     timer_ = loop_.scheduleTimer(delay, false,
                                  [this, alive = std::weak_ptr(alive_), zone, area, target = *free,
                                   offered = std::move(offered)](mac::Timer&) {
@@ -182,12 +182,22 @@ void SnapAssist::select(int index) {
     }
 }
 
-bool SnapAssist::handleKey(int64_t code) {
+void SnapAssist::cancel() {
+    if (timer_) {
+        timer_->invalidate();
+        timer_ = nullptr;
+    }
+    if (showing_)
+        hide();
+}
+
+bool SnapAssist::handleKey(int64_t code, uint64_t flags) {
     if (!showing_)
         return false;
     std::function<void()> work;
     bool taken = true;
-    switch (code) {
+    const bool commandKey = (flags & (Flag::control | Flag::option | Flag::command)) != 0;
+    switch (commandKey ? int64_t{-1} : code) {
         case mac::KeyCode::left:
         case mac::KeyCode::up:
             work = [this] { select(selected_ - 1); };
@@ -205,7 +215,8 @@ bool SnapAssist::handleKey(int64_t code) {
             work = [this] { hide(); };
             break;
         default:
-            // Any other key dismisses the panel and goes on to the application.
+            // Any other key, and every key held with Control, Option or Command, dismisses the
+            // panel and goes on.
             work = [this] { hide(); };
             taken = false;
             break;
@@ -219,7 +230,7 @@ bool SnapAssist::handleKey(int64_t code) {
 
 KeyDecision SnapAssist::decide(const KeyPress& key, KeyContext&, InputEnvironment&) {
     // The work is queued by handleKey itself, so a key that goes on still hides the panel.
-    return handleKey(key.code) ? KeyDecision::swallow({}) : KeyDecision::next();
+    return handleKey(key.code, key.flags) ? KeyDecision::swallow({}) : KeyDecision::next();
 }
 
 void SnapAssist::markKeys(KeyInterest& keys, InputEnvironment&) {

@@ -64,13 +64,19 @@ class SnapAssist : public KeyStep, public PointerWatcher {
     // Lets the panel show while the self-test runs (the scripted tests set it).
     bool allowDuringSelfTest = false;
 
-    // Offers the other windows for the free half after a snap to `zone`.
+    // Offers the other windows for the free half after a snap to `zone`. Any offer still pending
+    // or showing is cancelled first, whatever the zone.
     void offer(DragSnap::Zone zone, const mac::AXElement& snapped, const mac::Rect& area);
     // The other half of the area after a left or right snap; nothing for any other zone.
     static std::optional<mac::Rect> freeHalf(DragSnap::Zone zone, const mac::Rect& area);
 
-    // True when the key was the panel's (it is swallowed); the work is queued.
-    bool handleKey(int64_t code);
+    // A newer snap, fill, restore or move of a window: the pending offer is dropped and a panel
+    // already showing hides.
+    void cancel();
+
+    // True when the key was the panel's (it is swallowed); the work is queued. A key held with
+    // Control, Option or Command is never the panel's: the panel hides and the key goes on.
+    bool handleKey(int64_t code, uint64_t flags = 0);
     void clicked(mac::Point at);
     void choose(size_t index);
     void hide();

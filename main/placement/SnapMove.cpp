@@ -135,6 +135,7 @@ void SnapMove::snap(int64_t key) {
     const Result result = next(here, key);
 
     if (result.kind == Result::Kind::restore) {
+        assist_.cancel();
         if (auto saved = memory_.takeSavedFrame(windowKey)) {
             memory_.forgetLastSnap(windowKey);
             ++generation_;
@@ -196,6 +197,7 @@ void SnapMove::moveToNextScreen(bool right) {
     if (right ? here + 1 == screens.end() : here == screens.begin())
         return;
     const mac::ScreenInfo& neighbour = right ? *(here + 1) : *(here - 1);
+    assist_.cancel();
     const mac::Rect from = DragSnap::area(*here), to = DragSnap::area(neighbour);
     mac::Rect placed;
     if (auto z = spot(frame, from)) {

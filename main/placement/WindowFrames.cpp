@@ -4,7 +4,6 @@
 
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
-#include "platform/WindowList.h"
 #include "platform/Workspace.h"
 
 namespace cv::WindowFrames {
@@ -58,25 +57,6 @@ std::optional<mac::ScreenInfo> screenOf(const mac::Rect& frame, const std::vecto
 std::optional<mac::Rect> usableArea(const mac::Rect& frame) {
     auto screen = screenOf(frame, mac::Screens::all());
     return screen ? std::optional(DragSnap::area(*screen)) : std::nullopt;
-}
-
-std::optional<mac::AXElement> elementAt(mac::Point at, double timeout) {
-    int32_t owner = 0;
-    for (const mac::WindowInfo& w : mac::copyWindowList(mac::WindowListOption::onScreenOnly |
-                                                        mac::WindowListOption::excludeDesktopElements))
-        if (w.alpha > 0 && w.bounds.contains(at)) {
-            owner = w.ownerPid;
-            break;
-        }
-    if (owner == 0)
-        return std::nullopt;
-    const mac::AXElement app = mac::AXElement::application(owner);
-    app.setMessagingTimeout(timeout);
-    auto found = app.elementAtPosition(at);
-    if (!found)
-        return std::nullopt;
-    found->setMessagingTimeout(timeout);
-    return *found;
 }
 
 std::optional<mac::AXElement> windowOf(const mac::AXElement& element) {

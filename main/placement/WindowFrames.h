@@ -36,11 +36,6 @@ std::optional<mac::ScreenInfo> screenOf(const mac::Rect& frame, const std::vecto
 // The usable area of that screen; nothing without screens.
 std::optional<mac::Rect> usableArea(const mac::Rect& frame);
 
-// The deepest element at a point, asked of the application that owns the frontmost on-screen
-// window there (from the window list), through its own element with `timeout`. The system-wide
-// element and its default time-out are left alone.
-std::optional<mac::AXElement> elementAt(mac::Point at, double timeout);
-
 // The window an element belongs to: itself when it is a window, else its "AXWindow".
 std::optional<mac::AXElement> windowOf(const mac::AXElement& element);
 

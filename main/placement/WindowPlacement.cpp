@@ -9,8 +9,8 @@ WindowPlacement::WindowPlacement(mac::RunLoop& loop, Core& core, WindowRaiser& r
     : snapAssist(loop, core.environment, memory, raiser, previews),
       snapMove(loop, memory, snapAssist),
       dragSnap(loop, core.environment, memory, snapAssist),
-      greenButton(core.environment, memory),
-      grabMove(loop, core.environment, core.excludedApps, keepOnTop) {}
+      greenButton(core.environment, memory, snapAssist),
+      grabMove(loop, core.environment, core.excludedApps, keepOnTop, snapAssist) {}
 
 void WindowPlacement::plugInto(Core& core) {
     core.dispatcher.addPanelFirst(snapAssist);

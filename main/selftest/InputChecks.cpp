@@ -45,12 +45,23 @@ mac::Event scrollEvent(mac::ScrollUnit unit, std::optional<int64_t> phase) {
     return event;
 }
 
-void wheelClick(const Row& row) {
+// A wheel click goes through the same step as the user's scrolls: the dispatcher's wheel fix.
+void wheelClick(const Row& row, AppDelegate& app) {
     mac::Event event = scrollEvent(mac::ScrollUnit::line, std::nullopt);
-    const bool wheel = MouseScroll::isMouseWheel(event);
-    MouseScroll::flip(event);
+    if (!MouseScroll::isMouseWheel(event)) {
+        row(false, "a wheel click was taken for a trackpad");
+        return;
+    }
+    MouseScroll& scroll = app.core.dispatcher.mouseScroll();
+    InputEnvironment& env = app.core.environment;
+    const mac::Date now = mac::mainLoop().now();
+    if (!scroll.naturalScrolling(now, env)) {
+        row(std::nullopt, "natural scrolling is off, so the wheel already scrolls the Windows way");
+        return;
+    }
+    scroll.adjust(event, now, env);
     const int64_t d = event.integerValue(mac::EventField::scrollDeltaAxis1);
-    row(wheel && d == -3, "3 → " + DetailText::whole(d));
+    row(d == -3, "3 → " + DetailText::whole(d));
 }
 
 // The last component of a URL's path, without a trailing slash.
@@ -243,7 +254,8 @@ void add(FeatureChecks& checks, AppDelegate& app) {
     auto clipboard = std::make_shared<std::unique_ptr<ScratchClipboard>>();
     addCheckRows(checks,
                  {
-                     {15, "Mouse wheel: a wheel click scrolls the other way", wheelClick},
+                     {15, "Mouse wheel: a wheel click scrolls the other way",
+                      [&app](const Row& row) { wheelClick(row, app); }},
                      {16, "Mouse wheel: trackpad scrolling is left alone",
                       [](const Row& row) {
                           row(!MouseScroll::isMouseWheel(scrollEvent(mac::ScrollUnit::pixel, 2)), "");

@@ -255,7 +255,9 @@ void ProgressPanel::finish(bool learn) {
     hint_->setStringValue(doneHint);
     if (state_.stopped) {
         title_->setStringValue("Self-test stopped");
-        stepLabel_->setStringValue("You pressed Esc three times, so the test stopped early.");
+        stepLabel_->setStringValue(state_.quitting
+                                       ? "Corvalen was asked to quit, so the test stopped early."
+                                       : "You pressed Esc three times, so the test stopped early.");
         redraw();
         hideAfter(4.0);
         return;

@@ -14,7 +14,8 @@ using nlohmann::json;
 
 namespace {
 
-// The keys of other domains that fixes change: Finder's and the global domain's view settings.
+// The keys of other domains that fixes change (Finder's and the global domain's view settings), and
+// what Finder remembers because a run opened folders (its recent folders).
 struct ForeignKey {
     std::string_view domain;
     std::string_view key;
@@ -26,6 +27,7 @@ constexpr ForeignKey fixKeys[] = {
     {mac::Preferences::finderDomain, "FXPreferredViewStyle"},
     {mac::Preferences::finderDomain, "_FXSortFoldersFirst"},
     {mac::Preferences::finderDomain, "_FXSortFoldersFirstOnDesktop"},
+    {mac::Preferences::finderDomain, "FXRecentFolders"},
 };
 
 std::string hex(const std::vector<uint8_t>& bytes) {

@@ -10,7 +10,23 @@ std::filesystem::path ResultLog::path() {
     return mac::LogFiles::path("selftest", ".log");
 }
 
-void ResultLog::report(const std::string& line) {
+std::string ResultLog::singleLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;  // a CR LF pair is one break
+        if (text[i] == '\n' || text[i] == '\r')
+            out += "\u23CE";
+        else
+            out += text[i];
+    }
+    return out;
+}
+
+void ResultLog::report(const std::string& entry) {
+    // Each entry is one line of the log, whatever its detail holds.
+    const std::string line = singleLine(entry);
     if (line.starts_with("SKIP") && record)
         record("SKIP", line);
     lines_.push_back(line);
@@ -28,7 +44,7 @@ void ResultLog::report(const std::string& line) {
 
 void ResultLog::check(const std::string& name, bool passed, const std::string& detail) {
     if (state_.stopped) {
-        report("SKIP  " + name + "  (stopped with Esc)");
+        report("SKIP  " + name + (state_.quitting ? "  (stopped by a quit)" : "  (stopped with Esc)"));
         return;
     }
     const char* word = passed ? "PASS" : "FAIL";

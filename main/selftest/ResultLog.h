@@ -28,9 +28,12 @@ class ResultLog {
 
     // Starts a new run: the earlier run's lines go with its first report.
     void clear() { lines_.clear(); }
-    // Appends one line; a line beginning "SKIP" counts as a skipped result.
+    // Appends one line; a line beginning "SKIP" counts as a skipped result. Line breaks inside
+    // the text are written as "\u23CE", so that every entry stays one line.
     void report(const std::string& line);
-    // One named result; after an Esc stop it is written as skipped.
+    // The text with each line break (LF, CR or CR LF) written as "\u23CE".
+    static std::string singleLine(std::string_view text);
+    // One named result; after a stop (Esc or a quit) it is written as skipped.
     void check(const std::string& name, bool passed, const std::string& detail = {});
     // Rows without a result are written as skipped with their reason, the others through `check`.
     void reportLayoutChecks(const std::vector<LayoutCheck>& checks);

@@ -2,6 +2,8 @@
 #include "main/selftest/DetailText.h"
 
 #include "main/core/app/Core.h"
+#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/fixes/Pause.h"
 #include "main/selftest/JournalRestore.h"
 #include "platform/Accessibility.h"
 #include "platform/FileLocations.h"
@@ -116,13 +118,14 @@ void SelfTestDriver::runSelfTest(const std::optional<std::set<std::string>>& par
         });
     });
 
-    if (!parts) {
+    // After a quit only the end of the run remains: nothing more is driven.
+    if (!parts && !state.quitting) {
         panel_.step("Checking drag to snap, clipboard history and more");
         log_.reportLayoutChecks(checks_.run());
     }
 
     if (state.stopped)
-        log_.report("STOPPED  you pressed Esc three times");
+        log_.report(std::string("STOPPED  ") + state.stopReason());
     // A TextEdit this run started goes at the end of every run; one the user had stays.
     if (!textEditWasRunning) {
         if (auto textEdit = TestOperations::runningApp(TestOperations::textEditID)) {
@@ -152,6 +155,7 @@ void SelfTestDriver::endRun(bool learn) {
     state.running = false;
     // The stop belongs to its run: later waits last their full time again.
     state.stopped = false;
+    state.quitting = false;
 }
 
 void SelfTestDriver::restoreJournal() {
@@ -188,9 +192,30 @@ void SelfTestDriver::withAllFixesOn(const std::function<void()>& body) {
     for (Fix fix : Fix::allCases)
         if (!leftAlone(fix))
             stored.emplace_back(fix, core_.defaults.value(fix.rawValue()));
+    // The user's exclusions and a pause in effect would change the results: they are lifted for
+    // the run and put back exactly as they were. The restore journal holds the whole domain, so
+    // a run that crashes puts them back at the next launch.
+    const std::optional<mac::PrefValue> excluded = core_.defaults.value(ExcludedApps::key);
+    const std::optional<mac::PrefValue> pausedUntil = core_.defaults.value(Pause::storedKey);
+    if (excluded) {
+        core_.defaults.remove(ExcludedApps::key);
+        core_.excludedApps.refresh();
+    }
+    if (pausedUntil) {
+        core_.defaults.remove(Pause::storedKey);
+        Pause::changed();
+    }
     for (const auto& [fix, value] : stored)
         core_.switches.setOn(fix, true);
     body();
+    if (excluded) {
+        core_.defaults.set(ExcludedApps::key, *excluded);
+        core_.excludedApps.refresh();
+    }
+    if (pausedUntil) {
+        core_.defaults.set(Pause::storedKey, *pausedUntil);
+        Pause::changed();
+    }
     for (const auto& [fix, value] : stored) {
         const bool on = value ? value->asBool().value_or(fix.defaultOn()) : fix.defaultOn();
         core_.switches.setOn(fix, on);

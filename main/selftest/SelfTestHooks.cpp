@@ -95,9 +95,12 @@ void SelfTestHooks::relaunch() {
     shell.arguments = {"-c", "sleep 1; /usr/bin/open \"$0\"", mac::Bundle::main().bundlePath().string()};
     if (!shell.launch())
         hookLog().log("relaunch: the shell could not be started");
-    driver_.restoreBeforeExit();
+    // A run in progress stops at once and puts everything back as it ends, before the
+    // application quits; restoring now would leave what the run still does unrecorded.
     if (environment_.terminate)
         environment_.terminate();
+    else
+        driver_.restoreBeforeExit();
 }
 
 bool SelfTestHooks::isVersionText(std::string_view text) {

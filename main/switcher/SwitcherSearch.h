@@ -16,12 +16,10 @@ struct SwitcherSearch {
     // fixed name and keys that type no single visible character give nothing.
     static std::optional<std::string> character(int64_t code);
     // The entries whose application name or title contains the query (trimmed of spaces and
-    // tabs), ignoring case and accents whether they are typed composed or decomposed. An empty
-    // query keeps the list.
+    // tabs), ignoring case and accents whether they are typed composed or decomposed, in the
+    // user's locale (or `locale`). An empty query keeps the list.
     static std::vector<SwitchableWindow> filter(const std::vector<SwitchableWindow>& list,
-                                                std::string_view query);
-    // Text reduced for matching: lower case, accents removed.
-    static std::u32string folded(std::string_view text);
+                                                std::string_view query, std::string_view locale = {});
 };
 
 }  // namespace cv

@@ -297,8 +297,6 @@ std::vector<SwitchableWindow> WindowList::current(const std::vector<int32_t>& ap
     for (Candidate& c : candidates)
         list.push_back(std::move(c.window));
     focusedFirst(list, front);
-    if (list.size() > limit)
-        list.resize(limit);
     return list;
 }
 

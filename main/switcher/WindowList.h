@@ -10,11 +10,11 @@ namespace cv {
 // The list of everything the user can switch to, in switcher order: windows on the current
 // Space front to back, then full-screen windows on other Spaces, minimised and hidden windows,
 // and applications without windows; each band ordered by how recently its application was
-// active. The focused window comes first; at most `limit` entries. Main thread only; it blocks
-// on Accessibility, each application element with a 0.2-second time-out.
+// active. The focused window comes first. The list is whole: whoever draws it cuts it, after any
+// filtering. Main thread only; it blocks on Accessibility, each application element with a
+// 0.2-second time-out.
 class WindowList {
   public:
-    static constexpr size_t limit = 30;
     static constexpr double messagingTimeout = 0.2;
 
     // `appOrder`: process identifiers, most recently activated first. An empty order gives every

@@ -21,6 +21,13 @@ namespace {
 
 constexpr uint64_t triggerMask = Flag::control | Flag::option | Flag::command;
 
+// The entries the panel draws: the top of a list, at most `maxTiles` of them.
+std::vector<SwitchableWindow> switcherDrawnPart(std::vector<SwitchableWindow> list) {
+    if (list.size() > WindowSwitcher::maxTiles)
+        list.resize(WindowSwitcher::maxTiles);
+    return list;
+}
+
 const char* text(bool b) {
     return b ? "true" : "false";
 }
@@ -217,7 +224,8 @@ void WindowSwitcher::open(uint64_t generation) {
     closing_.clear();
     allWindows_.clear();
     earlyTyping_.clear();
-    windows_ = WindowList::current(appOrder_);
+    allWindows_ = WindowList::current(appOrder_);
+    windows_ = switcherDrawnPart(allWindows_);
     if (!active_ || generation != generation_)
         return;
     if (windows_.empty()) {
@@ -281,8 +289,6 @@ void WindowSwitcher::typed(std::optional<std::string> ch) {
         earlyTyping_.push_back(std::move(ch));
         return;
     }
-    if (allWindows_.empty())
-        allWindows_ = windows_;
     std::string next = query_;
     if (ch) {
         next += *ch;
@@ -297,7 +303,7 @@ void WindowSwitcher::typed(std::optional<std::string> ch) {
         return;
     }
     query_ = std::move(next);
-    windows_ = std::move(result);
+    windows_ = switcherDrawnPart(std::move(result));
     selected_ = 0;
     if (panel_.isShowing())
         showPanel();
@@ -366,8 +372,9 @@ void WindowSwitcher::checkClosed(SwitchableWindow w, int check, uint64_t generat
     auto same = [&](const SwitchableWindow& other) { return other.sameEntry(w); };
     if (windowGone(w)) {
         std::erase_if(closing_, same);
-        std::erase_if(windows_, same);
         std::erase_if(allWindows_, same);
+        // An entry beyond the drawn ones moves up into the freed place.
+        windows_ = switcherDrawnPart(SwitcherSearch::filter(allWindows_, query_));
         if (windows_.empty()) {
             close(false);
             return;
@@ -410,7 +417,8 @@ void WindowSwitcher::close(bool switching) {
     }
     panel_.hide();
     if (!listReady_) {
-        windows_ = WindowList::current(appOrder_);
+        allWindows_ = WindowList::current(appOrder_);
+        windows_ = switcherDrawnPart(allWindows_);
         listReady_ = true;
         if (!windows_.empty())
             selected_ = fold(pendingSteps_, windows_.size());
@@ -491,7 +499,8 @@ std::optional<WindowSwitcher::TilePoints> WindowSwitcher::tilePoints(size_t inde
 }
 
 void WindowSwitcher::openForChecks(std::vector<SwitchableWindow> list, bool previews) {
-    windows_ = std::move(list);
+    allWindows_ = std::move(list);
+    windows_ = switcherDrawnPart(allWindows_);
     active_ = true;
     keysChanged();
     listReady_ = true;

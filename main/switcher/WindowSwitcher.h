@@ -36,6 +36,9 @@ class WindowSwitcher : public KeyStep {
     static constexpr double permissionDelay = 1.5;
     static constexpr double closeCheckInterval = 0.1;
     static constexpr int closeChecks = 10;
+    // The most tiles the panel draws (and Tab steps through): the top of the whole list, or of
+    // the filtered list while the user types.
+    static constexpr size_t maxTiles = 30;
 
     WindowSwitcher(InputEnvironment& env, FixSwitches& switches, ExcludedApps& excluded, mac::RunLoop& loop,
                    WindowPreviews& previews, WindowRaiser& raiser);
@@ -82,7 +85,9 @@ class WindowSwitcher : public KeyStep {
     // What the scripted tests and the layout checks read.
     bool active() const { return active_; }
     bool panelShowing() const { return panel_.isShowing(); }
+    // The entries drawn, at most `maxTiles`; the whole list the search filters.
     size_t windowCount() const { return windows_.size(); }
+    size_t listedCount() const { return allWindows_.size(); }
     int selectedIndex() const { return selected_; }
     std::string selectedTitle() const;
     const std::vector<SwitchableWindow>& windows() const { return windows_; }
@@ -120,6 +125,7 @@ class WindowSwitcher : public KeyStep {
     WindowRaiser& raiser_;
 
     std::string query_;
+    // The whole list of the switch; `windows_` holds the entries drawn.
     std::vector<SwitchableWindow> allWindows_;
     std::vector<std::optional<std::string>> earlyTyping_;
     bool active_ = false;

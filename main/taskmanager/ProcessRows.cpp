@@ -1,24 +1,12 @@
 #include "main/taskmanager/ProcessRows.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "platform/ByteCountFormatter.h"
 #include "platform/TextCompare.h"
 
 namespace cv::ProcessRows {
-
-namespace {
-
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-}  // namespace
 
 bool before(const ProcessGroup& a, const ProcessGroup& b, const std::string& sortKey, bool ascending) {
     if (sortKey == "name") {
@@ -36,11 +24,14 @@ bool before(const ProcessGroup& a, const ProcessGroup& b, const std::string& sor
 
 std::vector<ProcessRow> build(const std::vector<ProcessGroup>& groups, std::string_view filter,
                               const std::string& sortKey, bool ascending) {
-    const std::string q = lowered(filter);
+    // The search matches as the user's locale matches text: case and accents aside.
+    const mac::TextComparer matching(mac::CompareOption::caseInsensitive |
+                                     mac::CompareOption::diacriticInsensitive);
+    const std::string q = filter.empty() ? std::string() : matching.matchKey(filter);
     std::vector<int> apps, background;
     for (int i = 0; i < static_cast<int>(groups.size()); ++i) {
         const ProcessGroup& g = groups[i];
-        if (!q.empty() && lowered(g.name).find(q) == std::string::npos)
+        if (!q.empty() && matching.matchKey(g.name).find(q) == std::string::npos)
             continue;
         (g.isApp ? apps : background).push_back(i);
     }

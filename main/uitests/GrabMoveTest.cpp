@@ -6,6 +6,7 @@
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/PostedEvents.h"
+#include "main/placement/DragSnap.h"
 #include "main/placement/WindowFrames.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/TextEditDocuments.h"
@@ -30,6 +31,7 @@ const char* const shiftResizes = "Grab and move: ⌃⌥⇧ + drag resizes too, h
 const char* const pointerShows =
     "Grab and move: the pointer shows a hand or resize arrows while dragging, and goes back after";
 const char* const switchedOff = "Grab and move: switched off, ⌃⌥ + drag doesn't move the window";
+const char* const dragSnaps = "Drag to snap: a window dragged to the left edge fills the left half";
 
 const char* shapeName(mac::CursorShape shape) {
     switch (shape) {
@@ -68,7 +70,7 @@ SelfTestPart GrabMoveTest::part(AppDelegate& app) {
 }
 
 std::vector<std::string> GrabMoveTest::checkNames() {
-    return {moves, rightResizes, shiftResizes, pointerShows, switchedOff};
+    return {moves, rightResizes, shiftResizes, pointerShows, switchedOff, dragSnaps};
 }
 
 std::vector<std::string> GrabMoveTest::failureNames() {
@@ -215,6 +217,22 @@ void GrabMoveTest::run(const fs::path& folder) {
     app_.core.switches.setOn(Fix::grabMove, true);
     log.check(switchedOff, within(f6.minX(), f5.minX()) && within(f6.minY(), f5.minY()),
               text(f5) + " → " + text(f6));
+
+    // Drag snap as the user drags: the title bar to the screen's left edge, no key held.
+    if (DragSnap::macOSTilingOn()) {
+        log.report(std::string("SKIP  ") + dragSnaps + "  (macOS edge tiling is on, so Corvalen's waits)");
+    } else {
+        const mac::Rect before = frame();
+        const mac::Rect screenFrame = Coordinates::flip(screen->frame);
+        const mac::Point from{before.midX(), before.minY() + 10};
+        drag(from, {screenFrame.minX() + 1 - from.x, screenFrame.midY() - from.y}, 0, false, nullptr);
+        const mac::Rect snapped = frame();
+        const mac::Rect wanted = DragSnap::rect(DragSnap::Zone::left, DragSnap::area(*screen));
+        log.check(dragSnaps,
+                  within(snapped.minX(), wanted.minX()) && within(snapped.minY(), wanted.minY()) &&
+                      within(snapped.width(), wanted.width()) && within(snapped.height(), wanted.height()),
+                  text(before) + " → " + text(snapped) + ", wanted " + text(wanted));
+    }
 
     ops.quitTextEdit();
 }

@@ -2,9 +2,12 @@
 // and numeric ordering.
 #include "platform/TextCompare.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <string>
 
@@ -15,6 +18,10 @@ namespace mac {
 struct TextComparer::Impl {
     UCollator* collator = nullptr;
     unsigned options = 0;
+    std::string locale;
+    // Whether plain ASCII lowers letter by letter in this locale (not so where "I" lowers to a
+    // dotless i).
+    bool asciiLowersPlainly = true;
 };
 
 std::string TextComparer::currentLocale() {
@@ -31,6 +38,9 @@ std::string TextComparer::currentLocale() {
 TextComparer::TextComparer(unsigned options, std::string_view locale) : impl_(std::make_unique<Impl>()) {
     impl_->options = options;
     std::string name = locale.empty() ? currentLocale() : std::string(locale);
+    impl_->locale = name;
+    const std::string language = name.substr(0, name.find_first_of("_-"));
+    impl_->asciiLowersPlainly = language != "tr" && language != "az";
     UErrorCode status = U_ZERO_ERROR;
     impl_->collator = ucol_open(name.c_str(), &status);
     if (U_FAILURE(status)) {
@@ -101,6 +111,97 @@ std::string TextComparer::sortKey(std::string_view text) const {
     // The key ends with a zero byte, which is not part of the order.
     big.pop_back();
     return big;
+}
+
+namespace {
+
+std::u16string textCompareWide(std::string_view text) {
+    std::u16string wide(text.size() + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(wide.data()), static_cast<int32_t>(wide.size()), &length,
+                         text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status))
+        return {};
+    wide.resize(static_cast<size_t>(length));
+    return wide;
+}
+
+std::string textCompareNarrow(const std::u16string& wide) {
+    std::string out(wide.size() * 3 + 1, '\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length,
+                reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()), &status);
+    if (U_FAILURE(status))
+        return {};
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+}  // namespace
+
+std::string TextComparer::matchKey(std::string_view text) const {
+    const bool noCase = impl_->options & CompareOption::caseInsensitive;
+    const bool noDiacritics = impl_->options & CompareOption::diacriticInsensitive;
+    // Plain ASCII, nearly every name, has no marks and no decomposition.
+    bool ascii = true;
+    for (unsigned char c : text)
+        ascii = ascii && c < 0x80;
+    if (ascii && (!noCase || impl_->asciiLowersPlainly)) {
+        std::string out(text);
+        if (noCase)
+            for (char& c : out)
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    const std::u16string wide = textCompareWide(text);
+    std::u16string decomposed(wide.size() * 4 + 8, u'\0');
+    int32_t length = unorm2_normalize(
+        nfd, reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()),
+        reinterpret_cast<UChar*>(decomposed.data()), static_cast<int32_t>(decomposed.size()), &status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    decomposed.resize(static_cast<size_t>(length));
+    if (noDiacritics) {
+        std::u16string bare;
+        bare.reserve(decomposed.size());
+        for (int32_t i = 0; i < length;) {
+            UChar32 c;
+            const int32_t start = i;
+            U16_NEXT(decomposed.data(), i, length, c);
+            if (u_charType(c) != U_NON_SPACING_MARK)
+                bare.append(decomposed, static_cast<size_t>(start), static_cast<size_t>(i - start));
+        }
+        decomposed = std::move(bare);
+    }
+    if (noCase) {
+        std::u16string lower(decomposed.size() * 2 + 8, u'\0');
+        status = U_ZERO_ERROR;
+        const int32_t lowerLength =
+            u_strToLower(reinterpret_cast<UChar*>(lower.data()), static_cast<int32_t>(lower.size()),
+                         reinterpret_cast<const UChar*>(decomposed.data()),
+                         static_cast<int32_t>(decomposed.size()), impl_->locale.c_str(), &status);
+        if (U_FAILURE(status))
+            return std::string(text);
+        lower.resize(static_cast<size_t>(lowerLength));
+        decomposed = std::move(lower);
+    }
+    return textCompareNarrow(decomposed);
+}
+
+bool TextComparer::contains(std::string_view text, std::string_view part, bool anchored) const {
+    if (part.empty())
+        return true;
+    const std::string key = matchKey(text), wanted = matchKey(part);
+    if (wanted.empty())
+        return true;
+    return anchored ? key.starts_with(wanted) : key.find(wanted) != std::string::npos;
 }
 
 std::string lowercased(std::string_view text) {

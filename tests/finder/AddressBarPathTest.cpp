@@ -2,6 +2,7 @@
 // a folder and the start of a name, the suggestions offered and the completion of a chosen one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -116,6 +117,18 @@ TEST_F(SuggestionFolder, TheNameTypedInFullAndEmptyPrefixesOfferNothingMore) {
     EXPECT_TRUE(offered(".Doc").empty());
     EXPECT_TRUE(offered("zz").empty());
     EXPECT_TRUE(suggestions((folder / "missing").string(), "a", comparer).empty());
+}
+
+// Names on disk may be decomposed; what the user types is usually composed.
+TEST_F(SuggestionFolder, ComposedAndDecomposedNamesMatchAsText) {
+    std::ofstream(folder / "Re\u0301sume\u0301.txt") << "x";
+    std::ofstream(folder / "\u00C9t\u00E9.txt") << "x";
+    EXPECT_EQ(offered("R\u00E9s"), (std::vector<std::string>{"Re\u0301sume\u0301.txt"}));
+    // Accents aside, as the user's locale matches: "Ré" offers the reports too.
+    const auto re = offered("R\u00E9");
+    EXPECT_NE(std::find(re.begin(), re.end(), "Re\u0301sume\u0301.txt"), re.end());
+    EXPECT_EQ(offered("re\u0301s"), (std::vector<std::string>{"Re\u0301sume\u0301.txt"}));
+    EXPECT_EQ(offered("ete"), (std::vector<std::string>{"\u00C9t\u00E9.txt"}));
 }
 
 TEST_F(SuggestionFolder, CompletionAddsASlashAfterAFolderOnly) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <fstream>
+#include <vector>
 
 #include "main/finder/FinderWindowFolder.h"
 #include "main/finder/NewItemFiles.h"
@@ -81,6 +86,24 @@ TEST(NewItemFolders, TemplatesAreSortedWithoutHiddenFilesAndTheAboutFile) {
     EXPECT_EQ(names, (std::vector<std::string>{"about this folder.txt", "apple.txt", "Banana.xlsx", "cherry",
                                                "Sub"}));
     EXPECT_TRUE(NewItemFiles::userTemplates(home.root() / "missing").empty());
+}
+
+TEST(NewItemFolders, TemplatesFollowTheLocalesOrderOfNames) {
+    mac::sim::TemporaryHome home;
+    fs::path folder = home.root() / "Templates";
+    fs::create_directories(folder);
+    for (const char* name : {"apple", "Invoice 10", "Invoice 9", "Zebra", "\u00C4pfel", "\u00E9t\u00E9"})
+        std::ofstream(folder / name) << "x";
+    auto names = [&](std::string_view locale) {
+        std::vector<std::string> out;
+        for (const auto& p : NewItemFiles::userTemplates(folder, locale))
+            out.push_back(p.filename().string());
+        return out;
+    };
+    EXPECT_EQ(names("en_US"), (std::vector<std::string>{"\u00C4pfel", "apple", "\u00E9t\u00E9", "Invoice 10",
+                                                        "Invoice 9", "Zebra"}));
+    EXPECT_EQ(names("sv_SE"), (std::vector<std::string>{"apple", "\u00E9t\u00E9", "Invoice 10", "Invoice 9",
+                                                        "Zebra", "\u00C4pfel"}));
 }
 
 TEST(NewItemFolders, CreationIsExclusiveAndLeavesNoPartialCopy) {
@@ -238,6 +261,56 @@ TEST(NewItemFolders, ARequestFolderIsAResolvedDirectoryInsideTheHome) {
         SCOPED_TRACE(row.path);
         EXPECT_EQ(NewItemFiles::requestFolder(row.path, root), row.folder);
     }
+}
+
+// A real folder whose path is longer than the system's limit: New still makes its document
+// there, the folder opened one component at a time.
+TEST(NewItemFolders, AFolderBeyondThePathLimitStillGetsItsDocument) {
+    mac::sim::TemporaryHome home;
+    const fs::path root = home.root();
+    const std::string part(200, 'd');
+    fs::path deep = root;
+    int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    while (deep.native().size() < 5065) {
+        ASSERT_EQ(::mkdirat(dir, part.c_str(), 0755), 0);
+        const int next = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(dir);
+        ASSERT_GE(next, 0);
+        dir = next;
+        deep /= part;
+    }
+    ASSERT_GT(deep.native().size(), static_cast<size_t>(PATH_MAX));
+
+    auto folder = NewItemFiles::requestFolder(deep.string(), root);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, deep);
+    // Written with a trailing slash and a step out and back in, it is the same folder.
+    EXPECT_EQ(NewItemFiles::requestFolder(deep.string() + "/../" + part + "/", root), deep);
+    // Outside the home folder it is refused, however long.
+    EXPECT_FALSE(NewItemFiles::requestFolder("/nowhere" + deep.string(), root));
+
+    auto made = NewItemFiles::create(*folder, "New Text Document.txt", std::nullopt);
+    ASSERT_TRUE(made.path) << made.error;
+    EXPECT_EQ(*made.path, deep / "New Text Document.txt");
+    struct stat st {};
+    EXPECT_EQ(::fstatat(dir, "New Text Document.txt", &st, 0), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ::close(dir);
+    // The chain is removed through handles, deepest first: a removal by path cannot reach it.
+    std::vector<int> chain{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    while (true) {
+        const int next = ::openat(chain.back(), part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0)
+            break;
+        chain.push_back(next);
+    }
+    ::unlinkat(chain.back(), "New Text Document.txt", 0);
+    for (size_t i = chain.size() - 1; i > 0; --i) {
+        ::close(chain[i]);
+        EXPECT_EQ(::unlinkat(chain[i - 1], part.c_str(), AT_REMOVEDIR), 0);
+    }
+    ::close(chain.front());
 }
 
 TEST(FinderWindowFolderText, FileURLsAndTypedPieces) {

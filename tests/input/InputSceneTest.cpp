@@ -5,12 +5,15 @@
 #include <fstream>
 #include <functional>
 
+#include "main/core/app/AXHelpers.h"
 #include "main/core/clipboard/ClipboardHistory.h"
 #include "main/core/fixes/FixSwitches.h"
 #include "main/core/keys/EventFlags.h"
+#include "main/placement/DragSnap.h"
 #include "platform/Accessibility.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
+#include "platform/Screens.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimSound.h"
 #include "platform/sim/SystemUI.h"
@@ -223,6 +226,61 @@ TEST_F(InputSceneTest, ClipboardHistoryRecordsThreeCopiesAndPastesTheSecond) {
     EXPECT_FALSE(delegate->core.clipboardHistory.isOpen());
     EXPECT_EQ(value(text), "beta");
     EXPECT_EQ(delegate->core.clipboardHistory.items().front(), "beta");
+}
+
+// A key held with Control, Option or Command is never the panel's: Control-Option-Up with the
+// history open closes it and snaps the window, and no clip is pasted.
+TEST_F(InputSceneTest, ASnappingKeyClosesClipboardHistoryAndSnaps) {
+    setOn(Fix::clipboardHistory, true);
+    setOn(Fix::snapping, true);
+    auto text = openDocument("");
+    auto board = mac::Pasteboard::general();
+    for (const char* copy : {"alpha", "beta"}) {
+        board.clearContents();
+        board.setString(copy);
+        scene->wait(0.6);
+    }
+    auto window = mac::AXElement::application(textEditPid).get<mac::AXElement>("AXFocusedWindow");
+    ASSERT_TRUE(window);
+    scene->press(mac::KeyCode::v, C | O);
+    ASSERT_TRUE(delegate->core.clipboardHistory.isOpen());
+    scene->press(mac::KeyCode::up, C | O);
+    scene->wait(0.2);
+    EXPECT_FALSE(delegate->core.clipboardHistory.isOpen());
+    EXPECT_EQ(axFrame(*window), DragSnap::area(mac::Screens::all().at(0)));
+    EXPECT_EQ(value(text), "");
+    EXPECT_EQ(delegate->core.clipboardHistory.items(), (std::deque<std::string>{"beta", "alpha"}));
+    // Plain arrows and Return are still the panel's.
+    scene->press(mac::KeyCode::v, C | O);
+    scene->press(mac::KeyCode::down);
+    scene->press(mac::KeyCode::returnKey);
+    scene->wait(0.2);
+    EXPECT_EQ(value(text), "alpha");
+}
+
+// Command-V after a clip was chosen goes only to the field that was in front: when the user
+// brings another document forward before it is posted, neither document gets the clip.
+TEST_F(InputSceneTest, AClipChosenJustBeforeASwitchIsPastedNowhere) {
+    setOn(Fix::clipboardHistory, true);
+    auto first = openDocument("", "first.txt");
+    auto second = openDocument("", "second.txt");
+    auto board = mac::Pasteboard::general();
+    for (const char* copy : {"alpha", "beta"}) {
+        board.clearContents();
+        board.setString(copy);
+        scene->wait(0.6);
+    }
+    auto firstWindow = first.get<mac::AXElement>("AXWindow");
+    ASSERT_TRUE(firstWindow);
+    scene->press(mac::KeyCode::v, C | O);
+    ASSERT_TRUE(delegate->core.clipboardHistory.isOpen());
+    scene->press(mac::KeyCode::returnKey);
+    // Before Command-V is posted, the other document comes forward.
+    firstWindow->performAction("AXRaise");
+    firstWindow->setAttribute("AXMain", true);
+    scene->wait(0.5);
+    EXPECT_EQ(value(first), "");
+    EXPECT_EQ(value(second), "");
 }
 
 TEST_F(InputSceneTest, PlainPastePastesTextAndRestoresEveryRichType) {

@@ -134,5 +134,71 @@ TEST_F(SnapAssistScene, AtMostSixWithPicturesInOneColumnOnANarrowHalf) {
     EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/snap-assist-one-column-pictures.png"));
 }
 
+// Control-Option-Up after Control-Option-Left takes the window to the top-left quarter, whether
+// the offer for the left half is still pending or its panel already shows; no panel is left.
+TEST_F(SnapAssistScene, ANewerSnapKeyCancelsTheOfferAndIsNeverThePanelsKey) {
+    const struct {
+        const char* name;
+        double apart;
+    } rows[] = {{"0.1 s apart: the offer is pending", 0.1}, {"0.4 s apart: the panel shows", 0.4}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        windows().setFrame(document, {200, 150, 600, 400});
+        front(*editor);
+        snapKey(mac::KeyCode::left);
+        scene->wait(row.apart - 0.01);
+        EXPECT_EQ(assist().isShowing(), row.apart > SnapAssist::delay);
+        snapKey(mac::KeyCode::up);
+        EXPECT_EQ(frame(document), DragSnap::rect(Z::topLeft, area()));
+        scene->wait(0.5);
+        EXPECT_FALSE(assist().isShowing());
+        EXPECT_EQ(frame(document), DragSnap::rect(Z::topLeft, area()));
+        EXPECT_EQ(frame(first), (mac::Rect{300, 200, 500, 350}));
+        EXPECT_EQ(frame(second), (mac::Rect{350, 250, 500, 350}));
+        if (row.apart > SnapAssist::delay) {
+            EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/snap-assist-left-then-up.png"));
+        }
+    }
+    // Plain arrows are still the panel's.
+    snapKey(mac::KeyCode::right);
+    scene->wait(0.3);
+    ASSERT_TRUE(assist().isShowing());
+    scene->press(mac::KeyCode::down);
+    scene->settle();
+    EXPECT_TRUE(assist().isShowing());
+    EXPECT_EQ(assist().selected(), 1);
+}
+
+// A fill with the green button or a Control-Option-drag of a window soon after a snap ends the
+// offer made for it.
+TEST_F(SnapAssistScene, AFillOrAModifierDragWithinTheDelayCancelsTheOffer) {
+    const struct {
+        const char* name;
+        bool fill;
+    } rows[] = {{"green button", true}, {"Control-Option-drag", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        windows().setFrame(document, {200, 150, 600, 400});
+        front(*editor);
+        snapKey(mac::KeyCode::left);
+        const mac::Rect snapped = frame(document);
+        if (row.fill) {
+            scene->click(greenButton(document));
+            scene->settle();
+            EXPECT_EQ(frame(document), area());
+        } else {
+            const mac::Point from{snapped.midX(), snapped.midY()};
+            scene->holdModifiers(Flag::control | Flag::option);
+            pressAndDrag(from, {from.x + 100, from.y + 20}, 3);
+            scene->mouseUp({from.x + 100, from.y + 20});
+            scene->settle();
+            scene->releaseModifiers(Flag::control | Flag::option);
+            EXPECT_EQ(frame(document).origin, (mac::Point{snapped.minX() + 100, snapped.minY() + 20}));
+        }
+        scene->wait(0.5);
+        EXPECT_FALSE(assist().isShowing());
+    }
+}
+
 }  // namespace
 }  // namespace cv::test

@@ -41,5 +41,47 @@ TEST(TextComparer, TheLocaleDecidesTheAlphabet) {
     EXPECT_FALSE(comparer.sortKey("a\xff").empty());
 }
 
+// Matching as people write: case and accents ignored in the locale, composed and decomposed
+// forms the same, from anywhere in the text or anchored at its start.
+TEST(TextComparer, MatchingIgnoresCaseAndAccentsInEveryScript) {
+    struct Row {
+        const char* text;
+        const char* query;
+        const char* locale;
+        bool anchored;
+        bool matches;
+    } rows[] = {
+        {"Th\u1EDDi ti\u1EBFt", "thoi tiet", "vi_VN", false, true},  // Vietnamese, two marks each
+        {"Th\u1EDDi ti\u1EBFt", "TH\u01A0I", "en_US", false, true},  // capital with horn
+        {"\u01CDdvice", "advice", "en_US", false, true},             // Latin Extended-B
+        {"\u0397\u03BC\u03B5\u03C1\u03BF\u03BB\u03CC\u03B3\u03B9\u03BF",
+         "\u03B7\u03BC\u03B5\u03C1\u03BF\u03BB\u03BF\u03B3\u03B9\u03BF", "el_GR", false,
+         true},  // Greek, tonos dropped
+        {"\u041A\u0430\u043B\u0435\u043D\u0434\u0430\u0440\u044C", "\u043A\u0410\u041B\u0415\u041D", "ru_RU",
+         true, true},  // Cyrillic
+        {"\u0419\u043E\u0433\u0443\u0440\u0442", "\u0438\u043E\u0433", "ru_RU", true,
+         true},                                                      // short i, breve dropped
+        {"R\u00E9sum\u00E9.txt", "re\u0301s", "en_US", true, true},  // composed text, decomposed query
+        {"Re\u0301sume\u0301.txt", "R\u00E9", "fr_FR", true, true},  // decomposed text, composed query
+        {"Re\u0301sume\u0301.txt", "sum\u00C9", "en_US", false, true},
+        {"KIRMIZI", "k\u0131rm\u0131z\u0131", "tr_TR", false, true},  // Turkish: I lowers to dotless i
+        {"Mon r\u00E9sum\u00E9", "resume", "en_US", true, false},     // anchored: not at the start
+        {"Mon r\u00E9sum\u00E9", "resume", "en_US", false, true},
+        {"Notes", "nots", "en_US", false, false},
+        {"Th\u1EDDi ti\u1EBFt", "thoi tiem", "vi_VN", false, false},
+        {"\u0397\u03BC\u03AD\u03C1\u03B1", "\u03B7\u03BC\u03B5\u03C1\u03BF", "el_GR", false, false},
+        {"anything", "", "en_US", true, true},
+    };
+    for (const Row& r : rows) {
+        TextComparer matching(CompareOption::caseInsensitive | CompareOption::diacriticInsensitive, r.locale);
+        EXPECT_EQ(matching.contains(r.text, r.query, r.anchored), r.matches)
+            << r.text << " / " << r.query << " in " << r.locale << (r.anchored ? ", anchored" : "");
+    }
+    // Composed and decomposed forms give the same key even when accents count.
+    TextComparer exact(0, "en_US");
+    EXPECT_EQ(exact.matchKey("R\u00E9sum\u00E9"), exact.matchKey("Re\u0301sume\u0301"));
+    EXPECT_NE(exact.matchKey("R\u00E9sum\u00E9"), exact.matchKey("Resume"));
+}
+
 }  // namespace
 }  // namespace mac

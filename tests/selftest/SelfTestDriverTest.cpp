@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "main/core/fixes/ExcludedApps.h"
+#include "main/core/fixes/Pause.h"
 #include "main/selftest/SelfTestDriver.h"
 #include "main/selftest/SelfTestHooks.h"
 #include "platform/FileLocations.h"
@@ -197,6 +199,56 @@ TEST_F(SelfTestDriverTest, EscapeThreeTimesStopsTheRun) {
     EXPECT_FALSE(delegate->core.defaults.contains(ProgressPanel::durationKey));
 }
 
+// A quit during a run (a relaunch, the Quit item, a signal all ask the same way) ends it at once:
+// the remaining results are skipped, no feature check is driven, no estimate is learned, and the
+// log ends with the reason and DONE.
+TEST_F(SelfTestDriverTest, AQuitDuringARunEndsItAtOnce) {
+    launch();
+    double waited = -1;
+    auto& d = driverWith({part("textedit", {"Before"},
+                               [this, &waited](const fs::path&) {
+                                   delegate->terminate();
+                                   const double start = mac::mainLoop().now().sinceEpoch;
+                                   driver->operations().waitFor(10, [] { return false; });
+                                   waited = mac::mainLoop().now().sinceEpoch - start;
+                                   driver->log().check("After", true);
+                               }),
+                          part("finder", {"Finder"})});
+    bool checked = false;
+    d.featureChecks().add({{"Check"}, false, [&checked](const FeatureChecks::Add& add) {
+                               checked = true;
+                               add("Check", true, "");
+                           }});
+    d.runSelfTest(std::nullopt);
+    EXPECT_LT(waited, 0.5);
+    EXPECT_FALSE(checked);
+    EXPECT_EQ(logAfterDate(), (std::vector<std::string>{
+                                  "Accessibility: true, event tap: true",
+                                  "SKIP  After  (stopped by a quit)",
+                                  "SKIP  Before  (stopped by a quit)",
+                                  "SKIP  Finder  (stopped by a quit)",
+                                  "STOPPED  Corvalen was asked to quit",
+                                  "DONE",
+                              }));
+    EXPECT_TRUE(delegate->terminateRequested());
+    EXPECT_FALSE(delegate->core.selfTest.running);
+    EXPECT_FALSE(delegate->core.selfTest.quitting);
+    EXPECT_FALSE(delegate->core.defaults.contains(ProgressPanel::durationKey));
+    EXPECT_FALSE(delegate->core.defaults.contains(ProgressPanel::timelineKey));
+}
+
+// Every entry is one line of the log, whatever its detail holds.
+TEST_F(SelfTestDriverTest, LineBreaksInADetailStayOnItsLine) {
+    launch();
+    auto& d = driverWith({part("textedit", {}, [this](const fs::path&) {
+        driver->log().check("Multi", false, "first\nsecond\r\nthird\rfourth");
+    })});
+    d.runSelfTest(std::set<std::string>{"textedit"});
+    EXPECT_EQ(logAfterDate(),
+              (std::vector<std::string>{"Accessibility: true, event tap: true",
+                                        "FAIL  Multi  (first\u23CEsecond\u23CEthird\u23CEfourth)", "DONE"}));
+}
+
 TEST_F(SelfTestDriverTest, TheRunsFolderIsPrivateAndGoesWithTheRun) {
     launch();
     fs::path seen;
@@ -273,6 +325,29 @@ TEST_F(SelfTestDriverTest, AllFixesOnPutsEveryStoredObjectBackAndTheSubsystemsFo
     EXPECT_FALSE(delegate->core.clipboardHistory.isRecording());
 }
 
+// The user's exclusions and pause would change results: they are lifted while the checks run
+// and stored back byte for byte.
+TEST_F(SelfTestDriverTest, ExclusionsAndAPauseAreLiftedForTheBodyAndPutBack) {
+    launch();
+    delegate->core.excludedApps.setBundles({"com.apple.finder", "com.apple.TextEdit"});
+    Pause::pause(600);
+    ASSERT_TRUE(Pause::isPaused());
+    const auto before = mac::Preferences::persistentDomain(mac::Preferences::appDomain);
+
+    auto& d = driverWith({});
+    bool excludedInside = true, pausedInside = true;
+    d.withAllFixesOn([&] {
+        excludedInside = delegate->core.excludedApps.contains("com.apple.finder") ||
+                         delegate->core.excludedApps.contains("com.apple.TextEdit");
+        pausedInside = Pause::isPaused();
+    });
+    EXPECT_FALSE(excludedInside);
+    EXPECT_FALSE(pausedInside);
+    EXPECT_EQ(mac::Preferences::persistentDomain(mac::Preferences::appDomain), before);
+    EXPECT_TRUE(delegate->core.excludedApps.contains("com.apple.finder"));
+    EXPECT_TRUE(Pause::isPaused());
+}
+
 TEST_F(SelfTestDriverTest, ARunPutsBackPreferencesAndThePasteboard) {
     launch();
     auto& prefs = delegate->core.defaults;
@@ -284,8 +359,14 @@ TEST_F(SelfTestDriverTest, ARunPutsBackPreferencesAndThePasteboard) {
     item.setData("com.example.private", {0, 1, 2});
     general.writeItems({item});
     const auto before = mac::Preferences::persistentDomain(mac::Preferences::appDomain);
+    auto finderPrefs = mac::Preferences::domain(mac::Preferences::finderDomain);
+    finderPrefs.set("FXRecentFolders", mac::PrefValue(mac::PrefValue::List{mac::PrefValue("Projects")}));
+    const auto finderBefore = mac::Preferences::persistentDomain(mac::Preferences::finderDomain);
 
-    auto& d = driverWith({part("textedit", {}, [&](const fs::path&) {
+    auto& d = driverWith({part("textedit", {}, [&](const fs::path& folder) {
+        // Finder remembers the run's folders it was shown.
+        finderPrefs.set("FXRecentFolders", mac::PrefValue(mac::PrefValue::List{
+                                               mac::PrefValue(folder.string()), mac::PrefValue("Projects")}));
         prefs.set("someSetting", "changed by a test");
         prefs.set("newKey", 3);
         general.clearContents();
@@ -303,6 +384,7 @@ TEST_F(SelfTestDriverTest, ARunPutsBackPreferencesAndThePasteboard) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].entries(), item.entries());
     EXPECT_FALSE(mac::Preferences::domain(mac::Preferences::finderDomain).contains("ShowPathbar"));
+    EXPECT_EQ(mac::Preferences::persistentDomain(mac::Preferences::finderDomain), finderBefore);
 }
 
 }  // namespace

@@ -115,6 +115,20 @@ TEST_F(DockPreviewsTest, RestingOnAnIconShowsItsWindowsAfterTheFirstLookupThatFo
     EXPECT_DOUBLE_EQ(panel.height(), 84);
 }
 
+// Windows of other applications in front, however many, never hide an application's own.
+TEST_F(DockPreviewsTest, AnIconShowsItsWindowsBehindThirtyFiveOthers) {
+    auto& crowd = scene->launch("com.example.Crowd", "Crowd");
+    for (int i = 0; i < 35; ++i)
+        scene->openWindow(crowd, "Crowd " + std::to_string(i), {100.0 + i, 100, 400, 300});
+    scene->desktop().activate(crowd.pid());
+    scene->settle();
+    rest("com.apple.TextEdit");
+    ASSERT_TRUE(previews().isShowing());
+    EXPECT_EQ(previews().shownFor(), editor->pid());
+    EXPECT_EQ(titles().size(), 2u);
+    EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/dock-panel-behind-35.png"));
+}
+
 TEST_F(DockPreviewsTest, MovingToAnotherIconSwapsThePanelShortlyAfter) {
     rest("com.apple.TextEdit");
     ASSERT_EQ(previews().shownFor(), editor->pid());

@@ -8,6 +8,7 @@
 #include "main/core/fixes/Usage.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/switcher/WindowList.h"
+#include "main/switcher/WindowSwitcher.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
@@ -200,6 +201,32 @@ TEST_F(SwitcherSceneTest, TypingNarrowsByNameOrTitleAndAMissBeeps) {
     scene->releaseModifiers(O);
     scene->wait(0.1);
     EXPECT_EQ(frontName(), "Café");
+}
+
+// The switcher draws at most 30 tiles, but the search looks through the whole list: a window
+// behind forty others is found and raised.
+TEST_F(SwitcherSceneTest, TypingFindsAWindowBehindFortyOthers) {
+    window(*gamma, "Needle", {150, 150, 500, 300});
+    auto& crowd = app("Crowd");
+    for (int i = 0; i < 40; ++i)
+        window(crowd, "Crowd " + std::to_string(i), {100.0 + i, 100, 400, 300});
+    activate(crowd);
+    openPanel();
+    EXPECT_EQ(switcher().windowCount(), WindowSwitcher::maxTiles);
+    EXPECT_GT(switcher().listedCount(), 40u);
+    EXPECT_EQ(switcher().panel().tiles().size(), WindowSwitcher::maxTiles);
+    const int beeps = mac::sim::beepCount();
+    scene->type("needle");
+    EXPECT_EQ(mac::sim::beepCount(), beeps);
+    EXPECT_EQ(switcher().windowCount(), 1u);
+    EXPECT_EQ(switcher().selectedTitle(), "Needle");
+    scene->wait(0.1);
+    EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/switcher-needle.png"));
+    scene->press(mac::KeyCode::returnKey);
+    scene->releaseModifiers(O);
+    scene->wait(0.2);
+    EXPECT_EQ(frontName(), "Gamma");
+    EXPECT_EQ(frontWindow(), "Needle");
 }
 
 TEST_F(SwitcherSceneTest, WithSearchOffLettersPassToTheFrontApplication) {

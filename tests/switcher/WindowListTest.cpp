@@ -137,7 +137,8 @@ TEST_F(WindowListTest, ActivationOrderRanksWithinEachBandAndNeverSpillsIntoTheNe
     window(b, "B open", {100, 100, 400, 300});
     scene->settle();
     auto list = WindowList::current({b.pid(), a.pid()});
-    ASSERT_EQ(list.size(), WindowList::limit);
+    // The list is whole; only the switcher's tiles are cut.
+    ASSERT_EQ(list.size(), 103u);
     EXPECT_EQ(list[0].title, "B open");
     EXPECT_EQ(list[1].title, "B minimised");
     EXPECT_EQ(list[2].title[0], 'A');

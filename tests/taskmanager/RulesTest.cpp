@@ -93,6 +93,17 @@ TEST(ProcessRows, SearchMatchesNamesOnlyAndKeepsBothHeadings) {
               (std::vector<std::string>{"# Apps (0)", "# Background processes (0)"}));
 }
 
+TEST(ProcessRows, SearchIgnoresCaseAndAccentsBeyondAscii) {
+    const std::vector<ProcessGroup> groups = {group("\u00C9CRAN Helper", 1, 1),
+                                              group("\u0394\u03AD\u03BB\u03C4\u03B1", 2, 2),
+                                              group("Finder", 3, 3, true)};
+    EXPECT_EQ(names(groups, ProcessRows::build(groups, "\u00E9cran", "cpu", false)),
+              (std::vector<std::string>{"# Apps (0)", "# Background processes (1)", "\u00C9CRAN Helper"}));
+    EXPECT_EQ(names(groups, ProcessRows::build(groups, "\u03B4\u03B5\u03BB", "cpu", false)),
+              (std::vector<std::string>{"# Apps (0)", "# Background processes (1)",
+                                        "\u0394\u03AD\u03BB\u03C4\u03B1"}));
+}
+
 TEST(ProcessRows, SummaryCapsCpuAndCountsEveryProcess) {
     const std::vector<ProcessGroup> groups = {group("a", 80, 0, false, 3), group("b", 45.6, 0, true, 2)};
     EXPECT_EQ(ProcessRows::summary(groups, 1'000'000'000, 17'179'869'184),

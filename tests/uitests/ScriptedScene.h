@@ -10,6 +10,7 @@
 #include "main/core/keys/PostedEvents.h"
 #include "main/selftest/TestOperations.h"
 #include "platform/Events.h"
+#include "platform/Preferences.h"
 #include "platform/sim/HidSystem.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/TextEdit.h"
@@ -38,6 +39,8 @@ class ScriptedScene : public AppScene {
     void SetUp() override {
         AppScene::SetUp();
         scene->desktop().permissions().screenRecording = true;
+        // The system's own edge tiling is off, as in the runner's scene, so drag snap acts.
+        mac::Preferences::domain(mac::Preferences::windowManagerDomain).set("EnableTilingByEdgeDrag", false);
         auto& workspace = scene->desktop().workspace();
         finder = dynamic_cast<mac::sim::Finder*>(
             workspace.open(*workspace.installed(mac::sim::Finder::bundleID), {}));

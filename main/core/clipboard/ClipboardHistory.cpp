@@ -7,6 +7,7 @@
 #include "main/core/fixes/FixSwitches.h"
 #include "main/core/fixes/Usage.h"
 #include "main/core/keys/EventFlags.h"
+#include "main/core/keys/KeyTarget.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/look/DarkPanel.h"
@@ -318,8 +319,14 @@ void ClipboardHistory::select(int index) {
 KeyDecision ClipboardHistory::decide(const KeyPress& key, KeyContext&, InputEnvironment&) {
     if (!isOpen_)
         return KeyDecision::next();
+    // The panel's own shortcut pressed again closes it.
+    if (shortcuts_.action(key.code, key.flags) == ShortcutAction::clipboardHistory)
+        return KeyDecision::swallow([this] { close(); });
     namespace K = mac::KeyCode;
-    switch (key.code) {
+    // A key held with Control, Option or Command belongs to someone else (a snapping key, a
+    // menu shortcut): it closes the panel and goes on, as any key the panel has no use for.
+    const bool commandKey = (key.flags & (Flag::control | Flag::option | Flag::command)) != 0;
+    switch (commandKey ? int64_t{-1} : key.code) {
         case K::up:
             return KeyDecision::swallow([this] { select(selected_ - 1); });
         case K::down:
@@ -335,9 +342,6 @@ KeyDecision ClipboardHistory::decide(const KeyPress& key, KeyContext&, InputEnvi
         default:
             break;
     }
-    // The panel's own shortcut pressed again closes it.
-    if (shortcuts_.action(key.code, key.flags) == ShortcutAction::clipboardHistory)
-        return KeyDecision::swallow([this] { close(); });
     // Any other key closes the panel and goes on to the application.
     mac::mainLoop().performBlock([this] { close(); });
     return KeyDecision::next();
@@ -385,8 +389,13 @@ void ClipboardHistory::paste(int index) {
     items_.push_front(clip);
     if (pasteTimer_)
         pasteTimer_->invalidate();
-    pasteTimer_ = mac::mainLoop().scheduleTimer(
-        pasteDelay, false, [](mac::Timer&) { postKeystroke(mac::KeyCode::v, Flag::command); });
+    // Command-V goes only to the application and field that were in front when the clip was
+    // chosen; after a switch in between nothing is pasted anywhere.
+    pasteTimer_ =
+        mac::mainLoop().scheduleTimer(pasteDelay, false, [target = KeyTarget::front()](mac::Timer&) {
+            if (target && target->holds())
+                postKeystroke(mac::KeyCode::v, Flag::command);
+        });
 }
 
 }  // namespace cv

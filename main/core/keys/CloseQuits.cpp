@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "main/core/app/WindowAtPoint.h"
 #include "platform/Accessibility.h"
 #include "platform/RunLoop.h"
 #include "platform/WindowList.h"
@@ -38,7 +39,7 @@ PressDecision CloseQuits::pressed(const ButtonPress& press, InputEnvironment& en
 }
 
 void CloseQuits::check(mac::Point at, InputEnvironment& env) {
-    auto element = mac::AXElement::systemWide().elementAtPosition(at);
+    auto element = WindowAtPoint::element(at, lookupTimeout);
     if (!element)
         return;
     if (element->get<std::string>("AXSubrole") != "AXCloseButton")

@@ -18,6 +18,8 @@ class CloseQuits : public PointerWatcher {
                                                                  "com.spotify.client"};
     // How long an application gets to close the window before its windows are counted.
     static constexpr double delay = 0.8;
+    // How long the application under the pointer may take to say what was clicked.
+    static constexpr double lookupTimeout = 0.25;
 
     CloseQuits() = default;
     ~CloseQuits() override;

@@ -73,6 +73,7 @@ class EventDispatcher {
     DockDigits& dockDigits() { return dockDigits_; }
     WindowsShortcuts& windowsShortcuts() { return windowsShortcuts_; }
     FinderKeys& finderKeys() { return finderKeys_; }
+    MouseScroll& mouseScroll() { return mouseScroll_; }
     const KeyTrace& keyTrace() const { return keyTrace_; }
     KeyTrace& keyTrace() { return keyTrace_; }
     const PendingKeyUps& pendingUp() const { return pendingUp_; }

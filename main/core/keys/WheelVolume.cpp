@@ -16,8 +16,7 @@ void WheelVolume::turn(const mac::Event& event, mac::Date now, bool fine, InputE
     accumulated_ += amount;
 
     if (std::fabs(accumulated_) >= 1 && now - lastStep_ > stepInterval) {
-        const bool inverted = event.directionInvertedFromDevice();
-        const bool up = inverted ? accumulated_ < 0 : accumulated_ > 0;
+        const bool up = wheelMovedUp(accumulated_, event.directionInvertedFromDevice());
         accumulated_ = 0;
         lastStep_ = now;
         env.queue([up, fine] { pressVolumeKey(up, fine); });

@@ -25,6 +25,11 @@ bool CorvalenProcess::wantsToQuit() const {
     return app_ && app_->terminateRequested();
 }
 
+void CorvalenProcess::askToQuit() {
+    if (app_)
+        app_->terminate();
+}
+
 int CorvalenProcess::exitStatus() const {
     return app_ ? app_->exitStatus() : 0;
 }

@@ -25,6 +25,9 @@ class CorvalenProcess {
     void reopen();
     // True once the application asked to end (its Quit).
     bool wantsToQuit() const;
+    // Asks the application to quit, as a quit from outside does: a self-test in progress stops
+    // at once and ends first.
+    void askToQuit();
     // The status the application asked the process to end with.
     int exitStatus() const;
     // Ends the application once: its terminate path runs (usage saved, preferences flushed), then

@@ -26,6 +26,8 @@ const char* RunnerOptions::usage() {
            "                        set up as an existing user's; prints each line and exits 1\n"
            "                        unless every result passed\n"
            "  --self-test-parts NAMES  the same for the named parts only (such as finder,newitem)\n"
+           "  --explore             run Corvalen's UI explorer headless in virtual time; prints each\n"
+           "                        line and exits 1 unless it found no problem\n"
            "  --help                show this text\n";
 }
 

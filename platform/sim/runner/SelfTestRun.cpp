@@ -37,6 +37,8 @@ void prepare(Desktop& desktop, SimControl& control, bool newHome) {
     control.grant({"accessibility", "screen-recording", "automation"});
     if (!newHome)
         return;
+    // The system's own edge tiling is off, so Corvalen's drag snap is the one a drag meets.
+    Preferences::domain(Preferences::windowManagerDomain).set("EnableTilingByEdgeDrag", false);
     // What the user last copied: rich text with its plain text, for the run to put back.
     PasteboardItem copied;
     copied.setString(PasteboardType::rtf, std::string("{\\rtf1 ") + userCopy + "}");

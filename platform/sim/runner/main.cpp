@@ -224,7 +224,10 @@ int main(int argc, char** argv) {
     std::printf("Simulated Mac booted; its home folder is %s\n", home.root().c_str());
     std::fflush(stdout);
 
-    QuitSignals signals([&](int) { quit = true; });
+    QuitSignals signals([&](int) {
+        quit = true;
+        corvalen.askToQuit();
+    });
     corvalen.start();
     if (!desktop.permissions().accessibilityTrusted) {
         if (viewer) {
