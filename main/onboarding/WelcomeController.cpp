@@ -282,6 +282,8 @@ std::shared_ptr<mac::View> WelcomeController::welcomePage() {
     auto titleLabel = mac::TextField::label("");
     titleLabel->setAttributedStringValue(title);
     titleLabel->setAlignment(mac::TextAlignment::center);
+    // Laid out at the label's width, so the centring applies.
+    titleLabel->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
     titleLabel->setFixedWidth(contentWidth);
     titleLabel->setFrameSize({contentWidth, titleLabel->intrinsicContentSize().height});
     add(*stack, titleLabel);

@@ -363,6 +363,22 @@ TEST_F(WelcomeGuideTest, TheTitleIsWholeAndTheFaintPartsCanBeRead) {
         EXPECT_EQ(title->stringValue(), "Welcome to Corvalen");
         EXPECT_FALSE(title->isTruncated()) << where;
         EXPECT_EQ(title->visibleRect().width(), title->bounds().width()) << where;
+        // Centred in the column: as much room left of its ink as right of it.
+        {
+            const mac::Bitmap page = mac::renderWindow(*welcome().window(), 2);
+            const mac::Rect area = pixelRect(*title, *welcome().window());
+            const mac::RGBA background = page.pixel(int(area.minX()) + 1, int(area.minY()) + 1);
+            int first = -1, last = -1;
+            for (int x = int(area.minX()); x < int(area.maxX()); ++x)
+                for (int y = int(area.minY()); y < int(area.maxY()); ++y)
+                    if (contrastRatio(page.pixel(x, y), background) > 1.5) {
+                        first = first < 0 ? x : first;
+                        last = x;
+                        break;
+                    }
+            ASSERT_GE(first, 0) << where;
+            EXPECT_NEAR(first - area.minX(), area.maxX() - 1 - last, 6) << where;
+        }
 
         welcome().show(Page::permission);
         welcome().window()->layoutIfNeeded();
