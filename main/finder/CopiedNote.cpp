@@ -41,6 +41,8 @@ void CopiedNote::build() {
     panel_->setCanBecomeKey(false);
     panel_->setCollectionBehavior(mac::CollectionBehavior::canJoinAllSpaces |
                                   mac::CollectionBehavior::transient);
+    // The material is dark in either appearance, so the note's text and icon are drawn light.
+    panel_->setAppearance(mac::Appearance::darkAqua);
 
     auto effect = mac::make<mac::VisualEffectView>();
     effect->setMaterial(mac::Material::hudWindow);

@@ -22,7 +22,7 @@ int64_t utf16Length(const std::string& text, size_t bytes) {
 
 PracticeBox::Task::Task(const std::string& text) {
     icon = mac::ImageView::make(mac::Picture::symbol("circle", "To do").value_or(mac::Picture()));
-    icon->setContentTintColor(mac::Color::tertiaryLabel());
+    icon->setContentTintColor(mac::Color::label());
     icon->setFixedWidth(15);
     icon->setFixedHeight(15);
     auto label = mac::TextField::label(text);

@@ -25,6 +25,15 @@ namespace cv {
 
 namespace {
 
+// The stars' colours, strong enough to be seen on the card in either appearance: the brand blue,
+// lighter in dark; the empty outline in the label colour.
+const mac::Color& filledStarColour() {
+    static const mac::Color colour = mac::Color::dynamic([](mac::Appearance a) {
+        return a == mac::Appearance::darkAqua ? mac::RGBA{0.45, 0.72, 1, 1} : brandBlue().resolved(a);
+    });
+    return colour;
+}
+
 std::shared_ptr<mac::TextField> wrapping(const std::string& text, double size, mac::FontWeight weight,
                                          const mac::Color& colour, double wrapWidth) {
     auto label = mac::TextField::wrappingLabel(text);
@@ -88,7 +97,7 @@ void ReviewWindow::updateStars() {
         if (!picture.empty())
             picture.setSize({22, 22});
         starButtons_[i]->setImage(picture);
-        starButtons_[i]->setContentTintColor(filled ? brandBlue() : mac::Color::tertiaryLabel());
+        starButtons_[i]->setContentTintColor(filled ? filledStarColour() : mac::Color::label());
         starButtons_[i]->setNeedsDisplay();
     }
     ratingWord_->setStringValue(ratingWord(rating_));

@@ -277,8 +277,15 @@ std::shared_ptr<mac::View> WelcomeController::welcomePage() {
     mac::AttributedString title(
         "Welcome to ", {.font = mac::Font::system(24, mac::FontWeight::bold), .color = mac::Color::label()});
     title.append(BrandFont::name(26));
+    // The title has the column's width, centred, so the wordmark is never cut whatever face the
+    // system draws it in.
     auto titleLabel = mac::TextField::label("");
     titleLabel->setAttributedStringValue(title);
+    titleLabel->setAlignment(mac::TextAlignment::center);
+    // Laid out at the label's width, so the centring applies.
+    titleLabel->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
+    titleLabel->setFixedWidth(contentWidth);
+    titleLabel->setFrameSize({contentWidth, titleLabel->intrinsicContentSize().height});
     add(*stack, titleLabel);
     add(*stack, intro("Your Windows habits, working on your Mac.", 420), 18);
 
@@ -364,7 +371,7 @@ std::shared_ptr<mac::View> WelcomeController::permissionPage() {
         "Having trouble? If Corvalen isn't in the list, click + under it and choose Corvalen from "
         "Applications. "
         "If its switch is on but nothing happens, remove it with \u2212, then click Allow again.",
-        11, mac::Color::tertiaryLabel(), 450);
+        11, mac::Color::secondaryLabel(), 450);
     add(*stack, trouble);
     const bool finished = hasFinished();
     if (finished || mac::Accessibility::isProcessTrusted()) {
@@ -583,9 +590,9 @@ std::shared_ptr<mac::View> WelcomeController::tryItPage() {
     practice_->onProgress();
 
     add(*stack,
-        note("There's lots more: \u2325Tab for every window, \u2303\u2325 + arrows to snap, \u2318X and "
-             "\u2318V for "
-             "files in Finder. Every fix is explained in Settings.",
+        note(std::string("There's lots more: ") + (WindowSwitcher::useCommand() ? "\u2318Tab" : "\u2325Tab") +
+                 " for every window, \u2303\u2325 + arrows to snap, \u2318X and \u2318V for files in Finder. "
+                 "Every fix is explained in Settings.",
              12, mac::Color::secondaryLabel(), 420),
         18);
     add(*stack, pageButton("Done", true, guarded([this] {

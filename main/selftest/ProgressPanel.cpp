@@ -31,6 +31,18 @@ void styleLabel(mac::TextField& label, mac::Font font, double alpha) {
     label.setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
 }
 
+// The step and the hint are instructions: they wrap to a second line rather than lose words, and
+// only a longer text (a long list of failures) ends with "…".
+void letWrap(mac::TextField& label) {
+    label.setWraps(true);
+    label.setMaximumNumberOfLines(2);
+}
+
+// The height a label needs at the text column's width, at least `least`.
+double neededHeight(const mac::TextField& label, double least) {
+    return std::max(least, std::ceil(label.heightForWidth(textWidth)));
+}
+
 }  // namespace
 
 ProgressPanel::ProgressPanel(const SelfTestState& state, mac::Preferences defaults)
@@ -41,6 +53,8 @@ ProgressPanel::ProgressPanel(const SelfTestState& state, mac::Preferences defaul
     styleLabel(*eta_, mac::Font::monospacedDigitSystem(12, mac::FontWeight::semibold), 1);
     eta_->setAlignment(mac::TextAlignment::right);
     styleLabel(*hint_, mac::Font::system(11.5, mac::FontWeight::medium), 0.95);
+    letWrap(*stepLabel_);
+    letWrap(*hint_);
     bar_->setIndeterminate(false);
     bar_->setMinValue(0);
 }
@@ -71,6 +85,9 @@ void ProgressPanel::build() {
     panel_->setBackgroundColor(mac::Color(0.86, 0.11, 0.11, 1.0));
     panel_->setOpaque(true);
     panel_->setAppearance(mac::Appearance::darkAqua);
+    // The style offers no close, minimise or zoom button: the panel shows none.
+    for (auto button : {mac::WindowButton::close, mac::WindowButton::miniaturize, mac::WindowButton::zoom})
+        panel_->setButtonHidden(button, true);
 
     auto content = std::make_shared<FlippedContent>();
     content->setFrame({0, 0, width, height});
@@ -86,13 +103,25 @@ void ProgressPanel::build() {
 void ProgressPanel::layOut() {
     icon_->setFrame({margin, 30, 36, 36});
     title_->setFrame({textLeft, 28, std::min(title_->fittingSize().width, textWidth), 18});
-    stepLabel_->setFrame({textLeft, 49, textWidth, 15});
-    bar_->setFrame({textLeft, 74, textWidth, 12});
+    // A second line of the step moves everything below it down; a second line of the hint makes
+    // the panel taller.
+    const double stepHeight = neededHeight(*stepLabel_, 15);
+    stepLabel_->setFrame({textLeft, 49, textWidth, stepHeight});
+    const double below = 49 + stepHeight;
+    bar_->setFrame({textLeft, below + 10, textWidth, 12});
     const double countsWidth = std::min(counts_->fittingSize().width, textWidth);
-    counts_->setFrame({textLeft, 94, countsWidth, 15});
+    counts_->setFrame({textLeft, below + 30, countsWidth, 15});
     const double etaLeft = std::max(textLeft + countsWidth + 8, width - margin - 150);
-    eta_->setFrame({etaLeft, 94, std::max(0.0, width - margin - etaLeft), 15});
-    hint_->setFrame({textLeft, 115, textWidth, 14});
+    eta_->setFrame({etaLeft, below + 30, std::max(0.0, width - margin - etaLeft), 15});
+    const double hintHeight = neededHeight(*hint_, 14);
+    hint_->setFrame({textLeft, below + 51, textWidth, hintHeight});
+
+    // The panel keeps its bottom edge, so it grows upwards from its corner of the screen.
+    const double panelHeight = std::max(height, below + 51 + hintHeight + 21);
+    if (panel_ && panel_->frame().height() != panelHeight) {
+        const mac::Rect frame = panel_->frame();
+        panel_->setFrame({frame.origin, {frame.width(), panelHeight}}, true);
+    }
 }
 
 void ProgressPanel::redraw() {

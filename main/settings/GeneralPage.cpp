@@ -226,10 +226,12 @@ std::shared_ptr<mac::View> GeneralPage::exclusionsGroup() {
              "Add App…", [&excluded, weak] { excluded.chooseApp(onController(weak, selectGeneral)); })}));
     for (const std::string& identifier : excluded.bundles())
         rows.push_back(blocks.row({.title = ExcludedApps::name(identifier),
-                                   .control = pageButton("Remove", [&excluded, weak, identifier] {
-                                       excluded.remove(identifier);
-                                       onController(weak, selectGeneral)();
-                                   })}));
+                                   .control = pageButton("Remove",
+                                                         [&excluded, weak, identifier] {
+                                                             excluded.remove(identifier);
+                                                             onController(weak, selectGeneral)();
+                                                         }),
+                                   .namesSomething = true}));
     return blocks.group(rows);
 }
 

@@ -20,8 +20,9 @@ InfoButton::InfoButton(const std::string& title, Toggled toggled) : toggled_(std
 }
 
 const mac::Color& InfoButton::grey() {
+    // Dark enough in light mode to reach 3:1 on the white and light grey cards.
     static const mac::Color colour = mac::Color::dynamic([](mac::Appearance a) {
-        return isDark(a) ? mac::RGBA{0.82, 0.82, 0.84, 1} : mac::RGBA{0.66, 0.66, 0.68, 1};
+        return isDark(a) ? mac::RGBA{0.82, 0.82, 0.84, 1} : mac::RGBA{0.52, 0.52, 0.54, 1};
     });
     return colour;
 }

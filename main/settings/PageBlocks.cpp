@@ -96,12 +96,32 @@ std::shared_ptr<mac::View> PageBlocks::group(const std::vector<std::shared_ptr<m
     auto stack = std::make_shared<mac::StackView>(mac::LayoutAxis::vertical);
     stack->setAlignment(mac::StackAlignment::centre);
     stack->setSpacing(0);
+    // The background shared by two neighbouring rows (the option rows of a fix), if any.
+    auto sharedBackground = [](const mac::View& above, const mac::View& below) -> std::optional<mac::RGBA> {
+        if (!above.layer() || !below.layer() || !above.layer()->backgroundColor ||
+            above.layer()->backgroundColor != below.layer()->backgroundColor)
+            return std::nullopt;
+        return above.layer()->backgroundColor;
+    };
     for (size_t i = 0; i < views.size(); ++i) {
         if (i > 0) {
             auto line = std::make_shared<mac::Separator>(mac::Rect{0, 0, w - 28, 1});
             line->setFixedWidth(w - 28);
             line->setFixedHeight(1);
-            stack->addArrangedSubview(line);
+            if (auto background = sharedBackground(*views[i - 1], *views[i])) {
+                // Between rows with a background of their own, the strip beside the inset line
+                // has that background too, so the rows leave no gap of the card's colour.
+                auto strip = std::make_shared<InsetView>(line, mac::EdgeInsets{0, 14, 0, 14});
+                strip->setFixedWidth(w);
+                strip->setFixedHeight(1);
+                strip->setFrameSize({w, 1});
+                strip->setWantsLayer(true);
+                strip->layer()->backgroundColor = background;
+                strip->setAlphaValue(std::min(views[i - 1]->alphaValue(), views[i]->alphaValue()));
+                stack->addArrangedSubview(strip);
+            } else {
+                stack->addArrangedSubview(line);
+            }
         }
         views[i]->setFixedWidth(w);
         stack->addArrangedSubview(views[i]);
@@ -152,6 +172,12 @@ std::shared_ptr<mac::View> PageBlocks::row(Row spec) {
         title->setTextColor(mac::Color::tertiaryLabel());
     title->setStringValue(spec.title);
     title->setFrameSize(title->intrinsicContentSize());
+    if (spec.namesSomething && title->frame().width() > width) {
+        title->setLineBreakMode(mac::LineBreakMode::byTruncatingMiddle);
+        title->setFixedWidth(width);
+        title->setFrameSize({width, title->frame().height()});
+        title->setToolTip(spec.title);
+    }
 
     auto column = std::make_shared<mac::StackView>(mac::LayoutAxis::vertical);
     column->setAlignment(mac::StackAlignment::leading);

@@ -38,6 +38,9 @@ class PageBlocks {
         bool dimmed = false;
         bool alwaysShowDetail = false;
         std::optional<KeyList> keyList;
+        // The title is a name from outside (an application's name or identifier): too long for
+        // its column, it is shortened in the middle and shown whole in its tool tip.
+        bool namesSomething = false;
     };
 
     // A colour fixed for the settings window's current appearance.

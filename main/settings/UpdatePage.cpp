@@ -130,13 +130,25 @@ std::shared_ptr<mac::View> UpdatePage::versionNotesCard() {
     stack->setEdgeInsets({12, 16, 12, 16});
     stack->addArrangedSubview(title);
     if (release && !release->notes.empty()) {
-        std::string text;
-        for (const auto& note : release->notes)
-            text += (text.empty() ? "" : "\n") + std::string("•\t") + note;
-        mac::ParagraphStyle paragraph{.headIndent = 14, .tabStops = {14}, .paragraphSpacing = 3};
+        // Each note as in What's New: its name in semibold, then ". " and its text.
+        const mac::ParagraphStyle paragraph{.headIndent = 14, .tabStops = {14}, .paragraphSpacing = 3};
+        const mac::TextAttributes plain{
+            .font = mac::Font::system(12.5), .color = mac::Color::label(), .paragraph = paragraph};
+        mac::TextAttributes named = plain;
+        named.font = mac::Font::system(12.5, mac::FontWeight::semibold);
+        mac::AttributedString text("", plain);
+        for (size_t i = 0; i < release->notes.size(); ++i) {
+            const auto [name, body] = WhatsNewController::split(release->notes[i]);
+            text.append(std::string(i ? "\n" : "") + "•\t", plain);
+            if (name) {
+                text.append(*name + ". ", named);
+                text.append(body, plain);
+            } else {
+                text.append(release->notes[i], plain);
+            }
+        }
         auto notes = mac::TextField::wrappingLabel("");
-        notes->setAttributedStringValue(mac::AttributedString(
-            text, {.font = mac::Font::system(12.5), .color = mac::Color::label(), .paragraph = paragraph}));
+        notes->setAttributedStringValue(text);
         notes->setPreferredMaxLayoutWidth(notesWidth);
         notes->setFixedWidth(notesWidth);
         notes->setFrameSize({notesWidth, notes->heightForWidth(notesWidth)});

@@ -1,5 +1,7 @@
 #include "main/settings/UsagePage.h"
 
+#include <algorithm>
+
 #include "main/core/app/Core.h"
 #include "main/core/fixes/Usage.h"
 #include "main/core/look/TimeText.h"
@@ -82,19 +84,28 @@ std::shared_ptr<mac::View> UsagePage::usageGroup() {
         stack->setEdgeInsets({10, 12, 10, 12});
         stack->addArrangedSubview(bigLabel);
         stack->addArrangedSubview(smallLabel);
-        stack->setFrameSize({tileWidth, stack->heightForWidth(tileWidth)});
-        return blocks.boxed(stack, tileWidth);
+        return stack;
     };
+    const std::shared_ptr<mac::StackView> tileStacks[] = {
+        tile(TimeText::grouped(week), "times Corvalen helped\nthis week", 22),
+        tile(TimeText::grouped(total),
+             "since you started\non " + mac::formatDate(usage.since(now), "d MMM yyyy"), 22),
+        tile(ranked.empty() ? std::string("None yet") : std::string(ranked.front().item.name()),
+             "your most used fix", 15)};
+    // The tiles of the row share the tallest one's height; the shorter ones leave the room at
+    // their bottom.
+    double tallest = 0;
+    for (const auto& stack : tileStacks)
+        tallest = std::max(tallest, stack->heightForWidth(tileWidth));
     auto tiles = std::make_shared<mac::StackView>(mac::LayoutAxis::horizontal);
     tiles->setSpacing(10);
     tiles->setAlignment(mac::StackAlignment::leading);
-    tiles->addArrangedSubview(tile(TimeText::grouped(week), "times Corvalen helped\nthis week", 22));
-    tiles->addArrangedSubview(tile(TimeText::grouped(total),
-                                   "since you started\non " + mac::formatDate(usage.since(now), "d MMM yyyy"),
-                                   22));
-    tiles->addArrangedSubview(
-        tile(ranked.empty() ? std::string("None yet") : std::string(ranked.front().item.name()),
-             "your most used fix", 15));
+    for (const auto& stack : tileStacks) {
+        const double room = tallest - stack->heightForWidth(tileWidth);
+        stack->setEdgeInsets({10, 12, 10 + room, 12});
+        stack->setFrameSize({tileWidth, tallest});
+        tiles->addArrangedSubview(blocks.boxed(stack, tileWidth));
+    }
     tiles->setFrameSize(tiles->fittingSize());
     content->addArrangedSubview(tiles);
     content->setCustomSpacing(18, *tiles);

@@ -141,6 +141,17 @@ void WindowChecks::check(mac::Window& window, const std::string& name) {
         log_.fail(name, "off screen at " + mac::rectText(frame));
     if (window.alphaValue() < 0.5)
         log_.fail(name, "see-through (alpha " + DetailText::number(window.alphaValue()) + ")");
+    // A titled window whose style offers no close, minimise or zoom button shows none.
+    using namespace mac::StyleMask;
+    if (window.hasStyle(titled) && !window.hasStyle(closable) && !window.hasStyle(miniaturizable) &&
+        !window.hasStyle(resizable)) {
+        for (auto button :
+             {mac::WindowButton::close, mac::WindowButton::miniaturize, mac::WindowButton::zoom})
+            if (!window.isButtonHidden(button)) {
+                log_.fail(name, "shows window buttons its style does not offer");
+                break;
+            }
+    }
 }
 
 void WindowChecks::checkText(mac::Window& window, const std::string& page) {

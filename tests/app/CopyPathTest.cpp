@@ -10,8 +10,12 @@
 #include "platform/Screens.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Rendering.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/app/AppScene.h"
+#include "tests/support/InkContrast.h"
 
 namespace cv {
 namespace {
@@ -127,6 +131,34 @@ TEST_F(CopyPathScene, ALongPathWidensTheNoteCentredOnTheScreen) {
         pressCopyPath();
         scene->wait(0.5);
         EXPECT_TRUE(scene->writePng((out / file).string(), 1));
+    }
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
+}
+
+TEST_F(CopyPathScene, TheNoteCanBeReadInBothAppearancesOverAWhiteAndABlackDesktop) {
+    finder->reveal({folder / "a.txt"});
+    scene->settle();
+    for (mac::Appearance appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+        mac::AppearanceCenter::setSystem(appearance);
+        pressCopyPath();
+        scene->wait(0.5);
+        ASSERT_TRUE(noteShowing());
+        mac::View* label = nullptr;
+        mac::View* icon = nullptr;
+        for (const auto& view : note()->contentView()->subviews()) {
+            if (dynamic_cast<mac::TextField*>(view.get()))
+                label = view.get();
+            if (dynamic_cast<mac::ImageView*>(view.get()))
+                icon = view.get();
+        }
+        ASSERT_TRUE(label && icon);
+        const mac::Bitmap picture = mac::renderWindow(*note(), 2);
+        for (const mac::RGBA& desktop : {mac::RGBA{1, 1, 1, 1}, mac::RGBA{0, 0, 0, 1}}) {
+            const std::string where = std::string(appearance == mac::Appearance::aqua ? "light" : "dark") +
+                                      (desktop.r > 0 ? " over white" : " over black");
+            EXPECT_GE(test::inkContrast(picture, test::pixelRect(*label, *note()), desktop), 4.5) << where;
+            EXPECT_GE(test::inkContrast(picture, test::pixelRect(*icon, *note()), desktop), 3) << where;
+        }
     }
     mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
 }

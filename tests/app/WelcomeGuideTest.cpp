@@ -3,11 +3,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "main/onboarding/ProductSite.h"
 #include "main/onboarding/WelcomeController.h"
+#include "main/onboarding/WhatsNewController.h"
+#include "main/switcher/WindowSwitcher.h"
 #include "platform/Accessibility.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
@@ -19,7 +22,9 @@
 #include "platform/sim/apps/SystemSettings.h"
 #include "platform/sim/ui/HostWindows.h"
 #include "platform/ui/ProgressIndicator.h"
+#include "platform/ui/Rendering.h"
 #include "tests/app/AppScene.h"
+#include "tests/support/InkContrast.h"
 
 namespace cv::test {
 namespace {
@@ -283,6 +288,113 @@ TEST_F(WelcomeGuideTest, DonePageChoices) {
     EXPECT_FALSE(button("Continue"));
     click(*button("Done"));
     EXPECT_FALSE(welcome().window()->isVisible());
+}
+
+// Whatever the answer and whatever trigger was stored before, the done page, the try-it page and
+// What's New name the key that opens the switcher, or none, and that key does open it.
+TEST_F(WelcomeGuideTest, EveryPageNamesTheSwitcherKeyInForce) {
+    struct Row {
+        const char* what;
+        bool both;
+        std::optional<bool> stored;
+        bool command;
+    };
+    const Row rows[] = {
+        {"switched, nothing stored", false, std::nullopt, true},
+        {"both, nothing stored", true, std::nullopt, false},
+        {"switched, Option stored", false, false, false},
+        {"both, Command stored", true, true, true},
+    };
+    for (const Row& row : rows) {
+        prepare(true);
+        prefs().remove("welcomeFinished");
+        if (row.stored)
+            prefs().set(WindowSwitcher::useCommandKey, *row.stored);
+        launch();
+        welcome().show(Page::welcome);
+        click(*welcome().usageCards()[row.both ? 1 : 0]);
+        click(*button("Get Started"));
+        ASSERT_EQ(welcome().page(), Page::permission) << row.what;
+        click(*button("Continue"));
+        ASSERT_EQ(welcome().page(), Page::done) << row.what;
+        EXPECT_EQ(WindowSwitcher::useCommand(), row.command) << row.what;
+        const std::string key = row.command ? "\u2318Tab" : "\u2325Tab";
+        ASSERT_TRUE(label("Alt-Tab is on " + key)) << row.what;
+        welcome().show(Page::tryIt);
+        ASSERT_TRUE(label("There's lots more: " + key + " for every window")) << row.what;
+        EXPECT_FALSE(label("There's lots more: " + std::string(row.command ? "\u2325Tab" : "\u2318Tab")));
+
+        // What's New names no key that depends on the settings.
+        for (const auto& release : WhatsNewController::releases())
+            for (const std::string& note : release.notes)
+                for (const char* named :
+                     {"Alt+", "Alt and", "Hold Alt", "Option", "\u2325", "\u2318Tab", "Control+", "Ctrl+"})
+                    EXPECT_EQ(note.find(named), std::string::npos) << note;
+
+        // The key named opens the switcher.
+        auto& app = scene->launch("com.example.editor", "Editor");
+        scene->openWindow(app, "One", {100, 100, 400, 300});
+        scene->openWindow(app, "Two", {150, 150, 400, 300});
+        scene->settle();
+        const uint64_t modifier = row.command ? mac::EventFlag::command : mac::EventFlag::option;
+        scene->holdModifiers(modifier);
+        scene->press(mac::KeyCode::tab);
+        mac::mainLoop().runUntil([&] { return delegate->switcher.panelShowing(); }, 2);
+        EXPECT_TRUE(delegate->switcher.panelShowing()) << row.what;
+        scene->releaseModifiers(modifier);
+        scene->settle();
+        delegate.reset();
+    }
+}
+
+// The guide's smaller print and its to-do circles, measured in its pictures against what lies
+// behind them, in light and in dark; the title is never cut.
+TEST_F(WelcomeGuideTest, TheTitleIsWholeAndTheFaintPartsCanBeRead) {
+    prepare(false);
+    prefs().remove("welcomeFinished");
+    launch();
+    for (mac::Appearance appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+        mac::AppearanceCenter::setSystem(appearance);
+        const std::string where = appearance == mac::Appearance::aqua ? "light" : "dark";
+        welcome().show(Page::welcome);
+        welcome().window()->layoutIfNeeded();
+        mac::TextField* title = label("Welcome to ");
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->stringValue(), "Welcome to Corvalen");
+        EXPECT_FALSE(title->isTruncated()) << where;
+        EXPECT_EQ(title->visibleRect().width(), title->bounds().width()) << where;
+        // Centred in the column: as much room left of its ink as right of it.
+        {
+            const mac::Bitmap page = mac::renderWindow(*welcome().window(), 2);
+            const mac::Rect area = pixelRect(*title, *welcome().window());
+            const mac::RGBA background = page.pixel(int(area.minX()) + 1, int(area.minY()) + 1);
+            int first = -1, last = -1;
+            for (int x = int(area.minX()); x < int(area.maxX()); ++x)
+                for (int y = int(area.minY()); y < int(area.maxY()); ++y)
+                    if (contrastRatio(page.pixel(x, y), background) > 1.5) {
+                        first = first < 0 ? x : first;
+                        last = x;
+                        break;
+                    }
+            ASSERT_GE(first, 0) << where;
+            EXPECT_NEAR(first - area.minX(), area.maxX() - 1 - last, 6) << where;
+        }
+
+        welcome().show(Page::permission);
+        welcome().window()->layoutIfNeeded();
+        mac::TextField* trouble = label("Having trouble?");
+        ASSERT_TRUE(trouble);
+        mac::Bitmap picture = mac::renderWindow(*welcome().window(), 2);
+        EXPECT_GE(inkContrast(picture, pixelRect(*trouble, *welcome().window())), 3) << where;
+
+        welcome().show(Page::tryIt);
+        welcome().window()->layoutIfNeeded();
+        ASSERT_TRUE(welcome().practice());
+        picture = mac::renderWindow(*welcome().window(), 2);
+        EXPECT_GE(inkContrast(picture, pixelRect(*welcome().practice()->end.icon, *welcome().window())), 3)
+            << where;
+    }
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
 }
 
 TEST_F(WelcomeGuideTest, PicturesOfEveryPage) {

@@ -119,16 +119,28 @@ TEST(ClipboardRowLabel, LinesAreFoundAsWholeCharacters) {
         const char* label;
     } rows[] = {
         {"café", "café"},
-        {"  naïve line\n\nnext — line\nthird", "naïve line ⏎ next — line"},
-        {"a\u2028b\u2029c", "a ⏎ b"},
+        {"  naïve line\n\nnext — line\nthird", "naïve line ⏎ next — line ⏎ third"},
+        {"a\u2028b\u2029c", "a ⏎ b ⏎ c"},
+        {"Bread\nCoffee\nApples", "Bread ⏎ Coffee ⏎ Apples"},
         {"über\r\nstraße", "über ⏎ straße"},
         {"日本語\f中文", "日本語 ⏎ 中文"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(ClipboardHistory::rowLabel(row.clip), row.label) << row.clip;
-    // The limit counts characters, never cutting one.
+    // The limit counts characters, never cutting one, and a cut ends with "…".
     const std::string long_(300, 'x');
-    EXPECT_EQ(ClipboardHistory::rowLabel("é" + long_), "é" + std::string(239, 'x'));
+    EXPECT_EQ(ClipboardHistory::rowLabel("é" + long_), "é" + std::string(238, 'x') + "…");
+    EXPECT_EQ(ClipboardHistory::rowLabel("é" + std::string(239, 'x')), "é" + std::string(239, 'x'));
+    // Many short lines: every one up to the cut, the cut marked.
+    std::string lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "line" + std::to_string(i) + "\n";
+    const std::string label = ClipboardHistory::rowLabel(lines);
+    EXPECT_TRUE(label.starts_with("line0 ⏎ line1 ⏎ line2 ⏎ ")) << label;
+    EXPECT_TRUE(label.ends_with("…")) << label;
+    // One long line, and spaces before the text: read only as far as the row shows.
+    EXPECT_EQ(ClipboardHistory::rowLabel(std::string(1'000'000, 'y')), std::string(239, 'y') + "…");
+    EXPECT_EQ(ClipboardHistory::rowLabel(std::string(5000, ' ') + "text\nmore"), "text ⏎ more");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Rendering.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/app/AppScene.h"
 
@@ -172,7 +174,7 @@ TEST_F(ClipboardPanelTest, ListsTheClipsAndPastesTheClickedOne) {
     EXPECT_EQ(panel->level(), mac::WindowLevel::popUpMenu);
     EXPECT_EQ(panel->frame().size, (mac::Size{380, 3 * 44 + 42}));
     ASSERT_EQ(history().rows().size(), 3u);
-    EXPECT_EQ(history().rows()[1]->label().stringValue(), "second line one ⏎ line two");
+    EXPECT_EQ(history().rows()[1]->label().stringValue(), "second line one ⏎ line two ⏎ line three");
     EXPECT_EQ(selection(), (std::vector<bool>{true, false, false}));
     scene->press(mac::KeyCode::down);
     scene->press(mac::KeyCode::down);
@@ -189,6 +191,55 @@ TEST_F(ClipboardPanelTest, ListsTheClipsAndPastesTheClickedOne) {
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(mac::Pasteboard::general().string(), "first");
     EXPECT_EQ(history().items().front(), "first");
+}
+
+// Each row shows every line of its clip, or ends with "…" where it must cut: no line is lost
+// without a mark, in light and in dark.
+TEST_F(ClipboardPanelTest, RowsShowEveryLineOrMarkTheCut) {
+    setOn(Fix::clipboardHistory, true);
+    std::string many;
+    for (int i = 0; i < 30; ++i)
+        many += "Line number " + std::to_string(i) + "\n";
+    struct Row {
+        std::string clip;
+        std::string label;
+        bool cut;
+    };
+    const Row rows[] = {
+        {"Bread\nCoffee\nApples", "Bread ⏎ Coffee ⏎ Apples", false},
+        {"one line", "one line", false},
+        {many, "", true},
+    };
+    for (const Row& row : rows)
+        copy(row.clip);
+    for (mac::Appearance appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+        mac::AppearanceCenter::setSystem(appearance);
+        scene->moveMouse({700, 300});
+        scene->press(mac::KeyCode::v, C | O);
+        ASSERT_TRUE(history().isOpen());
+        ASSERT_EQ(history().rows().size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            const Row& row = rows[2 - i];
+            const mac::TextField& label = history().rows()[i]->label();
+            if (!row.label.empty()) {
+                EXPECT_EQ(label.stringValue(), row.label);
+            }
+            EXPECT_EQ(label.isTruncated(), row.cut) << label.stringValue();
+            if (row.cut) {
+                // The row's two lines end with "…"; the label holds the lines after them.
+                EXPECT_TRUE(label.wraps());
+                EXPECT_EQ(label.maximumNumberOfLines(), 2);
+                EXPECT_NE(label.stringValue().find("Line number 5"), std::string::npos);
+            }
+        }
+        const bool dark = appearance == mac::Appearance::darkAqua;
+        EXPECT_TRUE(mac::writeWindowPNG(
+            *history().panel(),
+            picture(dark ? "clipboard-rows-dark.png" : "clipboard-rows-light.png").string()));
+        scene->press(mac::KeyCode::escape);
+        scene->settle();
+    }
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
 }
 
 TEST_F(ClipboardPanelTest, TwelveClipsScrollAndTheSelectionStaysInView) {

@@ -1,12 +1,17 @@
 #include "main/onboarding/ReviewWindow.h"
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "main/onboarding/ReviewPrompt.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/Rendering.h"
 #include "tests/onboarding/ReviewAppScene.h"
+#include "tests/support/InkContrast.h"
 
 namespace cv {
 namespace {
@@ -163,6 +168,29 @@ TEST_F(ReviewWindowTest, SwitchedFromAloneNeverEnablesSending) {
     EXPECT_FALSE(app.review.sendButton().isEnabled());
     app.review.choose(1);
     EXPECT_EQ(app.review.ratingWordLabel().stringValue(), "Not for me");
+}
+
+// Empty and filled stars read against the form behind them, in light and in dark.
+TEST_F(ReviewWindowTest, EveryStarCanBeSeen) {
+    auto& app = launch();
+    for (mac::Appearance appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+        mac::AppearanceCenter::setSystem(appearance);
+        app.review.show();
+        app.review.choose(2);
+        mac::Window& window = *app.review.window();
+        window.layoutIfNeeded();
+        const mac::Bitmap picture = mac::renderWindow(window, 2);
+        const auto out = std::filesystem::path(CORVALEN_BUILD_DIR) / "test-output" / "onboarding";
+        std::filesystem::create_directories(out);
+        EXPECT_TRUE(picture.writePNG(
+            (out / (appearance == mac::Appearance::aqua ? "review-stars-light.png" : "review-stars-dark.png"))
+                .string()));
+        for (size_t i = 0; i < app.review.starButtons().size(); ++i)
+            EXPECT_GE(test::inkContrast(picture, test::pixelRect(*app.review.starButtons()[i], window)), 3)
+                << "star " << i + 1 << (appearance == mac::Appearance::aqua ? " in light" : " in dark");
+        window.close();
+    }
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
 }
 
 TEST_F(ReviewWindowTest, TheSnapshotWritesFourPictures) {

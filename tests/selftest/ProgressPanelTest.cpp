@@ -1,12 +1,16 @@
 // The self-test's progress panel: where it sits, what it says and how its estimate learns.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "main/selftest/SelfTestDriver.h"
 #include "platform/Screens.h"
 #include "platform/ui/Rendering.h"
+#include "platform/ui/TextField.h"
 #include "tests/app/AppScene.h"
 
 namespace cv::test {
@@ -19,8 +23,24 @@ class ProgressPanelTest : public AppScene {
     void picture(const std::string& name) {
         auto* window = panel().window();
         ASSERT_TRUE(window && window->contentView());
-        EXPECT_TRUE(mac::writeViewPNG(*window->contentView(), {ProgressPanel::width, ProgressPanel::height},
-                                      (home->root() / ("panel-" + name + ".png")).string()));
+        const auto folder = std::filesystem::path(CORVALEN_BUILD_DIR) / "test-output" / "selftest";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(mac::writeWindowPNG(*window, (folder / ("panel-" + name + ".png")).string()));
+    }
+    // The panel's labels that show text.
+    std::vector<mac::TextField*> labels() {
+        std::vector<mac::TextField*> out;
+        for (const auto& view : panel().window()->contentView()->subviews())
+            if (auto* label = dynamic_cast<mac::TextField*>(view.get());
+                label && !label->stringValue().empty())
+                out.push_back(label);
+        return out;
+    }
+    mac::TextField* labelWith(const std::string& text) {
+        for (mac::TextField* label : labels())
+            if (label->stringValue() == text)
+                return label;
+        return nullptr;
     }
 };
 
@@ -61,6 +81,90 @@ TEST_F(ProgressPanelTest, CountsTheResultsAndShowsTheSummary) {
     EXPECT_TRUE(panel().window()->isVisible());
     scene->wait(0.2);
     EXPECT_FALSE(panel().window()->isVisible());
+}
+
+TEST_F(ProgressPanelTest, InstructionsWrapAndThePanelGrowsNeverCuttingThem) {
+    launch();
+    const std::string stopping = "Stopping: you pressed Esc three times. Your keyboard and mouse work again.";
+    std::string manyFailures;
+    for (int i = 0; i < 40; ++i)
+        manyFailures += (i ? ", " : "") + std::string("Some feature check number ") + std::to_string(i);
+    struct Row {
+        const char* state;
+        std::function<void()> act;
+        std::vector<std::string> whole;
+        std::string cut;
+    };
+    const Row rows[] = {
+        {"countdown",
+         [&] { panel().countdown(1); },
+         {"Starting in 1… please don't touch the keyboard or mouse.",
+          "Keyboard and mouse are paused. Press Esc 3 times to stop."},
+         ""},
+        {"stopping",
+         [&] {
+             panel().step("Typing in TextEdit");
+             panel().inputNote(stopping);
+         },
+         {"Typing in TextEdit", stopping},
+         ""},
+        {"failures",
+         [&] {
+             for (int i = 0; i < 40; ++i)
+                 panel().record("FAIL", "Some feature check number " + std::to_string(i));
+             panel().finish(false);
+         },
+         {"Your keyboard and mouse work again."},
+         "Failed: " + manyFailures},
+    };
+    const auto visible = mac::Screens::main()->visibleFrame;
+    for (const Row& row : rows) {
+        panel().show(156, 43);
+        row.act();
+        mac::Window* window = panel().window();
+        ASSERT_TRUE(window);
+        for (const std::string& text : row.whole) {
+            mac::TextField* label = labelWith(text);
+            ASSERT_TRUE(label) << row.state << ": " << text;
+            EXPECT_FALSE(label->isTruncated()) << row.state << ": " << text;
+        }
+        if (!row.cut.empty()) {
+            mac::TextField* label = labelWith(row.cut);
+            ASSERT_TRUE(label) << row.state;
+            EXPECT_TRUE(label->isTruncated()) << "a long list ends with an ellipsis";
+            EXPECT_EQ(label->maximumNumberOfLines(), 2);
+        }
+        // Every label inside the panel, none over another; the panel still in its corner.
+        const std::vector<mac::TextField*> shown = labels();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const mac::Rect inside = window->contentView()->bounds();
+            const mac::Rect f = shown[i]->frame();
+            EXPECT_TRUE(f.minX() >= inside.minX() && f.maxX() <= inside.maxX() && f.minY() >= inside.minY() &&
+                        f.maxY() <= inside.maxY())
+                << row.state << ": " << shown[i]->stringValue();
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->frame().intersects(shown[j]->frame()))
+                    << row.state << ": " << shown[i]->stringValue() << " | " << shown[j]->stringValue();
+        }
+        EXPECT_EQ(window->frame().minY(), visible.minY() + 20) << row.state;
+        EXPECT_EQ(window->frame().maxX(), visible.maxX() - 20) << row.state;
+        picture(row.state);
+    }
+}
+
+TEST_F(ProgressPanelTest, ThePanelShowsNoWindowButtons) {
+    launch();
+    panel().show(156, 43);
+    mac::Window* window = panel().window();
+    ASSERT_TRUE(window);
+    // Where the close, minimise and zoom buttons would be, the panel's red shows.
+    const mac::Bitmap picture = mac::renderWindow(*window, 2);
+    for (int i = 0; i < 3; ++i) {
+        const mac::RGBA p = picture.pixel(2 * (14 + 20 * i), 28);
+        EXPECT_NEAR(p.r, 0.86, 0.02) << i;
+        EXPECT_NEAR(p.g, 0.11, 0.02) << i;
+        EXPECT_NEAR(p.b, 0.11, 0.02) << i;
+    }
 }
 
 TEST_F(ProgressPanelTest, TheEstimateStartsUnknownAndLearnsFromTheLastCompleteRun) {

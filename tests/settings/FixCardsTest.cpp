@@ -1,6 +1,7 @@
 // The fix pages' cards on a simulated Mac: main rows, badges, folds, option rows, dimming and
 // the actions of their controls, driven through the event stream.
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -16,8 +17,13 @@
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "platform/sim/apps/TextEdit.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/PopUpButton.h"
+#include "platform/ui/Rendering.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Separator.h"
 #include "tests/settings/SettingsScene.h"
+#include "tests/support/InkContrast.h"
 
 namespace cv {
 namespace {
@@ -123,6 +129,63 @@ TEST_F(FixCardsTest, TheWindowsPageAtItsDefaults) {
             continue;
         ASSERT_TRUE(settings().fixSwitches().contains(fix)) << fix.rawValue();
         EXPECT_EQ(settings().fixSwitches().at(fix)->accessibilityIdentifier(), fix.rawValue());
+    }
+}
+
+// With folds open: every divider in a card stops short of its edges, with the row's own colour
+// beside it (never a gap of the card's colour), and every ⓘ can be seen on its card.
+TEST_F(FixCardsTest, DividersAreInsetWithNoGapAndInfoButtonsCanBeSeen) {
+    FixCards::setOptionsOpen({"altTab", "snapping", "keepOnTop"});
+    for (mac::Appearance appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+        mac::AppearanceCenter::setSystem(appearance);
+        const std::string where = appearance == mac::Appearance::aqua ? "light" : "dark";
+        openPage(Section::windows);
+        mac::ScrollView& scroll = *settings().pageScroll();
+        int dividers = 0, infoButtons = 0;
+        // The page a screenful at a time, each divider and ⓘ judged where it is fully in view.
+        for (double top = 0; top < scroll.documentView()->frame().height(); top += 300) {
+            scroll.scrollTo({0, top});
+            layout();
+            const mac::Bitmap picture = mac::renderWindow(window(), 2);
+            const mac::Rect seen = scroll.convertTo(scroll.bounds(), nullptr);
+            auto inView = [&](mac::View& v) {
+                const mac::Rect r = v.convertTo(v.bounds(), nullptr);
+                return r.minY() >= seen.minY() + 10 && r.maxY() <= seen.maxY() - 10;
+            };
+            for (auto* line : pageViewsOf<mac::Separator>()) {
+                if (!inView(*line) || line->frame().height() > 1)
+                    continue;
+                const mac::Rect r = test::pixelRect(*line, window());
+                const int y = int(r.midY()), x = int(r.minX()) - 14;
+                // Beside the line: the colour of the row above or of the row below it.
+                const mac::RGBA beside = picture.pixel(x, y);
+                auto same = [&](const mac::RGBA& other) {
+                    return std::abs(beside.r - other.r) < 0.02 && std::abs(beside.g - other.g) < 0.02 &&
+                           std::abs(beside.b - other.b) < 0.02;
+                };
+                EXPECT_TRUE(same(picture.pixel(x, y - 6)) || same(picture.pixel(x, y + 6)))
+                    << where << " divider at " << top + y / 2.0;
+                ++dividers;
+            }
+            for (auto* info : pageViewsOf<InfoButton>()) {
+                // Dimmed rows (the options of a fix that is off) are exempt.
+                bool dimmed = false;
+                for (mac::View* v = info; v; v = v->superview())
+                    dimmed = dimmed || v->alphaValue() < 1;
+                if (!inView(*info) || dimmed)
+                    continue;
+                EXPECT_GE(test::inkContrast(picture, test::pixelRect(*info, window())), 3)
+                    << where << ": " << info->accessibilityLabel();
+                ++infoButtons;
+            }
+            if (top == 300) {
+                EXPECT_TRUE(picture.writePNG((output() / ("windows-folds-" + where + ".png")).string()));
+            }
+        }
+        EXPECT_GT(dividers, 10) << where;
+        EXPECT_GT(infoButtons, 5) << where;
+        window().close();
+        scene->settle();
     }
 }
 

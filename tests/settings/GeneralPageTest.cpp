@@ -9,6 +9,7 @@
 #include "platform/sim/SimLoginItem.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Rendering.h"
 #include "platform/ui/SegmentedControl.h"
 #include "tests/settings/SettingsScene.h"
 
@@ -137,6 +138,44 @@ TEST_F(GeneralPageTest, AddAppListsTextEditAndRemoveTakesItAway) {
     click(*button("Remove"));
     EXPECT_EQ(delegate->core.excludedApps.bundles(), (std::vector<std::string>{"com.example.gone"}));
     EXPECT_EQ(label("TextEdit"), nullptr);
+}
+
+TEST_F(GeneralPageTest, ALongExcludedIdentifierIsShortenedInTheMiddleAndWholeInItsToolTip) {
+    launch();
+    const std::string longIdentifier =
+        "com.example.some.really.long.bundle.identifier.for.a.game.that.goes.on";
+    delegate->core.excludedApps.setBundles({longIdentifier, "com.example.short"});
+    for (mac::Appearance appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+        mac::AppearanceCenter::setSystem(appearance);
+        openSettings();
+        for (const std::string& identifier : {longIdentifier, std::string("com.example.short")}) {
+            mac::TextField* title = label(identifier);
+            ASSERT_NE(title, nullptr) << identifier;
+            const bool longOne = identifier == longIdentifier;
+            EXPECT_EQ(title->isTruncated(), longOne) << identifier;
+            EXPECT_EQ(title->toolTip(), longOne ? identifier : "") << identifier;
+            if (longOne) {
+                EXPECT_EQ(title->lineBreakMode(), mac::LineBreakMode::byTruncatingMiddle);
+            }
+            // The whole label is visible: no ancestor cuts it, and it stops before its button.
+            EXPECT_EQ(title->visibleRect().width(), title->bounds().width()) << identifier;
+        }
+        std::vector<mac::Button*> removes;
+        for (auto* b : pageViewsOf<mac::Button>())
+            if (b->title() == "Remove")
+                removes.push_back(b);
+        ASSERT_EQ(removes.size(), 2u);
+        mac::TextField* title = label(longIdentifier);
+        const mac::Rect t = title->convertTo(title->bounds(), nullptr);
+        const mac::Rect r = removes[0]->convertTo(removes[0]->bounds(), nullptr);
+        EXPECT_LT(t.maxX(), r.minX());
+        const bool light = appearance == mac::Appearance::aqua;
+        EXPECT_TRUE(mac::writeWindowPNG(
+            window(),
+            (output() / (light ? "general-excluded-light.png" : "general-excluded-dark.png")).string()));
+        window().close();
+        scene->settle();
+    }
 }
 
 TEST_F(GeneralPageTest, NewsletterDetailFollowsTheSignUpDate) {

@@ -5,9 +5,11 @@
 #include <ctime>
 
 #include "main/onboarding/CrashReports.h"
+#include "main/onboarding/WhatsNewController.h"
 #include "platform/Bundle.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PopUpButton.h"
 #include "tests/settings/SettingsScene.h"
@@ -106,6 +108,43 @@ TEST_F(UpdateHelpPagesTest, UpdateCardShowsEachState) {
     }
     EXPECT_NE(label("IN THIS VERSION"), nullptr);
     EXPECT_NE(button("See every version in What's New…"), nullptr);
+}
+
+TEST_F(UpdateHelpPagesTest, TheVersionNotesShowEachNamesInSemiboldAsWhatsNewDoes) {
+    std::vector<std::string> notes;
+    for (const auto& release : WhatsNewController::releases())
+        if (release.version == version())
+            notes = release.notes;
+    ASSERT_FALSE(notes.empty()) << "the bundle's notes name this version";
+    for (mac::Appearance appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+        mac::AppearanceCenter::setSystem(appearance);
+        settings().show(Section::update);
+        layout();
+        mac::TextField* card = nullptr;
+        for (auto* field : pageViewsOf<mac::TextField>())
+            if (field->stringValue().starts_with("•\t"))
+                card = field;
+        ASSERT_NE(card, nullptr);
+        const std::string shown = card->stringValue();
+        EXPECT_EQ(shown.find(" :: "), std::string::npos) << shown;
+        EXPECT_FALSE(card->isTruncated());
+        std::vector<std::string> semibold;
+        const mac::AttributedString text = card->attributedStringValue();
+        for (const auto& run : text.runs())
+            if (run.attributes.font && run.attributes.font->weight() == mac::FontWeight::semibold)
+                semibold.push_back(run.text);
+        std::vector<std::string> names;
+        for (const std::string& note : notes) {
+            const auto [name, text] = WhatsNewController::split(note);
+            ASSERT_TRUE(name) << note;
+            names.push_back(*name + ". ");
+            EXPECT_NE(shown.find("•\t" + *name + ". " + text), std::string::npos) << note;
+        }
+        EXPECT_EQ(semibold, names);
+        const bool dark = appearance == mac::Appearance::darkAqua;
+        mac::Bitmap::fromImage(picture()).writePNG(
+            (output() / (dark ? "update-notes-dark.png" : "update-notes-light.png")).string());
+    }
 }
 
 TEST_F(UpdateHelpPagesTest, TurningAutomaticChecksOffAsksFirst) {

@@ -5,6 +5,7 @@
 
 #include "main/settings/FoldRow.h"
 #include "main/settings/UsageBar.h"
+#include "platform/ui/Bitmap.h"
 #include "tests/settings/SettingsScene.h"
 
 namespace cv {
@@ -50,6 +51,35 @@ TEST_F(UsagePageTest, WithNoCountsOnlyTheTilesAndNothingCountedYet) {
     for (auto* f : pageViewsOf<mac::TextField>())
         zeros += f->stringValue() == "0";
     EXPECT_EQ(zeros, 2);
+}
+
+TEST_F(UsagePageTest, TheThreeTilesShareTheTallestHeight) {
+    // Nothing counted ("None yet", shorter than the totals' tiles), then a fix counted.
+    for (int counted : {0, 1}) {
+        if (counted)
+            count(Fix::homeEnd, 3);
+        for (mac::Appearance appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+            mac::AppearanceCenter::setSystem(appearance);
+            showUsage();
+            mac::TextField* small = label("your most used fix");
+            ASSERT_NE(small, nullptr);
+            // The tile is the card around the label; its row holds all three.
+            mac::View* card = small;
+            while (card && card->className() != "CardView")
+                card = card->superview();
+            ASSERT_TRUE(card && card->superview());
+            const auto& tiles = card->superview()->subviews();
+            ASSERT_EQ(tiles.size(), 3u);
+            for (const auto& tile : tiles) {
+                EXPECT_EQ(tile->frame().height(), tiles[0]->frame().height()) << counted;
+                EXPECT_EQ(tile->frame().minY(), tiles[0]->frame().minY()) << counted;
+            }
+            const bool dark = appearance == mac::Appearance::darkAqua;
+            mac::Bitmap::fromImage(picture()).writePNG(
+                (output() / ("usage-tiles-" + std::to_string(counted) + (dark ? "-dark" : "-light") + ".png"))
+                    .string());
+        }
+    }
 }
 
 TEST_F(UsagePageTest, TotalsAreGroupedAndTheMostUsedFixWraps) {

@@ -45,6 +45,35 @@ TEST_F(Checks, WindowCheckReportsSizeMinimumScreenAndAlphaWithStrictLimits) {
     }
 }
 
+TEST_F(Checks, APanelWithoutWindowButtonsInItsStyleMustHideThem) {
+    using namespace mac::StyleMask;
+    const uint64_t panelStyle = titled | utilityWindow | nonactivatingPanel | fullSizeContentView;
+    struct Row {
+        const char* what;
+        uint64_t style;
+        bool hidden;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"a panel showing buttons it lacks",
+         panelStyle,
+         false,
+         {"FAIL  w: shows window buttons its style does not offer"}},
+        {"the same panel with them hidden", panelStyle, true, {}},
+        {"a closable window", titled | closable, false, {}},
+        {"a borderless window", borderless, false, {}},
+    };
+    for (const Row& row : rows) {
+        log.clear();
+        mac::Window& w = window({{usable().minX() + 100, usable().minY() + 100}, {400, 300}}, row.style);
+        for (auto button :
+             {mac::WindowButton::close, mac::WindowButton::miniaturize, mac::WindowButton::zoom})
+            w.setButtonHidden(button, row.hidden);
+        checks->check(w, "w");
+        EXPECT_EQ(lines(), row.expected) << row.what;
+    }
+}
+
 TEST_F(Checks, AWindowCountsAsOnScreenOnlyWithMoreThanAnEightyByFortyStrip) {
     const mac::Rect area = usable();
     struct Row {

@@ -9,9 +9,11 @@ ClipRow::ClipRow(mac::Rect frame, const std::string& text, std::function<void()>
     label_ = mac::TextField::label(text);
     label_->setFont(mac::Font::system(13));
     label_->setTextColor(mac::Color::whiteColor());
-    label_->setWraps(true);
     label_->setMaximumNumberOfLines(2);
     label_->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
+    // Wrapping is set last: a tail-truncating cell would otherwise keep to one line, and the
+    // label shows two before its "…".
+    label_->setWraps(true);
     label_->setFrame({10, 4, frame.width() - 20, frame.height() - 8});
     addSubview(label_);
     setSelected(false);

@@ -139,22 +139,27 @@ void ClipboardHistory::putBack(std::deque<std::string> items) {
 }
 
 std::string ClipboardHistory::rowLabel(std::string_view clip) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start <= clip.size() && lines.size() < 2) {
-        const auto [end, length] = lineBreak(clip, start);
-        if (end > start)
-            lines.push_back(clip.substr(start, end - start));
-        start = end + length;
-    }
+    // Every non-empty line, joined, until the label is past the cut: only as much of the clip is
+    // read as the row can show, however long it is.
+    const size_t budget = 4 * (labelLimit + 1);
     std::string label;
-    for (size_t i = 0; i < lines.size(); ++i)
-        label += (i ? " ⏎ " : "") + std::string(lines[i]);
+    size_t start = std::min(clip.size(), clip.find_first_not_of(" \t"));
+    while (start < clip.size() && label.size() < budget) {
+        const std::string_view window = clip.substr(start, budget);
+        const auto [end, length] = lineBreak(window, 0);
+        if (end > 0)
+            label += (label.empty() ? "" : " ⏎ ") + std::string(window.substr(0, end));
+        start += end + length;
+    }
     const size_t first = label.find_first_not_of(" \t");
     if (first == std::string::npos)
         return "";
     label = label.substr(first, label.find_last_not_of(" \t") - first + 1);
-    return firstCharacters(label, 240);
+    const std::string cut = firstCharacters(label, labelLimit);
+    if (cut.size() == label.size())
+        return cut;
+    // A cut label ends with "…" in its last place.
+    return firstCharacters(cut, labelLimit - 1) + "…";
 }
 
 ClipboardPanelContent ClipboardHistory::contentFor(const std::deque<std::string>& items, bool on) {

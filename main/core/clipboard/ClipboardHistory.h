@@ -119,8 +119,10 @@ class ClipboardHistory : public KeyStep, public PointerWatcher, public FixSwitch
 
     // The panel's content for these items and switch.
     static ClipboardPanelContent contentFor(const std::deque<std::string>& items, bool on);
-    // A row's label: the first two non-empty lines joined by " ⏎ ", trimmed, at most 240
-    // characters.
+    // The most characters a row's label holds.
+    static constexpr size_t labelLimit = 240;
+    // A row's label: the non-empty lines joined by " ⏎ ", trimmed, at most `labelLimit`
+    // characters, the last of them "…" when the text was cut.
     static std::string rowLabel(std::string_view clip);
     // The panel's origin (screen coordinates) for a pointer, the pointer's screen's visible frame
     // and the panel's height: centred under the pointer and kept 8 points inside the frame.

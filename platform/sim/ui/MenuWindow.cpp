@@ -41,8 +41,13 @@ std::string keyText(const MenuItem& item) {
 // One row of an open menu.
 class MenuItemView : public View {
   public:
-    MenuItemView(std::shared_ptr<MenuItem> item, Rect frame, MenuWindow& owner, std::weak_ptr<bool> alive)
-        : View(frame), item_(std::move(item)), owner_(owner), alive_(std::move(alive)) {
+    MenuItemView(std::shared_ptr<MenuItem> item, Rect frame, MenuWindow& owner, std::weak_ptr<bool> alive,
+                 double imageColumn)
+        : View(frame),
+          item_(std::move(item)),
+          owner_(owner),
+          alive_(std::move(alive)),
+          imageColumn_(imageColumn) {
         setFlipped(true);
         setAccessibilityElement(!item_->isSeparatorItem());
         setAccessibilityRole("AXMenuItem");
@@ -81,17 +86,16 @@ class MenuItemView : public View {
         double indent = 10.0 * item_->indentationLevel();
         std::string keys = keyText(*item_);
         double keyWidth = keys.empty() ? 0 : AttributedString(keys, attributes).size().width + 8;
+        // Images have a column of their own after the check mark's, inside the highlight.
         if (const Picture& image = item_->image(); !image.empty()) {
             Size s = image.size();
-            context.drawImage(
-                image, {kTextLeft + indent - s.width - 5, (b.height() - s.height) / 2, s.width, s.height});
+            context.drawImage(image, {kTextLeft + indent, (b.height() - s.height) / 2, s.width, s.height});
         }
         AttributedString title = item_->attributedTitle()
                                      ? item_->attributedTitle()->withDefaults(*attributes.font, color)
                                      : AttributedString(item_->title(), attributes);
-        context.drawText(title,
-                         {kTextLeft + indent, 0, b.width() - kTextLeft - indent - keyWidth - 12, b.height()},
-                         options);
+        const double textLeft = kTextLeft + indent + imageColumn_;
+        context.drawText(title, {textLeft, 0, b.width() - textLeft - keyWidth - 12, b.height()}, options);
         if (!keys.empty())
             context.drawText(AttributedString(keys, attributes),
                              {b.width() - keyWidth - 12, 0, keyWidth, b.height()}, options);
@@ -128,6 +132,7 @@ class MenuItemView : public View {
     std::shared_ptr<MenuItem> item_;
     MenuWindow& owner_;
     std::weak_ptr<bool> alive_;
+    double imageColumn_ = 0;
     bool pressed_ = false;
 };
 
@@ -141,6 +146,11 @@ MenuWindow::MenuWindow(mac::Menu& menu, Point topLeft, const Rect& bounds, std::
       isSubmenu_(!root.expired()) {
     TextAttributes attributes{Font::system(Font::systemFontSize()), std::nullopt, std::nullopt, false};
     double width = 180, height = 2 * kInset;
+    // The widest image and a gap, when any item has one: the titles start after it.
+    double imageColumn = 0;
+    for (auto& item : menu.items())
+        if (!item->isHidden() && !item->image().empty())
+            imageColumn = std::max(imageColumn, std::ceil(item->image().size().width) + 6);
     for (auto& item : menu.items()) {
         if (item->isHidden())
             continue;
@@ -152,7 +162,7 @@ MenuWindow::MenuWindow(mac::Menu& menu, Point topLeft, const Rect& bounds, std::
         const AttributedString title =
             item->attributedTitle() ? item->attributedTitle()->withDefaults(*attributes.font, Color::label())
                                     : AttributedString(item->title(), attributes);
-        double w = title.size().width + kTextLeft + 24 + 10.0 * item->indentationLevel();
+        double w = title.size().width + kTextLeft + imageColumn + 24 + 10.0 * item->indentationLevel();
         if (std::string k = keyText(*item); !k.empty())
             w += AttributedString(k, attributes).size().width + 20;
         width = std::max(width, std::ceil(w));
@@ -169,7 +179,8 @@ MenuWindow::MenuWindow(mac::Menu& menu, Point topLeft, const Rect& bounds, std::
         if (item->isHidden())
             continue;
         double h = item->isSeparatorItem() ? separatorHeight : rowHeight;
-        content->addSubview(std::make_shared<MenuItemView>(item, Rect{0, y, width, h}, *this, alive_));
+        content->addSubview(
+            std::make_shared<MenuItemView>(item, Rect{0, y, width, h}, *this, alive_, imageColumn));
         y += h;
     }
     // Kept on the screen: a menu that would run off the bottom or the right edge moves back; a

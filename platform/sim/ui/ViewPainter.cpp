@@ -170,10 +170,13 @@ void paintWindow(Window& window, cairo_t* cr, double width, double height) {
         // The close, minimise and zoom buttons.
         const RGBA colours[3] = {{1, 0.373, 0.341, 1}, {0.996, 0.737, 0.18, 1}, {0.157, 0.784, 0.251, 1}};
         const WindowButton buttons[3] = {WindowButton::close, WindowButton::miniaturize, WindowButton::zoom};
+        // A button the style lacks is drawn grey, as a disabled button: never in its live colour.
+        const uint64_t offeredBy[3] = {StyleMask::closable, StyleMask::miniaturizable, StyleMask::resizable};
+        const RGBA disabled = appearance == Appearance::darkAqua ? RGBA{1, 1, 1, 0.18} : RGBA{0, 0, 0, 0.14};
         for (int i = 0; i < 3; ++i) {
             if (window.isButtonHidden(buttons[i]))
                 continue;
-            setSource(cr, colours[i]);
+            setSource(cr, window.hasStyle(offeredBy[i]) ? colours[i] : disabled);
             cairo_arc(cr, 14 + 20 * i, 14, 6, 0, 2 * M_PI);
             cairo_fill(cr);
         }
