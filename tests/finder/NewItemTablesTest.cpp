@@ -290,7 +290,7 @@ TEST(NewItemFolders, AFolderBeyondThePathLimitStillGetsItsDocument) {
     // Outside the home folder it is refused, however long.
     EXPECT_FALSE(NewItemFiles::requestFolder("/nowhere" + deep.string(), root));
 
-    auto made = NewItemFiles::create(*folder, "New Text Document.txt", std::nullopt);
+    auto made = NewItemFiles::create(root, *folder, "New Text Document.txt", std::nullopt);
     ASSERT_TRUE(made.path) << made.error;
     EXPECT_EQ(*made.path, deep / "New Text Document.txt");
     struct stat st {};
