@@ -3,6 +3,7 @@
 // application's window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -122,6 +123,8 @@ TEST_F(EdgeTilingTest, DesktopAndDockHoldsTheTilingSwitches) {
     EXPECT_EQ(rows[1].name, "Drag windows to menu bar to fill screen");
     EXPECT_TRUE(rows[0].allowed);
     EXPECT_TRUE(rows[1].allowed);
+    EXPECT_TRUE(
+        scene.writePng((std::filesystem::path(testing::TempDir()) / "desktop-and-dock.png").string()));
 
     // A click on the first switch turns edge tiling off: the next drag to an edge only moves.
     const Rect f = scene.windows().window(settings.window())->frame;

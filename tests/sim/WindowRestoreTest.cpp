@@ -327,6 +327,7 @@ TEST_F(WindowRestoreScene, TheDockFollowsItsItems) {
     }
     EXPECT_EQ(differing(partial(), full(), {0, 0, 1440, 900}), 0);
     EXPECT_GT(frameOf(dock->dockWindow()).width(), startWidth + 16 * 40);
+    EXPECT_TRUE(scene.writePng((std::filesystem::path(testing::TempDir()) / "dock-minimised.png").string()));
     for (SimApp* app : apps)
         app->quit();
     scene.settle();
