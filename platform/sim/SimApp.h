@@ -62,7 +62,9 @@ class SimApp {
 
     // Input delivered by the desktop. Key events (down, up, flags changed) come while the
     // application has the key focus; mouse and scroll events with the window under the pointer
-    // and the point in that window (top-left origin, y down, title bar included).
+    // and the point in that window (top-left origin, y down, title bar included). By default a
+    // key-down runs the menu bar's key equivalents; applications with their own key handling
+    // call `performKeyEquivalent` where it belongs in their order.
     virtual void keyEvent(const Event& event);
     virtual void mouseEvent(uint32_t window, Point local, const Event& event) {}
     virtual void scrollEvent(uint32_t window, Point local, const Event& event) {}
@@ -94,8 +96,6 @@ class SimApp {
     std::vector<Menu> menuBar();
     // Runs the enabled menu item whose key equivalent matches a key-down; false when none does.
     bool performKeyEquivalent(const Event& keyDown);
-    // By default a key-down runs the menu bar's key equivalents; applications with their own
-    // key handling call `performKeyEquivalent` where it belongs in their order.
 
     // Quitting. A quit request asks `shouldTerminate` first; `quit` ends the application after
     // the current event.
