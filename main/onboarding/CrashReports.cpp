@@ -247,7 +247,11 @@ void CrashReports::offerPending() {
     alert.addButton("Don't Send");
     alert.showsSuppressionButton = true;
     alert.suppressionButton().setTitle("Do the same next time without asking");
-    const bool sendIt = alert.runModal() == mac::AlertResponse::firstButton;
+    const int answer = alert.runModal();
+    // An alert ended by a quit is no answer: the log waits for the next launch.
+    if (answer == mac::AppWindows::abortResponse)
+        return;
+    const bool sendIt = answer == mac::AlertResponse::firstButton;
     if (alert.suppressionButton().state() == mac::ControlState::on)
         setChoice(sendIt ? Choice::always : Choice::never);
     if (sendIt)

@@ -96,6 +96,9 @@ bool offerIfNeeded(const std::function<void()>& terminate) {
     offer.showsSuppressionButton = true;
     offer.suppressionButton().setTitle("Don't ask again");
     const int answer = offer.runModal();
+    // An offer ended by a quit is no answer: nothing is stored, and it shows again next time.
+    if (answer == mac::AppWindows::abortResponse)
+        return false;
     if (offer.suppressionButton().state() == mac::ControlState::on)
         prefs.set("declinedMoveToApplications", true);
     if (answer != mac::AlertResponse::firstButton)

@@ -298,7 +298,7 @@ class Resolver {
             case Kind::menuItem: {
                 if (action != "AXPress")
                     return AXError::actionUnsupported;
-                auto menus = app_->menus();
+                auto menus = app_->menuBar();
                 uint32_t m = ref_.local >> 12, i = ref_.local & 0xFFF;
                 if (m >= menus.size() || i >= menus[m].items.size())
                     return AXError::invalidUIElement;
@@ -530,7 +530,7 @@ class Resolver {
     }
 
     AXResult<AXValue> menuAttribute(std::string_view name) const {
-        auto menus = app_->menus();
+        auto menus = app_->menuBar();
         int32_t pid = app_->pid();
         uint32_t m = ref_.kind == Kind::menuItem ? ref_.local >> 12 : ref_.local;
         if (ref_.kind != Kind::menuBar && m >= menus.size())

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/RunLoop.h"
 #include "platform/sim/DesktopRenderer.h"
@@ -250,6 +251,7 @@ void Desktop::removeApp(int32_t pid) {
             }
     }
     keyFocusMoved(focusBefore == pid ? 0 : focusBefore);
+    activeWindowMayHaveChanged();
 }
 
 SimApp* Desktop::app(int32_t pid) const {
@@ -292,6 +294,7 @@ void Desktop::activate(int32_t pid) {
             windowServer_.switchToSpace(w->space);
         windowServer_.raise(key);
     }
+    activeWindowMayHaveChanged();
 }
 
 void Desktop::setHidden(int32_t pid, bool hidden) {
@@ -312,13 +315,36 @@ void Desktop::setHidden(int32_t pid, bool hidden) {
             }
         keyFocusMoved(focusBefore);
     }
+    activeWindowMayHaveChanged();
 }
 
 void Desktop::systemWindowsChanged() {
+    std::vector<int32_t> pids;
+    for (const auto& a : apps_)
+        pids.push_back(a->pid());
+    for (int32_t pid : pids)
+        if (SimApp* a = app(pid))
+            a->desktopChanged();
     for (const auto& [display, windows] : systemWindows_)
         for (uint32_t n : windows)
             if (const SimWindow* w = windowServer_.window(n); w && w->spec.layer != WindowLayer::desktop)
                 windowServer_.contentChanged(n);
+    activeWindowMayHaveChanged();
+}
+
+uint32_t Desktop::activeWindow() const {
+    const SimApp* front = app(frontmost_);
+    const SimWindow* w = front ? windowServer_.window(front->keyWindow()) : nullptr;
+    return w && windowServer_.isOnScreen(*w) ? w->number : 0;
+}
+
+void Desktop::activeWindowMayHaveChanged() {
+    const uint32_t now = activeWindow();
+    if (now == activeWindow_)
+        return;
+    const uint32_t before = std::exchange(activeWindow_, now);
+    windowServer_.contentChanged(before);
+    windowServer_.contentChanged(now);
 }
 
 }  // namespace mac::sim

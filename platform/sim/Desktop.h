@@ -125,6 +125,15 @@ class Desktop {
     // frontmost. Nothing clears it.
     void setKeyFocusOverride(std::optional<int32_t> pid);
     int32_t keyFocusPid() const { return keyFocusOverride_ ? *keyFocusOverride_ : frontmost_; }
+    // The active window: the frontmost application's key window while it is on screen; 0 for
+    // none. Its title-bar buttons show their colours; every other window's are grey.
+    uint32_t activeWindow() const;
+    // Redraws the windows that gained or lost being the active window; called wherever an
+    // application's key window, the frontmost application or a window's place on screen changes.
+    void activeWindowMayHaveChanged();
+    // A window was minimised or restored, or a minimised window's content changed: the Dock
+    // shows it.
+    void minimisedWindowsChanged() { systemWindowsChanged(); }
 
     // The cursor and the window-server connection's private calls.
     CursorShape cursorShape = CursorShape::arrow;
@@ -167,6 +176,7 @@ class Desktop {
     HostApp* host_ = nullptr;
     int32_t nextPid_ = firstSimulatedPid + 501;
     int32_t frontmost_ = 0;
+    uint32_t activeWindow_ = 0;  // as last drawn
     std::vector<int32_t> activationOrder_;
     std::optional<int32_t> keyFocusOverride_;
     Permissions permissions_;

@@ -40,7 +40,11 @@ void setHex(cairo_t* cr, uint32_t rgb, double alpha = 1) {
 
 }  // namespace
 
-void drawWindow(cairo_t* cr, const SimWindow& window) {
+bool lightsLit(Desktop& desktop, const SimWindow& window) {
+    return window.number == desktop.activeWindow() || window.number == desktop.hid().lightsHoverWindow();
+}
+
+void drawWindow(cairo_t* cr, const SimWindow& window, bool lit) {
     double w = window.frame.width(), h = window.frame.height();
     bool titleBar = window.spec.titled && !window.fullScreen;
     cairo_save(cr);
@@ -73,7 +77,7 @@ void drawWindow(cairo_t* cr, const SimWindow& window) {
         cairo_fill(cr);
         const uint32_t lights[] = {0xFF5F57, 0xFEBC2E, 0x28C840};
         for (int i = 0; i < 3; ++i) {
-            setHex(cr, lights[i]);
+            setHex(cr, lit ? lights[i] : 0xD0D0D0);
             cairo_arc(cr, 14 + 20 * i, 14, 6, 0, 2 * M_PI);
             cairo_fill(cr);
         }
@@ -119,7 +123,7 @@ Image renderWindow(const SimWindow& window, int width, int height) {
         cairo_t* cr = cairo_create(surface);
         cairo_scale(cr, width / std::max(1.0, window.frame.width()),
                     height / std::max(1.0, window.frame.height()));
-        drawWindow(cr, window);
+        drawWindow(cr, window, !Desktop::exists() || lightsLit(Desktop::shared(), window));
         cairo_destroy(cr);
     }
     Image img = imageFrom(surface);
@@ -294,16 +298,27 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
                 cairo_fill(cr);
             }
         }
+        const bool lit = lightsLit(desktop, w);
         if (w.spec.alpha >= 1) {
             // Drawn straight in: a group would only be copied over unchanged.
-            drawWindow(cr, w);
+            drawWindow(cr, w, lit);
         } else {
             cairo_push_group(cr);
-            drawWindow(cr, w);
+            drawWindow(cr, w, lit);
             cairo_pop_group_to_source(cr);
             cairo_paint_with_alpha(cr, w.spec.alpha);
         }
         cairo_restore(cr);
+    }
+    // Where a window being dragged to an edge will tile: a translucent outline over everything.
+    if (const std::optional<Rect> tile = desktop.hid().tileOutline()) {
+        roundedRect(cr, tile->minX() + 1, tile->minY() + 1, tile->width() - 2, tile->height() - 2,
+                    kCornerRadius);
+        setHex(cr, 0xFFFFFF, 0.25);
+        cairo_fill_preserve(cr);
+        setHex(cr, 0xFFFFFF, 0.8);
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
     }
     cairo_restore(cr);
 }

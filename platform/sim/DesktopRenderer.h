@@ -15,9 +15,14 @@ class Desktop;
 // title bars and buttons, the Dock and the menu bar.
 namespace DesktopRenderer {
 
-// One window at (0, 0) in its own points: frame, title bar, buttons and content.
-void drawWindow(cairo_t* cr, const SimWindow& window);
-// One window on its own, scaled to `width` × `height` pixels; a minimised window is blank.
+// One window at (0, 0) in its own points: frame, title bar, buttons and content. The close,
+// minimise and green buttons show their colours when `lit` (the active window, or the pointer
+// over them) and are grey otherwise.
+void drawWindow(cairo_t* cr, const SimWindow& window, bool lit);
+// Whether a window's title-bar buttons show their colours on `desktop` now.
+bool lightsLit(Desktop& desktop, const SimWindow& window);
+// One window on its own, scaled to `width` × `height` pixels, its buttons as the current desktop
+// shows them; a minimised window is blank.
 Image renderWindow(const SimWindow& window, int width, int height);
 // The bounding box of the screens, window-server coordinates.
 Rect desktopBounds(Desktop& desktop);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
+#include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/KeyLayout.h"
@@ -318,17 +320,26 @@ void HidSystem::deliverMouse(const Event& event) {
 
     switch (event.type()) {
         case EventType::mouseMoved: {
-            // Pointer movement reaches this process's own windows, for their tracking areas.
+            // Pointer movement reaches the window under the pointer, whoever owns it (menus
+            // highlight rows, this process's tracking areas see it); this process's window the
+            // pointer left is told too, so that its tracking areas see the exit.
             const int32_t self = desktop_.hostApp().pid();
             const uint32_t under = ws.windowAt(p);
             const SimWindow* w = ws.window(under);
             const bool own = w && w->ownerPid == self;
+            // The title-bar buttons light up under the pointer.
+            const bool overLights = w && (w->spec.titled || own) && !w->fullScreen &&
+                                    std::abs(local(*w).y - 14) <= 7 && local(*w).x >= 7 && local(*w).x <= 61;
+            if (const uint32_t lights = overLights ? under : 0; lights != lightsHover_) {
+                ws.contentChanged(std::exchange(lightsHover_, lights));
+                ws.contentChanged(lights);
+            }
             if (hoverWindow_ && hoverWindow_ != under)
                 if (const SimWindow* left = ws.window(hoverWindow_))
                     handTo(desktop_.hostApp(), left->number, local(*left));
             hoverWindow_ = own ? under : 0;
-            if (own)
-                handTo(desktop_.hostApp(), w->number, local(*w));
+            if (SimApp* app = w ? desktop_.app(w->ownerPid) : nullptr)
+                handTo(*app, w->number, local(*w));
             return;
         }
         case EventType::leftMouseDown: {
@@ -378,6 +389,8 @@ void HidSystem::deliverMouse(const Event& event) {
                     if (s.frame.contains(p))
                         origin.y = std::max(origin.y, s.frame.minY() + Desktop::menuBarHeight);
                 ws.setFrame(w->number, {origin, w->frame.size});
+                if (w->spec.layer == WindowLayer::normal)
+                    setTileOutline(tileFrameAt(p));
             } else if (press_ == Press::resize) {
                 ws.resizeFromEdges(w->number, resizeStart_, resizeEdges_, p.x - pressStart_.x,
                                    p.y - pressStart_.y);
@@ -390,8 +403,12 @@ void HidSystem::deliverMouse(const Event& event) {
         case EventType::leftMouseUp: {
             Press which = press_;
             press_ = Press::none;
+            const std::optional<Rect> tile = tileOutline_;
+            setTileOutline(std::nullopt);
             SimWindow* w = ws.window(pressWindow_);
             SimApp* app = w ? desktop_.app(w->ownerPid) : nullptr;
+            if (w && which == Press::titleDrag && tile)
+                ws.setFrame(w->number, *tile);
             if (!w || !app)
                 return;
             if (which == Press::content) {
@@ -416,6 +433,53 @@ void HidSystem::deliverMouse(const Event& event) {
             return;
         }
     }
+}
+
+std::optional<Rect> HidSystem::tileFrameAt(Point p) const {
+    if (desktop_.systemMajorVersion < 15)
+        return std::nullopt;
+    const Preferences prefs = Preferences::domain(Preferences::windowManagerDomain);
+    const bool edges = prefs.boolean("EnableTilingByEdgeDrag").value_or(true);
+    const bool top = prefs.boolean("EnableTopTilingByEdgeDrag").value_or(true);
+    // How near an edge the pointer must be, how far from a corner a side still tiles to a
+    // quarter, and the margin around tiled windows.
+    constexpr double edgeBand = 2, cornerShare = 0.15, gap = 8;
+    for (const SimScreen& s : desktop_.screens()) {
+        if (!s.frame.contains(p))
+            continue;
+        const Rect visible = desktop_.visibleFrame(s);
+        const Rect area{visible.minX() + gap / 2, visible.minY() + gap / 2, visible.width() - gap,
+                        visible.height() - gap};
+        const bool left = p.x < s.frame.minX() + edgeBand, right = p.x >= s.frame.maxX() - edgeBand;
+        Rect r;
+        if ((left || right) && edges) {
+            const double w = area.width() / 2;
+            const double x = left ? area.minX() : area.minX() + w;
+            if (p.y < area.minY() + area.height() * cornerShare)
+                r = {x, area.minY(), w, area.height() / 2};
+            else if (p.y >= area.maxY() - area.height() * cornerShare)
+                r = {x, area.minY() + area.height() / 2, w, area.height() / 2};
+            else
+                r = {x, area.minY(), w, area.height()};
+        } else if (p.y < s.frame.minY() + edgeBand && top) {
+            r = area;
+        } else {
+            return std::nullopt;
+        }
+        return Rect{r.minX() + gap / 2, r.minY() + gap / 2, r.width() - gap, r.height() - gap};
+    }
+    return std::nullopt;
+}
+
+void HidSystem::setTileOutline(std::optional<Rect> outline) {
+    if (outline == tileOutline_)
+        return;
+    auto& ws = desktop_.windowServer();
+    const std::optional<Rect> before = std::exchange(tileOutline_, outline);
+    // The outline's area redraws; the window server's damage observers draw the screen.
+    for (const auto& r : {before, outline})
+        if (r)
+            ws.damageArea(*r);
 }
 
 void HidSystem::systemDefined(const Event& event) {

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/EventTap.h"
 #include "platform/Events.h"
+#include "platform/Geometry.h"
 
 namespace mac::sim {
 
@@ -71,6 +72,15 @@ class HidSystem {
     // handle the event itself, and can neither change nor consume it.
     void addMouseObserver(std::function<void(const Event&)> observer);
 
+    // The window whose close, minimise and green buttons the pointer rests over, 0 for none:
+    // they show their colours even when the window is not the active one.
+    uint32_t lightsHoverWindow() const { return lightsHover_; }
+
+    // The simulated Mac's own edge tiling: while a window dragged by its title bar would tile on
+    // release (the pointer at a screen's side, a corner or the menu bar, with tiling on in
+    // window management's settings), the frame it would take; the screen outlines it.
+    std::optional<Rect> tileOutline() const { return tileOutline_; }
+
     // Events that reached delivery, for tests and benchmarks.
     uint64_t deliveredCount() const { return delivered_; }
 
@@ -97,6 +107,10 @@ class HidSystem {
     // through this process's queue for this one.
     void handOver(const SimApp& app, std::function<void()> handle);
     void deliverMouse(const Event& event);
+    // The frame a title-bar drag released at `p` tiles its window to; none away from the edges
+    // or with tiling off.
+    std::optional<Rect> tileFrameAt(Point p) const;
+    void setTileOutline(std::optional<Rect> outline);
     void systemDefined(const Event& event);
     // Follows one press or release of a modifier key into `modifiers_`.
     void modifierKeyChanged(uint16_t keyCode);
@@ -128,6 +142,8 @@ class HidSystem {
     // This process's window the pointer last moved over, told again when the pointer leaves it
     // so that its tracking areas see the exit.
     uint32_t hoverWindow_ = 0;
+    uint32_t lightsHover_ = 0;
+    std::optional<Rect> tileOutline_;
     enum class Press { none, content, titleDrag, resize, closeButton, minimiseButton, greenButton };
     Press press_ = Press::none;
     Point pressStart_;

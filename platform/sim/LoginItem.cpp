@@ -7,6 +7,7 @@ struct State {
     LoginItem::Status status = LoginItem::Status::notRegistered;
     bool refuses = false;
     int attempts = 0;
+    std::function<void(LoginItem::Status)> changed;
 };
 State& state() {
     static State s;
@@ -23,11 +24,15 @@ bool LoginItem::registerMainApp() {
     if (state().refuses)
         return false;
     state().status = Status::enabled;
+    if (state().changed)
+        state().changed(state().status);
     return true;
 }
 
 bool LoginItem::unregisterMainApp() {
     state().status = Status::notRegistered;
+    if (state().changed)
+        state().changed(state().status);
     return true;
 }
 
@@ -43,6 +48,9 @@ void setRefusesRegistration(bool refuses) {
 }
 int registrationAttempts() {
     return state().attempts;
+}
+void setChangeHandler(std::function<void(LoginItem::Status)> handler) {
+    state().changed = std::move(handler);
 }
 }  // namespace sim::SimLoginItem
 

@@ -1,5 +1,7 @@
 #include "platform/sim/SimApp.h"
 
+#include <algorithm>
+
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/KeyLayout.h"
@@ -13,8 +15,14 @@ SimApp::SimApp(std::string bundleIdentifier, std::string name, ActivationPolicy 
 
 uint32_t SimApp::openWindow(const WindowSpec& spec) {
     uint32_t number = desktop().windowServer().open(pid_, name_, spec);
-    keyWindow_ = number;
+    setKeyWindow(number);
     return number;
+}
+
+void SimApp::setKeyWindow(uint32_t number) {
+    keyWindow_ = number;
+    if (desktop_)
+        desktop_->activeWindowMayHaveChanged();
 }
 
 std::vector<uint32_t> SimApp::windows() const {
@@ -41,16 +49,20 @@ void SimApp::greenButton(uint32_t window, bool optionHeld) {
 }
 
 void SimApp::windowClosed(uint32_t window) {
+    keyWindowLeft(window);
+}
+
+void SimApp::keyWindowLeft(uint32_t window) {
     if (keyWindow_ != window)
         return;
-    keyWindow_ = 0;
+    uint32_t next = 0;
     auto& ws = desktop().windowServer();
-    for (uint32_t n : windows()) {
+    for (uint32_t n : windows())
         if (const SimWindow* w = ws.window(n); w && ws.isOnScreen(*w)) {
-            keyWindow_ = n;
-            return;
+            next = n;
+            break;
         }
-    }
+    setKeyWindow(next);
 }
 
 std::vector<Menu> SimApp::menus() {
@@ -94,13 +106,30 @@ std::vector<Menu> SimApp::menus() {
     return out;
 }
 
+std::vector<Menu> SimApp::menuBar() {
+    std::vector<Menu> bar = menus();
+    if (std::none_of(bar.begin(), bar.end(), [](const Menu& m) { return m.title == "File"; })) {
+        Menu file{"File", {{"Close Window", "w", MenuItemModifier::none, keyWindow() != 0, [this] {
+                                if (keyWindow())
+                                    closeButton(keyWindow());
+                            }}}};
+        bar.insert(bar.begin() + std::min<size_t>(2, bar.size()), std::move(file));
+    }
+    return bar;
+}
+
+void SimApp::keyEvent(const Event& event) {
+    if (event.type() == EventType::keyDown)
+        performKeyEquivalent(event);
+}
+
 bool SimApp::performKeyEquivalent(const Event& keyDown) {
     constexpr uint64_t kMods = EventFlag::shift | EventFlag::control | EventFlag::option | EventFlag::command;
     std::string key = KeyLayout::text(keyDown.keyCode(), false);
     if (key.empty())
         return false;
     uint64_t held = keyDown.flags() & kMods;
-    for (Menu& menu : menus())
+    for (Menu& menu : menuBar())
         for (MenuItem& item : menu.items) {
             if (item.keyEquivalent != key || !item.enabled || !item.action)
                 continue;
@@ -120,6 +149,7 @@ bool SimApp::performKeyEquivalent(const Event& keyDown) {
 }
 
 void SimApp::quit() {
+    willTerminate();
     // The application ends after the event it is handling, as a real one leaves its run loop.
     Desktop* d = desktop_;
     int32_t pid = pid_;

@@ -58,12 +58,14 @@ class SimApp {
     std::vector<uint32_t> windows() const;
     // The window that receives keys while the application is active; 0 for none.
     uint32_t keyWindow() const { return keyWindow_; }
-    void setKeyWindow(uint32_t number) { keyWindow_ = number; }
+    void setKeyWindow(uint32_t number);
 
     // Input delivered by the desktop. Key events (down, up, flags changed) come while the
     // application has the key focus; mouse and scroll events with the window under the pointer
-    // and the point in that window (top-left origin, y down, title bar included).
-    virtual void keyEvent(const Event& event) {}
+    // and the point in that window (top-left origin, y down, title bar included). By default a
+    // key-down runs the menu bar's key equivalents; applications with their own key handling
+    // call `performKeyEquivalent` where it belongs in their order.
+    virtual void keyEvent(const Event& event);
     virtual void mouseEvent(uint32_t window, Point local, const Event& event) {}
     virtual void scrollEvent(uint32_t window, Point local, const Event& event) {}
 
@@ -74,12 +76,24 @@ class SimApp {
     virtual void minimiseButton(uint32_t window);
     virtual void greenButton(uint32_t window, bool optionHeld);
 
-    // Called after one of its windows closed, whatever closed it.
+    // Called after one of its windows closed, whatever closed it. By default it only passes the
+    // key on (`keyWindowLeft`).
     virtual void windowClosed(uint32_t window);
+    // Called when `window` left the screen but lives on (minimised, closed): when it was the key
+    // window, the key passes to the frontmost window still on screen. A minimised window keeps
+    // its content, so this is a separate step from `windowClosed`.
+    virtual void keyWindowLeft(uint32_t window);
+
+    // Told when applications launch, quit or activate, or a window is minimised or restored.
+    virtual void desktopChanged() {}
 
     // The menu bar, built afresh whenever it is read. By default: the Apple menu (with "Force
-    // Quit…"), the application menu (with Quit), the Window menu listing the windows, Help.
+    // Quit…"), the application menu (with Hide and Quit), the Window menu listing the windows,
+    // Help.
     virtual std::vector<Menu> menus();
+    // The menu bar as the system shows it and runs its key equivalents: `menus`, with a File
+    // menu holding "Close Window" (Command+W) for an application that has none.
+    std::vector<Menu> menuBar();
     // Runs the enabled menu item whose key equivalent matches a key-down; false when none does.
     bool performKeyEquivalent(const Event& keyDown);
 
@@ -87,6 +101,8 @@ class SimApp {
     // the current event.
     virtual bool shouldTerminate() { return true; }
     void quit();
+    // Called by `quit`, before the windows go: where an application saves (not on a forced quit).
+    virtual void willTerminate() {}
     // Called once the application is registered and activated: where it opens its first windows.
     virtual void didFinishLaunching() {}
     // Opens a document (a file path or URL) the workspace hands over; false when it cannot.

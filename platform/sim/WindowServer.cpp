@@ -51,6 +51,7 @@ void WindowServer::close(uint32_t number) {
     std::erase(stack_, number);
     if (SimApp* app = desktop_.app(pid))
         app->windowClosed(number);
+    desktop_.activeWindowMayHaveChanged();
 }
 
 SimWindow* WindowServer::window(uint32_t number) {
@@ -135,12 +136,13 @@ void WindowServer::setMinimised(uint32_t number, bool minimised) {
     SimApp* app = desktop_.app(w->ownerPid);
     if (!app)
         return;
-    if (minimised && app->keyWindow() == number) {
-        app->windowClosed(number);  // hands the key to the next visible window
-    } else if (!minimised) {
+    if (minimised) {
+        app->keyWindowLeft(number);
+    } else {
         raise(number);
         app->setKeyWindow(number);
     }
+    desktop_.minimisedWindowsChanged();
 }
 
 void WindowServer::setContentPainter(uint32_t number, ContentPainter painter) {
@@ -155,6 +157,9 @@ void WindowServer::contentChanged(uint32_t number) {
     if (SimWindow* w = window(number)) {
         ++w->contentVersion;
         damage(w->frame);
+        // The Dock shows a minimised window's picture.
+        if (w->minimised)
+            desktop_.minimisedWindowsChanged();
     }
 }
 
@@ -240,12 +245,14 @@ void WindowServer::switchToSpace(int space) {
         if (s.id == space)
             currentSpaces_[s.displayID] = space;
     damageEverything();
+    desktop_.activeWindowMayHaveChanged();
 }
 
 void WindowServer::moveToSpace(uint32_t number, int space) {
     if (SimWindow* w = window(number)) {
         w->space = space;
         damageEverything();
+        desktop_.activeWindowMayHaveChanged();
     }
 }
 

@@ -121,6 +121,8 @@ class WindowServer {
     // A screen shows what changed by redrawing only these areas.
     using DamageObserver = std::function<void(const Rect& area)>;
     uint64_t addDamageObserver(DamageObserver observer);
+    // Reports an area whose picture changed outside any window (an outline drawn over them).
+    void damageArea(const Rect& area) { damage(area); }
     void removeDamageObserver(uint64_t token);
 
     // Spaces. Each screen starts with one desktop Space; full-screen windows get their own.

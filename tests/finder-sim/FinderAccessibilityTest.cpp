@@ -191,4 +191,56 @@ TEST_F(FinderAX, RightClickMenuCarriesExtensionItemsAndPassesTheChoiceBack) {
     EXPECT_NE(line.find("quote\\\" and\\nline"), std::string::npos) << line;
 }
 
+// The context menu answers the mouse as a Mac's does: rows highlight under the pointer, resting
+// on "New" opens its submenu, and a click there runs the item instead of closing the menu.
+TEST_F(FinderAX, TheContextMenuFollowsTheMouseIntoItsSubmenu) {
+    fs::path log = home.root() / "chosen.log";
+    installExtension(home.root(), log);
+    uint32_t w = finder->openFolder(root);
+    const auto* win = scene.windows().window(w);
+    const mac::Rect area = finder->contentArea(w);
+    const mac::Point at{win->frame.minX() + area.minX() + 100, win->frame.minY() + area.minY() + 150};
+    scene.click(at, 0, mac::MouseButton::right);
+    ASSERT_NE(finder->contextMenu(), nullptr);
+    size_t newRow = 0;
+    for (size_t i = 0; i < finder->contextMenu()->size(); ++i)
+        if ((*finder->contextMenu())[i].title == "New")
+            newRow = i;
+    auto rowPoint = [&](uint32_t menuWindow, size_t row) {
+        const mac::Rect f = scene.windows().window(menuWindow)->frame;
+        return mac::Point{f.minX() + 40, f.minY() + 4 + 22.0 * row + 11};
+    };
+    const uint32_t menu = finder->contextMenuWindow();
+    const uint64_t drawn = scene.windows().window(menu)->contentVersion;
+    scene.moveMouse(rowPoint(menu, newRow));
+    scene.settle();
+    EXPECT_GT(scene.windows().window(menu)->contentVersion, drawn) << "the row highlights";
+    EXPECT_EQ(finder->contextSubmenuWindow(), 0u) << "not before the pointer rests";
+    scene.wait(0.5);
+    const uint32_t submenu = finder->contextSubmenuWindow();
+    ASSERT_NE(submenu, 0u);
+
+    // Into the submenu and a click on its first item, "Text Document".
+    scene.moveMouse(rowPoint(submenu, 0));
+    scene.click(rowPoint(submenu, 0));
+    scene.settle();
+    EXPECT_EQ(finder->contextMenu(), nullptr);
+    std::string line;
+    for (int i = 0; i < 200 && line.empty(); ++i) {
+        std::ifstream in(log);
+        std::getline(in, line);
+        if (line.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(line.find("\"tag\":\"text\""), std::string::npos) << line;
+
+    // A click on "New" opens the submenu at once and leaves the menu open.
+    scene.click(at, 0, mac::MouseButton::right);
+    ASSERT_NE(finder->contextMenu(), nullptr);
+    scene.click(rowPoint(finder->contextMenuWindow(), newRow));
+    scene.settle();
+    EXPECT_NE(finder->contextMenu(), nullptr);
+    EXPECT_NE(finder->contextSubmenuWindow(), 0u);
+}
+
 }  // namespace

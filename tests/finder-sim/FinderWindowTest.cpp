@@ -5,6 +5,7 @@
 #include "platform/Workspace.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/FinderClipboard.h"
+#include "platform/sim/DesktopRenderer.h"
 #include "tests/finder-sim/FinderSceneFixture.h"
 
 using namespace finder_test;
@@ -68,6 +69,30 @@ TEST_F(FinderScene, ReturnRenamesWithTheStemSelected) {
     EXPECT_FALSE(finder->isRenaming());
     EXPECT_TRUE(fs::exists(root / "renamed.txt"));
     EXPECT_FALSE(fs::exists(root / "a.txt"));
+}
+
+// The rename field shows where typing goes: the selected stem in the accent colour, then, once
+// the selection collapses, no selection but the insertion point.
+TEST_F(FinderScene, TheRenameFieldDrawsItsSelectionAndCaret) {
+    write(root / "notes.txt");
+    finder->reveal({root / "notes.txt"});
+    scene.press(mac::KeyCode::returnKey);
+    ASSERT_TRUE(finder->isRenaming());
+    const uint32_t window = finder->keyWindow();
+    auto accentPixels = [&] {
+        const auto* w = scene.windows().window(window);
+        const mac::Image img = mac::sim::DesktopRenderer::renderWindow(*w, int(w->frame.width()),
+                                                                       int(w->frame.height()));
+        int count = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                count += img.pixel(x, y) == mac::Image::Pixel{0xB3, 0xD7, 0xFF, 255};
+        return count;
+    };
+    EXPECT_GT(accentPixels(), 20);
+    scene.press(mac::KeyCode::right);
+    EXPECT_EQ(finder->renameField()->selectionLength(), 0u);
+    EXPECT_EQ(accentPixels(), 0);
 }
 
 TEST_F(FinderScene, RenameToATakenNameKeepsBothFiles) {

@@ -14,8 +14,10 @@
 #include "platform/Preferences.h"
 #include "platform/Thread.h"
 #include "platform/sim/ui/ModalScript.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 #include "tests/onboarding/OutreachScene.h"
+#include "tests/onboarding/ViewTree.h"
 
 namespace cv {
 namespace {
@@ -217,6 +219,27 @@ TEST_F(CrashReportsTest, TheTickedBoxStoresTheAnswer) {
         EXPECT_EQ(CrashReports::choice(), stored == std::string("always") ? CrashReports::Choice::always
                                                                           : CrashReports::Choice::never);
     }
+}
+
+// An offer ended by a quit (its modal run aborted) is no answer, even with the box ticked: the
+// pending log stays for the next launch, nothing is sent and no choice is stored.
+TEST_F(CrashReportsTest, AnAbortedOfferIsNoAnswer) {
+    mac::Preferences::standard().remove(CrashReports::choiceKey);
+    writeFile(CrashReports::pending(), "Signal 6\n");
+    const size_t before = bodies("/api/feedback").size();
+    mac::sim::ModalScript::answerWindow([](mac::Window& window) {
+        cv::test::forEachView(*window.contentView(), [](mac::View& v) {
+            if (auto* b = dynamic_cast<mac::Button*>(&v);
+                b && b->title() == "Do the same next time without asking")
+                b->performClick();
+        });
+        mac::AppWindows::abortModal();
+    });
+    reports.offerPending();
+    settleRequests();
+    EXPECT_TRUE(CrashReports::hasPending());
+    EXPECT_FALSE(mac::Preferences::standard().text(CrashReports::choiceKey));
+    EXPECT_EQ(bodies("/api/feedback").size(), before);
 }
 
 TEST_F(CrashReportsTest, ASendThatFailsKeepsThePendingLog) {

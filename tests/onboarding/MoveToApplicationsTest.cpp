@@ -133,6 +133,25 @@ TEST_F(MoveToApplicationsTest, NotNowWithDontAskAgainIsRemembered) {
     EXPECT_EQ(terminations, 0);
 }
 
+// An offer ended by a quit (its modal run aborted) is no answer: even with "Don't ask again"
+// ticked nothing is stored, nothing moves, and the offer comes again at the next launch.
+TEST_F(MoveToApplicationsTest, AnAbortedOfferStoresNothing) {
+    mac::sim::ModalScript::answerWindow([](mac::Window& window) {
+        forEachView(*window.contentView(), [&](mac::View& v) {
+            if (auto* b = dynamic_cast<mac::Button*>(&v); b && b->title() == "Don't ask again")
+                b->performClick();
+        });
+        mac::AppWindows::abortModal();
+    });
+    EXPECT_FALSE(offer());
+    EXPECT_FALSE(mac::Preferences::standard().boolean("declinedMoveToApplications"));
+    EXPECT_EQ(versionOf(installed()), "0.9");
+    EXPECT_EQ(terminations, 0);
+    answer("Not now");
+    EXPECT_FALSE(offer());
+    EXPECT_TRUE(shown("Move Corvalen to your Applications folder?")) << "offered again";
+}
+
 TEST_F(MoveToApplicationsTest, ANewerInstalledCopyIsNeverReplaced) {
     setVersion(installed(), "2.0");
     answer("Move to Applications");

@@ -61,7 +61,8 @@ TEST(SceneRender, TwoScreensWithThreeWindowsShowAsAPersonSeesThem) {
              Sample{"Letter's content over Report", 700, 600, P{217, 235, 255, 255}},
              Sample{"Notes' content on the second screen", 1990, 500, P{255, 247, 204, 255}},
              Sample{"Report's title bar", 300, 130, P{236, 236, 236, 255}},
-             Sample{"Letter's close button", 494, 314, P{255, 95, 87, 255}},
+             // Only the active window (Notes, opened last) shows the buttons' colours.
+             Sample{"Letter's close button, grey", 494, 314, P{208, 208, 208, 255}},
              Sample{"Notes' green button", 1694, 174, P{40, 200, 64, 255}},
          }) {
         EXPECT_EQ(img.pixel(s.x, s.y), s.want) << s.what;

@@ -42,14 +42,19 @@ class Desktop : public ::testing::Test {
 TEST_F(Desktop, DraggingATitleBarMovesTheWindowAndDraggingContentDoesNot) {
     scene.drag({400, 110}, {520, 190});
     EXPECT_EQ(frame(a).origin, (Point{220, 180}));
-    EXPECT_TRUE(app->mouse.empty()) << "a title-bar drag is the window server's";
+    // Only the pointer's moves reach the application; the press, drags and release are the
+    // window server's.
+    EXPECT_TRUE(std::all_of(app->mouse.begin(), app->mouse.end(),
+                            [](const Event& e) { return e.type() == EventType::mouseMoved; }))
+        << "a title-bar drag is the window server's";
 
     scene.drag({600, 400}, {700, 450});
     EXPECT_EQ(frame(b).origin, (Point{300, 200}));
     EXPECT_GE(app->mouse.size(), 3u);
 
-    // The title bar stops below the menu bar.
-    scene.drag({500, 190}, {500, 0});
+    // The title bar stops below the menu bar (short of the screen's top edge, where the drag
+    // would tile the window).
+    scene.drag({500, 190}, {500, 10});
     EXPECT_EQ(frame(a).minY(), sim::Desktop::menuBarHeight);
 }
 

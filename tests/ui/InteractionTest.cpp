@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/RunLoop.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Alert.h"
@@ -7,6 +10,7 @@
 #include "platform/ui/StackView.h"
 #include "platform/ui/StatusItem.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 namespace mac {
@@ -114,6 +118,51 @@ TEST_F(InteractionTest, AlertAccessoryFieldTakesTypedText) {
     sim::ModalScript::pressButton("Sign Up", false, "someone@example.com");
     EXPECT_EQ(alert.runModal(), AlertResponse::firstButton);
     EXPECT_EQ(field->stringValue(), "someone@example.com");
+}
+
+// A click in a text field places the insertion point at the nearest character, a double click
+// selects a word, a triple click the whole text, and Shift+click extends the selection.
+TEST_F(InteractionTest, ClicksInATextFieldPlaceTheCaretAndSelect) {
+    const std::string text = "alpha beta gamma";
+    auto field = TextField::field();
+    field->setFrame({20, 20, 260, 24});
+    field->setStringValue(text);
+    root->addSubview(field);
+    const Rect r = field->convertTo(field->bounds(), nullptr);
+    // The middle of the character that starts at `byte`, where a bezeled field's text starts 4
+    // points in.
+    auto at = [&](size_t byte) {
+        const double x0 = AttributedString(text.substr(0, byte), {field->font()}).size().width;
+        const double x1 = AttributedString(text.substr(0, byte + 1), {field->font()}).size().width;
+        return Point{r.minX() + 4 + (x0 + x1) / 2 - 1, r.midY()};
+    };
+    auto press = [&](Point p, int clicks, uint64_t flags = 0) {
+        window->sendMouseEvent({MouseEventType::leftDown, p, clicks, flags});
+        window->sendMouseEvent({MouseEventType::leftUp, p, clicks, flags});
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        TextEditing::Range want;
+    };
+    const Case cases[] = {
+        {"a click before the middle of 'b' goes before it", [&] { press(at(6), 1); }, {6, 0}},
+        {"a click in 'm' of gamma", [&] { press(at(13), 1); }, {13, 0}},
+        {"a double click selects the word", [&] { press(at(7), 2); }, {6, 4}},
+        {"a triple click selects everything", [&] { press(at(7), 3); }, {0, 16}},
+        {"Shift+click extends from the caret",
+         [&] {
+             press(at(2), 1);
+             press(at(13), 1, EventFlag::shift);
+         },
+         {2, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        ASSERT_TRUE(field->isEditing());
+        EXPECT_EQ(field->editor().selection(), c.want);
+    }
 }
 
 TEST_F(InteractionTest, AbortEndsAModalRunFromATimer) {

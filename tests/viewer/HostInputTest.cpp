@@ -3,7 +3,11 @@
 
 #include <SDL2/SDL_scancode.h>
 
+#include <optional>
+
+#include "platform/Preferences.h"
 #include "platform/sim/Scene.h"
+#include "platform/sim/SimHome.h"
 #include "platform/sim/viewer/HostInput.h"
 #include "platform/sim/viewer/HostKeys.h"
 
@@ -55,6 +59,8 @@ class HostInputTest : public ::testing::Test {
         app = &scene.launch("com.example.app", "App");
         window = scene.openWindow(*app, "Doc", {100, 100, 400, 300});
     }
+    // The simulated Mac's preferences (the scrolling setting) live in a home of the test's own.
+    mac::sim::TemporaryHome home;
     mac::sim::Scene scene;
     mac::sim::GenericApp* app = nullptr;
     uint32_t window = 0;
@@ -101,12 +107,40 @@ TEST_F(HostInputTest, AWheelScrollsByLinesAndATouchpadContinuously) {
     scene.settle();
     ASSERT_EQ(app->scrolls.size(), 2u);
     EXPECT_EQ(app->scrolls[0].integerValue(mac::EventField::scrollIsContinuous), 0);
-    EXPECT_EQ(app->scrolls[0].integerValue(mac::EventField::scrollDeltaAxis1), 2);
+    EXPECT_EQ(app->scrolls[0].integerValue(mac::EventField::scrollDeltaAxis1), -2);
     EXPECT_EQ(app->scrolls[1].integerValue(mac::EventField::scrollIsContinuous), 1);
     EXPECT_EQ(app->scrolls[1].integerValue(mac::EventField::scrollPhase), 1);
     scene.wait(0.3);  // the smooth scroll ends when nothing more comes
     ASSERT_EQ(app->scrolls.size(), 3u);
     EXPECT_EQ(app->scrolls[2].integerValue(mac::EventField::scrollPhase), 4);
+}
+
+// The wheel turns as the simulated Mac's scrolling setting says, before any tap sees it: with
+// natural scrolling (the default) a notch away from the person is a negative, inverted delta;
+// without it the classic positive one.
+TEST_F(HostInputTest, TheWheelFollowsTheSimulatedMacsScrollingSetting) {
+    struct Row {
+        std::optional<bool> natural;
+        int notches;
+        int64_t delta;
+        bool inverted;
+    } rows[] = {
+        {std::nullopt, 1, -1, true}, {std::nullopt, -3, 3, true}, {true, 2, -2, true},
+        {false, 2, 2, false},        {false, -1, -1, false},
+    };
+    for (const Row& r : rows) {
+        auto global = mac::Preferences::global();
+        if (r.natural)
+            global.set("com.apple.swipescrolldirection", *r.natural);
+        else
+            global.remove("com.apple.swipescrolldirection");
+        app->scrolls.clear();
+        input.scroll(r.notches, 0, r.notches, 0, {200, 200});
+        scene.settle();
+        ASSERT_EQ(app->scrolls.size(), 1u);
+        EXPECT_EQ(app->scrolls[0].integerValue(mac::EventField::scrollDeltaAxis1), r.delta) << r.notches;
+        EXPECT_EQ(app->scrolls[0].directionInvertedFromDevice(), r.inverted) << r.notches;
+    }
 }
 
 }  // namespace

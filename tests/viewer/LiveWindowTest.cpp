@@ -204,7 +204,9 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
     ASSERT_TRUE(waitFor([&] { return report().value("eventTaps", 0) > tapsBefore; }, 20)) << report().dump();
 
     // Typing into TextEdit, then Home: TextEdit alone only scrolls, Corvalen moves the caret.
-    click(150, 300);  // activates TextEdit; its caret is at the start of the document
+    // Activates TextEdit, and the click puts the caret where it lands: left of the first line's
+    // text, so at the start of the document.
+    click(124, 102);
     xdotool({"type", "--delay", "15", "Hello there. "});
     ASSERT_TRUE(
         waitFor([&] { return report().value("focusedText", "").starts_with("Hello there. This is"); }, 10))

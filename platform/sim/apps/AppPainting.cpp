@@ -50,6 +50,49 @@ void text(cairo_t* cr, const std::string& s, double x, double midY, double width
     g_object_unref(layout);
 }
 
+double textWidth(cairo_t* cr, const std::string& s, double size, bool bold) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans");
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, s.c_str(), -1);
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    return logical.width / double(PANGO_SCALE);
+}
+
+void editField(cairo_t* cr, const std::string& s, size_t from, size_t to, double x, double y, double width,
+               double height, double size, bool active) {
+    from = std::min(from, s.size());
+    to = std::min(std::max(to, from), s.size());
+    fillRect(cr, x, y, width, height, 0xFFFFFF);
+    setColour(cr, 0x2F6FEB);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, x + 0.5, y + 0.5, width - 1, height - 1);
+    cairo_stroke(cr);
+    const double left = x + 3;
+    if (to > from) {
+        const double x0 = left + textWidth(cr, s.substr(0, from), size);
+        const double x1 = left + textWidth(cr, s.substr(0, to), size);
+        fillRect(cr, x0, y + 2, std::min(x1, x + width - 2) - x0, height - 4, active ? 0xB3D7FF : 0xDCDCDC);
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_clip(cr);
+    text(cr, s, left, y + height / 2, 1e6, size, 0x111111);
+    if (to == from && active) {
+        const double cx = std::round(left + textWidth(cr, s.substr(0, to), size)) + 0.5;
+        setColour(cr, 0x000000);
+        cairo_move_to(cr, cx, y + 3);
+        cairo_line_to(cr, cx, y + height - 3);
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+}
+
 uint32_t colourFor(const std::string& key) {
     static constexpr uint32_t palette[] = {0x3B82F6, 0x10B981, 0xF59E0B, 0xEF4444,
                                            0x8B5CF6, 0x14B8A6, 0xEC4899};

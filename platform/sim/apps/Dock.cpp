@@ -6,6 +6,7 @@
 #include "platform/DockTile.h"
 #include "platform/Preferences.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/AppPainting.h"
@@ -49,7 +50,16 @@ void Dock::restart() {
     w->spec.axRole = "AXList";
     ws.setContentPainter(window_,
                          [this](cairo_t* cr, double width, double height) { paint(cr, width, height); });
-    ws.setFrame(window_, frameFor(items().size()));
+    layOut();
+}
+
+void Dock::desktopChanged() {
+    layOut();
+}
+
+void Dock::layOut() {
+    if (window_ && desktop().windowServer().window(window_))
+        desktop().windowServer().setFrame(window_, frameFor(items().size()));
 }
 
 Rect Dock::frameFor(size_t count) const {
@@ -152,8 +162,7 @@ void Dock::press(size_t index) {
     }
     if (const InstalledApp* a = d.workspace().installed(item.bundleIdentifier))
         d.workspace().open(*a, {});
-    if (window_)
-        d.windowServer().setFrame(window_, frameFor(items().size()));
+    layOut();
 }
 
 void Dock::mouseEvent(uint32_t window, Point local, const Event& event) {
@@ -200,6 +209,18 @@ void Dock::paint(cairo_t* cr, double w, double h) const {
             cairo_paint(cr);
             cairo_restore(cr);
             cairo_surface_destroy(s);
+        } else if (const SimWindow* shown = item.kind == Item::minimisedWindow
+                                                ? desktop().windowServer().window(item.window)
+                                                : nullptr;
+                   shown && !shown->frame.isEmpty()) {
+            // A minimised window shows its own picture, scaled to fit the tile.
+            const double fit = iconSize / std::max(shown->frame.width(), shown->frame.height());
+            cairo_save(cr);
+            cairo_translate(cr, x + (iconSize - shown->frame.width() * fit) / 2,
+                            y + (iconSize - shown->frame.height() * fit) / 2);
+            cairo_scale(cr, fit, fit);
+            DesktopRenderer::drawWindow(cr, *shown, false);
+            cairo_restore(cr);
         } else {
             setColour(cr, item.kind == Item::minimisedWindow ? 0xDDDDDD : colourFor(item.bundleIdentifier));
             roundedRect(cr, x, y, iconSize, iconSize, 11);

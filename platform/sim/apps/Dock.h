@@ -53,6 +53,8 @@ class Dock : public SimApp {
     int restarts = 0;
 
     void didFinishLaunching() override;
+    // The Dock grows and shrinks with its items.
+    void desktopChanged() override;
     void mouseEvent(uint32_t window, Point local, const Event& event) override;
     std::vector<uint32_t> axChildren(uint32_t window, uint32_t element) const override;
     AXResult<AXValue> axAttribute(uint32_t window, uint32_t element, std::string_view name) const override;
@@ -61,6 +63,7 @@ class Dock : public SimApp {
 
   private:
     Rect frameFor(size_t count) const;
+    void layOut();
     void paint(cairo_t* cr, double w, double h) const;
 
     std::string orientation_ = "bottom";

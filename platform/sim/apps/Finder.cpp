@@ -169,6 +169,8 @@ Finder::Finder() : SimApp(bundleID, "Finder"), syncHost_(std::make_unique<Finder
 }
 
 Finder::~Finder() {
+    if (menu_ && menu_->hoverTimer)
+        menu_->hoverTimer->invalidate();
     syncHost_->stopAll();
     watchSource_.reset();
     if (inotify_ >= 0)
@@ -457,6 +459,13 @@ void Finder::windowClosed(uint32_t window) {
     watchFolders();
 }
 
+void Finder::keyWindowLeft(uint32_t window) {
+    SimApp::keyWindowLeft(window);
+    // With no window left on screen, the desktop takes the keys.
+    if (keyWindow() == 0 && desktopWindow_)
+        setKeyWindow(desktopWindow_);
+}
+
 void Finder::refresh() {
     if (desktopIcons_ && desktopIcons_->refresh() && desktopWindow_)
         desktop().windowServer().contentChanged(desktopWindow_);
@@ -684,15 +693,18 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
         bool selected =
             std::find(b->selection().begin(), b->selection().end(), item.name) != b->selection().end();
         std::string label = FinderNames::shownName(item.name, item.isFolder, settings_.showAllExtensions);
-        if (rename_ && rename_->window == window && rename_->item.filename() == item.name)
-            label = rename_->field.text + "|";
+        const bool renaming = rename_ && rename_->window == window && rename_->item.filename() == item.name;
         uint32_t iconColour =
             item.isFolder ? 0x5AA9F0 : colourFor(item.name.substr(item.name.rfind('.') + 1));
         if (b->view == FinderViewStyle::list) {
             if (selected)
                 fillRect(cr, r.minX(), r.minY() + dy, r.width(), r.height(), 0x2F6FEB);
             fillRect(cr, r.minX() + 8, r.minY() + dy + 4, 14, 14, iconColour);
-            text(cr, label, r.minX() + 28, r.midY() + dy, r.width() - 36, 12, selected ? 0xFFFFFF : 0x222222);
+            if (renaming)
+                paintRenameField(cr, r.minX() + 25, r.minY() + dy + 1, r.width() - 30, r.height() - 2, 12);
+            else
+                text(cr, label, r.minX() + 28, r.midY() + dy, r.width() - 36, 12,
+                     selected ? 0xFFFFFF : 0x222222);
         } else {
             if (selected) {
                 setColour(cr, 0x2F6FEB, 0.25);
@@ -702,7 +714,10 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
             setColour(cr, iconColour);
             roundedRect(cr, r.midX() - 24, r.minY() + dy + 8, 48, 48, item.isFolder ? 6 : 3);
             cairo_fill(cr);
-            text(cr, label, r.minX() + 4, r.minY() + dy + 70, r.width() - 8, 11, 0x222222, true);
+            if (renaming)
+                paintRenameField(cr, r.minX() + 4, r.minY() + dy + 61, r.width() - 8, 18, 11);
+            else
+                text(cr, label, r.minX() + 4, r.minY() + dy + 70, r.width() - 8, 11, 0x222222, true);
         }
     }
     double barY = h - bars;
@@ -760,8 +775,9 @@ void Finder::paintDesktop(cairo_t* cr, double, double) const {
             icon.isVolume() ? icon.name
                             : FinderNames::shownName(icon.name, icon.isFolder, settings_.showAllExtensions);
         if (rename_ && rename_->window == 0 && rename_->item.filename() == icon.name)
-            label = rename_->field.text + "|";
-        text(cr, label, f.minX(), f.maxY() - 10, f.width(), 11, 0xFFFFFF, true, true);
+            paintRenameField(cr, f.minX(), f.maxY() - 19, f.width(), 18, 11);
+        else
+            text(cr, label, f.minX(), f.maxY() - 10, f.width(), 11, 0xFFFFFF, true, true);
     }
 }
 
@@ -1312,22 +1328,14 @@ void Finder::commitGoTo() {
 
 void Finder::mouseEvent(uint32_t window, Point local, const Event& event) {
     const EventType type = event.type();
-    if (menu_ && window != menu_->window &&
-        (type == EventType::leftMouseDown || type == EventType::rightMouseDown))
-        closeContextMenu();
-    if (menu_ && window == menu_->window) {
-        if (type == EventType::leftMouseUp || type == EventType::leftMouseDown) {
-            size_t row = static_cast<size_t>(std::max(0.0, (local.y - 4) / 22));
-            if (type == EventType::leftMouseUp && row < menu_->items.size()) {
-                FinderMenuItem item = menu_->items[row];
-                if (item.action && item.enabled) {
-                    closeContextMenu();
-                    item.action();
-                }
-            }
-        }
+    if (menu_ && (window == menu_->window || (menu_->submenuWindow && window == menu_->submenuWindow))) {
+        menuMouse(window, local, event);
         return;
     }
+    if (menu_ && (type == EventType::leftMouseDown || type == EventType::rightMouseDown))
+        closeContextMenu();
+    if (type == EventType::mouseMoved)
+        return;
     if (window == desktopWindow_ && desktopIcons_) {
         const FinderDesktop::Icon* icon = desktopIcons_->iconAt(event.location());
         if (type == EventType::leftMouseDown) {
@@ -1452,7 +1460,7 @@ void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
     WindowSpec spec = menuSpec({at.x + 2, at.y + 2, 220, 8 + 22.0 * items.size()});
     spec.painter = [this](cairo_t* cr, double w, double h) {
         if (menu_)
-            paintMenu(cr, w, h, menu_->items, menu_->openSubmenu);
+            paintMenu(cr, w, h, menu_->items, menu_->hovered ? menu_->hovered : menu_->openSubmenu);
     };
     menu_ = ContextMenu{0, std::move(items)};
     uint32_t previousKey = keyWindow();
@@ -1472,11 +1480,13 @@ void Finder::paintMenu(cairo_t* cr, double w, double h, const std::vector<Finder
             fillRect(cr, 4, y, w - 8, 22, 0x2F6FDB);
         if (item.separator)
             fillRect(cr, 8, y + 10, w - 16, 1, 0xCCCCCC);
-        else
-            text(cr, item.title + (item.submenu.empty() ? "" : "  ›"), 14, y + 11, w - 28, 12,
-                 highlighted == i ? 0xFFFFFF
-                 : item.enabled   ? 0x222222
-                                  : 0x999999);
+        else {
+            const uint32_t ink = highlighted == i ? 0xFFFFFF : item.enabled ? 0x222222 : 0x999999;
+            text(cr, item.title, 14, y + 11, w - 40, 12, ink);
+            // A submenu's mark sits at the right edge.
+            if (!item.submenu.empty())
+                text(cr, "›", w - 22, y + 11, 12, 12, ink);
+        }
         y += 22;
     }
 }
@@ -1487,6 +1497,8 @@ void Finder::openSubmenu(size_t index) {
     if (menu_->submenuWindow)
         desktop().windowServer().close(menu_->submenuWindow);
     menu_->openSubmenu = index;
+    menu_->submenuHovered.reset();
+    desktop().windowServer().contentChanged(menu_->window);
     const SimWindow* parent = desktop().windowServer().window(menu_->window);
     if (!parent)
         return;
@@ -1494,17 +1506,81 @@ void Finder::openSubmenu(size_t index) {
                                 8 + 22.0 * menu_->items[index].submenu.size()});
     spec.painter = [this](cairo_t* cr, double w, double h) {
         if (menu_ && menu_->openSubmenu && *menu_->openSubmenu < menu_->items.size())
-            paintMenu(cr, w, h, menu_->items[*menu_->openSubmenu].submenu, std::nullopt);
+            paintMenu(cr, w, h, menu_->items[*menu_->openSubmenu].submenu, menu_->submenuHovered);
     };
     uint32_t previousKey = keyWindow();
     menu_->submenuWindow = desktop().windowServer().open(pid(), name(), spec);
     setKeyWindow(previousKey);
 }
 
+void Finder::paintRenameField(cairo_t* cr, double x, double y, double width, double height,
+                              double size) const {
+    // The field shows where typing goes: its selection, or the insertion point while Finder's
+    // window (or desktop) is the active one.
+    const FinderTextField& f = rename_->field;
+    const uint32_t active = desktop().activeWindow();
+    const bool lit = rename_->window ? active == rename_->window : desktop().frontmostPid() == pid();
+    AppPainting::editField(cr, f.text, f.selectionStart(), f.selectionStart() + f.selectionLength(), x, y,
+                           width, height, size, lit);
+}
+
+void Finder::menuMouse(uint32_t window, Point local, const Event& event) {
+    const EventType type = event.type();
+    const bool inSubmenu = window == menu_->submenuWindow;
+    const std::vector<FinderMenuItem>& rows =
+        inSubmenu && menu_->openSubmenu ? menu_->items[*menu_->openSubmenu].submenu : menu_->items;
+    const double rowY = (local.y - 4) / 22;
+    const std::optional<size_t> row = rowY >= 0 && size_t(rowY) < rows.size() && !rows[size_t(rowY)].separator
+                                          ? std::optional<size_t>(size_t(rowY))
+                                          : std::nullopt;
+    auto& ws = desktop().windowServer();
+    if (type == EventType::mouseMoved) {
+        // Rows highlight under the pointer; resting on one with a submenu opens it.
+        std::optional<size_t>& hovered = inSubmenu ? menu_->submenuHovered : menu_->hovered;
+        if (hovered == row)
+            return;
+        hovered = row;
+        ws.contentChanged(window);
+        if (inSubmenu)
+            return;
+        if (menu_->hoverTimer)
+            menu_->hoverTimer->invalidate();
+        if (row && !rows[*row].submenu.empty() && menu_->openSubmenu != row) {
+            const size_t index = *row;
+            menu_->hoverTimer = RunLoop::main().scheduleTimer(
+                0.2, false,
+                [this, index](Timer&) {
+                    if (menu_ && menu_->hovered == index)
+                        openSubmenu(index);
+                },
+                RunLoopMode::common);
+        }
+        return;
+    }
+    if (type != EventType::leftMouseUp && type != EventType::leftMouseDown)
+        return;
+    if (!row)
+        return;
+    const FinderMenuItem& item = rows[*row];
+    if (!inSubmenu && !item.submenu.empty()) {
+        // A press on a row with a submenu opens it at once and leaves the menu open.
+        if (menu_->openSubmenu != row)
+            openSubmenu(*row);
+        return;
+    }
+    if (type == EventType::leftMouseUp && item.action && item.enabled) {
+        auto action = item.action;
+        closeContextMenu();
+        action();
+    }
+}
+
 void Finder::closeContextMenu() {
     if (!menu_)
         return;
     uint32_t w = menu_->window, sub = menu_->submenuWindow;
+    if (menu_->hoverTimer)
+        menu_->hoverTimer->invalidate();
     menu_.reset();
     if (sub)
         desktop().windowServer().close(sub);

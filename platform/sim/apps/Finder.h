@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/sim/SimApp.h"
 #include "platform/sim/apps/FinderBrowser.h"
 #include "platform/sim/apps/FinderDesktop.h"
@@ -132,6 +133,10 @@ class Finder : public SimApp {
     void closeContextMenu();
     // Opens the submenu of the context menu's item at `index` beside it.
     void openSubmenu(size_t index);
+    // The rename field at a place of the picture being painted.
+    void paintRenameField(cairo_t* cr, double x, double y, double width, double height, double size) const;
+    // The pointer over, or a press or release in, the context menu or its submenu.
+    void menuMouse(uint32_t window, Point local, const Event& event);
 
     // The folder and selection that Finder's commands act on: the key browser window's, else the
     // desktop's.
@@ -153,6 +158,7 @@ class Finder : public SimApp {
     void keyEvent(const Event& event) override;
     void mouseEvent(uint32_t window, Point local, const Event& event) override;
     void windowClosed(uint32_t window) override;
+    void keyWindowLeft(uint32_t window) override;
     void didFinishLaunching() override { start(); }
     bool openDocument(const std::string& path) override;
     bool shouldTerminate() override;
@@ -206,6 +212,11 @@ class Finder : public SimApp {
         // The item whose submenu shows, in a window of its own beside the menu.
         std::optional<size_t> openSubmenu = std::nullopt;
         uint32_t submenuWindow = 0;
+        // The rows under the pointer in the menu and in its submenu, highlighted.
+        std::optional<size_t> hovered = std::nullopt;
+        std::optional<size_t> submenuHovered = std::nullopt;
+        // Opens the hovered row's submenu after a short rest of the pointer.
+        TimerRef hoverTimer;
     };
     struct Info {
         std::vector<std::filesystem::path> items;

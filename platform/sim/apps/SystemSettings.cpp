@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/Preferences.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/apps/AppPainting.h"
 #include "platform/sim/apps/FinderScripting.h"
@@ -30,6 +31,17 @@ constexpr PaneText kPanes[] = {
      "Allow the applications below to record the contents of your screen."},
     {SystemSettings::Pane::automation, "Privacy_Automation", "Automation",
      "Allow the applications below to control other applications."},
+    {SystemSettings::Pane::desktopAndDock, "Desktop-Settings.extension", "Desktop & Dock", "Windows"},
+};
+
+// The tiling switches of the Desktop & Dock pane: their text and their settings keys.
+struct TilingSwitch {
+    const char* title;
+    const char* key;
+};
+constexpr TilingSwitch kTilingSwitches[] = {
+    {"Drag windows to screen edges to tile", "EnableTilingByEdgeDrag"},
+    {"Drag windows to menu bar to fill screen", "EnableTopTilingByEdgeDrag"},
 };
 
 const PaneText& textOf(SystemSettings::Pane pane) {
@@ -66,6 +78,8 @@ bool SystemSettings::openDocument(const std::string& url) {
 
 void SystemSettings::showPane(Pane pane) {
     pane_ = pane;
+    desktop().windowServer().setTitle(window_,
+                                      pane == Pane::desktopAndDock ? "Desktop & Dock" : "Privacy & Security");
     desktop().windowServer().contentChanged(window_);
 }
 
@@ -96,6 +110,12 @@ std::vector<SystemSettings::Row> SystemSettings::rows() const {
                 add(host + " → Finder", consent == FinderScripting::Consent::allowed);
             break;
         }
+        case Pane::desktopAndDock: {
+            const Preferences windows = Preferences::domain(Preferences::windowManagerDomain);
+            for (const TilingSwitch& t : kTilingSwitches)
+                add(t.title, windows.boolean(t.key).value_or(true));
+            break;
+        }
     }
     return out;
 }
@@ -115,6 +135,10 @@ bool SystemSettings::setAllowed(size_t row, bool allowed) {
             FinderScripting::shared().consent =
                 allowed ? FinderScripting::Consent::allowed : FinderScripting::Consent::denied;
             break;
+        case Pane::desktopAndDock:
+            Preferences::domain(Preferences::windowManagerDomain).set(kTilingSwitches[row].key, allowed);
+            desktop().windowServer().contentChanged(window_);
+            return true;
     }
     desktop().windowServer().contentChanged(window_);
     desktop().permissionsChanged();
@@ -175,10 +199,14 @@ void SystemSettings::paint(cairo_t* cr, double w, double h) const {
     for (size_t i = 0; i < list.size(); ++i) {
         const Row& row = list[i];
         const double midY = kListTop + i * kRowHeight + kRowHeight / 2;
-        roundedRect(cr, x + 4, midY - 13, 26, 26, 6);
-        setColour(cr, colourFor(row.name));
-        cairo_fill(cr);
-        text(cr, row.name, x + 42, midY, w - x - 160, 13, 0x1D1D1F);
+        // Applications have an icon; settings are text alone.
+        const double textX = pane_ == Pane::desktopAndDock ? x + 8 : x + 42;
+        if (pane_ != Pane::desktopAndDock) {
+            roundedRect(cr, x + 4, midY - 13, 26, 26, 6);
+            setColour(cr, colourFor(row.name));
+            cairo_fill(cr);
+        }
+        text(cr, row.name, textX, midY, w - textX - 120, 13, 0x1D1D1F);
         Rect s = row.switchFrame;
         s.origin.y -= top;
         roundedRect(cr, s.minX(), s.minY(), s.width(), s.height(), s.height() / 2);

@@ -13,11 +13,12 @@ namespace mac::sim {
 // Automation each list the applications that asked for that permission, with a switch the user
 // turns on to grant it (and off to take it back). A deep link
 // ("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility") opens a pane,
-// which it records.
+// which it records. Desktop & Dock holds the window tiling switches of window management's
+// settings ("com.apple.WindowManager").
 class SystemSettings : public SimApp {
   public:
     static constexpr const char* bundleID = "com.apple.systempreferences";
-    enum class Pane { accessibility, screenRecording, automation };
+    enum class Pane { accessibility, screenRecording, automation, desktopAndDock };
 
     SystemSettings() : SimApp(bundleID, "System Settings") {}
 
@@ -32,7 +33,7 @@ class SystemSettings : public SimApp {
     void showPane(Pane pane);
     uint32_t window() const { return window_; }
 
-    // One application in the shown pane's list.
+    // One application (or, in Desktop & Dock, one setting) in the shown pane's list.
     struct Row {
         std::string name;
         bool allowed = false;

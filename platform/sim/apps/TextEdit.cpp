@@ -4,6 +4,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -84,6 +86,123 @@ bool editField(std::string& field, bool& selected, const Event& e, uint64_t mods
 
 TextEdit::TextEdit() : SimApp(bundleID, "TextEdit") {}
 
+namespace {
+
+// The document font: what the painter draws with and what clicks are measured against.
+void useTextEditFont(cairo_t* cr) {
+    cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 13);
+}
+
+double textEditAdvance(cairo_t* cr, std::u16string_view text) {
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, toUtf8(text).c_str(), &e);
+    return e.x_advance;
+}
+
+// The baseline of a line in the content area.
+double textEditBaseline(const TextView& v, int64_t line) {
+    return TextView::inset + 12 - v.scrollY() + double(line) * TextView::lineHeight;
+}
+
+}  // namespace
+
+void TextEdit::paintDocument(cairo_t* cr, uint32_t window, const TextView& v, double height) const {
+    useTextEditFont(cr);
+    const std::u16string& text = v.text();
+    const TextRange sel = v.selection();
+    const bool active = desktop().activeWindow() == window;
+    const int64_t first =
+        std::max<int64_t>(0, int64_t((v.scrollY() - TextView::inset) / TextView::lineHeight) - 1);
+    const int64_t last = std::min<int64_t>(v.lines() - 1, first + int64_t(height / TextView::lineHeight) + 2);
+    int64_t start = v.lineStartOf(first);
+    for (int64_t line = first; line <= last; ++line) {
+        const int64_t length = v.lineLength(line);
+        const std::u16string_view content = std::u16string_view(text).substr(size_t(start), size_t(length));
+        const double y = textEditBaseline(v, line);
+        // The selection in the accent colour, grey while the window is not the active one; a
+        // selected line break shows as a little room after the line.
+        const int64_t selFrom = std::max(sel.location, start);
+        const int64_t selTo = std::min(sel.location + sel.length, start + length + 1);
+        if (sel.length > 0 && selFrom < selTo) {
+            const double x0 =
+                TextView::inset + textEditAdvance(cr, content.substr(0, size_t(selFrom - start)));
+            const double x1 =
+                selTo > start + length
+                    ? TextView::inset + textEditAdvance(cr, content) + 6
+                    : TextView::inset + textEditAdvance(cr, content.substr(0, size_t(selTo - start)));
+            AppPainting::setColour(cr, active ? 0xB3D7FF : 0xDCDCDC);
+            cairo_rectangle(cr, x0, y - 12, x1 - x0, TextView::lineHeight);
+            cairo_fill(cr);
+        }
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        cairo_move_to(cr, TextView::inset, y);
+        cairo_show_text(cr, toUtf8(content).c_str());
+        // The insertion point, in the active window only.
+        if (sel.length == 0 && active && v.caret() >= start && v.caret() <= start + length) {
+            const double x = std::round(TextView::inset +
+                                        textEditAdvance(cr, content.substr(0, size_t(v.caret() - start)))) +
+                             0.5;
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_set_line_width(cr, 1);
+            cairo_move_to(cr, x, y - 12);
+            cairo_line_to(cr, x, y + 4);
+            cairo_stroke(cr);
+        }
+        start += length + 1;
+    }
+}
+
+int64_t TextEdit::positionAt(const TextView& v, Point content) const {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    useTextEditFont(cr);
+    const int64_t line = std::clamp<int64_t>(
+        int64_t(std::floor((content.y - TextView::inset + v.scrollY()) / TextView::lineHeight)), 0,
+        v.lines() - 1);
+    const int64_t start = v.lineStartOf(line), length = v.lineLength(line);
+    const std::u16string_view text = std::u16string_view(v.text()).substr(size_t(start), size_t(length));
+    // The boundary nearest the click: past a character's middle the click goes after it.
+    int64_t column = 0;
+    double before = 0;
+    while (column < length) {
+        int64_t next = column + 1;
+        if (next < length && text[size_t(column)] >= 0xD800 && text[size_t(column)] < 0xDC00)
+            ++next;  // a character outside the basic plane is one step
+        const double after = textEditAdvance(cr, text.substr(0, size_t(next)));
+        if (content.x - TextView::inset < (before + after) / 2)
+            break;
+        before = after;
+        column = next;
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return start + column;
+}
+
+void TextEdit::mouseEvent(uint32_t window, Point local, const Event& event) {
+    auto it = documents_.find(window);
+    if (it == documents_.end() || (panel_ && panel_->window == window))
+        return;
+    TextView& v = it->second.view;
+    syncView(window, v);
+    const Point content{local.x, local.y - WindowServer::titleBarHeight};
+    switch (event.type()) {
+        case EventType::leftMouseDown:
+            if (content.y < 0)
+                return;
+            v.press(positionAt(v, content),
+                    int(std::max<int64_t>(1, event.integerValue(EventField::mouseClickState))),
+                    event.flags() & EventFlag::shift);
+            break;
+        case EventType::leftMouseDragged:
+            v.dragTo(positionAt(v, content));
+            break;
+        default:
+            break;
+    }
+}
+
 void TextEdit::paintSaveSheet(cairo_t* cr, double width, uint32_t window) const {
     if (!panel_ || panel_->window != window || panel_->kind != FilePanel::Kind::save)
         return;
@@ -97,6 +216,11 @@ void TextEdit::paintSaveSheet(cairo_t* cr, double width, uint32_t window) const 
     text(cr, panel_->name, x + kSheetSize.width / 2 - 144, 32, 288, 12, 0x111111);
     text(cr, "Where: " + std::filesystem::path(panel_->directory).filename().string(), x + 20, 70,
          kSheetSize.width - 40, 12, 0x333333);
+    if (panel_->closing) {
+        text(cr, "Do you want to keep this new document?", x + 20, 100, kSheetSize.width - 40, 12, 0x111111);
+        fillRect(cr, x + 20, kSheetSize.height - 40, 70, 24, 0xFFFFFF);
+        text(cr, "Delete", x + 30, kSheetSize.height - 28, 60, 12, 0xB00020);
+    }
     fillRect(cr, x + kSheetSize.width - 180, kSheetSize.height - 40, 70, 24, 0xFFFFFF);
     text(cr, "Cancel", x + kSheetSize.width - 172, kSheetSize.height - 28, 60, 12, 0x111111);
     fillRect(cr, x + kSheetSize.width - 100, kSheetSize.height - 40, 80, 24, 0x2F6FEB);
@@ -123,26 +247,16 @@ uint32_t TextEdit::openWindowFor(const std::string& title, const std::string& pa
     Document& doc = documents_[n];
     doc.path = path;
     doc.view = TextView(text);
+    syncView(n, doc.view);
+    // The document reports its own changes, whatever made them, so that its window redraws.
+    doc.view.changed = [this, n] { desktop().windowServer().contentChanged(n); };
     d.windowServer().setContentPainter(n, [this, n](cairo_t* cr, double w, double h) {
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
-        TextView* v = view(n);
-        if (!v)
+        auto it = documents_.find(n);
+        if (it == documents_.end())
             return;
-        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-        cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, 13);
-        std::istringstream lines(v->utf8());
-        std::string line;
-        double y = TextView::inset + 12 - v->scrollY();
-        while (std::getline(lines, line)) {
-            if (y > 0 && y < h + TextView::lineHeight) {
-                cairo_move_to(cr, TextView::inset, y);
-                cairo_show_text(cr, line.c_str());
-            }
-            y += TextView::lineHeight;
-        }
-
+        paintDocument(cr, n, it->second.view, h);
         paintSaveSheet(cr, w, n);
     });
     if (d.frontmostPid() == pid())
@@ -255,15 +369,95 @@ void TextEdit::finishPanel(bool accept) {
         return;
     }
     auto it = documents_.find(p.window);
-    if (!accept || it == documents_.end() || p.name.empty())
+    if (!accept || it == documents_.end() || p.name.empty()) {
+        ws.contentChanged(p.window);
         return;
+    }
     std::string target = (std::filesystem::path(expandTilde(p.directory)) / p.name).string();
-    if (!writeDocument(target, it->second.view.utf8()))
+    if (!writeDocument(target, it->second.view.utf8())) {
+        ws.contentChanged(p.window);
         return;
+    }
     it->second.path = target;
     ws.setTitle(p.window, p.name);
     if (SimWindow* w = ws.window(p.window))
         w->spec.document = fileURL(target);
+    if (p.closing)
+        ws.close(p.window);
+}
+
+void TextEdit::closeButton(uint32_t window) {
+    closeDocument(window);
+}
+
+void TextEdit::closeDocument(uint32_t window) {
+    auto& ws = desktop().windowServer();
+    auto it = documents_.find(window);
+    if (it == documents_.end()) {
+        if (panel_ && panel_->window == window && panel_->kind == FilePanel::Kind::open)
+            finishPanel(false);
+        else
+            ws.close(window);
+        return;
+    }
+    if (panel_ && panel_->window == window)
+        return;  // the sheet answers first
+    Document& doc = it->second;
+    if (!doc.path.empty()) {
+        writeDocument(doc.path, doc.view.utf8());
+    } else if (!doc.view.text().empty()) {
+        showSavePanel(window);
+        if (panel_ && panel_->window == window)
+            panel_->closing = true;
+        ws.contentChanged(window);
+        return;
+    }
+    ws.close(window);
+}
+
+std::filesystem::path TextEdit::autosaveFolder() {
+    return FileLocations::library() / "Containers" / "com.apple.TextEdit" / "Data" / "Library" /
+           "Autosave Information";
+}
+
+void TextEdit::willTerminate() {
+    // A quit never asks: documents with a file are saved to it, new ones with text are kept
+    // for the next launch.
+    std::error_code ec;
+    const std::filesystem::path folder = autosaveFolder();
+    for (auto& [n, doc] : documents_) {
+        if (!doc.path.empty()) {
+            writeDocument(doc.path, doc.view.utf8());
+            continue;
+        }
+        if (doc.view.text().empty())
+            continue;
+        std::filesystem::create_directories(folder, ec);
+        const SimWindow* w = desktop().windowServer().window(n);
+        const std::string title = w ? w->spec.title : "Untitled";
+        writeDocument((folder / (title + ".txt")).string(), doc.view.utf8());
+    }
+}
+
+void TextEdit::didFinishLaunching() {
+    // New documents kept at the last quit come back, still untitled.
+    std::error_code ec;
+    const std::filesystem::path folder = autosaveFolder();
+    if (!SimRoot::current().holdsItem(folder.string()) || !std::filesystem::is_directory(folder, ec))
+        return;
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec) && entry.path().extension() == ".txt")
+            kept.push_back(entry.path());
+    std::sort(kept.begin(), kept.end());
+    for (const auto& file : kept) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        ++untitled_;
+        openWindowFor(file.stem().string(), "", content.str());
+        std::filesystem::remove(file, ec);
+    }
 }
 
 std::vector<Menu> TextEdit::menus() {
@@ -280,7 +474,7 @@ std::vector<Menu> TextEdit::menus() {
                {"Close", "w", MenuItemModifier::none, keyWindow() != 0,
                 [this] {
                     if (keyWindow())
-                        desktop().windowServer().close(keyWindow());
+                        closeDocument(keyWindow());
                 }},
                {"Save…", "s", MenuItemModifier::none, keyDocument() != nullptr, [this] {
                     Document* doc = keyDocument();
@@ -350,6 +544,13 @@ bool TextEdit::panelKey(const Event& e, uint64_t mods) {
         finishPanel(false);
         return true;
     }
+    if (p.closing && e.keyCode() == mac::KeyCode::backspace && mods == EventFlag::command) {
+        // Delete: the new document goes unsaved.
+        const uint32_t window = p.window;
+        panel_.reset();
+        desktop().windowServer().close(window);
+        return true;
+    }
     if ((e.keyCode() == mac::KeyCode::returnKey || e.keyCode() == mac::KeyCode::enter) && mods == 0) {
         finishPanel(true);
         return true;
@@ -367,10 +568,8 @@ void TextEdit::keyEvent(const Event& event) {
         return;
     if (performKeyEquivalent(event))
         return;
-    if (Document* doc = keyDocument()) {
+    if (Document* doc = keyDocument())
         doc->view.keyDown(event.keyCode(), mods, event.text());
-        desktop().windowServer().contentChanged(keyWindow());
-    }
 }
 
 void TextEdit::scrollEvent(uint32_t window, Point local, const Event& event) {
@@ -381,7 +580,6 @@ void TextEdit::scrollEvent(uint32_t window, Point local, const Event& event) {
     if (points == 0)
         points = event.integerValue(EventField::scrollDeltaAxis1) * TextView::lineHeight;
     v->setScrollY(v->scrollY() - points);
-    desktop().windowServer().contentChanged(window);
 }
 
 void TextEdit::windowClosed(uint32_t window) {

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,8 +13,10 @@
 namespace mac::sim {
 
 // TextEdit: plain-text documents, each in a window titled by its file name with a text view in
-// a scroll area. Closing a window never asks to save, and closing the last window leaves the
-// application running. Open and save panels (the save panel as a sheet on the document window)
+// a scroll area. Documents save themselves: a document with a file is written to it when its
+// window closes and when TextEdit quits; closing a new document with text asks whether to keep
+// it, and quitting keeps it for the next launch without asking. Closing the last window leaves
+// the application running. Open and save panels (the save panel as a sheet on the document window)
 // take a folder path through their Go to Folder sheet (Shift+Command+G, or "/" in the open
 // panel).
 class TextEdit : public SimApp {
@@ -42,6 +45,9 @@ class TextEdit : public SimApp {
         bool goToShowing = false;
         std::string goToField;
         bool goToSelected = false;
+        // The sheet asks whether to keep a new document that is being closed: Save keeps it
+        // (and closes the window), Delete (Command+Backspace) closes it unsaved.
+        bool closing = false;
     };
 
     TextEdit();
@@ -60,8 +66,19 @@ class TextEdit : public SimApp {
 
     std::vector<Menu> menus() override;
     void keyEvent(const Event& event) override;
+    // A press in a document places the insertion point, or selects a word or a line; a drag
+    // extends the selection.
+    void mouseEvent(uint32_t window, Point local, const Event& event) override;
     void scrollEvent(uint32_t window, Point local, const Event& event) override;
     void windowClosed(uint32_t window) override;
+    void closeButton(uint32_t window) override;
+    void didFinishLaunching() override;
+    void willTerminate() override;
+    // Closes a window as File › Close does: a document saves itself first, and a new document
+    // with text asks whether to keep it.
+    void closeDocument(uint32_t window);
+    // Where new documents wait from a quit to the next launch.
+    static std::filesystem::path autosaveFolder();
 
     std::vector<uint32_t> axChildren(uint32_t window, uint32_t element) const override;
     AXResult<AXValue> axAttribute(uint32_t window, uint32_t element, std::string_view name) const override;
@@ -87,6 +104,9 @@ class TextEdit : public SimApp {
     void finishPanel(bool accept);
     Rect panelFrame(uint32_t window, uint32_t element) const;
     void paintSaveSheet(cairo_t* cr, double width, uint32_t window) const;
+    void paintDocument(cairo_t* cr, uint32_t window, const TextView& view, double height) const;
+    // The text position nearest a point of the content area (below the title bar).
+    int64_t positionAt(const TextView& view, Point content) const;
 
     std::map<uint32_t, Document> documents_;
     std::optional<FilePanel> panel_;

@@ -80,6 +80,13 @@ void TextView::setSelection(TextRange r) {
     anchor_ = from;
     caret_ = to;
     lastWasTyping_ = false;
+    scrollToCaret();
+    notify();
+}
+
+void TextView::notify() {
+    if (changed)
+        changed();
 }
 
 void TextView::setText(std::string_view utf8) {
@@ -102,6 +109,9 @@ void TextView::replace(int64_t from, int64_t to, std::u16string_view s, bool typ
     remember(typing);
     text_.replace(from, to - from, s);
     anchor_ = caret_ = from + static_cast<int64_t>(s.size());
+    scrollY_ = std::clamp(scrollY_, 0.0, maxScroll());
+    scrollToCaret();
+    notify();
 }
 
 void TextView::insert(std::u16string_view s, bool typing) {
@@ -114,6 +124,8 @@ void TextView::moveTo(int64_t pos, bool extend) {
     if (!extend)
         anchor_ = caret_;
     lastWasTyping_ = false;
+    scrollToCaret();
+    notify();
 }
 
 int64_t TextView::lineStart(int64_t pos) const {
@@ -175,7 +187,86 @@ double TextView::maxScroll() const {
 }
 
 void TextView::setScrollY(double y) {
+    const double before = scrollY_;
     scrollY_ = std::clamp(y, 0.0, maxScroll());
+    if (scrollY_ != before)
+        notify();
+}
+
+void TextView::scrollToCaret() {
+    const double top = caretLine() * lineHeight, bottom = top + lineHeight + 2 * inset;
+    if (top < scrollY_)
+        scrollY_ = std::clamp(top, 0.0, maxScroll());
+    else if (bottom > scrollY_ + visibleHeight_)
+        scrollY_ = std::clamp(bottom - visibleHeight_, 0.0, maxScroll());
+}
+
+int64_t TextView::lineStartOf(int64_t line) const {
+    int64_t pos = 0;
+    const int64_t n = static_cast<int64_t>(text_.size());
+    for (int64_t l = 0; l < line && pos <= n; ++l) {
+        const int64_t end = lineEnd(pos);
+        if (end >= n)
+            return n;
+        pos = end + 1;
+    }
+    return std::min(pos, n);
+}
+
+int64_t TextView::lineLength(int64_t line) const {
+    const int64_t start = lineStartOf(line);
+    return lineEnd(start) - start;
+}
+
+std::pair<int64_t, int64_t> TextView::unitAt(int64_t pos, int clicks) const {
+    const int64_t n = static_cast<int64_t>(text_.size());
+    pos = std::clamp<int64_t>(pos, 0, n);
+    if (clicks >= 3) {
+        const int64_t end = lineEnd(pos);
+        return {lineStart(pos), end < n ? end + 1 : end};
+    }
+    if (clicks == 2) {
+        // The word at the position, or the run of other characters there.
+        const bool word = pos < n ? isWordChar(text_[pos]) : pos > 0 && isWordChar(text_[pos - 1]);
+        int64_t from = pos, to = pos;
+        while (from > 0 && isWordChar(text_[from - 1]) == word && text_[from - 1] != u'\n')
+            --from;
+        while (to < n && isWordChar(text_[to]) == word && text_[to] != u'\n')
+            ++to;
+        return {from, to};
+    }
+    return {pos, pos};
+}
+
+void TextView::press(int64_t pos, int clicks, bool extend) {
+    pressUnit_ = std::clamp(clicks, 1, 3);
+    lastWasTyping_ = false;
+    if (extend && pressUnit_ == 1) {
+        pressFrom_ = pressTo_ = anchor_;
+        moveTo(pos, true);
+        return;
+    }
+    auto [from, to] = unitAt(pos, pressUnit_);
+    pressFrom_ = from;
+    pressTo_ = to;
+    anchor_ = from;
+    caret_ = to;
+    scrollToCaret();
+    notify();
+}
+
+void TextView::dragTo(int64_t pos) {
+    auto [from, to] = unitAt(pos, pressUnit_);
+    if (from < pressFrom_) {
+        anchor_ = pressTo_;
+        caret_ = from;
+    } else {
+        anchor_ = pressFrom_;
+        caret_ = std::max(to, pressTo_);
+    }
+    lastWasTyping_ = false;
+    scrollToCaret();
+    notify();
 }
 
 double TextView::scrollFraction() const {
@@ -289,6 +380,7 @@ void TextView::selectAll() {
     anchor_ = 0;
     caret_ = static_cast<int64_t>(text_.size());
     lastWasTyping_ = false;
+    notify();
 }
 
 void TextView::copy() const {
@@ -321,6 +413,9 @@ void TextView::undo() {
     anchor_ = s.anchor;
     caret_ = s.caret;
     lastWasTyping_ = false;
+    scrollY_ = std::clamp(scrollY_, 0.0, maxScroll());
+    scrollToCaret();
+    notify();
 }
 
 void TextView::redo() {
@@ -333,6 +428,9 @@ void TextView::redo() {
     anchor_ = s.anchor;
     caret_ = s.caret;
     lastWasTyping_ = false;
+    scrollY_ = std::clamp(scrollY_, 0.0, maxScroll());
+    scrollToCaret();
+    notify();
 }
 
 }  // namespace mac::sim

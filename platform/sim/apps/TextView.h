@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ class TextView {
     static constexpr double inset = 8;
 
     explicit TextView(std::string_view utf8 = {});
+
+    // Told after every change of the text, the selection or the scroll position, whatever made
+    // it (keys, menu items, Accessibility, the mouse), so that the view's window redraws.
+    std::function<void()> changed;
 
     const std::u16string& text() const { return text_; }
     std::string utf8() const;
@@ -42,6 +47,20 @@ class TextView {
     void setScrollFraction(double f);
     // Line number (0-based) of the insertion point.
     int64_t caretLine() const;
+    // The moving end of the selection (the insertion point when nothing is selected).
+    int64_t caret() const { return caret_; }
+    // Scrolls the least that shows the insertion point's line.
+    void scrollToCaret();
+
+    // The mouse. A press puts the insertion point at `pos` (with Shift it extends the
+    // selection); a second press selects the word there and a third the line (paragraph); a drag
+    // then extends the selection by characters, words or lines from where it began.
+    void press(int64_t pos, int clicks, bool extend);
+    void dragTo(int64_t pos);
+    // The start of each line and its length (without its line break), in UTF-16 units.
+    int64_t lineStartOf(int64_t line) const;
+    int64_t lineLength(int64_t line) const;
+    int64_t lines() const { return lineCount(); }
 
     // A key-down with the modifiers (Shift, Control, Option, Command bits of the flags) and the
     // text it types. Answers whether the view used it.
@@ -76,9 +95,17 @@ class TextView {
     int64_t caret_ = 0;
     double scrollY_ = 0;
     double visibleHeight_ = 300;
+    void notify();
+    std::pair<int64_t, int64_t> unitAt(int64_t pos, int clicks) const;
+
     std::vector<Snapshot> undo_;
     std::vector<Snapshot> redo_;
     bool lastWasTyping_ = false;
+    // The unit a mouse press selects by (1: characters, 2: words, 3: lines) and the range it
+    // first selected, which a drag keeps.
+    int pressUnit_ = 1;
+    int64_t pressFrom_ = 0;
+    int64_t pressTo_ = 0;
 };
 
 std::u16string toUtf16(std::string_view utf8);

@@ -17,7 +17,7 @@ constexpr double runLimit = 3600;
 
 }  // namespace
 
-int run(CorvalenProcess& corvalen) {
+int run(CorvalenProcess& corvalen, const bool& quit) {
     std::vector<std::string> lines;
     corvalen.watchExplorer([&](const std::string& line) {
         lines.push_back(line);
@@ -30,7 +30,11 @@ int run(CorvalenProcess& corvalen) {
     }
     auto& loop = RunLoop::main();
     auto finished = [&] { return !lines.empty() && lines.back().starts_with("DONE · "); };
-    loop.runUntil(finished, runLimit);
+    loop.runUntil([&] { return finished() || quit; }, runLimit);
+    if (quit && !finished()) {
+        std::fprintf(stderr, "corvalen-sim: the explorer was interrupted\n");
+        return 1;
+    }
     if (!finished()) {
         std::fprintf(stderr, "corvalen-sim: the explorer did not finish\n");
         return 1;

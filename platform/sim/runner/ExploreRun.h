@@ -8,8 +8,8 @@ class CorvalenProcess;
 namespace ExploreRun {
 
 // Posts the hook as a user's script would, prints each line as it appears and waits for the
-// summary; answers 0 only when it is "DONE · 0 problem(s)".
-int run(CorvalenProcess& corvalen);
+// summary; answers 0 only when it is "DONE · 0 problem(s)". A quit (`quit` set) ends the wait.
+int run(CorvalenProcess& corvalen, const bool& quit);
 
 }  // namespace ExploreRun
 

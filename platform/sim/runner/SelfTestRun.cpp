@@ -75,7 +75,7 @@ Verdict judge(const std::vector<std::string>& lines, const std::vector<std::stri
     return verdict;
 }
 
-int run(CorvalenProcess& corvalen, std::optional<int> crashAfterLines,
+int run(CorvalenProcess& corvalen, const bool& quit, std::optional<int> crashAfterLines,
         const std::optional<std::string>& parts) {
     std::vector<std::string> lines;
     corvalen.watchSelfTest([&](const std::string& line) {
@@ -94,7 +94,11 @@ int run(CorvalenProcess& corvalen, std::optional<int> crashAfterLines,
         return 1;
     }
     auto& loop = RunLoop::main();
-    loop.runUntil([&] { return !lines.empty() && lines.back() == "DONE"; }, runLimit);
+    loop.runUntil([&] { return quit || (!lines.empty() && lines.back() == "DONE"); }, runLimit);
+    if (quit && (lines.empty() || lines.back() != "DONE")) {
+        std::fprintf(stderr, "corvalen-sim: the self-test was interrupted\n");
+        return 1;
+    }
     // Let the run end: the lock, the panel and the journal go after "DONE".
     loop.runFor(0.5);
 

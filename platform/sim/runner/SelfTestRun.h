@@ -34,7 +34,8 @@ Verdict judge(const std::vector<std::string>& lines, const std::vector<std::stri
 // Posts the hook as a user's script would, prints each line as it appears and waits for "DONE";
 // answers the exit status. With `crashAfterLines` the process ends abruptly after that line.
 // With `parts` (comma-separated names) the run takes only those parts, as "selftestpart" does.
-int run(CorvalenProcess& corvalen, std::optional<int> crashAfterLines,
+// A quit (`quit` set) ends the wait; the run then fails.
+int run(CorvalenProcess& corvalen, const bool& quit, std::optional<int> crashAfterLines,
         const std::optional<std::string>& parts = std::nullopt);
 
 }  // namespace SelfTestRun

@@ -12,6 +12,7 @@
 #include "platform/sim/Desktop.h"
 #include "platform/sim/PrivacyDatabase.h"
 #include "platform/sim/SimHome.h"
+#include "platform/sim/SimLoginItem.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/FinderScripting.h"
@@ -63,6 +64,25 @@ SimControl::SimControl(Desktop& desktop, const SimHome& home, Hooks hooks)
 
 SimControl::~SimControl() {
     desktop_.volumeChanged = nullptr;
+    SimLoginItem::setChangeHandler(nullptr);
+}
+
+std::string SimControl::loginItemFile(const SimHome& home) {
+    return (home.system() / "login-item").string();
+}
+
+void SimControl::loadLoginItem() {
+    std::ifstream in(loginItemFile(home_));
+    std::string word;
+    in >> word;
+    SimLoginItem::setStatus(word == "enabled" ? LoginItem::Status::enabled
+                                              : LoginItem::Status::notRegistered);
+    const std::string file = loginItemFile(home_);
+    SimLoginItem::setChangeHandler([file](LoginItem::Status status) {
+        if (!writeFileAtomically(file,
+                                 status == LoginItem::Status::enabled ? "enabled\n" : "notRegistered\n"))
+            std::fprintf(stderr, "corvalen-sim: cannot save the login item in %s\n", file.c_str());
+    });
 }
 
 std::string SimControl::volumeFile(const SimHome& home) {
@@ -200,6 +220,7 @@ void SimControl::writeReport(const std::string& path) {
     report["pasteboardText"] = Pasteboard::general().string().value_or("");
     report["accessibilityTrusted"] = desktop_.permissions().accessibilityTrusted;
     report["eventTaps"] = desktop_.hid().tapCount();
+    report["loginItem"] = LoginItem::status() == LoginItem::Status::enabled;
     if (hooks_.viewerGeometry)
         report["viewer"] = hooks_.viewerGeometry();
     writeFileAtomically(path, report.dump(2));

@@ -16,7 +16,8 @@ class SimHome;
 //   open        "-a NAME", "-b IDENTIFIER" (tab-separated): opens or reopens a simulated app
 //   privacy     the privacy database changed (tccutil reset): permissions are read again
 //   report      PATH: writes what the simulated Mac shows (front app, windows, the focused text
-//               through Accessibility, the privacy switches, the pasteboard) as JSON to PATH
+//               through Accessibility, the privacy switches, the pasteboard, the login item)
+//               as JSON to PATH
 //   picture     PATH: writes the picture the screen should show now to PATH
 class SimControl {
   public:
@@ -49,6 +50,10 @@ class SimControl {
     // so that it outlives a restart (or a crash) of the simulated Mac as a Mac's volume does.
     static std::string volumeFile(const SimHome& home);
     void loadVolume();
+    // Whether Corvalen opens at login, kept in the home's system folder like the permissions:
+    // read at boot, written whenever Corvalen registers or unregisters itself.
+    static std::string loginItemFile(const SimHome& home);
+    void loadLoginItem();
 
   private:
     void open(const std::string& request);

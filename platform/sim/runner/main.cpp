@@ -30,6 +30,7 @@
 #include "platform/sim/runner/RunnerOptions.h"
 #include "platform/sim/runner/SelfTestRun.h"
 #include "platform/sim/runner/SimControl.h"
+#include "platform/sim/ui/ModalScript.h"
 #include "platform/sim/viewer/Viewer.h"
 
 namespace fs = std::filesystem;
@@ -164,6 +165,12 @@ int main(int argc, char** argv) {
     auto& loop = mac::RunLoop::main();
     bool quit = false;
     CorvalenProcess corvalen;
+    // Every quit (a signal, the window closed, the end of --run-for) is run-loop work in every
+    // mode: it ends any modal alert Corvalen shows, so that Corvalen then terminates as usual.
+    auto requestQuit = [&] {
+        quit = true;
+        ModalScript::endModalRuns();
+    };
 
     auto& desktop = Desktop::shared();
     std::unique_ptr<Viewer> viewer;
@@ -173,7 +180,7 @@ int main(int argc, char** argv) {
         } else {
             std::string why;
             viewer = Viewer::open(desktop,
-                                  {options.swapOptionCommand, [&] { quit = true; },
+                                  {options.swapOptionCommand, [&] { requestQuit(); },
                                    [&] {
                                        // The display is gone: Corvalen ends as on a quit.
                                        corvalen.terminate();
@@ -199,6 +206,7 @@ int main(int argc, char** argv) {
     control.loadPermissions();
     control.grant(options.grants);
     control.loadVolume();
+    control.loadLoginItem();
 
     std::unique_ptr<InputRecorder> recorder;
     if (options.recordInput) {
@@ -224,10 +232,33 @@ int main(int argc, char** argv) {
     std::printf("Simulated Mac booted; its home folder is %s\n", home.root().c_str());
     std::fflush(stdout);
 
+    // A signal also stops a self-test run at once, so that it ends with its "STOPPED" line.
     QuitSignals signals([&](int) {
-        quit = true;
+        requestQuit();
         corvalen.askToQuit();
     });
+    // The end of the run, the screenshot and, for a run without an end, the wall clock are set
+    // before Corvalen starts: an offer it shows at launch waits for an answer or for them.
+    mac::TimerRef endOfRun, picture;
+    std::optional<mac::RealWork> realTime;
+    if (options.runFor && !options.selfTest && !options.explore)
+        endOfRun = loop.scheduleTimer(
+            *options.runFor, false, [&](mac::Timer&) { requestQuit(); }, mac::RunLoopMode::common);
+    int status = 0;
+    if (options.screenshot && !options.selfTest && !options.explore) {
+        picture = loop.scheduleTimer(
+            0.5, false,
+            [&](mac::Timer&) {
+                if (!writeScreenshot(desktop, *options.screenshot))
+                    status = 1;
+                // Without --run-for, a screenshot run ends once the picture is taken.
+                if (!options.runFor)
+                    requestQuit();
+            },
+            mac::RunLoopMode::common);
+    } else if (!options.runFor && !options.selfTest && !options.explore) {
+        realTime.emplace(loop);  // an open-ended run follows the wall clock
+    }
     corvalen.start();
     if (!desktop.permissions().accessibilityTrusted) {
         if (viewer) {
@@ -240,34 +271,24 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    int status = 0;
     if (options.explore) {
-        status = ExploreRun::run(corvalen);
+        status = ExploreRun::run(corvalen, quit);
         corvalen.terminate();
         recorder.reset();
         lock.reset();
         return status;
     }
     if (options.selfTest) {
-        status = SelfTestRun::run(corvalen, options.crashAfterLines, options.selfTestParts);
+        status = SelfTestRun::run(corvalen, quit, options.crashAfterLines, options.selfTestParts);
         corvalen.terminate();
         recorder.reset();
         lock.reset();
         return status;
     }
-    if (options.screenshot) {
-        loop.runFor(0.5);
-        if (!writeScreenshot(desktop, *options.screenshot))
-            status = 1;
-    }
-    // Without --run-for, a screenshot run ends once the picture is taken; any other run goes on
-    // until it is quit (the window closed, Control+C, SIGTERM, Corvalen's Quit).
-    if (options.runFor || !options.screenshot) {
-        std::optional<mac::RealWork> realTime;
-        if (!options.runFor)
-            realTime.emplace(loop);  // an open-ended run follows the wall clock
-        loop.runUntil([&] { return quit || corvalen.wantsToQuit(); }, options.runFor.value_or(1e12));
-    }
+    // The run goes on until it is quit (the window closed, Control+C, SIGTERM, the end of
+    // --run-for, the screenshot taken, Corvalen's Quit).
+    loop.runUntil([&] { return quit || corvalen.wantsToQuit(); }, 1e12, mac::RunLoopMode::defaultMode);
+    realTime.reset();
     if (status == 0)
         status = corvalen.exitStatus();
     corvalen.terminate();

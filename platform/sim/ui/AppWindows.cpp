@@ -27,6 +27,8 @@ struct WindowState {
     int nextNumber = 1000;
     std::deque<sim::ModalScript::WindowAnswer> windowAnswers;
     std::deque<sim::ModalScript::MenuAnswer> menuAnswers;
+    // The application is on its way to quit: no modal run waits for an answer.
+    bool modalRunsEnded = false;
 };
 
 WindowState& state() {
@@ -107,6 +109,9 @@ void AppWindows::noteKey(Window* w) {
         old->resignKey();
     if (w)
         w->becomeKey();
+    // Both redraw: the key window's title-bar buttons show their colours.
+    if (old)
+        noteChanged(*old);
     if (w)
         noteChanged(*w);
 }
@@ -120,6 +125,8 @@ void AppWindows::noteMain(Window* w) {
 }
 
 int AppWindows::runModal(Window& window) {
+    if (state().modalRunsEnded)
+        return abortResponse;
     auto keep = window.weak_from_this().lock();
     state().modalStack.push_back(&window);
     state().modalResponses.push_back(std::nullopt);
@@ -214,6 +221,15 @@ size_t ModalScript::pendingMenuAnswers() {
 void ModalScript::reset() {
     state().windowAnswers.clear();
     state().menuAnswers.clear();
+    state().modalRunsEnded = false;
+}
+
+void ModalScript::endModalRuns() {
+    state().modalRunsEnded = true;
+    for (auto& response : state().modalResponses)
+        if (!response)
+            response = AppWindows::abortResponse;
+    RunLoop::main().wake();
 }
 
 std::optional<ModalScript::WindowAnswer> ModalScript::takeWindowAnswer() {

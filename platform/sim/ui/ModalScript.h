@@ -36,6 +36,11 @@ class ModalScript {
     static void answerMenu(MenuAnswer answer);
     static void chooseMenuItem(const std::string& title);
 
+    // The process is quitting (a signal, the screen's window closed, the end of the run): every
+    // modal run ends with the abort response, as does any begun later, until `reset`. An aborted
+    // run is no answer.
+    static void endModalRuns();
+
     static size_t pendingWindowAnswers();
     static size_t pendingMenuAnswers();
     static void reset();

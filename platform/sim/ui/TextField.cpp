@@ -1,7 +1,10 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
+#include "platform/Events.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Window.h"
 
@@ -160,16 +163,30 @@ void TextField::draw(GraphicsContext& context, const Rect& dirty) {
         AttributedString p(placeholder_, {font(), Color::placeholderText()});
         context.drawText(p, textRect, options);
     } else {
+        // The selection in the accent colour, grey while the window is not key.
+        const bool key = window() && window()->isKeyWindow();
         if (editing_ && editor_.selection().length > 0) {
             double x0 = AttributedString(editor_.text().substr(0, editor_.selection().location), {font()})
                             .size()
                             .width;
             double x1 =
                 AttributedString(editor_.text().substr(0, editor_.selection().end()), {font()}).size().width;
-            context.setFillColor(Color::controlAccent().withAlpha(0.3));
+            context.setFillColor(key ? Color::controlAccent().withAlpha(0.3)
+                                     : Color::lightDark({0, 0, 0, 0.12}, {1, 1, 1, 0.2}));
             context.fillRect({textRect.minX() + x0, textRect.minY(), x1 - x0, textRect.height()});
         }
         context.drawText(s, textRect, options);
+        // The insertion point, in the key window only.
+        if (editing_ && key && editor_.selection().length == 0 && !wraps_) {
+            const double x =
+                std::round(textRect.minX() +
+                           AttributedString(editor_.text().substr(0, editor_.selection().location), {font()})
+                               .size()
+                               .width);
+            const double height = std::min(textRect.height(), std::ceil(font().pointSize() * 1.3));
+            context.setFillColor(Color::label());
+            context.fillRect({x, textRect.midY() - height / 2, 1, height});
+        }
     }
 }
 
@@ -274,11 +291,65 @@ bool TextField::performStandardAction(StandardAction action) {
     return taken;
 }
 
+namespace {
+
+// The character boundary of one line of `text` nearest a point `x` points from its start: past a
+// character's middle, the point goes after it.
+size_t textFieldBoundaryAt(const std::string& text, const Font& font, double x) {
+    size_t at = 0;
+    double before = 0;
+    while (at < text.size()) {
+        size_t next = at + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        const double after = AttributedString(text.substr(0, next), {font}).size().width;
+        if (x < (before + after) / 2)
+            break;
+        before = after;
+        at = next;
+    }
+    return at;
+}
+
+bool textFieldWordByte(unsigned char c) {
+    return c >= 0x80 || std::isalnum(c) || c == '_' || c == '\'';
+}
+
+}  // namespace
+
 void TextField::mouseDown(const MouseEvent& e) {
     // An editable or selectable field became first responder as the click arrived; a plain
     // label lets the click through to the view under it.
-    if (!editable_ && !selectable_)
+    if (!editable_ && !selectable_) {
         View::mouseDown(e);
+        return;
+    }
+    if (!editing_ || wraps_)
+        return;
+    // The click places the insertion point at the nearest character; a double click selects the
+    // word there, a triple click the whole field, and Shift extends the selection.
+    const std::string& text = editor_.text();
+    const Point p = convertFrom(e.locationInWindow, nullptr);
+    const size_t at = textFieldBoundaryAt(text, font(), p.x - textRect().minX());
+    const TextEditing::Range sel = editor_.selection();
+    if (e.clickCount >= 3) {
+        editor_.setSelection({0, text.size()});
+    } else if (e.clickCount == 2) {
+        const bool word =
+            at < text.size() ? textFieldWordByte(text[at]) : at > 0 && textFieldWordByte(text[at - 1]);
+        size_t from = at, to = at;
+        while (from > 0 && textFieldWordByte(text[from - 1]) == word)
+            --from;
+        while (to < text.size() && textFieldWordByte(text[to]) == word)
+            ++to;
+        editor_.setSelection({from, to - from});
+    } else if (e.modifierFlags & EventFlag::shift) {
+        const size_t from = std::min(sel.location, at), to = std::max(sel.end(), at);
+        editor_.setSelection({from, to - from});
+    } else {
+        editor_.setSelection({at, 0});
+    }
+    setNeedsDisplay();
 }
 
 void TextField::resetCursorRects() {

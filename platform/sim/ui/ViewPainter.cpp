@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "platform/sim/Desktop.h"
 #include "platform/sim/ui/CairoContext.h"
+#include "platform/sim/ui/HostWindows.h"
 #include "platform/sim/ui/TextEngine.h"
 
 namespace mac::sim {
@@ -15,6 +17,17 @@ void roundedRectPath(cairo_t* cr, double x, double y, double w, double h, double
 
 void setSource(cairo_t* cr, RGBA c) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
+
+// The title-bar buttons show their colours on the key window and under the pointer.
+bool viewPainterLightsLit(const Window& window) {
+    if (window.isKeyWindow())
+        return true;
+    if (!Desktop::exists())
+        return false;
+    Desktop& desktop = Desktop::shared();
+    const uint32_t hover = desktop.hid().lightsHoverWindow();
+    return hover != 0 && hover == desktop.hostWindows().serverNumber(window);
 }
 
 }  // namespace
@@ -169,14 +182,18 @@ void paintWindow(Window& window, cairo_t* cr, double width, double height) {
         }
         // The close, minimise and zoom buttons.
         const RGBA colours[3] = {{1, 0.373, 0.341, 1}, {0.996, 0.737, 0.18, 1}, {0.157, 0.784, 0.251, 1}};
+        const RGBA unlit =
+            appearance == Appearance::darkAqua ? RGBA{0.36, 0.36, 0.37, 1} : RGBA{0.82, 0.82, 0.82, 1};
+        const bool lit = viewPainterLightsLit(window);
         const WindowButton buttons[3] = {WindowButton::close, WindowButton::miniaturize, WindowButton::zoom};
-        // A button the style lacks is drawn grey, as a disabled button: never in its live colour.
         const uint64_t offeredBy[3] = {StyleMask::closable, StyleMask::miniaturizable, StyleMask::resizable};
         const RGBA disabled = appearance == Appearance::darkAqua ? RGBA{1, 1, 1, 0.18} : RGBA{0, 0, 0, 0.14};
         for (int i = 0; i < 3; ++i) {
             if (window.isButtonHidden(buttons[i]))
                 continue;
-            setSource(cr, window.hasStyle(offeredBy[i]) ? colours[i] : disabled);
+            // A button the style lacks is drawn grey, as a disabled button: never in its live
+            // colour; the others are lit on the active window or under the pointer.
+            setSource(cr, !window.hasStyle(offeredBy[i]) ? disabled : lit ? colours[i] : unlit);
             cairo_arc(cr, 14 + 20 * i, 14, 6, 0, 2 * M_PI);
             cairo_fill(cr);
         }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/Events.h"
+#include "platform/Preferences.h"
 #include "platform/sim/HidSystem.h"
 #include "platform/sim/viewer/HostKeys.h"
 
@@ -149,8 +150,14 @@ void HostInput::scroll(int linesY, int linesX, double preciseY, double preciseX,
     const bool smooth =
         preciseY != std::round(preciseY) || preciseX != std::round(preciseX) || (linesY == 0 && linesX == 0);
     if (!smooth) {
-        Event e = Event::scrollWheel(nullptr, ScrollUnit::line, linesY, linesX);
+        // The simulated Mac's own setting turns the wheel: with natural scrolling (its default)
+        // a notch away from the person moves the content up, and the event says it was inverted
+        // from the device, as a Mac's does.
+        const bool natural = Preferences::global().boolean("com.apple.swipescrolldirection").value_or(true);
+        Event e = Event::scrollWheel(nullptr, ScrollUnit::line, natural ? -linesY : linesY,
+                                     natural ? -linesX : linesX);
         e.setLocation(at);
+        e.setDirectionInvertedFromDevice(natural);
         inject(std::move(e));
         return;
     }

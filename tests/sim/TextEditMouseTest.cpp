@@ -1,0 +1,269 @@
+// TextEdit as a person sees it: the insertion point and the selection drawn, the mouse placing
+// and extending them, and every change redrawn at once, whatever made it.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/Accessibility.h"
+#include "platform/KeyCodes.h"
+#include "platform/Pasteboard.h"
+#include "platform/sim/DesktopRenderer.h"
+#include "platform/sim/Scene.h"
+#include "platform/sim/SimHome.h"
+#include "platform/sim/apps/TextEdit.h"
+
+using namespace mac;
+using mac::sim::Scene;
+using mac::sim::TextEdit;
+using mac::sim::TextView;
+
+namespace {
+
+constexpr uint64_t shift = EventFlag::shift, command = EventFlag::command;
+
+class TextEditMouseTest : public ::testing::Test {
+  public:
+    TextEditMouseTest() {
+        scene.addScreen(1440, 900, 1);
+        const auto file = home.home().documents() / "Two paragraphs.txt";
+        std::ofstream(file) << "The first paragraph.\nsecond words here\nthird";
+        app = &scene.launch<TextEdit>();
+        EXPECT_TRUE(app->openDocument(file.string()));
+        scene.settle();
+        window = app->keyWindow();
+    }
+
+    TextView& view() { return *app->view(window); }
+    std::string text() { return view().utf8(); }
+    TextRange selection() { return view().selection(); }
+    // A point of the screen at (x, y) of the document's content area.
+    Point at(double x, double y) {
+        const Rect f = scene.windows().window(window)->frame;
+        return {f.minX() + x, f.minY() + sim::WindowServer::titleBarHeight + y};
+    }
+    // The middle of a line of text, `x` points from the text's left edge.
+    Point onLine(int line, double x) { return at(TextView::inset + x, TextView::inset + 8 + 16.0 * line); }
+
+    Image screen() {
+        cairo_surface_t* s = sim::DesktopRenderer::renderDesktop(scene.desktop(), 1);
+        Image img = sim::DesktopRenderer::imageFrom(s);
+        cairo_surface_destroy(s);
+        return img;
+    }
+
+    sim::TemporaryHome home;
+    Scene scene;
+    TextEdit* app = nullptr;
+    uint32_t window = 0;
+};
+
+// Clicks and drags place the insertion point and select as on a Mac.
+TEST_F(TextEditMouseTest, ClicksAndDragsPlaceTheCaretAndSelect) {
+    struct Case {
+        const char* name;
+        std::function<void(TextEditMouseTest&)> act;
+        TextRange want;
+    };
+    const Case cases[] = {
+        {"a click at a line's start", [](TextEditMouseTest& t) { t.scene.click(t.onLine(1, 1)); }, {21, 0}},
+        {"a click right of a line goes to its end",
+         [](TextEditMouseTest& t) { t.scene.click(t.onLine(0, 500)); },
+         {20, 0}},
+        {"a click below the text goes to the last line",
+         [](TextEditMouseTest& t) { t.scene.click(t.onLine(6, 1)); },
+         {39, 0}},
+        {"a double click selects a word",
+         [](TextEditMouseTest& t) {
+             t.scene.click(t.onLine(1, 3));
+             t.scene.click(t.onLine(1, 3));
+         },
+         {21, 6}},
+        {"a triple click selects the line with its break",
+         [](TextEditMouseTest& t) {
+             for (int i = 0; i < 3; ++i)
+                 t.scene.click(t.onLine(1, 3));
+         },
+         {21, 18}},
+        {"a drag selects from the press to the release",
+         [](TextEditMouseTest& t) { t.scene.drag(t.onLine(0, 1), t.onLine(1, 1)); },
+         {0, 21}},
+        {"Shift+click extends the selection",
+         [](TextEditMouseTest& t) {
+             t.scene.click(t.onLine(0, 1));
+             t.scene.click(t.onLine(1, 1), shift);
+         },
+         {0, 21}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view().setSelection({5, 0});
+        scene.wait(1);  // apart from the last case's clicks
+        c.act(*this);
+        scene.settle();
+        EXPECT_EQ(selection(), c.want);
+    }
+}
+
+// The person's road from the issue: a click in paragraph 2, Shift+Right and typing replace the
+// clicked character, not one in line 1.
+TEST_F(TextEditMouseTest, TypingGoesWhereTheClickPutTheCaret) {
+    scene.click(onLine(1, 1));
+    scene.press(KeyCode::right, shift);
+    scene.type("Q");
+    scene.settle();
+    EXPECT_EQ(text(), "The first paragraph.\nQecond words here\nthird");
+}
+
+// Every road that changes the document redraws its window at once: keys, key equivalents, menu
+// items, Accessibility and the mouse.
+TEST_F(TextEditMouseTest, EveryChangeRedrawsAtOnce) {
+    Pasteboard pb = Pasteboard::general();
+    pb.clearContents();
+    pb.setString("pasted ");
+    struct Road {
+        const char* name;
+        std::function<void(TextEditMouseTest&)> act;
+    };
+    const Road roads[] = {
+        {"typing", [](TextEditMouseTest& t) { t.scene.type("x"); }},
+        {"Command+V", [](TextEditMouseTest& t) { t.scene.press(KeyCode::v, command); }},
+        {"Command+Z", [](TextEditMouseTest& t) { t.scene.press(KeyCode::z, command); }},
+        {"the Edit menu's Paste",
+         [](TextEditMouseTest& t) {
+             for (sim::Menu& menu : t.app->menus())
+                 for (sim::MenuItem& item : menu.items)
+                     if (item.title == "Paste")
+                         item.action();
+         }},
+        {"Accessibility's selected range",
+         [](TextEditMouseTest& t) {
+             AXElement text = AXElement::application(t.app->pid())
+                                  .get<AXElement>("AXFocusedUIElement")
+                                  .value_or(AXElement());
+             EXPECT_EQ(text.setAttribute("AXSelectedTextRange", TextRange{2, 3}), AXError::success);
+         }},
+        {"a click", [](TextEditMouseTest& t) { t.scene.click(t.onLine(2, 2)); }},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.name);
+        scene.wait(1);
+        const uint64_t before = scene.windows().window(window)->contentVersion;
+        const std::string textBefore = text();
+        const TextRange selectionBefore = selection();
+        r.act(*this);
+        scene.settle();
+        EXPECT_TRUE(text() != textBefore || selection() != selectionBefore);
+        EXPECT_GT(scene.windows().window(window)->contentVersion, before);
+    }
+}
+
+// The insertion point shows as a dark line in the active window; a selection in the accent
+// colour, grey once the window is no longer active.
+TEST_F(TextEditMouseTest, TheCaretAndTheSelectionAreDrawn) {
+    const Point lineStart = onLine(1, 0);
+    view().setSelection({21, 0});
+    scene.settle();
+    Image img = screen();
+    int dark = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+        dark += img.pixel(int(lineStart.x) + dx, int(lineStart.y)).r < 80;
+    EXPECT_GT(dark, 0) << "the insertion point at the start of line 2";
+
+    scene.press(KeyCode::right, shift | command);
+    scene.settle();
+    img = screen();
+    const Point inside = onLine(1, 30);
+    EXPECT_EQ(img.pixel(int(inside.x), int(inside.y + 6)), (Image::Pixel{0xB3, 0xD7, 0xFF, 255}));
+    std::string path = (std::filesystem::path(testing::TempDir()) / "textedit-selection.png").string();
+    EXPECT_TRUE(scene.writePng(path));
+
+    auto& other = scene.launch("com.example.other", "Other");
+    scene.openWindow(other, "Elsewhere", {900, 500, 300, 200});
+    scene.settle();
+    EXPECT_EQ(screen().pixel(int(inside.x), int(inside.y + 6)), (Image::Pixel{0xDC, 0xDC, 0xDC, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+// Documents save themselves: a document with a file on close and on quit, a new one kept for
+// the next launch on quit; closing a new one with text asks to keep it, and a quit never asks.
+TEST(TextEditAutosave, DocumentsSaveThemselvesOnCloseAndQuit) {
+    enum class End { closeButton, commandW, commandQ };
+    struct Case {
+        const char* name;
+        bool withFile;
+        End end;
+    };
+    const Case cases[] = {
+        {"a file closed by its button", true, End::closeButton},
+        {"a file closed by Command+W", true, End::commandW},
+        {"a file when TextEdit quits", true, End::commandQ},
+        {"a new document closed by its button", false, End::closeButton},
+        {"a new document closed by Command+W", false, End::commandW},
+        {"a new document when TextEdit quits", false, End::commandQ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::TemporaryHome home;
+        Scene scene;
+        scene.addScreen(1440, 900, 1);
+        const auto file = home.home().documents() / "Kept.txt";
+        std::ofstream(file) << "Saved text.";
+        auto* app = &scene.launch<TextEdit>();
+        if (c.withFile)
+            ASSERT_TRUE(app->openDocument(file.string()));
+        else
+            app->newDocument();
+        scene.settle();
+        const uint32_t window = app->keyWindow();
+        scene.press(KeyCode::down, command);
+        scene.type(" More");
+        scene.settle();
+        switch (c.end) {
+            case End::closeButton: {
+                const Rect f = scene.windows().window(window)->frame;
+                scene.click({f.minX() + 14, f.minY() + 14});
+                break;
+            }
+            case End::commandW:
+                scene.press(KeyCode::w, command);
+                break;
+            case End::commandQ:
+                scene.press(KeyCode::q, command);
+                break;
+        }
+        scene.settle();
+        if (c.withFile) {
+            std::ifstream in(file);
+            std::string saved((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_EQ(saved, "Saved text. More");
+            EXPECT_EQ(scene.windows().window(window), nullptr);
+            continue;
+        }
+        if (c.end != End::commandQ) {
+            // The sheet asks; Command+Backspace deletes the new document.
+            ASSERT_TRUE(app->panel());
+            EXPECT_TRUE(app->panel()->closing);
+            EXPECT_NE(scene.windows().window(window), nullptr);
+            scene.press(KeyCode::backspace, command);
+            scene.settle();
+            EXPECT_EQ(scene.windows().window(window), nullptr);
+            continue;
+        }
+        // Quit without a question; the next launch brings the text back, untitled.
+        EXPECT_EQ(scene.desktop().app(app->pid()), nullptr);
+        app = &scene.launch<TextEdit>();
+        scene.settle();
+        ASSERT_NE(app->keyWindow(), 0u);
+        EXPECT_EQ(app->view(app->keyWindow())->utf8(), " More");
+        EXPECT_TRUE(app->path(app->keyWindow()).empty());
+    }
+}
+
+}  // namespace
