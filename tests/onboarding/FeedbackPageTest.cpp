@@ -5,6 +5,7 @@
 #include "main/onboarding/FeedbackColours.h"
 #include "main/settings/InsetView.h"
 #include "main/settings/PageBlocks.h"
+#include "main/settings/SettingsController.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/Preferences.h"
@@ -13,6 +14,8 @@
 #include "platform/ui/ImageData.h"
 #include "platform/ui/Window.h"
 #include "tests/onboarding/OutreachScene.h"
+#include "tests/onboarding/ReviewAppScene.h"
+#include "tests/onboarding/SiteErrorTexts.h"
 
 namespace cv {
 namespace {
@@ -197,6 +200,25 @@ TEST_F(FeedbackPageTest, RepliesAreReportedInTheStatusLine) {
     EXPECT_TRUE(statusIsRed());
 }
 
+// Whatever the site sends as its "error", the status line shows one bounded line of text.
+TEST_F(FeedbackPageTest, TheSitesErrorTextIsBoundedInTheStatusLine) {
+    for (const auto& row : test::siteErrorTexts()) {
+        SCOPED_TRACE(row.what);
+        site->reply("/api/feedback", 400, test::siteErrorReply(row.error));
+        page.message->setString("It broke");
+        page.submit();
+        mac::mainLoop().runUntil([&] { return status() != "Sending…"; }, 60);
+        EXPECT_EQ(status(), "Couldn't send: " + row.shown);
+        EXPECT_TRUE(statusIsRed());
+    }
+    // A failure of the connection gives the system's own words.
+    site->presentUntrustedCertificate(true);
+    page.submit();
+    mac::mainLoop().runUntil([&] { return status() != "Sending…"; }, 60);
+    EXPECT_TRUE(status().starts_with("Couldn't send: The certificate for this server is invalid."))
+        << status();
+}
+
 TEST_F(FeedbackPageTest, ASecondReturnWhileSendingSendsNothing) {
     site->fail("/api/feedback", mac::sim::SiteStandIn::Failure::timeOut);
     clickView(*page.message);
@@ -357,6 +379,61 @@ TEST(FeedbackColoursTest, FollowTheAppearance) {
     EXPECT_EQ(fieldFill().resolved(mac::Appearance::darkAqua), (mac::RGBA{1, 1, 1, 0.11}));
     EXPECT_EQ(fieldBorder().resolved(mac::Appearance::aqua), (mac::RGBA{0.78, 0.78, 0.80, 1}));
     EXPECT_EQ(fieldBorder().resolved(mac::Appearance::darkAqua), (mac::RGBA{1, 1, 1, 0.20}));
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+// Corvalen itself, so that a quit and a relaunch are the application's own.
+class FeedbackDraftTest : public test::ReviewAppScene {
+  protected:
+    FeedbackPage& openFeedback() {
+        delegate->settings.show(SettingsSection::feedback);
+        scene->settle();
+        delegate->settings.window()->layoutIfNeeded();
+        return delegate->feedback;
+    }
+    void quitAndRelaunch() {
+        ASSERT_TRUE(chooseFromStatusMenu("Quit Corvalen"));
+        ASSERT_TRUE(delegate->terminateRequested());
+        delegate->applicationWillTerminate();
+        delegate.reset();
+        launch();
+    }
+};
+
+TEST_F(FeedbackDraftTest, TheMessageAndItsKindSurviveAQuitUntilTheyAreSent) {
+    launch();
+    FeedbackPage& page = openFeedback();
+    clickView(*page.kindCards.at(1));
+    clickView(*page.message);
+    scene->type("Half a thought");
+    scene->wait(FeedbackPage::draftDelay + 0.5);
+    EXPECT_TRUE(mac::Preferences::standard().contains(FeedbackPage::draftKey)) << "kept shortly after typing";
+    scene->type(" and the rest");
+
+    // The last words, typed just before the quit, are kept by the quit itself.
+    quitAndRelaunch();
+    FeedbackPage& again = openFeedback();
+    EXPECT_EQ(again.message->string(), "Half a thought and the rest");
+    EXPECT_EQ(again.kind.rawValue(), int(FeedbackKind::feature));
+    EXPECT_TRUE(again.kindCards.at(1)->isSelected());
+
+    // A failed send keeps the draft; a successful one clears it.
+    site->reply("/api/feedback", 500, R"({"ok":false,"error":"Broken"})");
+    again.submit();
+    settleRequests();
+    EXPECT_TRUE(mac::Preferences::standard().contains(FeedbackPage::draftKey));
+    site->reply("/api/feedback", 200, R"({"ok":true})");
+    again.submit();
+    settleRequests();
+    EXPECT_EQ(again.status->stringValue(), "Thanks! Your idea has been sent.");
+    EXPECT_FALSE(mac::Preferences::standard().contains(FeedbackPage::draftKey));
+    quitAndRelaunch();
+    EXPECT_EQ(openFeedback().message->string(), "");
 }
 
 }  // namespace

@@ -148,6 +148,22 @@ TEST_F(UpdaterTest, RefusalsLeaveTheBundleUntouchedAndSayWhy) {
          "didn't answer in time"},
         {"a malformed feed", [&] { site->fail(feedPath, SiteStandIn::Failure::malformedBody); }, Stage::error,
          "couldn't be read"},
+        {"a feed over a megabyte",
+         [&] {
+             auto entry = item("2.0", makeArchive("2.0"));
+             entry["notes"] = {std::string(1 << 20, 'n')};
+             publish({entry});
+         },
+         Stage::error, "couldn't be read"},
+        {"a feed nested too deeply",
+         [&] {
+             auto entry = item("2.0", makeArchive("2.0"));
+             entry["extra"] = nlohmann::json::parse("[[[[[[[[[1]]]]]]]]]");
+             publish({entry});
+         },
+         Stage::error, "couldn't be read"},
+        {"a certificate the Mac doesn't trust", [&] { site->presentUntrustedCertificate(true); },
+         Stage::error, "secure connection"},
         {"a feed of the wrong content type",
          [&] { site->fail(feedPath, SiteStandIn::Failure::wrongContentType); }, Stage::error,
          "couldn't be read"},
@@ -208,6 +224,35 @@ TEST_F(UpdaterTest, TheOfferIsTheNewestNewerItemAndTheRequestCarriesOnlyV) {
     waitUntilIdle();
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(badge->state(), UpdateBadge::State::none);
+}
+
+// An install that fails leaves no dead badge behind: the badge offers the update again.
+TEST_F(UpdaterTest, AFailedInstallMakesTheReadyBadgeOfferTheUpdateAgain) {
+    publish({item("2.0", makeArchive("2.0"))});
+    updater->controller().setAutomaticallyDownloadsUpdates(true);
+    updater->controller().checkForUpdatesInBackground();
+    mac::mainLoop().runUntil([&] { return badge->state() == UpdateBadge::State::ready; }, 30);
+    ASSERT_EQ(badge->state(), UpdateBadge::State::ready);
+
+    // Corvalen.app is moved away before the user chooses the update.
+    fs::rename(appBundle(), home->root() / "Moved.app");
+    badge->open();
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(window().stage(), Stage::error);
+    EXPECT_EQ(terminated, 0);
+    mac::mainLoop().runUntil([&] { return badge->state() != UpdateBadge::State::ready; }, 30);
+    EXPECT_EQ(badge->state(), UpdateBadge::State::available);
+    EXPECT_EQ(badge->version(), "2.0");
+    ASSERT_TRUE(press("OK"));
+    waitUntilIdle();
+    EXPECT_EQ(badge->state(), UpdateBadge::State::available) << "kept past the end of the session";
+
+    // Chosen again, the badge starts a check that shows the offer.
+    fs::rename(home->root() / "Moved.app", appBundle());
+    badge->open();
+    mac::mainLoop().runUntil([&] { return window().isVisible() && window().stage() == Stage::offer; }, 30);
+    EXPECT_EQ(window().stage(), Stage::offer);
+    EXPECT_TRUE(window().isVisible());
 }
 
 // A scheduled find while Corvalen is in the background raises the badge instead of a window;
