@@ -3,6 +3,7 @@
 #include "main/app/AppDelegate.h"
 #include "main/onboarding/Base64.h"
 #include "main/onboarding/FeedbackColours.h"
+#include "main/onboarding/PasteboardImage.h"
 #include "main/settings/InsetView.h"
 #include "main/settings/PageBlocks.h"
 #include "main/settings/SettingsController.h"
@@ -353,6 +354,57 @@ TEST_F(FeedbackPageTest, TheLeaveAReviewButtonOpensTheReviewWindow) {
     ASSERT_NE(button, nullptr);
     clickView(*button);
     EXPECT_EQ(reviewsShown, 1);
+}
+
+// The PNG `png` with its header declaring `width` × `height` pixels, its checksum mended.
+std::vector<uint8_t> declaring(std::vector<uint8_t> png, uint32_t width, uint32_t height) {
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = uint8_t(width >> (24 - 8 * i));
+        png[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    uint32_t crc = 0xffffffffu;
+    for (size_t at = 12; at < 29; ++at) {
+        crc ^= png[at];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xffffffffu;
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+// A picture is sized from its header before it is decoded, and one of more than 100 megapixels
+// is refused, whatever its bytes weigh.
+TEST(FeedbackScreenshot, APictureDeclaringOverAHundredMegapixelsIsRefused) {
+    mac::Bitmap small(40, 30);
+    const auto png = pngOf(40, 30);
+    using Size = mac::ImageData::PixelSize;
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::optional<std::pair<uint64_t, uint64_t>> size;
+        bool accepted;
+    } rows[] = {
+        {"a PNG", png, std::pair<uint64_t, uint64_t>{40, 30}, true},
+        {"a JPEG", mac::ImageData::encodeJPEG(small, 0.8), std::pair<uint64_t, uint64_t>{40, 30}, true},
+        {"a PNG declaring 20000 × 20000", declaring(png, 20000, 20000),
+         std::pair<uint64_t, uint64_t>{20000, 20000}, false},
+        {"a PNG declaring 10001 × 10000", declaring(png, 10001, 10000),
+         std::pair<uint64_t, uint64_t>{10001, 10000}, false},
+        {"a header cut short", std::vector<uint8_t>(png.begin(), png.begin() + 20), std::nullopt, false},
+        {"not a picture", std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}, std::nullopt, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::optional<Size> size = mac::ImageData::declaredSize(row.bytes);
+        EXPECT_EQ(size.has_value(), row.size.has_value());
+        if (size && row.size) {
+            EXPECT_EQ(size->width, row.size->first);
+            EXPECT_EQ(size->height, row.size->second);
+        }
+        EXPECT_EQ(PasteboardImage::decode(row.bytes).has_value(), row.accepted);
+    }
 }
 
 TEST(FeedbackScreenshot, IsShrunkToAtMost1600PixelsTruncated) {

@@ -4,10 +4,13 @@
 
 #include "main/onboarding/UpdateBadge.h"
 #include "main/onboarding/UpdateInstaller.h"
+#include "main/onboarding/UpdateNotesList.h"
 #include "main/onboarding/Updater.h"
 #include "platform/FileLocations.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "tests/onboarding/LightAndDark.h"
 #include "tests/onboarding/UpdateScene.h"
 
 namespace cv {
@@ -224,6 +227,43 @@ TEST_F(UpdaterTest, TheOfferIsTheNewestNewerItemAndTheRequestCarriesOnlyV) {
     waitUntilIdle();
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(badge->state(), UpdateBadge::State::none);
+}
+
+// An offer of 5,000 notes lays out only the rows in view, and more as the user scrolls; a note
+// with a name shows it apart from its text.
+TEST_F(UpdaterTest, AnOfferOfThousandsOfNotesLaysOutOnlyWhatShows) {
+    auto entry = item("2.0", makeArchive("2.0"));
+    entry["notes"] = nlohmann::json::array();
+    for (int i = 0; i < 5000; ++i)
+        entry["notes"].push_back("Change " + std::to_string(i) + " :: What changed in number " +
+                                 std::to_string(i));
+    publish({entry});
+    checkAndWait();
+    ASSERT_EQ(window().stage(), Stage::offer);
+    UpdateNotesList* list = nullptr;
+    for (mac::View* view : mac::allViews(window().window()->contentView()))
+        if (auto* found = dynamic_cast<UpdateNotesList*>(view))
+            list = found;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->noteCount(), 5000u);
+    const size_t first = list->laidOutRows();
+    EXPECT_GT(first, 0u);
+    EXPECT_LT(first, 40u);
+    bool rawSeparator = false;
+    for (mac::View* view : mac::allViews(list))
+        if (auto* label = dynamic_cast<mac::TextField*>(view))
+            rawSeparator |= label->stringValue().find(" :: ") != std::string::npos;
+    EXPECT_FALSE(rawSeparator);
+    test::writeLightAndDark(*window().window(), "update-offer-5000-notes");
+
+    const mac::Rect inWindow = list->convertTo(list->bounds(), nullptr);
+    const mac::Rect frame = window().window()->frame();
+    const mac::Point over{frame.minX() + inWindow.midX(), 900 - (frame.minY() + inWindow.midY())};
+    for (int i = 0; i < 10; ++i)
+        scene->scrollLines(over, -5);
+    scene->settle();
+    EXPECT_GT(list->laidOutRows(), first) << "scrolling brings more rows";
+    EXPECT_LT(list->laidOutRows(), 200u);
 }
 
 // An install that fails leaves no dead badge behind: the badge offers the update again.
