@@ -18,7 +18,7 @@ namespace cv::NewsEmails {
 
 namespace {
 
-constexpr std::string_view choiceKey = "newsChoice";
+constexpr std::string_view newsChoiceKey = "newsChoice";
 
 mac::Preferences prefs() {
     return mac::Preferences::standard();
@@ -76,14 +76,14 @@ std::optional<std::string> endpoint(const std::string& path) {
 
 // Every sign-up and sign-off the user starts is numbered under "newsChoice", so that a reply
 // that comes after a newer choice leaves that choice alone.
-int64_t newChoice() {
-    const int64_t choice = prefs().integer(choiceKey).value_or(0) + 1;
-    prefs().set(choiceKey, choice);
+int64_t newNewsChoice() {
+    const int64_t choice = prefs().integer(newsChoiceKey).value_or(0) + 1;
+    prefs().set(newsChoiceKey, choice);
     return choice;
 }
 
-bool isNewestChoice(int64_t choice) {
-    return prefs().integer(choiceKey).value_or(0) == choice;
+bool isNewestNewsChoice(int64_t choice) {
+    return prefs().integer(newsChoiceKey).value_or(0) == choice;
 }
 
 void post(const std::string& path, const nlohmann::json& body, std::function<void(Outcome)> done) {
@@ -167,9 +167,9 @@ Outcome outcomeOf(const mac::WebResponse& response) {
 
 void subscribe(const std::string& address, Done done) {
     const std::string clean = lowered(trimmed(address));
-    const int64_t choice = newChoice();
+    const int64_t choice = newNewsChoice();
     post("/api/subscribe", payload(clean), [clean, choice, done = std::move(done)](Outcome outcome) {
-        if (!isNewestChoice(choice)) {
+        if (!isNewestNewsChoice(choice)) {
             // The user chose again while this sign-up was on its way: the newer choice stands.
             // An address the site has just signed up is signed off again at once, unless the
             // newer choice signed that same address up.
@@ -188,7 +188,7 @@ void subscribe(const std::string& address, Done done) {
 }
 
 void unsubscribe(Done done) {
-    const int64_t choice = newChoice();
+    const int64_t choice = newNewsChoice();
     auto stored = email();
     if (!stored) {
         prefs().set("newsOn", false);
@@ -202,7 +202,7 @@ void unsubscribe(Done done) {
         // which sets the state again when it succeeds; only the newest choice reports.
         if (!outcome)
             prefs().set("newsOn", false);
-        if (done && isNewestChoice(choice))
+        if (done && isNewestNewsChoice(choice))
             done(outcome);
     });
 }

@@ -21,7 +21,7 @@ inline constexpr int maxJsonDepth = 8;
 // with their contents, the common entities decoded), every run of white space, line breaks and
 // control characters made one space, no space at either end, and at most `maxCharacters`
 // user-perceived characters, cut between characters and followed by "…". Empty when nothing
-// readable is left. Takes time in proportion to what it keeps, not to the length of `text`.
+// readable is left. Stops reading once it holds more than it can show.
 std::string bounded(std::string_view text);
 // `bounded(text)`, or `tryAgainText` when that is empty.
 std::string shownOrTryAgain(std::string_view text);

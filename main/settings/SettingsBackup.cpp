@@ -88,7 +88,7 @@ std::optional<mac::PrefValue> checked(const SettingsBackup::Option& option, cons
 }
 
 // Why `checked` refused an option's value, in words for the import's confirmation.
-std::string refusal(const SettingsBackup::Option& option, const json& value) {
+std::string backupRefusal(const SettingsBackup::Option& option, const json& value) {
     switch (option.kind) {
         case Kind::boolean:
             return "not on or off";
@@ -235,7 +235,7 @@ std::optional<SettingsBackup::Contents> SettingsBackup::read(std::string_view by
             else if (auto stored = checked(*option, value))
                 contents.options.insert_or_assign(name, std::move(*stored));
             else
-                skip(name, refusal(*option, value));
+                skip(name, backupRefusal(*option, value));
         }
     }
     for (const auto& [name, value] : root.items())

@@ -54,7 +54,7 @@ bool isLoopback(const std::string& host) {
 
 // The system's failure and description for a transfer that ended with `code`, in the words
 // the Mac's URL loading uses.
-std::pair<WebFailure, std::string> failureOf(CURLcode code, const std::string& host) {
+std::pair<WebFailure, std::string> webFailureOf(CURLcode code, const std::string& host) {
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
             return {WebFailure::timedOut, "The request timed out."};
@@ -274,7 +274,7 @@ struct Transfer {
         } else if (code == CURLE_WRITE_ERROR) {
             fail(WebFailure::other, "The file couldn\u2019t be saved.");
         } else {
-            auto [failure, description] = failureOf(code, address->host);
+            auto [failure, description] = webFailureOf(code, address->host);
             fail(failure, std::move(description));
         }
         if (request.destination) {

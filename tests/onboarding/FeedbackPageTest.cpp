@@ -357,7 +357,7 @@ TEST_F(FeedbackPageTest, TheLeaveAReviewButtonOpensTheReviewWindow) {
 }
 
 // The PNG `png` with its header declaring `width` × `height` pixels, its checksum mended.
-std::vector<uint8_t> declaring(std::vector<uint8_t> png, uint32_t width, uint32_t height) {
+std::vector<uint8_t> declaringPng(std::vector<uint8_t> png, uint32_t width, uint32_t height) {
     for (int i = 0; i < 4; ++i) {
         png[16 + i] = uint8_t(width >> (24 - 8 * i));
         png[20 + i] = uint8_t(height >> (24 - 8 * i));
@@ -388,9 +388,9 @@ TEST(FeedbackScreenshot, APictureDeclaringOverAHundredMegapixelsIsRefused) {
     } rows[] = {
         {"a PNG", png, std::pair<uint64_t, uint64_t>{40, 30}, true},
         {"a JPEG", mac::ImageData::encodeJPEG(small, 0.8), std::pair<uint64_t, uint64_t>{40, 30}, true},
-        {"a PNG declaring 20000 × 20000", declaring(png, 20000, 20000),
+        {"a PNG declaring 20000 × 20000", declaringPng(png, 20000, 20000),
          std::pair<uint64_t, uint64_t>{20000, 20000}, false},
-        {"a PNG declaring 10001 × 10000", declaring(png, 10001, 10000),
+        {"a PNG declaring 10001 × 10000", declaringPng(png, 10001, 10000),
          std::pair<uint64_t, uint64_t>{10001, 10000}, false},
         {"a header cut short", std::vector<uint8_t>(png.begin(), png.begin() + 20), std::nullopt, false},
         {"not a picture", std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}, std::nullopt, false},

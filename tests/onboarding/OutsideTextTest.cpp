@@ -9,7 +9,7 @@
 namespace cv {
 namespace {
 
-std::string repeated(std::string_view piece, size_t times) {
+std::string outsideRepeated(std::string_view piece, size_t times) {
     std::string out;
     for (size_t i = 0; i < times; ++i)
         out += piece;
@@ -17,7 +17,7 @@ std::string repeated(std::string_view piece, size_t times) {
 }
 
 TEST(OutsideText, IsReducedToOneBoundedParagraphOfText) {
-    const std::string words = repeated("word ", 600);  // 3 kB with spaces
+    const std::string words = outsideRepeated("word ", 600);  // 3 kB with spaces
     struct Row {
         const char* what;
         std::string text;
@@ -60,7 +60,7 @@ TEST(OutsideText, IsReducedToOneBoundedParagraphOfText) {
 
 TEST(OutsideText, ManyCombiningMarksStayBounded) {
     // One letter with a hundred thousand marks is one character, but not one to show whole.
-    const std::string text = "a" + repeated("\u0301", 100'000) + " tail";
+    const std::string text = "a" + outsideRepeated("\u0301", 100'000) + " tail";
     const std::string shown = OutsideText::bounded(text);
     EXPECT_LE(shown.size(), 20u * 1024);
     EXPECT_TRUE(shown.ends_with("…"));
@@ -73,12 +73,12 @@ TEST(OutsideText, NestingIsCheckedWithoutParsing) {
         bool within;
     } rows[] = {
         {R"({"items":[{"notes":["a"]}]})", true},
-        {repeated("[", 8) + repeated("]", 8), true},
-        {repeated("[", 9) + repeated("]", 9), false},
-        {"{\"a\":" + repeated("{\"b\":", 8) + "1" + repeated("}", 9), false},
+        {outsideRepeated("[", 8) + outsideRepeated("]", 8), true},
+        {outsideRepeated("[", 9) + outsideRepeated("]", 9), false},
+        {"{\"a\":" + outsideRepeated("{\"b\":", 8) + "1" + outsideRepeated("}", 9), false},
         {R"({"text":"[[[[[[[[[[[[[[[["})", true},
         {R"({"text":"quote \" then [[[[[[[[[[[[["})", true},
-        {repeated("[", 1'000'000), false},
+        {outsideRepeated("[", 1'000'000), false},
         {"", true},
     };
     for (const auto& row : rows)

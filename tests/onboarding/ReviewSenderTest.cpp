@@ -11,9 +11,9 @@ using Outcome = ReviewSender::Outcome;
 using Review = ReviewSender::Review;
 
 // The simulated Mac without a network connection while it lives.
-struct NoNetwork {
-    NoNetwork() { mac::sim::SimNetwork::setConnected(false); }
-    ~NoNetwork() { mac::sim::SimNetwork::setConnected(true); }
+struct ReviewNoNetwork {
+    ReviewNoNetwork() { mac::sim::SimNetwork::setConnected(false); }
+    ~ReviewNoNetwork() { mac::sim::SimNetwork::setConnected(true); }
 };
 
 class ReviewSenderTest : public test::OutreachScene {
@@ -122,7 +122,7 @@ TEST_F(ReviewSenderTest, RepliesMapToOutcomes) {
     EXPECT_EQ(sendAndWait(sender, review), Outcome::offline(Outcome::Delay::insecure));
     site->presentUntrustedCertificate(false);
     {
-        const NoNetwork offline;
+        const ReviewNoNetwork offline;
         EXPECT_EQ(sendAndWait(sender, review), Outcome::offline(Outcome::Delay::noConnection));
     }
     site.reset();

@@ -8,7 +8,7 @@
 namespace cv {
 namespace {
 
-nlohmann::json feedItem(const std::string& displayVersion, nlohmann::json notes) {
+nlohmann::json updateFeedItem(const std::string& displayVersion, nlohmann::json notes) {
     return {{"version", "2.0"},
             {"displayVersion", displayVersion},
             {"url", "https://corvalen.app/updates/Corvalen-2.0.tar.gz"},
@@ -17,14 +17,15 @@ nlohmann::json feedItem(const std::string& displayVersion, nlohmann::json notes)
             {"notes", std::move(notes)}};
 }
 
-std::string feedOf(const nlohmann::json& item) {
+std::string updateFeedOf(const nlohmann::json& item) {
     return nlohmann::json{{"items", nlohmann::json::array({item})}}.dump();
 }
 
 // A feed is refused by its length and depth before it is parsed; what it says for people to
 // read comes bounded.
 TEST(UpdateFeedLimits, SizeAndDepthAreRefusedAndTextsAreBounded) {
-    const std::string wellFormed = feedOf(feedItem("2.0", nlohmann::json::array({"Faster Alt-Tab"})));
+    const std::string wellFormed =
+        updateFeedOf(updateFeedItem("2.0", nlohmann::json::array({"Faster Alt-Tab"})));
     std::string padded = wellFormed;
     padded.insert(padded.size() - 1, ",\"padding\":\"" + std::string(UpdateFeed::maxBytes, 'p') + "\"");
     std::string nested = wellFormed;
@@ -45,9 +46,9 @@ TEST(UpdateFeedLimits, SizeAndDepthAreRefusedAndTextsAreBounded) {
     for (const auto& row : rows)
         EXPECT_EQ(UpdateFeed::parse(row.json).has_value(), row.read) << row.what;
 
-    auto feed = UpdateFeed::parse(
-        feedOf({feedItem(std::string(10'000, '9'), {"Line one\nline two", std::string(5'000, 'n'), "<br>",
-                                                    "Snap :: <b>remembers</b> your layout"})}));
+    auto feed = UpdateFeed::parse(updateFeedOf(
+        {updateFeedItem(std::string(10'000, '9'), {"Line one\nline two", std::string(5'000, 'n'), "<br>",
+                                                   "Snap :: <b>remembers</b> your layout"})}));
     ASSERT_TRUE(feed);
     ASSERT_EQ(feed->items.size(), 1u);
     const UpdateItem& item = feed->items[0];
@@ -56,7 +57,7 @@ TEST(UpdateFeedLimits, SizeAndDepthAreRefusedAndTextsAreBounded) {
                                                     "Snap :: remembers your layout"}));
 
     // A display version with nothing readable shows the version.
-    feed = UpdateFeed::parse(feedOf(feedItem("<i></i>\n", nlohmann::json::array())));
+    feed = UpdateFeed::parse(updateFeedOf(updateFeedItem("<i></i>\n", nlohmann::json::array())));
     ASSERT_TRUE(feed);
     EXPECT_EQ(feed->items.at(0).displayVersion, "2.0");
 }

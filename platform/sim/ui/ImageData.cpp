@@ -106,7 +106,7 @@ std::optional<Bitmap> decodePNG(const std::vector<uint8_t>& bytes) {
     return b;
 }
 
-uint32_t bigEndian(const std::vector<uint8_t>& bytes, size_t at, size_t count) {
+uint32_t imageBigEndian(const std::vector<uint8_t>& bytes, size_t at, size_t count) {
     uint32_t value = 0;
     for (size_t i = 0; i < count; ++i)
         value = value << 8 | bytes[at + i];
@@ -119,7 +119,7 @@ std::optional<PixelSize> declaredSize(const std::vector<uint8_t>& bytes) {
     static constexpr uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() >= 24 && std::memcmp(bytes.data(), png, sizeof png) == 0 &&
         std::memcmp(bytes.data() + 12, "IHDR", 4) == 0)
-        return PixelSize{bigEndian(bytes, 16, 4), bigEndian(bytes, 20, 4)};
+        return PixelSize{imageBigEndian(bytes, 16, 4), imageBigEndian(bytes, 20, 4)};
     if (bytes.size() < 4 || bytes[0] != 0xff || bytes[1] != 0xd8)
         return std::nullopt;
     // The markers up to the frame header, which holds the height and the width.
@@ -136,13 +136,13 @@ std::optional<PixelSize> declaredSize(const std::vector<uint8_t>& bytes) {
             at += 2;
             continue;
         }
-        const size_t length = bigEndian(bytes, at + 2, 2);
+        const size_t length = imageBigEndian(bytes, at + 2, 2);
         const bool frame =
             marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (frame) {
             if (at + 9 > bytes.size())
                 return std::nullopt;
-            return PixelSize{bigEndian(bytes, at + 7, 2), bigEndian(bytes, at + 5, 2)};
+            return PixelSize{imageBigEndian(bytes, at + 7, 2), imageBigEndian(bytes, at + 5, 2)};
         }
         if (marker == 0xd9 || marker == 0xda || length < 2)
             return std::nullopt;
