@@ -15,12 +15,31 @@
 
 namespace mac {
 
+// Why a web request got no reply, so that each caller can say so in its own words.
+enum class WebFailure {
+    none,
+    // No network, an unknown or unreachable host, or the connection lost on the way.
+    noConnection,
+    // No answer within the request's time-out.
+    timedOut,
+    // No secure connection: a certificate the system does not trust, or a failed handshake.
+    secureConnection,
+    // The reply was longer than the request's `maximumBytes`; `status` and `headers` are the
+    // reply's, `body` is empty.
+    tooLarge,
+    // The request's task was cancelled.
+    cancelled,
+    // The request could not be made: an address that is not allowed, or a destination file
+    // that could not be written.
+    other,
+};
+
 // What came back from a web request.
 struct WebResponse {
-    // False when no reply arrived (refused address, no connection, time-out, cancelled);
-    // `error` then says why.
+    // False when no reply arrived; `failure` then says why and `error` gives the system's
+    // description of it.
     bool received = false;
-    bool timedOut = false;
+    WebFailure failure = WebFailure::none;
     int status = 0;
     // Header names in lower case; the last value wins.
     std::map<std::string, std::string> headers;
@@ -29,7 +48,7 @@ struct WebResponse {
     std::string error;
 };
 
-// Cancels the request it was handed out for; the completion then reports "cancelled".
+// Cancels the request it was handed out for; the completion then reports `WebFailure::cancelled`.
 class WebTask {
   public:
     WebTask() = default;
@@ -55,7 +74,7 @@ struct WebRequest {
     // The reply body goes into this file instead of `WebResponse::body`; the file is created
     // readable by this user only and removed again when no reply arrived.
     std::optional<std::filesystem::path> destination;
-    // A reply body larger than this ends the transfer with an error.
+    // A reply body larger than this ends the transfer with `WebFailure::tooLarge`.
     uint64_t maximumBytes = 256ull << 20;
     // Bytes received so far and the length the server announced (0 when unknown).
     std::function<void(uint64_t received, uint64_t expected)> progress;

@@ -277,6 +277,7 @@ void AppDelegate::applicationWillTerminate() {
     core.usage.save();
     core.usage.flush();
     updater.controller().applicationWillTerminate();
+    feedback.saveDraft();
     // Every preference write asked for, the usage counts too, is on disk before the process ends.
     mac::Preferences::flush();
 }

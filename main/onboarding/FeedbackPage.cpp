@@ -6,12 +6,14 @@
 #include "main/core/look/LayerColours.h"
 #include "main/onboarding/Base64.h"
 #include "main/onboarding/FeedbackColours.h"
+#include "main/onboarding/OutsideText.h"
 #include "main/onboarding/SiteRequest.h"
 #include "main/onboarding/TextScrollView.h"
 #include "main/settings/InsetView.h"
 #include "main/settings/PageBlocks.h"
 #include "main/settings/SettingsController.h"
 #include "platform/Bundle.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Preferences.h"
 #include "platform/System.h"
 #include "platform/ui/ImageData.h"
@@ -34,10 +36,62 @@ std::shared_ptr<mac::View> spacer() {
 }  // namespace
 
 FeedbackPage::FeedbackPage(std::function<void()> showReview, double timeout)
-    : showReview_(std::move(showReview)), timeout_(timeout) {}
+    : showReview_(std::move(showReview)), timeout_(timeout) {
+    std::weak_ptr<bool> alive = alive_;
+    message->setOnTextChange([this, alive](mac::TextView&) {
+        if (alive.lock())
+            draftChanged();
+    });
+}
 
 FeedbackPage::~FeedbackPage() {
     *alive_ = false;
+    if (draftTimer_)
+        draftTimer_->invalidate();
+}
+
+void FeedbackPage::restoreDraft() {
+    if (draftRestored_)
+        return;
+    draftRestored_ = true;
+    auto stored = mac::Preferences::standard().value(draftKey);
+    const auto* draft = stored ? stored->asDictionary() : nullptr;
+    if (!draft)
+        return;
+    if (auto text = draft->find("message"); text != draft->end() && text->second.asText())
+        message->setString(*text->second.asText());
+    if (auto raw = draft->find("kind"); raw != draft->end() && raw->second.asInt())
+        if (auto stored = Kind::fromRawValue(int(*raw->second.asInt())))
+            kind = *stored;
+}
+
+void FeedbackPage::draftChanged() {
+    if (draftTimer_ && draftTimer_->isValid()) {
+        draftTimer_->setFireDate(mac::mainLoop().now() + draftDelay);
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    draftTimer_ = mac::mainLoop().scheduleTimer(draftDelay, false, [this, alive](mac::Timer&) {
+        if (alive.lock())
+            saveDraft();
+    });
+}
+
+void FeedbackPage::saveDraft() {
+    if (draftTimer_)
+        draftTimer_->invalidate();
+    // Until the page was first built its box holds no draft of its own.
+    if (!draftRestored_)
+        return;
+    auto defaults = mac::Preferences::standard();
+    const std::string text = message->string();
+    if (SiteRequest::trimmed(text, SiteRequest::whitespaceAndNewlines).empty()) {
+        defaults.remove(draftKey);
+        return;
+    }
+    defaults.set(draftKey,
+                 mac::PrefValue(mac::PrefValue::Dictionary{{"kind", mac::PrefValue(kind.rawValue())},
+                                                           {"message", mac::PrefValue(text)}}));
 }
 
 std::string FeedbackPage::endpoint() {
@@ -89,6 +143,7 @@ std::shared_ptr<mac::View> FeedbackPage::card(std::shared_ptr<mac::View> view, d
 
 void FeedbackPage::choose(Kind chosen) {
     kind = chosen;
+    draftChanged();
     for (auto& card : kindCards)
         card->setSelected(card->kind == kind);
     message->placeholder = std::string(kind.prompt());
@@ -96,6 +151,7 @@ void FeedbackPage::choose(Kind chosen) {
 }
 
 std::shared_ptr<mac::View> FeedbackPage::makeView(double width) {
+    restoreDraft();
     std::weak_ptr<bool> alive = alive_;
     kindCards.clear();
     for (Kind each : Kind::allCases)
@@ -231,26 +287,41 @@ void FeedbackPage::submit() {
                            {"build", bundle.version().value_or("?")},
                            {"macos", mac::System::operatingSystemVersionString()},
                            {"mac", macModel()}};
-    if (image)
-        if (auto data = jpeg(*image))
-            body["image"] = Base64::encode(*data);
-
     send->setEnabled(false);
     setStatus("Sending…", false);
+    // The screenshot is shrunk, compressed and encoded off the main thread, and so is the
+    // request's body; the main thread only starts the request.
     std::weak_ptr<bool> alive = alive_;
-    SiteRequest::post(endpoint(), body, timeout_).start([this, alive](mac::WebResponse response) {
-        if (!alive.lock())
-            return;
-        const nlohmann::json reply = SiteRequest::replyObject(response.body);
-        const bool accepted =
-            response.received && response.status == 200 && reply.value("ok", nlohmann::json()) == true;
-        std::string reason = "Please try again in a moment.";
-        if (auto error = reply.find("error"); error != reply.end() && error->is_string())
-            reason = error->get<std::string>();
-        else if (!response.received && !response.error.empty())
-            reason = response.error;
-        finish(accepted, reason);
+    work_->async([this, alive, body = std::move(body), picture = image, url = endpoint(),
+                  timeout = timeout_]() mutable {
+        if (picture)
+            if (auto data = jpeg(*picture))
+                body["image"] = Base64::encode(*data);
+        mac::WebRequest request = SiteRequest::post(url, body, timeout);
+        // Still under way until the main thread has started the request.
+        auto working = std::make_shared<mac::RealWork>(mac::RunLoop::main());
+        mac::RunLoop::main().async([this, alive, working, request = std::move(request)] {
+            if (!alive.lock())
+                return;
+            request.start([this, alive](mac::WebResponse response) {
+                if (!alive.lock())
+                    return;
+                finish(response.received && response.status == 200 &&
+                           SiteRequest::replyObject(response.body).value("ok", nlohmann::json()) == true,
+                       failureReason(response));
+            });
+        });
     });
+}
+
+std::string FeedbackPage::failureReason(const mac::WebResponse& response) {
+    // A reply too long to read counts as one without "ok" or "error".
+    if (!response.received && response.failure != mac::WebFailure::tooLarge && !response.error.empty())
+        return OutsideText::bounded(response.error);
+    const nlohmann::json reply = SiteRequest::replyObject(response.body);
+    if (auto error = reply.find("error"); error != reply.end() && error->is_string())
+        return OutsideText::shownOrTryAgain(error->get_ref<const std::string&>());
+    return std::string(OutsideText::tryAgainText);
 }
 
 void FeedbackPage::finish(bool accepted, const std::string& reason) {
@@ -261,6 +332,9 @@ void FeedbackPage::finish(bool accepted, const std::string& reason) {
     }
     message->setString("");
     message->setNeedsDisplay();
+    if (draftTimer_)
+        draftTimer_->invalidate();
+    mac::Preferences::standard().remove(draftKey);
     drop->update(std::nullopt);
     image.reset();
     setStatus("Thanks! Your " + std::string(kind.sentName()) + " has been sent.", false);

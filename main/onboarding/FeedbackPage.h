@@ -11,6 +11,9 @@
 #include "main/onboarding/KindCard.h"
 #include "main/onboarding/PlaceholderTextView.h"
 #include "main/onboarding/ScreenshotDrop.h"
+#include "platform/DispatchQueue.h"
+#include "platform/RunLoop.h"
+#include "platform/WebRequest.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
@@ -27,6 +30,10 @@ class FeedbackPage {
     // The width of the settings pages' content column, where the notes wrap.
     static constexpr double groupWidth = 514;
     static constexpr std::string_view emailKey = "feedbackEmail";
+    // The message being written and its kind, kept across a quit until it is sent.
+    static constexpr std::string_view draftKey = "feedbackDraft";
+    // How long after the last change the draft is stored.
+    static constexpr double draftDelay = 1.0;
     static constexpr double maxScreenshotSide = 1600;
 
     // `showReview` opens the review window; `timeout` is the seconds a request may take.
@@ -45,6 +52,10 @@ class FeedbackPage {
     static std::string macModel();
     // The screenshot as sent: at most 1600 pixels on its longer side, JPEG at 0.8.
     static std::optional<std::vector<uint8_t>> jpeg(const mac::Picture& image);
+    // What follows "Couldn't send: " for a response that was no success: the system's
+    // description of a failed request, else the reply's "error" bounded for showing, else
+    // "Please try again in a moment.".
+    static std::string failureReason(const mac::WebResponse& response);
 
     Kind kind = Kind::bug;
     std::optional<mac::Picture> image;
@@ -59,6 +70,9 @@ class FeedbackPage {
     void submit();
     // Selects a kind, as its card does.
     void choose(Kind chosen);
+    // Stores the message and its kind now, or removes the draft when the message is blank; the
+    // owner calls it at quit.
+    void saveDraft();
 
   private:
     std::shared_ptr<mac::View> card(std::shared_ptr<mac::View> view, double padding);
@@ -66,10 +80,18 @@ class FeedbackPage {
     std::shared_ptr<mac::View> heading(const std::string& text);
     void setStatus(const std::string& text, bool error);
     void finish(bool accepted, const std::string& reason);
+    // Puts the stored draft into the form, once: at the page's first build.
+    void restoreDraft();
+    // Stores the draft `draftDelay` after the last change.
+    void draftChanged();
 
     std::function<void()> showReview_;
     double timeout_;
+    mac::TimerRef draftTimer_;
+    bool draftRestored_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Work that grows with the screenshot; destroyed first, so it waits for its blocks.
+    std::unique_ptr<mac::DispatchQueue> work_ = std::make_unique<mac::DispatchQueue>("com.corvalen.feedback");
 };
 
 }  // namespace cv

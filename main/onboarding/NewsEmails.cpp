@@ -4,7 +4,9 @@
 #include <random>
 #include <regex>
 
+#include "main/onboarding/OutsideText.h"
 #include "main/onboarding/ProductSite.h"
+#include "main/onboarding/SiteRequest.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/WebRequest.h"
@@ -15,6 +17,8 @@
 namespace cv::NewsEmails {
 
 namespace {
+
+constexpr std::string_view newsChoiceKey = "newsChoice";
 
 mac::Preferences prefs() {
     return mac::Preferences::standard();
@@ -70,6 +74,18 @@ std::optional<std::string> endpoint(const std::string& path) {
     return url;
 }
 
+// Every sign-up and sign-off the user starts is numbered under "newsChoice", so that a reply
+// that comes after a newer choice leaves that choice alone.
+int64_t newNewsChoice() {
+    const int64_t choice = prefs().integer(newsChoiceKey).value_or(0) + 1;
+    prefs().set(newsChoiceKey, choice);
+    return choice;
+}
+
+bool isNewestNewsChoice(int64_t choice) {
+    return prefs().integer(newsChoiceKey).value_or(0) == choice;
+}
+
 void post(const std::string& path, const nlohmann::json& body, std::function<void(Outcome)> done) {
     auto url = endpoint(path);
     if (!url) {
@@ -82,9 +98,8 @@ void post(const std::string& path, const nlohmann::json& body, std::function<voi
     request.headers = {{"Content-Type", "application/json"}};
     request.body = body.dump();
     request.timeout = timeout;
-    request.start([done = std::move(done)](mac::WebResponse reply) {
-        done(outcomeOf(reply.received, reply.status, reply.body));
-    });
+    request.maximumBytes = SiteRequest::maxReplyBytes;
+    request.start([done = std::move(done)](mac::WebResponse reply) { done(outcomeOf(reply)); });
 }
 
 }  // namespace
@@ -124,26 +139,44 @@ nlohmann::json payload(const std::string& address) {
     return {{"email", lowered(trimmed(address))}, {"source", "app"}, {"app_key", appKey()}};
 }
 
-Outcome outcomeOf(bool received, int status, const std::string& body) {
-    nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
-    if (received && status == 200 && reply.is_object()) {
+Outcome outcomeOf(const mac::WebResponse& response) {
+    if (!response.received) {
+        switch (response.failure) {
+            case mac::WebFailure::noConnection:
+                return offlineText;
+            case mac::WebFailure::timedOut:
+                return timedOutText;
+            case mac::WebFailure::secureConnection:
+                return insecureText;
+            default:
+                // A reply too long to read counts as one without "ok" or "error".
+                return tryAgainText;
+        }
+    }
+    const nlohmann::json reply = SiteRequest::replyObject(response.body);
+    if (response.status == 200) {
         auto ok = reply.find("ok");
         if (ok != reply.end() && ok->is_boolean() && ok->get<bool>())
             return std::nullopt;
     }
-    if (reply.is_object()) {
-        auto error = reply.find("error");
-        if (error != reply.end() && error->is_string())
-            return error->get<std::string>();
-    }
-    if (!received)
-        return offlineText;
+    auto error = reply.find("error");
+    if (error != reply.end() && error->is_string())
+        return OutsideText::shownOrTryAgain(error->get_ref<const std::string&>());
     return tryAgainText;
 }
 
 void subscribe(const std::string& address, Done done) {
     const std::string clean = lowered(trimmed(address));
-    post("/api/subscribe", payload(clean), [clean, done = std::move(done)](Outcome outcome) {
+    const int64_t choice = newNewsChoice();
+    post("/api/subscribe", payload(clean), [clean, choice, done = std::move(done)](Outcome outcome) {
+        if (!isNewestNewsChoice(choice)) {
+            // The user chose again while this sign-up was on its way: the newer choice stands.
+            // An address the site has just signed up is signed off again at once, unless the
+            // newer choice signed that same address up.
+            if (!outcome && !(isOn() && email() == clean))
+                post("/api/unsubscribe", {{"email", clean}, {"app_key", appKey()}}, [](Outcome) {});
+            return;
+        }
         if (!outcome) {
             prefs().set("newsEmail", clean);
             prefs().set("newsOn", true);
@@ -155,6 +188,7 @@ void subscribe(const std::string& address, Done done) {
 }
 
 void unsubscribe(Done done) {
+    const int64_t choice = newNewsChoice();
     auto stored = email();
     if (!stored) {
         prefs().set("newsOn", false);
@@ -163,11 +197,32 @@ void unsubscribe(Done done) {
         return;
     }
     nlohmann::json body = {{"email", *stored}, {"app_key", appKey()}};
-    post("/api/unsubscribe", body, [done = std::move(done)](Outcome outcome) {
+    post("/api/unsubscribe", body, [choice, done = std::move(done)](Outcome outcome) {
+        // A sign-off that went through is recorded even when a newer sign-up is on its way,
+        // which sets the state again when it succeeds; only the newest choice reports.
         if (!outcome)
             prefs().set("newsOn", false);
-        if (done)
+        if (done && isNewestNewsChoice(choice))
             done(outcome);
+    });
+}
+
+void change(const std::string& address, Done done) {
+    const std::optional<std::string> old = email();
+    const bool wasOn = isOn();
+    subscribe(address, [old, wasOn, done = std::move(done)](Outcome outcome) {
+        const std::optional<std::string> now = email();
+        if (outcome || !wasOn || !old || old == now) {
+            if (done)
+                done(outcome);
+            return;
+        }
+        // The new address is signed up and stored; the old one goes off the list.
+        nlohmann::json body = {{"email", *old}, {"app_key", appKey()}};
+        post("/api/unsubscribe", body, [done](Outcome signOff) {
+            if (done)
+                done(signOff);
+        });
     });
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Clock.h"
+#include "platform/WebRequest.h"
 
 namespace cv::NewsEmails {
 
@@ -18,6 +19,9 @@ using Done = std::function<void(Outcome)>;
 inline constexpr const char* badAddressText = "The website address isn't right.";
 inline constexpr const char* offlineText = "No internet connection. Please try again when you're online.";
 inline constexpr const char* tryAgainText = "Please try again in a moment.";
+inline constexpr const char* timedOutText = "The site didn't answer in time. Please try again in a moment.";
+inline constexpr const char* insecureText =
+    "Corvalen couldn't make a secure connection to the site. Please try again later.";
 // How long a request may take.
 inline constexpr mac::TimeInterval timeout = 20;
 
@@ -42,11 +46,17 @@ void subscribe(const std::string& address, Done done = nullptr);
 // Signs the stored address off; without one only clears "newsOn" and reports success at once.
 void unsubscribe(Done done = nullptr);
 
+// Moves the subscription to `address`: signs it up first and, only once that succeeded, signs
+// the address stored before off. A failed sign-up leaves the old address signed up; `done` gets
+// the first failure.
+void change(const std::string& address, Done done = nullptr);
+
 // Asks for an address in an alert until one passes `isValid`; the text as typed, or nothing when
 // the user cancelled.
 std::optional<std::string> askForEmail(const std::string& title, const std::optional<std::string>& current);
 
-// The outcome of a reply: `received` false when no reply came.
-Outcome outcomeOf(bool received, int status, const std::string& body);
+// The outcome of a request's response: success, the site's "error" text bounded for showing, or
+// the text for the way the request failed.
+Outcome outcomeOf(const mac::WebResponse& response);
 
 }  // namespace cv::NewsEmails

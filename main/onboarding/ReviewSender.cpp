@@ -1,5 +1,6 @@
 #include "main/onboarding/ReviewSender.h"
 
+#include "main/onboarding/OutsideText.h"
 #include "main/onboarding/ProductSite.h"
 #include "main/onboarding/SiteRequest.h"
 #include "platform/Bundle.h"
@@ -56,23 +57,40 @@ nlohmann::json ReviewSender::payload(const Review& review) {
 void ReviewSender::send(const Review& review, std::function<void(Outcome)> completion) {
     mac::WebRequest request = SiteRequest::post(endpoint(), payload(review), timeout_);
     request.headers.emplace_back("X-Corvalen", "app");
-    request.start([completion = std::move(completion)](mac::WebResponse response) {
-        // Everything the URL loading reports (no connection, time-out, unknown host) and a
-        // failing server mean the review should wait for a better moment.
-        if (!response.received || response.status >= 500) {
-            completion(Outcome::offline());
-            return;
+    request.start(
+        [completion = std::move(completion)](mac::WebResponse response) { completion(outcomeOf(response)); });
+}
+
+ReviewSender::Outcome ReviewSender::outcomeOf(const mac::WebResponse& response) {
+    using Delay = Outcome::Delay;
+    if (!response.received) {
+        switch (response.failure) {
+            case mac::WebFailure::noConnection:
+                return Outcome::offline(Delay::noConnection);
+            case mac::WebFailure::timedOut:
+                return Outcome::offline(Delay::timedOut);
+            case mac::WebFailure::secureConnection:
+                return Outcome::offline(Delay::insecure);
+            case mac::WebFailure::tooLarge:
+                // A reply too long to read counts as one without "ok" or "error", below.
+                break;
+            default:
+                return Outcome::rejected(OutsideText::shownOrTryAgain(response.error));
         }
-        const nlohmann::json reply = SiteRequest::replyObject(response.body);
-        if (response.status == 200 && reply.value("ok", nlohmann::json()) == true) {
-            completion(Outcome::sent());
-            return;
-        }
-        auto error = reply.find("error");
-        completion(Outcome::rejected(error != reply.end() && error->is_string()
-                                         ? error->get<std::string>()
-                                         : std::string(fallbackMessage)));
-    });
+    }
+    // A failing or overloaded server, like a missing connection, means the review should wait
+    // for a better moment.
+    if (response.status >= 500 || response.status == 429)
+        return Outcome::offline(Delay::busy);
+    if (response.status == 408)
+        return Outcome::offline(Delay::timedOut);
+    const nlohmann::json reply = SiteRequest::replyObject(response.body);
+    if (response.received && response.status == 200 && reply.value("ok", nlohmann::json()) == true)
+        return Outcome::sent();
+    auto error = reply.find("error");
+    return Outcome::rejected(error != reply.end() && error->is_string()
+                                 ? OutsideText::shownOrTryAgain(error->get_ref<const std::string&>())
+                                 : std::string(fallbackMessage));
 }
 
 std::optional<ReviewSender::Review> ReviewSender::pending() {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/RunLoop.h"
+#include "platform/WebRequest.h"
 
 namespace cv {
 
@@ -30,12 +31,16 @@ class ReviewSender {
     // What came of one sending.
     struct Outcome {
         enum class Kind { rejected, sent, offline };
+        // Why an `offline` review waits: no connection, no answer in time, no secure
+        // connection, or a site too busy to take it (a status of 500 or more, or 429).
+        enum class Delay { noConnection, timedOut, insecure, busy };
         Kind kind = Kind::rejected;
-        // For `rejected`: the text to show.
+        // For `rejected`: the text to show, bounded for showing.
         std::string message;
+        Delay delay = Delay::noConnection;
 
         static Outcome sent() { return {Kind::sent, {}}; }
-        static Outcome offline() { return {Kind::offline, {}}; }
+        static Outcome offline(Delay why = Delay::noConnection) { return {Kind::offline, {}, why}; }
         static Outcome rejected(std::string message) { return {Kind::rejected, std::move(message)}; }
         bool operator==(const Outcome&) const = default;
         // The case name, and for a rejection the message in parentheses and quotation marks.
@@ -57,6 +62,8 @@ class ReviewSender {
     static std::string endpoint();
     static bool isReady(int rating, std::string_view text, std::string_view firstName);
     static nlohmann::json payload(const Review& review);
+    // The outcome of the site's response to a review.
+    static Outcome outcomeOf(const mac::WebResponse& response);
     // Posts the review; `completion` runs once, on the main thread, with the outcome.
     void send(const Review& review, std::function<void(Outcome)> completion);
 

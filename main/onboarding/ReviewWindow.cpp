@@ -263,7 +263,7 @@ std::shared_ptr<mac::View> ReviewWindow::formView() {
     return stack;
 }
 
-std::shared_ptr<mac::View> ReviewWindow::thanksView(bool offline) {
+std::shared_ptr<mac::View> ReviewWindow::thanksView(std::optional<ReviewSender::Outcome::Delay> delay) {
     auto tick =
         mac::ImageView::make(mac::Picture::symbol("checkmark.circle.fill", "Sent").value_or(mac::Picture()));
     tick->setContentTintColor(mac::Color::systemGreen());
@@ -273,12 +273,30 @@ std::shared_ptr<mac::View> ReviewWindow::thanksView(bool offline) {
     auto title = mac::TextField::label("Thank you!");
     title->setFont(mac::Font::system(20, mac::FontWeight::bold));
     const std::string domain(ProductSite::host);
-    auto message =
-        wrapping(offline ? "You're offline at the moment, so Corvalen will send your review as soon as "
-                           "you're back online. It will appear on " +
-                               domain + " a day or two after that, as you wrote it."
-                         : "Your review will appear on " + domain + " within a day or two, as you wrote it.",
-                 13, mac::FontWeight::regular, mac::Color::secondaryLabel(), 360);
+    std::string text = "Your review will appear on " + domain + " within a day or two, as you wrote it.";
+    if (delay) {
+        using Delay = ReviewSender::Outcome::Delay;
+        switch (*delay) {
+            case Delay::noConnection:
+                text =
+                    "You're offline at the moment, so Corvalen will send your review as soon as you're back "
+                    "online.";
+                break;
+            case Delay::timedOut:
+                text = "The site didn't answer in time, so Corvalen will send your review later.";
+                break;
+            case Delay::insecure:
+                text =
+                    "Corvalen couldn't make a secure connection to the site, so it will send your review "
+                    "later.";
+                break;
+            case Delay::busy:
+                text = "The site is busy at the moment, so Corvalen will send your review later.";
+                break;
+        }
+        text += " It will appear on " + domain + " a day or two after that, as you wrote it.";
+    }
+    auto message = wrapping(text, 13, mac::FontWeight::regular, mac::Color::secondaryLabel(), 360);
     message->setAlignment(mac::TextAlignment::center);
     std::weak_ptr<bool> alive = alive_;
     auto done = ClosureButton::make("Done", [this, alive] {
@@ -338,7 +356,8 @@ void ReviewWindow::finished(const ReviewSender::Outcome& outcome, const ReviewSe
         return;
     }
     if (window_)
-        window_->setContentView(thanksView(outcome.kind == Kind::offline));
+        window_->setContentView(
+            thanksView(outcome.kind == Kind::offline ? std::optional(outcome.delay) : std::nullopt));
 }
 
 void ReviewWindow::snapshot(const fs::path& folder) {
@@ -354,8 +373,9 @@ void ReviewWindow::snapshot(const fs::path& folder) {
     updateStars();
     updateSend();
     writePicture(form, folder / "review-form.png");
-    writePicture(thanksView(false), folder / "review-thanks.png");
-    writePicture(thanksView(true), folder / "review-thanks-offline.png");
+    writePicture(thanksView(std::nullopt), folder / "review-thanks.png");
+    writePicture(thanksView(ReviewSender::Outcome::Delay::noConnection),
+                 folder / "review-thanks-offline.png");
     ReviewNoteController note(212, {});
     writePicture(note.view(), folder / "review-note.png");
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ class ReviewWindow {
     void snapshot(const std::filesystem::path& folder);
 
     std::shared_ptr<mac::View> formView();
-    std::shared_ptr<mac::View> thanksView(bool offline);
+    // The thanks for a review that was sent, or that waits to be sent later for `delay`.
+    std::shared_ptr<mac::View> thanksView(std::optional<ReviewSender::Outcome::Delay> delay);
     static std::string ratingWord(int rating);
 
     mac::Window* window() const { return window_.get(); }

@@ -19,6 +19,7 @@ mac::WebRequest post(const std::string& url, const nlohmann::json& body, double 
     request.headers.emplace_back("Content-Type", "application/json");
     request.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     request.timeout = timeout;
+    request.maximumBytes = maxReplyBytes;
     return request;
 }
 

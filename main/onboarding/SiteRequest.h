@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,12 +15,16 @@ namespace cv {
 namespace SiteRequest {
 
 inline constexpr std::string_view whitespace = " \t";
+// The longest reply of the site's API that is read; a longer one counts as a reply without "ok"
+// or "error".
+inline constexpr uint64_t maxReplyBytes = 64 * 1024;
 inline constexpr std::string_view whitespaceAndNewlines = " \t\n\r\v\f";
 
 // The address stored under `overrideKey` when it is an https address with a host (http only to
 // the loopback address); anything else falls back to the site's own address with `path`.
 std::string endpoint(std::string_view overrideKey, std::string_view path);
-// A POST of `body` as JSON, with the header "Content-Type" "application/json".
+// A POST of `body` as JSON, with the header "Content-Type" "application/json", whose reply is
+// read up to `maxReplyBytes`.
 mac::WebRequest post(const std::string& url, const nlohmann::json& body, double timeout);
 // The reply body when it is a JSON object; an empty object for no body, other JSON or none.
 nlohmann::json replyObject(const std::string& body);

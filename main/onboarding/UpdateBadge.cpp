@@ -48,6 +48,10 @@ void UpdateBadge::clearUnlessReady() {
     });
 }
 
+void UpdateBadge::withdrawInstall() {
+    queue([this] { installNow_ = nullptr; });
+}
+
 void UpdateBadge::open() {
     if (installNow_) {
         Action install = installNow_;

@@ -34,6 +34,9 @@ class UpdateBadge {
     void clear();
     // Queues: remove both unless an install-now action waits when the block runs.
     void clearUnlessReady();
+    // Queues: drop the install-now action, whose update is gone; a badge with a version
+    // becomes available, so that opening it starts a check again.
+    void withdrawInstall();
     // Installs at once when ready; otherwise starts a check the user asked for.
     void open();
 

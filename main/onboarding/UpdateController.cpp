@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/Bundle.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileLocations.h"
 #include "platform/Preferences.h"
 
@@ -140,6 +141,12 @@ void UpdateController::check(bool userInitiated) {
                 return;
             request_.cancel();
             window_.close();
+            // A feed being read when the user cancelled is dropped.
+            if (readingFeed_) {
+                readingFeed_ = false;
+                ++checkNumber_;
+                endSession();
+            }
         });
     const std::string address = feedAddress();
     if (address.empty()) {
@@ -149,23 +156,34 @@ void UpdateController::check(bool userInitiated) {
     request_ = mac::WebRequest{.url = address,
                                .headers = {{"Accept", "application/json"}},
                                .timeout = environment_.requestTimeout,
-                               .maximumBytes = 32u << 20}
+                               .maximumBytes = UpdateFeed::maxBytes}
                    .start([this, alive](mac::WebResponse response) {
                        if (alive.lock())
                            received(response);
                    });
 }
 
-void UpdateController::received(const mac::WebResponse& response) {
+void UpdateController::received(mac::WebResponse response) {
     if (!response.received) {
-        if (response.error == "cancelled") {
-            endSession();
-            return;
+        switch (response.failure) {
+            case mac::WebFailure::cancelled:
+                endSession();
+                return;
+            case mac::WebFailure::timedOut:
+                fail("The update server didn't answer in time. Please try again later.");
+                return;
+            case mac::WebFailure::secureConnection:
+                fail(
+                    "Corvalen couldn't make a secure connection to the update server, so it didn't check for "
+                    "updates. Please try again later.");
+                return;
+            case mac::WebFailure::tooLarge:
+                fail("The update feed couldn't be read. Please try again later.");
+                return;
+            default:
+                fail("Corvalen couldn't reach the update server. Check your connection and try again.");
+                return;
         }
-        fail(response.timedOut
-                 ? "The update server didn't answer in time. Please try again later."
-                 : "Corvalen couldn't reach the update server. Check your connection and try again.");
-        return;
     }
     if (response.status != 200) {
         fail("The update server answered with an error (HTTP " + std::to_string(response.status) +
@@ -173,9 +191,28 @@ void UpdateController::received(const mac::WebResponse& response) {
         return;
     }
     auto type = response.headers.find("content-type");
-    auto feed = type != response.headers.end() && type->second.rfind("application/json", 0) == 0
-                    ? UpdateFeed::parse(response.body)
-                    : std::nullopt;
+    if (type == response.headers.end() || type->second.rfind("application/json", 0) != 0) {
+        fail("The update feed couldn't be read. Please try again later.");
+        return;
+    }
+    // The feed's length is the server's choice, so it is read off the main thread.
+    std::weak_ptr<bool> alive = alive_;
+    const uint64_t check = ++checkNumber_;
+    readingFeed_ = true;
+    work_->async([this, alive, check, body = std::move(response.body)] {
+        auto feed = UpdateFeed::parse(body);
+        // Still under way until the main thread has taken the result.
+        auto working = std::make_shared<mac::RealWork>(mac::RunLoop::main());
+        mac::RunLoop::main().async([this, alive, check, working, feed = std::move(feed)]() mutable {
+            if (!alive.lock() || check != checkNumber_)
+                return;
+            readingFeed_ = false;
+            read(std::move(feed));
+        });
+    });
+}
+
+void UpdateController::read(std::optional<UpdateFeed> feed) {
     if (!feed) {
         fail("The update feed couldn't be read. Please try again later.");
         return;
@@ -233,11 +270,13 @@ void UpdateController::download(const UpdateItem& item, bool visible) {
     session_ = Session::downloading;
     userInitiated_ = visible;
     std::weak_ptr<bool> alive = alive_;
+    downloadCancelled_ = false;
     if (visible)
         window_.showDownloading([this, alive] {
             if (!alive.lock())
                 return;
             request_.cancel();
+            downloadCancelled_ = true;
             window_.close();
         });
     auto file = privateDownloadFile();
@@ -265,7 +304,7 @@ void UpdateController::downloaded(const UpdateItem& item, const fs::path& archiv
     std::error_code ec;
     if (!response.received || response.status != 200) {
         fs::remove(archive, ec);
-        if (response.error == "cancelled")
+        if (response.failure == mac::WebFailure::cancelled)
             endSession();
         else
             fail(
@@ -274,7 +313,29 @@ void UpdateController::downloaded(const UpdateItem& item, const fs::path& archiv
         return;
     }
     const std::string key = mac::Bundle::main().infoString(publicKeyKey).value_or("");
-    if (!UpdateInstaller::verify(archive, item, key)) {
+    // The archive is as long as the server made it: it is checked off the main thread.
+    std::weak_ptr<bool> alive = alive_;
+    work_->async([this, alive, item, archive, key, visible] {
+        const bool valid = UpdateInstaller::verify(archive, item, key);
+        auto working = std::make_shared<mac::RealWork>(mac::RunLoop::main());
+        mac::RunLoop::main().async([this, alive, item, archive, visible, valid, working] {
+            if (alive.lock())
+                verified(item, archive, valid, visible);
+        });
+    });
+}
+
+void UpdateController::verified(const UpdateItem& item, const fs::path& archive, bool valid, bool visible) {
+    if (downloadCancelled_) {
+        // Cancelled while the archive was being checked.
+        std::error_code ec;
+        fs::remove(archive, ec);
+        endSession();
+        return;
+    }
+    if (!valid) {
+        std::error_code ec;
+        fs::remove(archive, ec);
         fail(UpdateInstaller::damagedMessage);
         return;
     }
@@ -318,6 +379,8 @@ void UpdateController::installNow() {
     if (!ok) {
         userInitiated_ = true;
         fail(UpdateInstaller::installMessage);
+        // Told after the session ended, so that the update stays offered.
+        delegate_.preparedUpdateDiscarded();
         return;
     }
     session_ = Session::idle;

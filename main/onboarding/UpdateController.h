@@ -10,6 +10,7 @@
 #include "main/onboarding/UpdateInstaller.h"
 #include "main/onboarding/UpdateWindow.h"
 #include "platform/Clock.h"
+#include "platform/DispatchQueue.h"
 #include "platform/RunLoop.h"
 #include "platform/WebRequest.h"
 
@@ -32,6 +33,9 @@ class UpdateControllerDelegate {
     // The update is downloaded and will be installed on quit; `installNow` installs it at once
     // and relaunches. True: the application offers the immediate install itself.
     virtual bool willInstallUpdateOnQuit(const UpdateItem& item, std::function<void()> installNow) = 0;
+    // The update handed over by `willInstallUpdateOnQuit` is gone (an install that failed): its
+    // `installNow` does nothing any more.
+    virtual void preparedUpdateDiscarded() = 0;
 };
 
 // What the framework's own windows ask and tell the application.
@@ -100,11 +104,15 @@ class UpdateController {
     enum class Session { idle, checking, pending, downloading, ready };
 
     void check(bool userInitiated);
-    void received(const mac::WebResponse& response);
+    void received(mac::WebResponse response);
+    // Goes on with the feed read off the main thread.
+    void read(std::optional<UpdateFeed> feed);
     void found(const UpdateItem& item);
     void download(const UpdateItem& item, bool visible);
     void downloaded(const UpdateItem& item, const std::filesystem::path& archive,
                     const mac::WebResponse& response, bool visible);
+    // Goes on with the archive checked off the main thread.
+    void verified(const UpdateItem& item, const std::filesystem::path& archive, bool valid, bool visible);
     void prepared(const UpdateItem& item, std::optional<UpdateInstaller::Prepared> bundle,
                   const std::string& message, bool visible);
     void installNow();
@@ -122,7 +130,14 @@ class UpdateController {
     std::optional<UpdateItem> item_;
     std::optional<UpdateInstaller::Prepared> prepared_;
     mac::TimerRef schedule_;
+    // Counts the feeds read, so that a reading the user cancelled is dropped.
+    uint64_t checkNumber_ = 0;
+    bool readingFeed_ = false;
+    // The user cancelled the download window; a check of the archive still running ends there.
+    bool downloadCancelled_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Work that grows with what the server sends; destroyed first, so it waits for its blocks.
+    std::unique_ptr<mac::DispatchQueue> work_ = std::make_unique<mac::DispatchQueue>("com.corvalen.updates");
 };
 
 }  // namespace cv

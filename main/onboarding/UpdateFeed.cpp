@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "main/onboarding/OutsideText.h"
 #include "main/onboarding/WhatsNewController.h"
 
 namespace cv {
@@ -18,6 +19,9 @@ std::optional<std::string> text(const nlohmann::json& object, const char* key) {
 }  // namespace
 
 std::optional<UpdateFeed> UpdateFeed::parse(std::string_view json) {
+    // Both limits are checked before a tree is built.
+    if (json.size() > maxBytes || !OutsideText::nestsWithin(json))
+        return std::nullopt;
     nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
     if (document.is_discarded() || !document.is_object())
         return std::nullopt;
@@ -35,8 +39,9 @@ std::optional<UpdateFeed> UpdateFeed::parse(std::string_view json) {
         if (!version || !url || length == entry.end() || !length->is_number_unsigned())
             continue;
         // An item without a signature stays, so that it is refused with a clear message.
+        std::string shownVersion = OutsideText::bounded(text(entry, "displayVersion").value_or(""));
         UpdateItem item{*version,
-                        text(entry, "displayVersion").value_or(*version),
+                        shownVersion.empty() ? OutsideText::bounded(*version) : shownVersion,
                         *url,
                         length->get<uint64_t>(),
                         signature.value_or(""),
@@ -44,7 +49,9 @@ std::optional<UpdateFeed> UpdateFeed::parse(std::string_view json) {
         if (auto notes = entry.find("notes"); notes != entry.end() && notes->is_array())
             for (const auto& note : *notes)
                 if (note.is_string())
-                    item.notes.push_back(note.get<std::string>());
+                    if (std::string shown = OutsideText::bounded(note.get_ref<const std::string&>());
+                        !shown.empty())
+                        item.notes.push_back(std::move(shown));
         feed.items.push_back(std::move(item));
     }
     return feed;

@@ -3,11 +3,10 @@
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/onboarding/AppIcon.h"
-#include "main/settings/FlippedView.h"
+#include "main/onboarding/UpdateNotesList.h"
 #include "main/settings/SettingsController.h"
 #include "platform/Workspace.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/StackView.h"
 #include "platform/ui/TextField.h"
 
@@ -55,18 +54,7 @@ void UpdateWindow::present(Stage stage, const std::string& title, const std::str
     column->setSpacing(6);
 
     if (!notes.empty()) {
-        auto list = mac::StackView::make(mac::LayoutAxis::vertical);
-        list->setAlignment(mac::StackAlignment::leading);
-        list->setSpacing(6);
-        list->setEdgeInsets({10, 12, 10, 12});
-        for (const auto& note : notes) {
-            auto line = mac::TextField::wrappingLabel("• " + note);
-            line->setFont(mac::Font::system(12));
-            line->setPreferredMaxLayoutWidth(textWidth - 24);
-            line->setFixedWidth(textWidth - 24);
-            list->addArrangedSubview(line);
-        }
-        auto card = SettingsController::cardBox(FlippedView::scrolling(list, textWidth, 160));
+        auto card = SettingsController::cardBox(std::make_shared<UpdateNotesList>(notes, textWidth, 160));
         card->setFixedWidth(textWidth);
         column->addArrangedSubview(card);
     }

@@ -22,4 +22,8 @@ bool UpdaterDelegate::willInstallUpdateOnQuit(const UpdateItem& item, std::funct
     return true;
 }
 
+void UpdaterDelegate::preparedUpdateDiscarded() {
+    badge_.withdrawInstall();
+}
+
 }  // namespace cv

@@ -16,6 +16,8 @@ class UpdaterDelegate : public UpdateControllerDelegate {
     std::vector<FeedParameter> feedParameters(bool sendingSystemProfile) override;
     void didNotFindUpdate() override;
     bool willInstallUpdateOnQuit(const UpdateItem& item, std::function<void()> installNow) override;
+    // The badge keeps the version and starts a check the user asked for instead.
+    void preparedUpdateDiscarded() override;
 
   private:
     UpdateBadge& badge_;

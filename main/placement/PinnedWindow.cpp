@@ -250,12 +250,14 @@ void PinnedWindow::startOrResizeStream() {
             mac::RunLoop* l = &self->loop_;
             auto stream = mac::WindowStream::create(
                 number, config, self->queue_, [again, l](const mac::CaptureFrame& frame) {
-                    // On the pin's queue: only complete frames become pictures.
+                    // On the pin's queue: only complete frames become pictures, and the
+                    // conversion to pixels happens here, off the main thread.
                     if (frame.status != mac::FrameStatus::complete || frame.image.isEmpty())
                         return;
-                    l->async([again, image = frame.image] {
+                    auto pixels = std::make_shared<mac::Bitmap>(mac::Bitmap::fromImage(frame.image));
+                    l->async([again, pixels] {
                         if (auto pin = again.lock())
-                            pin->received(image);
+                            pin->received(std::move(*pixels));
                     });
                 });
             self->starting_ = false;
@@ -285,12 +287,12 @@ void PinnedWindow::streamReady(std::shared_ptr<mac::WindowStream> stream) {
     });
 }
 
-void PinnedWindow::received(const mac::Image& image) {
+void PinnedWindow::received(mac::Bitmap pixels) {
     if (closed_)
         return;
     ++framesDelivered_;
     hasPicture_ = true;
-    view_->setPicture(mac::Picture(image, mac::Size{frame_.width(), frame_.height()}));
+    view_->setPicture(mac::Picture(std::move(pixels), mac::Size{frame_.width(), frame_.height()}));
 }
 
 void PinnedWindow::showReal() {

@@ -79,7 +79,7 @@ class PinnedWindow : public std::enable_shared_from_this<PinnedWindow> {
     void activateRealWindow();
     void bringForward();
     void passScroll(const mac::MouseEvent& event);
-    void received(const mac::Image& image);
+    void received(mac::Bitmap pixels);
 
     mac::RunLoop& loop_;
     // Declared before the stream so that it outlives it.

@@ -173,9 +173,7 @@ std::shared_ptr<mac::View> GeneralPage::newsRow() {
             auto changed = NewsEmails::askForEmail("Change your email address", shown);
             if (!changed)
                 return;
-            NewsEmails::unsubscribe([changed = *changed, finished](NewsEmails::Outcome) {
-                NewsEmails::subscribe(changed, finished);
-            });
+            NewsEmails::change(*changed, finished);
         }));
     }
     return controller_.blocks().row({.title = "Email me what's new",

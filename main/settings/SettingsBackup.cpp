@@ -8,6 +8,8 @@
 #include "main/core/fixes/FixSwitches.h"
 #include "main/core/look/AppAppearance.h"
 #include "main/onboarding/CrashReports.h"
+#include "main/onboarding/OutsideText.h"
+#include "main/onboarding/WhatsNewController.h"
 #include "main/placement/KeepOnTop.h"
 #include "main/switcher/DockPreviews.h"
 #include "main/taskmanager/TaskManagerSettings.h"
@@ -83,6 +85,26 @@ std::optional<mac::PrefValue> checked(const SettingsBackup::Option& option, cons
         }
     }
     return std::nullopt;
+}
+
+// Why `checked` refused an option's value, in words for the import's confirmation.
+std::string backupRefusal(const SettingsBackup::Option& option, const json& value) {
+    switch (option.kind) {
+        case Kind::boolean:
+            return "not on or off";
+        case Kind::integer:
+            return value.is_number_integer() ? "not one of its choices" : "not a whole number";
+        case Kind::string:
+            if (!value.is_string())
+                return "not text";
+            if (value.get_ref<const std::string&>().size() > maxTextLength)
+                return "longer than " + std::to_string(maxTextLength) + " characters";
+            return "\u201c" + OutsideText::bounded(value.get_ref<const std::string&>()) +
+                   "\u201d isn't one of its choices";
+        case Kind::strings:
+            return "not a list of apps";
+    }
+    return "not a setting Corvalen has";
 }
 
 // A stored option value as JSON; nothing for a type a file cannot hold.
@@ -182,6 +204,9 @@ std::string SettingsBackup::data(mac::Preferences defaults, mac::Date now, const
 }
 
 std::optional<SettingsBackup::Contents> SettingsBackup::read(std::string_view bytes) {
+    // A file nested more deeply than settings ever are is refused before a tree is built.
+    if (!OutsideText::nestsWithin(bytes))
+        return std::nullopt;
     const json root = json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (root.is_discarded() || !root.is_object())
         return std::nullopt;
@@ -189,15 +214,39 @@ std::optional<SettingsBackup::Contents> SettingsBackup::read(std::string_view by
     if (marker == root.end() || !marker->is_string() || marker->get<std::string>() != format)
         return std::nullopt;
     Contents contents;
-    if (auto fixes = root.find("fixes"); fixes != root.end() && fixes->is_object())
-        for (const auto& [name, value] : fixes->items())
-            if (auto fix = Fix::fromRawValue(name); fix && value.is_boolean())
+    const auto skip = [&](const std::string& name, std::string why) {
+        contents.skipped.push_back({OutsideText::bounded(name), std::move(why)});
+    };
+    if (auto fixes = root.find("fixes"); fixes != root.end() && fixes->is_object()) {
+        for (const auto& [name, value] : fixes->items()) {
+            auto fix = Fix::fromRawValue(name);
+            if (fix && value.is_boolean())
                 contents.fixes[*fix] = value.get<bool>();
-    if (auto given = root.find("options"); given != root.end() && given->is_object())
-        for (const Option& option : options())
-            if (auto value = given->find(std::string(option.key)); value != given->end())
-                if (auto stored = checked(option, *value))
-                    contents.options.insert_or_assign(std::string(option.key), std::move(*stored));
+            else
+                skip(name, fix ? "not on or off" : "not a fix Corvalen has");
+        }
+    }
+    if (auto given = root.find("options"); given != root.end() && given->is_object()) {
+        for (const auto& [name, value] : given->items()) {
+            auto option = std::find_if(options().begin(), options().end(),
+                                       [&](const Option& known) { return known.key == name; });
+            if (option == options().end())
+                skip(name, "not a setting Corvalen has");
+            else if (auto stored = checked(*option, value))
+                contents.options.insert_or_assign(name, std::move(*stored));
+            else
+                skip(name, backupRefusal(*option, value));
+        }
+    }
+    for (const auto& [name, value] : root.items())
+        if (name != "format" && name != "version" && name != "exported" && name != "fixes" &&
+            name != "options")
+            skip(name, "not a setting Corvalen has");
+    if (auto version = root.find("version"); version != root.end() && version->is_string()) {
+        const std::string current = mac::Bundle::main().shortVersion().value_or("0");
+        if (WhatsNewController::compare(version->get_ref<const std::string&>(), current) > 0)
+            contents.newerVersion = OutsideText::bounded(version->get_ref<const std::string&>());
+    }
     if (contents.fixes.empty() && contents.options.empty())
         return std::nullopt;
     return contents;
@@ -269,6 +318,23 @@ void SettingsBackup::exportSettings(const FixSwitches& switches) {
                   "” couldn't be written. Check that you may save in that folder and that there is room.");
 }
 
+std::string SettingsBackup::importNotes(const Contents& contents) {
+    std::string notes;
+    if (contents.newerVersion)
+        notes += "\n\nThis file comes from a newer version of Corvalen (" + *contents.newerVersion +
+                 "), so some of its settings may not apply here.";
+    if (contents.skipped.empty())
+        return notes;
+    notes += contents.skipped.size() == 1 ? "\n\nThis part of the file is left out:"
+                                          : "\n\nThese parts of the file are left out:";
+    const size_t shown = std::min(contents.skipped.size(), maxSkippedShown);
+    for (size_t i = 0; i < shown; ++i)
+        notes += "\n\u2022 " + contents.skipped[i].name + ": " + contents.skipped[i].reason;
+    if (contents.skipped.size() > shown)
+        notes += "\nand " + std::to_string(contents.skipped.size() - shown) + " more";
+    return notes;
+}
+
 void SettingsBackup::importFromFile(const Live& live, const std::function<void()>& then) {
     mac::OpenPanel panel;
     panel.title = "Import Corvalen Settings";
@@ -288,7 +354,8 @@ void SettingsBackup::importFromFile(const Live& live, const std::function<void()
     confirm.messageText = "Replace your settings with the ones in “" + path.filename().string() + "”?";
     confirm.informativeText =
         "Which fixes are on, their options and the apps where Corvalen is off are replaced. To keep your "
-        "current settings, export them first.";
+        "current settings, export them first." +
+        importNotes(*contents);
     confirm.addButton("Replace").setHasDestructiveAction(true);
     confirm.addButton("Cancel");
     if (confirm.runModal() != mac::AlertResponse::firstButton)

@@ -43,7 +43,21 @@ class SettingsBackup {
     struct Contents {
         std::map<Fix::Value, bool> fixes;
         mac::PrefValue::Dictionary options;
+        // A member of the file that is not applied, and why.
+        struct Skipped {
+            std::string name;
+            std::string reason;
+            bool operator==(const Skipped&) const = default;
+        };
+        std::vector<Skipped> skipped;
+        // The file's version when it is newer than the running application's.
+        std::optional<std::string> newerVersion;
     };
+    // The most skipped members the import's confirmation names one by one.
+    static constexpr size_t maxSkippedShown = 10;
+    // What the import's confirmation adds about `contents`: a file from a newer version, and
+    // the members left out with the reason for each (then how many more there are).
+    static std::string importNotes(const Contents& contents);
 
     // What the running application takes part in when settings are applied to its own domain.
     struct Live {

@@ -1,8 +1,11 @@
 #include "platform/SignatureCheck.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -35,13 +38,28 @@ bool verify(std::string_view data, std::string_view signatureBase64, std::string
 
 bool verifyFile(const std::filesystem::path& path, std::string_view signatureBase64,
                 std::string_view publicKeyBase64) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // The file is mapped, not copied: an update archive may be large.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return false;
-    return verify(data, signatureBase64, publicKeyBase64);
+    }
+    const size_t size = size_t(info.st_size);
+    if (size == 0) {
+        ::close(fd);
+        return verify(std::string_view(""), signatureBase64, publicKeyBase64);
+    }
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED)
+        return false;
+    const bool valid =
+        verify(std::string_view(static_cast<const char*>(mapped), size), signatureBase64, publicKeyBase64);
+    ::munmap(mapped, size);
+    return valid;
 }
 
 }  // namespace mac::SignatureCheck

@@ -11,6 +11,7 @@ struct Routes {
     std::mutex lock;
     std::map<std::string, Route> byHost;
     std::map<std::string, int> held;
+    bool offline = false;
 };
 Routes& routes() {
     static Routes r;
@@ -50,6 +51,16 @@ void holdEnd(const std::string& host) {
 bool isHolding(const std::string& host) {
     std::lock_guard guard(routes().lock);
     return routes().held.count(host) > 0;
+}
+
+void setConnected(bool connected) {
+    std::lock_guard guard(routes().lock);
+    routes().offline = !connected;
+}
+
+bool isConnected() {
+    std::lock_guard guard(routes().lock);
+    return !routes().offline;
 }
 
 }  // namespace mac::sim::SimNetwork

@@ -26,6 +26,11 @@ void holdBegin(const std::string& host);
 void holdEnd(const std::string& host);
 bool isHolding(const std::string& host);
 
+// Whether the simulated Mac has a network connection (it has one from the start). Without one
+// every request fails at once as the system's URL loading fails offline.
+void setConnected(bool connected);
+bool isConnected();
+
 }  // namespace SimNetwork
 
 }  // namespace mac::sim

@@ -248,6 +248,17 @@ void SiteStandIn::reply(const std::string& path, int status, std::string body) {
     resource.contentType = "application/json";
     resource.status = status;
     resource.failure = Failure::none;
+    resource.reply = nullptr;
+}
+
+void SiteStandIn::presentUntrustedCertificate(bool on) {
+    if (!running())
+        return;
+    // The simulated Mac then trusts another certificate for the host than the one it is shown.
+    const fs::path other = folder_ / "other-certificate.pem";
+    if (on && !fs::exists(other) && !makeCertificate(host_, other, folder_ / "other-key.pem"))
+        return;
+    SimNetwork::route(host_, {server_->port, on ? other : certificate()});
 }
 
 std::vector<SiteStandIn::Request> SiteStandIn::requests() const {

@@ -62,10 +62,14 @@ class SiteStandIn {
     using Reply = std::function<std::pair<int, std::string>(const Request&)>;
     void answer(const std::string& path, Reply reply);
     void fail(const std::string& path, Failure failure);
-    // Answers requests to `path` with this status and JSON body, as the site's API does. The
-    // stand-in starts with "/api/feedback" and "/api/review" answering 200 and {"ok":true}.
+    // Answers requests to `path` with this status and JSON body, as the site's API does, in
+    // place of an `answer` given before. The stand-in starts with "/api/feedback" and
+    // "/api/review" answering 200 and {"ok":true}.
     void reply(const std::string& path, int status, std::string body);
     std::vector<Request> requests() const;
+    // While on, the site presents a certificate that the simulated Mac does not trust, as a
+    // network that intercepts the connection would: no request reaches the stand-in.
+    void presentUntrustedCertificate(bool on);
 
   private:
     struct Server;

@@ -53,6 +53,42 @@ bool isLoopback(const std::string& host) {
     return host == "127.0.0.1" || host == "[::1]" || host == "::1" || host == "localhost";
 }
 
+// The system's failure and description for a transfer that ended with `code`, in the words
+// the Mac's URL loading uses.
+std::pair<WebFailure, std::string> webFailureOf(CURLcode code, const std::string& host) {
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return {WebFailure::timedOut, "The request timed out."};
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return {WebFailure::noConnection, "A server with the specified hostname could not be found."};
+        case CURLE_COULDNT_CONNECT:
+            return {WebFailure::noConnection, "Could not connect to the server."};
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return {WebFailure::secureConnection,
+                    "The certificate for this server is invalid. You might be connecting to a server that is "
+                    "pretending to be \u201c" +
+                        host + "\u201d which could put your confidential information at risk."};
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_USE_SSL_FAILED:
+            return {WebFailure::secureConnection,
+                    "An SSL error has occurred and a secure connection to the server cannot be made."};
+        default:
+            return {WebFailure::noConnection, "The network connection was lost."};
+    }
+}
+
 void initialiseOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -131,14 +167,25 @@ struct Transfer {
         return 0;
     }
 
+    void fail(WebFailure failure, std::string description) {
+        response.failure = failure;
+        response.error = std::move(description);
+    }
+
     void run() {
         auto address = parse(request.url);
         if (!address) {
-            response.error = "The address is not a valid URL.";
+            fail(WebFailure::other, "unsupported URL");
             return;
         }
         if (!isAllowedWebAddress(request.url)) {
-            response.error = "Only secure (https) addresses can be reached.";
+            fail(WebFailure::other,
+                 "The resource could not be loaded because the App Transport Security policy "
+                 "requires the use of a secure connection.");
+            return;
+        }
+        if (!sim::SimNetwork::isConnected()) {
+            fail(WebFailure::noConnection, "The Internet connection appears to be offline.");
             return;
         }
         if (request.destination) {
@@ -147,7 +194,7 @@ struct Transfer {
             if (!file) {
                 if (fd >= 0)
                     ::close(fd);
-                response.error = "The download file could not be created.";
+                fail(WebFailure::other, "The file couldn\u2019t be saved.");
                 return;
             }
         }
@@ -192,7 +239,7 @@ struct Transfer {
                 std::error_code ec;
                 std::filesystem::remove(*request.destination, ec);
             }
-            response.error = "A server with the specified hostname could not be found.";
+            fail(WebFailure::noConnection, "A server with the specified hostname could not be found.");
             return;
         }
         if (route) {
@@ -218,15 +265,19 @@ struct Transfer {
             response.status = int(status);
             return;
         }
-        response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
-        if (cancelled->load())
-            response.error = "cancelled";
-        else if (tooLarge)
-            response.error = "The reply is larger than expected.";
-        else if (response.timedOut)
-            response.error = "The request timed out.";
-        else
-            response.error = curl_easy_strerror(code);
+        if (cancelled->load()) {
+            fail(WebFailure::cancelled, "cancelled");
+        } else if (tooLarge) {
+            // The reply's status and headers came; its body was cut off.
+            response.status = int(status);
+            response.body.clear();
+            fail(WebFailure::tooLarge, "resource exceeds maximum size");
+        } else if (code == CURLE_WRITE_ERROR) {
+            fail(WebFailure::other, "The file couldn\u2019t be saved.");
+        } else {
+            auto [failure, description] = webFailureOf(code, address->host);
+            fail(failure, std::move(description));
+        }
         if (request.destination) {
             std::error_code ec;
             std::filesystem::remove(*request.destination, ec);
@@ -279,7 +330,8 @@ WebTask WebRequest::start(std::function<void(WebResponse)> completion) const {
                 timedOut = transfer->waiting->timedOut;
             }
             if (timedOut) {
-                transfer->response = WebResponse{.timedOut = true, .error = "The request timed out."};
+                transfer->response =
+                    WebResponse{.failure = WebFailure::timedOut, .error = "The request timed out."};
             }
             if (completion)
                 completion(std::move(transfer->response));

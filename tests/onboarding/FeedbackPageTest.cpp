@@ -3,8 +3,10 @@
 #include "main/app/AppDelegate.h"
 #include "main/onboarding/Base64.h"
 #include "main/onboarding/FeedbackColours.h"
+#include "main/onboarding/PasteboardImage.h"
 #include "main/settings/InsetView.h"
 #include "main/settings/PageBlocks.h"
+#include "main/settings/SettingsController.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/Preferences.h"
@@ -13,6 +15,8 @@
 #include "platform/ui/ImageData.h"
 #include "platform/ui/Window.h"
 #include "tests/onboarding/OutreachScene.h"
+#include "tests/onboarding/ReviewAppScene.h"
+#include "tests/onboarding/SiteErrorTexts.h"
 
 namespace cv {
 namespace {
@@ -197,6 +201,25 @@ TEST_F(FeedbackPageTest, RepliesAreReportedInTheStatusLine) {
     EXPECT_TRUE(statusIsRed());
 }
 
+// Whatever the site sends as its "error", the status line shows one bounded line of text.
+TEST_F(FeedbackPageTest, TheSitesErrorTextIsBoundedInTheStatusLine) {
+    for (const auto& row : test::siteErrorTexts()) {
+        SCOPED_TRACE(row.what);
+        site->reply("/api/feedback", 400, test::siteErrorReply(row.error));
+        page.message->setString("It broke");
+        page.submit();
+        mac::mainLoop().runUntil([&] { return status() != "Sending…"; }, 60);
+        EXPECT_EQ(status(), "Couldn't send: " + row.shown);
+        EXPECT_TRUE(statusIsRed());
+    }
+    // A failure of the connection gives the system's own words.
+    site->presentUntrustedCertificate(true);
+    page.submit();
+    mac::mainLoop().runUntil([&] { return status() != "Sending…"; }, 60);
+    EXPECT_TRUE(status().starts_with("Couldn't send: The certificate for this server is invalid."))
+        << status();
+}
+
 TEST_F(FeedbackPageTest, ASecondReturnWhileSendingSendsNothing) {
     site->fail("/api/feedback", mac::sim::SiteStandIn::Failure::timeOut);
     clickView(*page.message);
@@ -333,6 +356,57 @@ TEST_F(FeedbackPageTest, TheLeaveAReviewButtonOpensTheReviewWindow) {
     EXPECT_EQ(reviewsShown, 1);
 }
 
+// The PNG `png` with its header declaring `width` × `height` pixels, its checksum mended.
+std::vector<uint8_t> declaringPng(std::vector<uint8_t> png, uint32_t width, uint32_t height) {
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = uint8_t(width >> (24 - 8 * i));
+        png[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    uint32_t crc = 0xffffffffu;
+    for (size_t at = 12; at < 29; ++at) {
+        crc ^= png[at];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xffffffffu;
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+// A picture is sized from its header before it is decoded, and one of more than 100 megapixels
+// is refused, whatever its bytes weigh.
+TEST(FeedbackScreenshot, APictureDeclaringOverAHundredMegapixelsIsRefused) {
+    mac::Bitmap small(40, 30);
+    const auto png = pngOf(40, 30);
+    using Size = mac::ImageData::PixelSize;
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::optional<std::pair<uint64_t, uint64_t>> size;
+        bool accepted;
+    } rows[] = {
+        {"a PNG", png, std::pair<uint64_t, uint64_t>{40, 30}, true},
+        {"a JPEG", mac::ImageData::encodeJPEG(small, 0.8), std::pair<uint64_t, uint64_t>{40, 30}, true},
+        {"a PNG declaring 20000 × 20000", declaringPng(png, 20000, 20000),
+         std::pair<uint64_t, uint64_t>{20000, 20000}, false},
+        {"a PNG declaring 10001 × 10000", declaringPng(png, 10001, 10000),
+         std::pair<uint64_t, uint64_t>{10001, 10000}, false},
+        {"a header cut short", std::vector<uint8_t>(png.begin(), png.begin() + 20), std::nullopt, false},
+        {"not a picture", std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 0, 0}, std::nullopt, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::optional<Size> size = mac::ImageData::declaredSize(row.bytes);
+        EXPECT_EQ(size.has_value(), row.size.has_value());
+        if (size && row.size) {
+            EXPECT_EQ(size->width, row.size->first);
+            EXPECT_EQ(size->height, row.size->second);
+        }
+        EXPECT_EQ(PasteboardImage::decode(row.bytes).has_value(), row.accepted);
+    }
+}
+
 TEST(FeedbackScreenshot, IsShrunkToAtMost1600PixelsTruncated) {
     struct Case {
         int width, height, sentWidth, sentHeight;
@@ -357,6 +431,61 @@ TEST(FeedbackColoursTest, FollowTheAppearance) {
     EXPECT_EQ(fieldFill().resolved(mac::Appearance::darkAqua), (mac::RGBA{1, 1, 1, 0.11}));
     EXPECT_EQ(fieldBorder().resolved(mac::Appearance::aqua), (mac::RGBA{0.78, 0.78, 0.80, 1}));
     EXPECT_EQ(fieldBorder().resolved(mac::Appearance::darkAqua), (mac::RGBA{1, 1, 1, 0.20}));
+}
+
+}  // namespace
+}  // namespace cv
+
+namespace cv {
+namespace {
+
+// Corvalen itself, so that a quit and a relaunch are the application's own.
+class FeedbackDraftTest : public test::ReviewAppScene {
+  protected:
+    FeedbackPage& openFeedback() {
+        delegate->settings.show(SettingsSection::feedback);
+        scene->settle();
+        delegate->settings.window()->layoutIfNeeded();
+        return delegate->feedback;
+    }
+    void quitAndRelaunch() {
+        ASSERT_TRUE(chooseFromStatusMenu("Quit Corvalen"));
+        ASSERT_TRUE(delegate->terminateRequested());
+        delegate->applicationWillTerminate();
+        delegate.reset();
+        launch();
+    }
+};
+
+TEST_F(FeedbackDraftTest, TheMessageAndItsKindSurviveAQuitUntilTheyAreSent) {
+    launch();
+    FeedbackPage& page = openFeedback();
+    clickView(*page.kindCards.at(1));
+    clickView(*page.message);
+    scene->type("Half a thought");
+    scene->wait(FeedbackPage::draftDelay + 0.5);
+    EXPECT_TRUE(mac::Preferences::standard().contains(FeedbackPage::draftKey)) << "kept shortly after typing";
+    scene->type(" and the rest");
+
+    // The last words, typed just before the quit, are kept by the quit itself.
+    quitAndRelaunch();
+    FeedbackPage& again = openFeedback();
+    EXPECT_EQ(again.message->string(), "Half a thought and the rest");
+    EXPECT_EQ(again.kind.rawValue(), int(FeedbackKind::feature));
+    EXPECT_TRUE(again.kindCards.at(1)->isSelected());
+
+    // A failed send keeps the draft; a successful one clears it.
+    site->reply("/api/feedback", 500, R"({"ok":false,"error":"Broken"})");
+    again.submit();
+    settleRequests();
+    EXPECT_TRUE(mac::Preferences::standard().contains(FeedbackPage::draftKey));
+    site->reply("/api/feedback", 200, R"({"ok":true})");
+    again.submit();
+    settleRequests();
+    EXPECT_EQ(again.status->stringValue(), "Thanks! Your idea has been sent.");
+    EXPECT_FALSE(mac::Preferences::standard().contains(FeedbackPage::draftKey));
+    quitAndRelaunch();
+    EXPECT_EQ(openFeedback().message->string(), "");
 }
 
 }  // namespace

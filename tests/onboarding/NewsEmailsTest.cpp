@@ -78,12 +78,14 @@ TEST(NewsEmailsRules, AddressCheck) {
 }
 
 TEST(NewsEmailsRules, RepliesMapToOutcomes) {
+    using mac::WebFailure;
     struct Row {
         const char* what;
         bool received;
         int status;
         std::string body;
         NewsEmails::Outcome outcome;
+        WebFailure failure = WebFailure::none;
     } rows[] = {
         {"200 ok", true, 200, R"({"ok":true})", std::nullopt},
         {"200 with an error", true, 200, R"({"ok":false,"error":"Already signed up."})",
@@ -94,10 +96,20 @@ TEST(NewsEmailsRules, RepliesMapToOutcomes) {
         {"500 ok true", true, 500, R"({"ok":true})", NewsEmails::tryAgainText},
         {"500 not JSON", true, 500, "<html>Internal Server Error</html>", NewsEmails::tryAgainText},
         {"200 a JSON list", true, 200, "[1,2]", NewsEmails::tryAgainText},
-        {"no reply", false, 0, "", NewsEmails::offlineText},
+        {"400 with a long error", true, 400, R"({"ok":false,"error":")" + std::string(400, 'e') + "\"}",
+         std::string(300, 'e') + "…"},
+        {"400 with an error of markup only", true, 400, R"({"ok":false,"error":"<br>"})",
+         NewsEmails::tryAgainText},
+        {"no connection", false, 0, "", NewsEmails::offlineText, WebFailure::noConnection},
+        {"time-out", false, 0, "", NewsEmails::timedOutText, WebFailure::timedOut},
+        {"secure connection", false, 0, "", NewsEmails::insecureText, WebFailure::secureConnection},
+        {"too long to read", false, 400, "", NewsEmails::tryAgainText, WebFailure::tooLarge},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(NewsEmails::outcomeOf(row.received, row.status, row.body), row.outcome) << row.what;
+    for (const auto& row : rows) {
+        const mac::WebResponse response{
+            .received = row.received, .failure = row.failure, .status = row.status, .body = row.body};
+        EXPECT_EQ(NewsEmails::outcomeOf(response), row.outcome) << row.what;
+    }
 }
 
 TEST_F(NewsEmailsTest, SignUpSendsTheCleanAddressAndStoresItOnSuccess) {
@@ -149,13 +161,22 @@ TEST_F(NewsEmailsTest, FailuresOfTheSiteStoreNothing) {
          "a@example.com", NewsEmails::tryAgainText},
         {"wrong content type", [&] { site.fail("/api/subscribe", SiteStandIn::Failure::wrongContentType); },
          "a@example.com", NewsEmails::tryAgainText},
-        {"time-out", [&] { site.fail("/api/subscribe", SiteStandIn::Failure::timeOut); }, "a@example.com",
+        {"untrusted certificate", [&] { site.presentUntrustedCertificate(true); }, "a@example.com",
+         NewsEmails::insecureText},
+        {"no network", [] { mac::sim::SimNetwork::setConnected(false); }, "a@example.com",
          NewsEmails::offlineText},
         {"connection refused",
          [&] {
              mac::sim::SimNetwork::route(site.host(), {1, site.certificate()});
          },
          "a@example.com", NewsEmails::offlineText},
+        // Last: the stand-in holds the request until it stops.
+        {"time-out",
+         [&] {
+             site.presentUntrustedCertificate(false);
+             site.fail("/api/subscribe", SiteStandIn::Failure::timeOut);
+         },
+         "a@example.com", NewsEmails::timedOutText},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -168,6 +189,8 @@ TEST_F(NewsEmailsTest, FailuresOfTheSiteStoreNothing) {
         EXPECT_FALSE(prefs().contains("newsEmail"));
         EXPECT_FALSE(NewsEmails::isOn());
         site.fail("/api/subscribe", SiteStandIn::Failure::none);
+        site.presentUntrustedCertificate(false);
+        mac::sim::SimNetwork::setConnected(true);
     }
 }
 
@@ -247,6 +270,60 @@ TEST_F(NewsEmailsTest, AskForEmailKeepsAskingUntilTheAddressPasses) {
 
     answer(nullptr, "Cancel");
     EXPECT_EQ(NewsEmails::askForEmail("Change address", "old@example.com"), std::nullopt);
+}
+
+// A reply never overrides a choice the user made after its request went out.
+TEST_F(NewsEmailsTest, ASignOffWhileASignUpIsOnItsWayWins) {
+    auto paths = [&] {
+        std::vector<std::string> out;
+        for (const auto& request : site.requests())
+            out.push_back(request.path);
+        return out;
+    };
+    auto settle = [&](size_t requests) {
+        mac::mainLoop().runUntil(
+            [&] { return site.requests().size() >= requests && !mac::mainLoop().pendingRealWork(); }, 60);
+    };
+    int lateReports = 0;
+    NewsEmails::subscribe("Me@Example.com", [&](NewsEmails::Outcome) { ++lateReports; });
+    // Switched off at once: no address was stored yet, so that is done at once.
+    EXPECT_EQ(wait([](auto done) { NewsEmails::unsubscribe(done); }), std::nullopt);
+    settle(2);
+    EXPECT_EQ(lateReports, 0) << "the late success reports nothing";
+    EXPECT_FALSE(NewsEmails::isOn());
+    EXPECT_FALSE(prefs().contains("newsEmail"));
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/api/subscribe", "/api/unsubscribe"}));
+    EXPECT_EQ(lastBody()["email"], "me@example.com") << "the address the site took is signed off at once";
+
+    // A late failure shows nothing either, and there is nothing to sign off.
+    site.reply("/api/subscribe", 500, R"({"ok":false,"error":"Broken"})");
+    NewsEmails::subscribe("me@example.com", [&](NewsEmails::Outcome) { ++lateReports; });
+    EXPECT_EQ(wait([](auto done) { NewsEmails::unsubscribe(done); }), std::nullopt);
+    settle(3);
+    EXPECT_EQ(lateReports, 0);
+    EXPECT_EQ(paths().size(), 3u);
+    EXPECT_FALSE(NewsEmails::isOn());
+}
+
+// Changing the address signs the new one up first and the old one off only after that.
+TEST_F(NewsEmailsTest, AChangeSignsTheNewAddressUpBeforeTheOldOneOff) {
+    ASSERT_EQ(wait([](auto done) { NewsEmails::subscribe("old@example.com", done); }), std::nullopt);
+    site.reply("/api/subscribe", 500, R"({"ok":false,"error":"Broken"})");
+    EXPECT_EQ(wait([](auto done) { NewsEmails::change("new@example.com", done); }), "Broken");
+    EXPECT_TRUE(NewsEmails::isOn());
+    EXPECT_EQ(NewsEmails::email(), "old@example.com");
+    EXPECT_EQ(site.requests().back().path, "/api/subscribe") << "nothing signed off";
+
+    mac::sim::serveNewsletter(site);
+    EXPECT_EQ(wait([](auto done) { NewsEmails::change("new@example.com", done); }), std::nullopt);
+    auto requests = site.requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[requests.size() - 2].path, "/api/subscribe");
+    EXPECT_EQ(nlohmann::json::parse(requests[requests.size() - 2].body)["email"], "new@example.com");
+    EXPECT_EQ(requests.back().path, "/api/unsubscribe");
+    EXPECT_EQ(lastBody()["email"], "old@example.com");
+    EXPECT_TRUE(NewsEmails::isOn());
+    EXPECT_EQ(NewsEmails::email(), "new@example.com");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "main/onboarding/ReviewSender.h"
 
 #include "platform/Preferences.h"
+#include "platform/sim/SimNetwork.h"
 #include "tests/onboarding/OutreachScene.h"
 
 namespace cv {
@@ -8,6 +9,12 @@ namespace {
 
 using Outcome = ReviewSender::Outcome;
 using Review = ReviewSender::Review;
+
+// The simulated Mac without a network connection while it lives.
+struct ReviewNoNetwork {
+    ReviewNoNetwork() { mac::sim::SimNetwork::setConnected(false); }
+    ~ReviewNoNetwork() { mac::sim::SimNetwork::setConnected(true); }
+};
 
 class ReviewSenderTest : public test::OutreachScene {
   protected:
@@ -88,7 +95,16 @@ TEST_F(ReviewSenderTest, RepliesMapToOutcomes) {
         {"400 with error", 400, R"({"ok":false,"error":"Bad rating"})", Outcome::rejected("Bad rating")},
         {"400 not JSON", 400, "nope", Outcome::rejected("Please try again in a moment.")},
         {"200 empty", 200, "", Outcome::rejected("Please try again in a moment.")},
-        {"503", 503, R"({"ok":false,"error":"Down"})", Outcome::offline()},
+        {"503", 503, R"({"ok":false,"error":"Down"})", Outcome::offline(Outcome::Delay::busy)},
+        {"429", 429, R"({"ok":false,"error":"Slow down"})", Outcome::offline(Outcome::Delay::busy)},
+        {"408", 408, "", Outcome::offline(Outcome::Delay::timedOut)},
+        {"400 with a long error", 400, R"({"ok":false,"error":")" + std::string(500, 'x') + "\"}",
+         Outcome::rejected(std::string(300, 'x') + "…")},
+        {"400 with an HTML error", 400, R"({"ok":false,"error":"<p>Bad <b>rating</b></p>\n"})",
+         Outcome::rejected("Bad rating")},
+        {"400 too long to read", 400, R"({"ok":false,"error":")" + std::string(100'000, 'x') + "\"}",
+         Outcome::rejected("Please try again in a moment.")},
+        {"502 too long to read", 502, std::string(100'000, 'x'), Outcome::offline(Outcome::Delay::busy)},
     };
     ReviewSender sender(mac::mainLoop());
     for (const auto& c : cases) {
@@ -101,15 +117,22 @@ TEST_F(ReviewSenderTest, RepliesMapToOutcomes) {
     EXPECT_EQ(requests.back().headers.at("X-Corvalen"), "app");
     EXPECT_EQ(requests.back().headers.at("Content-Type"), "application/json");
 
-    // No connection at all: the site's host is not reachable.
+    // A certificate the Mac does not trust, then no network at all, then no site.
+    site->presentUntrustedCertificate(true);
+    EXPECT_EQ(sendAndWait(sender, review), Outcome::offline(Outcome::Delay::insecure));
+    site->presentUntrustedCertificate(false);
+    {
+        const ReviewNoNetwork offline;
+        EXPECT_EQ(sendAndWait(sender, review), Outcome::offline(Outcome::Delay::noConnection));
+    }
     site.reset();
-    EXPECT_EQ(sendAndWait(sender, review), Outcome::offline());
+    EXPECT_EQ(sendAndWait(sender, review), Outcome::offline(Outcome::Delay::noConnection));
 }
 
 TEST_F(ReviewSenderTest, ATimeOutIsOffline) {
     ReviewSender sender(mac::mainLoop(), 0.3);
     site->fail("/api/review", mac::sim::SiteStandIn::Failure::timeOut);
-    EXPECT_EQ(sendAndWait(sender, review), Outcome::offline());
+    EXPECT_EQ(sendAndWait(sender, review), Outcome::offline(Outcome::Delay::timedOut));
 }
 
 TEST_F(ReviewSenderTest, TheOverrideIsUsedOnlyWhenItIsASafeAddress) {
@@ -141,6 +164,13 @@ TEST_F(ReviewSenderTest, TheResendComesAMinuteAfterStartAndKeepsOnlyOfflineRevie
     settleRequests();
     EXPECT_EQ(bodies("/api/review").size(), 1u);
     EXPECT_EQ(ReviewSender::pending(), review) << "kept after 502";
+
+    // A site that asks to be called later keeps the review too.
+    site->reply("/api/review", 429, R"({"ok":false,"error":"Too many requests"})");
+    sender.retryPending();
+    settleRequests();
+    EXPECT_EQ(bodies("/api/review").size(), 2u);
+    EXPECT_EQ(ReviewSender::pending(), review) << "kept after 429";
 
     site->reply("/api/review", 400, R"({"ok":false,"error":"Spam"})");
     sender.retryPending();

@@ -7,10 +7,13 @@
 #include "main/onboarding/ReviewPrompt.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
+#include "platform/sim/SimNetwork.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Rendering.h"
+#include "tests/onboarding/LightAndDark.h"
 #include "tests/onboarding/ReviewAppScene.h"
+#include "tests/onboarding/SiteErrorTexts.h"
 #include "tests/support/InkContrast.h"
 
 namespace cv {
@@ -120,18 +123,60 @@ TEST_F(ReviewWindowTest, OutcomesShowThanksOrTheReason) {
     EXPECT_EQ(review.status().textColor().resolved(mac::Appearance::aqua),
               mac::Color::systemRed().resolved(mac::Appearance::aqua));
 
-    // Offline: the thanks say the review goes out later.
-    site.reset();
-    review.show();
-    fill(review, 4, "Works really well", "Kim");
-    review.submit();
-    settleRequests();
-    EXPECT_TRUE(ReviewSender::pending().has_value());
-    bool offlineText = false;
-    for (mac::View* view : mac::allViews(review.window()->contentView()))
-        if (auto* label = dynamic_cast<mac::TextField*>(view))
-            offlineText |= label->stringValue().starts_with("You're offline at the moment");
-    EXPECT_TRUE(offlineText);
+    // The review is kept, and the thanks name the cause.
+    struct Kept {
+        const char* name;
+        std::function<void()> prepare;
+        std::string begins;
+    } kept[] = {
+        {"no network", [] { mac::sim::SimNetwork::setConnected(false); }, "You're offline at the moment, so"},
+        {"no site", [&] { site.reset(); }, "You're offline at the moment, so"},
+        {"a time-out", [&] { site->fail("/api/review", mac::sim::SiteStandIn::Failure::timeOut); },
+         "The site didn't answer in time, so Corvalen will send your review later."},
+        {"an untrusted certificate", [&] { site->presentUntrustedCertificate(true); },
+         "Corvalen couldn't make a secure connection to the site, so it will send your review later."},
+        {"503", [&] { site->reply("/api/review", 503, "<html><body>Service Unavailable</body></html>"); },
+         "The site is busy at the moment, so Corvalen will send your review later."},
+        {"429", [&] { site->reply("/api/review", 429, R"({"ok":false,"error":"Too many"})"); },
+         "The site is busy at the moment, so Corvalen will send your review later."},
+    };
+    int picture = 0;
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.name);
+        site.emplace(std::string(ProductSite::host), home->root() / ".site");
+        ReviewSender::setPending(std::nullopt);
+        c.prepare();
+        review.show();
+        fill(review, 4, "Works really well", "Kim");
+        review.submit();
+        // A held request lets virtual time run on to its time-out.
+        mac::mainLoop().runUntil([&] { return !review.status().stringValue().starts_with("Sending"); }, 120);
+        settleRequests();
+        mac::sim::SimNetwork::setConnected(true);
+        EXPECT_TRUE(ReviewSender::pending().has_value());
+        bool shown = false;
+        for (mac::View* view : mac::allViews(review.window()->contentView()))
+            if (auto* label = dynamic_cast<mac::TextField*>(view))
+                shown |= label->stringValue().starts_with(c.begins);
+        EXPECT_TRUE(shown);
+        test::writeLightAndDark(*review.window(), "review-thanks-" + std::to_string(++picture));
+    }
+}
+
+// Whatever the site sends as its "error", the form shows one bounded line of text.
+TEST_F(ReviewWindowTest, TheSitesErrorTextIsBoundedInTheForm) {
+    auto& app = launch();
+    ReviewWindow& review = app.review;
+    for (const auto& row : test::siteErrorTexts()) {
+        SCOPED_TRACE(row.what);
+        site->reply("/api/review", 400, test::siteErrorReply(row.error));
+        review.show();
+        fill(review, 5, "A really useful app", "Kim");
+        review.submit();
+        settleRequests();
+        EXPECT_EQ(review.status().stringValue(), "Couldn't send: " + row.shown);
+        EXPECT_FALSE(ReviewSender::pending().has_value());
+    }
 }
 
 TEST_F(ReviewWindowTest, ASecondFormWaitsForTheFirstReviewsAnswer) {

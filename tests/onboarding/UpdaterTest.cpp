@@ -4,10 +4,13 @@
 
 #include "main/onboarding/UpdateBadge.h"
 #include "main/onboarding/UpdateInstaller.h"
+#include "main/onboarding/UpdateNotesList.h"
 #include "main/onboarding/Updater.h"
 #include "platform/FileLocations.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "tests/onboarding/LightAndDark.h"
 #include "tests/onboarding/UpdateScene.h"
 
 namespace cv {
@@ -148,6 +151,22 @@ TEST_F(UpdaterTest, RefusalsLeaveTheBundleUntouchedAndSayWhy) {
          "didn't answer in time"},
         {"a malformed feed", [&] { site->fail(feedPath, SiteStandIn::Failure::malformedBody); }, Stage::error,
          "couldn't be read"},
+        {"a feed over a megabyte",
+         [&] {
+             auto entry = item("2.0", makeArchive("2.0"));
+             entry["notes"] = {std::string(1 << 20, 'n')};
+             publish({entry});
+         },
+         Stage::error, "couldn't be read"},
+        {"a feed nested too deeply",
+         [&] {
+             auto entry = item("2.0", makeArchive("2.0"));
+             entry["extra"] = nlohmann::json::parse("[[[[[[[[[1]]]]]]]]]");
+             publish({entry});
+         },
+         Stage::error, "couldn't be read"},
+        {"a certificate the Mac doesn't trust", [&] { site->presentUntrustedCertificate(true); },
+         Stage::error, "secure connection"},
         {"a feed of the wrong content type",
          [&] { site->fail(feedPath, SiteStandIn::Failure::wrongContentType); }, Stage::error,
          "couldn't be read"},
@@ -208,6 +227,72 @@ TEST_F(UpdaterTest, TheOfferIsTheNewestNewerItemAndTheRequestCarriesOnlyV) {
     waitUntilIdle();
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(badge->state(), UpdateBadge::State::none);
+}
+
+// An offer of 5,000 notes lays out only the rows in view, and more as the user scrolls; a note
+// with a name shows it apart from its text.
+TEST_F(UpdaterTest, AnOfferOfThousandsOfNotesLaysOutOnlyWhatShows) {
+    auto entry = item("2.0", makeArchive("2.0"));
+    entry["notes"] = nlohmann::json::array();
+    for (int i = 0; i < 5000; ++i)
+        entry["notes"].push_back("Change " + std::to_string(i) + " :: What changed in number " +
+                                 std::to_string(i));
+    publish({entry});
+    checkAndWait();
+    ASSERT_EQ(window().stage(), Stage::offer);
+    UpdateNotesList* list = nullptr;
+    for (mac::View* view : mac::allViews(window().window()->contentView()))
+        if (auto* found = dynamic_cast<UpdateNotesList*>(view))
+            list = found;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->noteCount(), 5000u);
+    const size_t first = list->laidOutRows();
+    EXPECT_GT(first, 0u);
+    EXPECT_LT(first, 40u);
+    bool rawSeparator = false;
+    for (mac::View* view : mac::allViews(list))
+        if (auto* label = dynamic_cast<mac::TextField*>(view))
+            rawSeparator |= label->stringValue().find(" :: ") != std::string::npos;
+    EXPECT_FALSE(rawSeparator);
+    test::writeLightAndDark(*window().window(), "update-offer-5000-notes");
+
+    const mac::Rect inWindow = list->convertTo(list->bounds(), nullptr);
+    const mac::Rect frame = window().window()->frame();
+    const mac::Point over{frame.minX() + inWindow.midX(), 900 - (frame.minY() + inWindow.midY())};
+    for (int i = 0; i < 10; ++i)
+        scene->scrollLines(over, -5);
+    scene->settle();
+    EXPECT_GT(list->laidOutRows(), first) << "scrolling brings more rows";
+    EXPECT_LT(list->laidOutRows(), 200u);
+}
+
+// An install that fails leaves no dead badge behind: the badge offers the update again.
+TEST_F(UpdaterTest, AFailedInstallMakesTheReadyBadgeOfferTheUpdateAgain) {
+    publish({item("2.0", makeArchive("2.0"))});
+    updater->controller().setAutomaticallyDownloadsUpdates(true);
+    updater->controller().checkForUpdatesInBackground();
+    mac::mainLoop().runUntil([&] { return badge->state() == UpdateBadge::State::ready; }, 30);
+    ASSERT_EQ(badge->state(), UpdateBadge::State::ready);
+
+    // Corvalen.app is moved away before the user chooses the update.
+    fs::rename(appBundle(), home->root() / "Moved.app");
+    badge->open();
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(window().stage(), Stage::error);
+    EXPECT_EQ(terminated, 0);
+    mac::mainLoop().runUntil([&] { return badge->state() != UpdateBadge::State::ready; }, 30);
+    EXPECT_EQ(badge->state(), UpdateBadge::State::available);
+    EXPECT_EQ(badge->version(), "2.0");
+    ASSERT_TRUE(press("OK"));
+    waitUntilIdle();
+    EXPECT_EQ(badge->state(), UpdateBadge::State::available) << "kept past the end of the session";
+
+    // Chosen again, the badge starts a check that shows the offer.
+    fs::rename(home->root() / "Moved.app", appBundle());
+    badge->open();
+    mac::mainLoop().runUntil([&] { return window().isVisible() && window().stage() == Stage::offer; }, 30);
+    EXPECT_EQ(window().stage(), Stage::offer);
+    EXPECT_TRUE(window().isVisible());
 }
 
 // A scheduled find while Corvalen is in the background raises the badge instead of a window;

@@ -8,6 +8,7 @@
 #include "platform/SignatureCheck.h"
 #include "platform/WebRequest.h"
 #include "platform/sim/SimHome.h"
+#include "platform/sim/SimNetwork.h"
 #include "platform/sim/SiteStandIn.h"
 #include "platform/sim/UpdateSigning.h"
 
@@ -72,10 +73,11 @@ TEST_F(WebRequestTest, TheStandInAnswersAndFailsAsTold) {
         SiteStandIn::Failure failure;
         bool received;
         int status;
-    } rows[] = {{SiteStandIn::Failure::serverError, true, 500},
-                {SiteStandIn::Failure::wrongContentType, true, 200},
-                {SiteStandIn::Failure::cutShort, false, 0},
-                {SiteStandIn::Failure::timeOut, false, 0}};
+        mac::WebFailure kind;
+    } rows[] = {{SiteStandIn::Failure::serverError, true, 500, mac::WebFailure::none},
+                {SiteStandIn::Failure::wrongContentType, true, 200, mac::WebFailure::none},
+                {SiteStandIn::Failure::cutShort, false, 0, mac::WebFailure::noConnection},
+                {SiteStandIn::Failure::timeOut, false, 0, mac::WebFailure::timedOut}};
     for (const auto& row : rows) {
         SCOPED_TRACE(int(row.failure));
         site_.fail("/big", row.failure);
@@ -84,8 +86,45 @@ TEST_F(WebRequestTest, TheStandInAnswersAndFailsAsTold) {
         EXPECT_EQ(r.received, row.received) << r.error;
         EXPECT_EQ(r.status, row.status);
         EXPECT_EQ(fs::exists(file), row.received) << "a failed download leaves no file";
-        EXPECT_EQ(r.timedOut, row.failure == SiteStandIn::Failure::timeOut);
+        EXPECT_EQ(r.failure, row.kind);
     }
+}
+
+// Each way a request can fail carries its kind and the system's own description of it, so that
+// callers never compare texts.
+TEST_F(WebRequestTest, EachFailureCarriesItsKind) {
+    site_.reply("/api/review", 400, "{\"ok\":false,\"error\":\"" + std::string(100'000, 'e') + "\"}");
+    auto large = fetch({.url = site_.root() + "/api/review", .maximumBytes = 64 * 1024});
+    EXPECT_FALSE(large.received);
+    EXPECT_EQ(large.failure, mac::WebFailure::tooLarge);
+    EXPECT_EQ(large.status, 400) << "a reply cut off for its size still says its status";
+    EXPECT_TRUE(large.body.empty());
+
+    site_.presentUntrustedCertificate(true);
+    const size_t before = site_.requests().size();
+    auto untrusted = fetch({.url = site_.root() + "/api/review"});
+    EXPECT_EQ(untrusted.failure, mac::WebFailure::secureConnection);
+    EXPECT_NE(untrusted.error.find("certificate for this server is invalid"), std::string::npos)
+        << untrusted.error;
+    EXPECT_EQ(site_.requests().size(), before);
+    site_.presentUntrustedCertificate(false);
+    EXPECT_TRUE(fetch({.url = site_.root() + "/api/review"}).received);
+
+    mac::sim::SimNetwork::setConnected(false);
+    auto offline = fetch({.url = site_.root() + "/api/review"});
+    mac::sim::SimNetwork::setConnected(true);
+    EXPECT_EQ(offline.failure, mac::WebFailure::noConnection);
+    EXPECT_EQ(offline.error, "The Internet connection appears to be offline.");
+
+    site_.fail("/slow", SiteStandIn::Failure::timeOut);
+    std::optional<mac::WebResponse> cancelled;
+    mac::WebRequest{.url = site_.root() + "/slow"}.start([&](mac::WebResponse r) { cancelled = r; }).cancel();
+    loop_.runUntil([&] { return cancelled.has_value(); }, 30);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->failure, mac::WebFailure::cancelled);
+
+    auto refused = fetch({.url = "http://site.example/x"});
+    EXPECT_EQ(refused.failure, mac::WebFailure::other);
 }
 
 TEST_F(WebRequestTest, DownloadsToAPrivateFileWithProgress) {

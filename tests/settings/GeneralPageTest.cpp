@@ -3,14 +3,20 @@
 // apps where Corvalen is off.
 
 #include "main/core/fixes/Pause.h"
+#include "main/onboarding/NewsEmails.h"
+#include "main/onboarding/ProductSite.h"
 #include "main/settings/ClosureSwitch.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimLoginItem.h"
+#include "platform/sim/SiteNewsletter.h"
+#include "platform/sim/SiteStandIn.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/SegmentedControl.h"
+#include "tests/onboarding/LightAndDark.h"
+#include "tests/onboarding/SiteErrorTexts.h"
 #include "tests/settings/SettingsScene.h"
 
 namespace cv {
@@ -222,6 +228,58 @@ TEST_F(GeneralPageTest, NewsletterDetailFollowsTheSignUpDate) {
             EXPECT_FALSE(s->isOn());
         }
     EXPECT_EQ(button("Change…"), nullptr);
+}
+
+// The site refuses a sign-up with an "error" of its own: the alert shows it bounded, stays
+// within the screen, and its OK closes it when clicked.
+TEST_F(GeneralPageTest, TheNewsletterAlertShowsTheSitesErrorBoundedAndOnScreen) {
+    mac::sim::SiteStandIn site(std::string(ProductSite::host), home->root() / ".site");
+    mac::sim::serveNewsletter(site);
+    launch();
+    openSettings();
+    settings().select(Section::general);
+    layout();
+    int picture = 0;
+    for (const auto& row : test::siteErrorTexts()) {
+        SCOPED_TRACE(row.what);
+        site.reply("/api/subscribe", 400, test::siteErrorReply(row.error));
+        ClosureSwitch* news = nullptr;
+        for (auto* s : pageViewsOf<ClosureSwitch>())
+            if (s->accessibilityLabel() == "Email me what's new")
+                news = s;
+        ASSERT_NE(news, nullptr);
+        mac::sim::ModalScript::pressButton("Sign Up", false, "me@example.com");
+        std::vector<std::string> texts;
+        bool onScreen = false;
+        mac::sim::ModalScript::answerWindow([&](mac::Window& alert) {
+            for (mac::View* v : mac::allViews(alert.contentView()))
+                if (auto* t = dynamic_cast<mac::TextField*>(v))
+                    texts.push_back(t->stringValue());
+            const mac::Rect visible = mac::AppWindows::mainScreenVisibleFrame();
+            const mac::Rect frame = alert.frame();
+            onScreen = frame.minY() >= visible.minY() && frame.maxY() <= visible.maxY() &&
+                       frame.minX() >= visible.minX() && frame.maxX() <= visible.maxX();
+            if (row.shown.size() > 250)
+                test::writeLightAndDark(alert, "news-alert-" + std::to_string(++picture));
+            mac::Button* ok = nullptr;
+            for (mac::View* v : mac::allViews(alert.contentView()))
+                if (auto* b = dynamic_cast<mac::Button*>(v); b && b->title() == "OK")
+                    ok = b;
+            ASSERT_NE(ok, nullptr);
+            const uint32_t number = scene->desktop().hostWindows().serverNumber(alert);
+            const mac::Rect server = scene->windows().window(number)->frame;
+            const mac::Point inWindow = ok->convertTo({ok->bounds().midX(), ok->bounds().midY()}, nullptr);
+            scene->click({server.minX() + inWindow.x, server.minY() + server.height() - inWindow.y});
+        });
+        click(*news);
+        mac::mainLoop().runUntil([] { return mac::sim::ModalScript::pendingWindowAnswers() == 0; }, 60);
+        scene->settle();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), row.shown), texts.end());
+        EXPECT_TRUE(onScreen);
+        EXPECT_FALSE(NewsEmails::isOn());
+        mac::Window* key = mac::AppWindows::keyWindow();
+        EXPECT_TRUE(key == nullptr || key == &window()) << "the alert closed";
+    }
 }
 
 TEST_F(GeneralPageTest, ResetAllIsOnlyEnabledWhileAShortcutDiffers) {

@@ -11,6 +11,7 @@
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Button.h"
+#include "tests/onboarding/LightAndDark.h"
 #include "tests/onboarding/LockedFiles.h"
 #include "tests/settings/SettingsScene.h"
 #include "tests/support/FileText.h"
@@ -378,6 +379,72 @@ TEST_F(SettingsBackupTest, ImportFromTheGeneralPageAsksFirstAndCancelChangesNoth
     EXPECT_EQ(prefs().text("keepOnTopColour"), "red");
     EXPECT_EQ(settings().selected(), SettingsSection::general);
     EXPECT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u);
+}
+
+// An import names every member it leaves out and why, and a file from a newer version.
+TEST_F(SettingsBackupTest, TheConfirmationNamesWhatIsLeftOutAndANewerFile) {
+    json file = json::parse(settingsFile({{"altTab", "no"}, {"homeEnd", false}},
+                                         {{"keepOnTopColour", "teal"}, {"keepOnTopSound", true}}));
+    file["version"] = "99.0";
+    file["options"]["holoDeck"] = 1;
+    auto contents = SettingsBackup::read(file.dump());
+    ASSERT_TRUE(contents);
+    using Skipped = SettingsBackup::Contents::Skipped;
+    EXPECT_EQ(contents->skipped,
+              (std::vector<Skipped>{{"altTab", "not on or off"},
+                                    {"holoDeck", "not a setting Corvalen has"},
+                                    {"keepOnTopColour", "\u201cteal\u201d isn't one of its choices"}}));
+    EXPECT_EQ(contents->newerVersion, "99.0");
+    EXPECT_EQ(contents->fixes.size(), 1u);
+    EXPECT_EQ(contents->options.size(), 1u);
+
+    // Beyond ten, the rest are counted.
+    json many = json::parse(settingsFile({{"homeEnd", false}}, json::object()));
+    for (int i = 0; i < 13; ++i)
+        many["options"]["unknown" + std::to_string(10 + i)] = i;
+    auto manyContents = SettingsBackup::read(many.dump());
+    ASSERT_TRUE(manyContents);
+    const std::string notes = SettingsBackup::importNotes(*manyContents);
+    EXPECT_NE(notes.find("\u2022 unknown19: not a setting Corvalen has"), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("unknown20"), std::string::npos) << notes;
+    EXPECT_TRUE(notes.ends_with("\nand 3 more")) << notes;
+    EXPECT_EQ(SettingsBackup::read(settingsFile({{"homeEnd", false}}, json::object()))->skipped.size(), 0u);
+
+    // A megabyte of brackets is refused before it is parsed.
+    fs::create_directories(documents());
+    writeText(documents() / "deep.json", std::string(1'000'000, '['));
+    EXPECT_FALSE(SettingsBackup::readFile(documents() / "deep.json"));
+
+    // The confirmation says it all, and Replace applies what could be applied.
+    writeText(documents() / "newer.json", file.dump());
+    openSettings();
+    mac::Button* importButton = nullptr;
+    for (auto* b : pageViewsOf<mac::Button>())
+        if (b->title() == "Import…")
+            importButton = b;
+    ASSERT_NE(importButton, nullptr);
+    std::vector<std::string> question;
+    mac::sim::ModalScript::choosePaths({(documents() / "newer.json").string()});
+    mac::sim::ModalScript::answerWindow([&](mac::Window& w) {
+        question = texts(w);
+        test::writeLightAndDark(w, "import-confirmation-skipped");
+        for (auto* v : mac::allViews(w.contentView()))
+            if (auto* b = dynamic_cast<mac::Button*>(v); b && b->title() == "Replace")
+                b->performClick();
+    });
+    click(*importButton);
+    std::string informative;
+    for (const auto& text : question)
+        if (text.starts_with("Which fixes are on"))
+            informative = text;
+    EXPECT_NE(informative.find("This file comes from a newer version of Corvalen (99.0)"), std::string::npos)
+        << informative;
+    for (const char* line :
+         {"\n\u2022 altTab: not on or off", "\n\u2022 holoDeck: not a setting Corvalen has",
+          "\n\u2022 keepOnTopColour: \u201cteal\u201d isn't one of its choices"})
+        EXPECT_NE(informative.find(line), std::string::npos) << line;
+    EXPECT_FALSE(delegate->core.switches.isSwitchedOn(Fix::homeEnd));
+    EXPECT_EQ(prefs().boolean("keepOnTopSound"), true);
 }
 
 }  // namespace

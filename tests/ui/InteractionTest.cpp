@@ -7,6 +7,7 @@
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/StackView.h"
 #include "platform/ui/StatusItem.h"
 #include "platform/ui/Switch.h"
@@ -162,6 +163,32 @@ TEST_F(InteractionTest, ClicksInATextFieldPlaceTheCaretAndSelect) {
         c.act();
         ASSERT_TRUE(field->isEditing());
         EXPECT_EQ(field->editor().selection(), c.want);
+    }
+}
+
+// An informative text taller than the screen scrolls in the alert, whose frame and buttons stay
+// within the screen's visible frame.
+TEST_F(InteractionTest, ALongAlertStaysWithinTheVisibleFrame) {
+    std::string words;
+    for (int i = 0; i < 20'000; ++i)
+        words += "word ";
+    const Rect visible = AppWindows::mainScreenVisibleFrame();
+    for (const std::string& text : {words, std::string("Short.")}) {
+        Alert alert;
+        alert.messageText = "Couldn't change your email updates";
+        alert.informativeText = text;
+        alert.addButton("OK");
+        alert.layout();
+        const Rect frame = alert.window().frame();
+        EXPECT_GE(frame.minY(), visible.minY());
+        EXPECT_LE(frame.maxY(), visible.maxY());
+        const Rect button = alert.buttons().front()->convertTo(alert.buttons().front()->bounds(), nullptr);
+        EXPECT_GE(button.minY(), 0);
+        EXPECT_LE(button.maxY(), alert.window().contentRectForFrame(frame).height());
+        bool scrolls = false;
+        for (View* v : allViews(alert.window().contentView()))
+            scrolls |= dynamic_cast<ScrollView*>(v) != nullptr;
+        EXPECT_EQ(scrolls, text.size() > 1000);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/StackView.h"
 
 namespace mac {
@@ -12,6 +13,10 @@ namespace mac {
 namespace {
 
 constexpr double alertWidth = 260;
+// The least room kept between an alert and the edges of the screen's visible frame.
+constexpr double alertScreenMargin = 20;
+// The least height of a scrolling informative text.
+constexpr double alertMinTextHeight = 60;
 
 // The application icon stand-in, drawn: a rounded square in the accent colour.
 Picture defaultIcon(AlertStyle style) {
@@ -62,8 +67,9 @@ void Alert::layout() {
     column->setSpacing(10);
     column->setEdgeInsets({20, 16, 16, 16});
     message->setPreferredMaxLayoutWidth(alertWidth - 32);
+    std::shared_ptr<TextField> info;
     if (!informativeText.empty()) {
-        auto info = TextField::wrappingLabel(informativeText);
+        info = TextField::wrappingLabel(informativeText);
         info->setFont(Font::system(11));
         info->setAlignment(TextAlignment::center);
         info->setPreferredMaxLayoutWidth(alertWidth - 32);
@@ -82,6 +88,27 @@ void Alert::layout() {
         if (auto* t = dynamic_cast<TextField*>(v.get()))
             t->setFixedWidth(alertWidth - 32);
     double height = column->heightForWidth(alertWidth);
+    // An alert never grows past the screen's visible frame: a long informative text scrolls
+    // in a box of the height that is left, so that the buttons stay on screen.
+    const double most = std::floor(AppWindows::mainScreenVisibleFrame().height() - 2 * alertScreenMargin);
+    if (info && height > most) {
+        const double textHeight = info->heightForWidth(alertWidth - 32);
+        const double boxHeight = std::max(alertMinTextHeight, std::floor(textHeight - (height - most)));
+        info->setFrameSize({alertWidth - 32, textHeight});
+        auto scroller = std::make_shared<ScrollView>();
+        scroller->setHasVerticalScroller(true);
+        scroller->setDrawsBackground(false);
+        scroller->setFixedWidth(alertWidth - 32);
+        scroller->setFixedHeight(boxHeight);
+        scroller->setAccessibilityLabel("Details");
+        const auto& views = column->arrangedSubviews();
+        const size_t index = size_t(std::find(views.begin(), views.end(), info) - views.begin());
+        column->removeArrangedSubview(*info);
+        info->removeFromSuperview();
+        scroller->setDocumentView(info);
+        column->insertArrangedSubview(scroller, index);
+        height = column->heightForWidth(alertWidth);
+    }
     window_ = std::make_shared<Window>(Rect{0, 0, alertWidth, height}, StyleMask::titled, true);
     window_->setTitleHidden(true);
     window_->setTitlebarAppearsTransparent(true);

@@ -106,7 +106,50 @@ std::optional<Bitmap> decodePNG(const std::vector<uint8_t>& bytes) {
     return b;
 }
 
+uint32_t imageBigEndian(const std::vector<uint8_t>& bytes, size_t at, size_t count) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < count; ++i)
+        value = value << 8 | bytes[at + i];
+    return value;
+}
+
 }  // namespace
+
+std::optional<PixelSize> declaredSize(const std::vector<uint8_t>& bytes) {
+    static constexpr uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() >= 24 && std::memcmp(bytes.data(), png, sizeof png) == 0 &&
+        std::memcmp(bytes.data() + 12, "IHDR", 4) == 0)
+        return PixelSize{imageBigEndian(bytes, 16, 4), imageBigEndian(bytes, 20, 4)};
+    if (bytes.size() < 4 || bytes[0] != 0xff || bytes[1] != 0xd8)
+        return std::nullopt;
+    // The markers up to the frame header, which holds the height and the width.
+    size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (bytes[at] != 0xff)
+            return std::nullopt;
+        const uint8_t marker = bytes[at + 1];
+        if (marker == 0xff) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) {
+            at += 2;
+            continue;
+        }
+        const size_t length = imageBigEndian(bytes, at + 2, 2);
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame) {
+            if (at + 9 > bytes.size())
+                return std::nullopt;
+            return PixelSize{imageBigEndian(bytes, at + 7, 2), imageBigEndian(bytes, at + 5, 2)};
+        }
+        if (marker == 0xd9 || marker == 0xda || length < 2)
+            return std::nullopt;
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
 
 std::optional<Bitmap> decode(const std::vector<uint8_t>& bytes) {
     static constexpr uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -123,6 +166,20 @@ std::optional<Bitmap> readFile(const std::string& path) {
         return std::nullopt;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return decode(bytes);
+}
+
+std::optional<std::vector<uint8_t>> readFileBytes(const std::string& path, uint64_t maxBytes) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        return std::nullopt;
+    const std::streamoff size = file.tellg();
+    if (size < 0 || uint64_t(size) > maxBytes)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+        return std::nullopt;
+    return bytes;
 }
 
 std::vector<uint8_t> encodePNG(const Bitmap& bitmap) {
