@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "main/onboarding/FeedbackPage.h"
 #include "main/onboarding/SiteRequest.h"
