@@ -10,8 +10,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/ChildCpuTime.h"
@@ -25,17 +25,61 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isAlnum(char c) {
+    return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether `text` at `at` has the shape of `pattern`, where '9' stands for any digit.
+bool hasShape(const std::string& text, size_t at, std::string_view pattern) {
+    if (text.size() - at < pattern.size())
+        return false;
+    for (size_t i = 0; i < pattern.size(); ++i)
+        if (pattern[i] == '9' ? !isDigit(text[at + i]) : text[at + i] != pattern[i])
+            return false;
+    return true;
+}
+
 // The run's printed lines with what differs from run to run masked: dates, times, the home
 // folder, the run's own folder and numbers measured on the live machine.
 std::string masked(const std::string& output) {
-    static const std::regex date(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000)");
-    static const std::regex home(R"(/tmp/corvalen-selftest\.[A-Za-z0-9]+)");
-    static const std::regex runFolder(R"(CorvalenTest\.[A-Za-z0-9]+)");
-    static const std::regex figure(R"(\d+(\.\d+)?)");
-    std::string out = std::regex_replace(output, date, "<date>");
-    out = std::regex_replace(out, home, "<home>");
-    out = std::regex_replace(out, runFolder, "<run>");
-    return std::regex_replace(out, figure, "<n>");
+    constexpr std::string_view date = "9999-99-99 99:99:99 +0000";
+    const std::pair<std::string_view, const char*> folders[] = {{"/tmp/corvalen-selftest.", "<home>"},
+                                                                {"CorvalenTest.", "<run>"}};
+    std::string out;
+    out.reserve(output.size());
+    for (size_t i = 0; i < output.size();) {
+        if (hasShape(output, i, date)) {
+            out += "<date>";
+            i += date.size();
+            continue;
+        }
+        bool folder = false;
+        for (const auto& [prefix, mask] : folders)
+            if (output.compare(i, prefix.size(), prefix) == 0 && i + prefix.size() < output.size() &&
+                isAlnum(output[i + prefix.size()])) {
+                out += mask;
+                for (i += prefix.size(); i < output.size() && isAlnum(output[i]);)
+                    ++i;
+                folder = true;
+                break;
+            }
+        if (folder)
+            continue;
+        if (isDigit(output[i])) {
+            while (i < output.size() && isDigit(output[i]))
+                ++i;
+            if (i + 1 < output.size() && output[i] == '.' && isDigit(output[i + 1]))
+                for (++i; i < output.size() && isDigit(output[i]);)
+                    ++i;
+            out += "<n>";
+            continue;
+        }
+        out += output[i++];
+    }
+    return out;
 }
 
 // The result name of a PASS, FAIL or SKIP line; nothing for any other line.

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "main/onboarding/FeedbackPage.h"
 #include "main/onboarding/SiteRequest.h"

@@ -1,6 +1,7 @@
 #include "main/onboarding/FeedbackPage.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/LayerColours.h"

@@ -1,8 +1,9 @@
 #include "main/onboarding/NewsEmails.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <random>
-#include <regex>
+#include <string_view>
 
 #include "main/onboarding/OutsideText.h"
 #include "main/onboarding/ProductSite.h"
@@ -130,9 +131,19 @@ std::string appKey() {
 }
 
 bool isValid(const std::string& address) {
-    static const std::regex shape(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)");
+    // The shape "name@host.domain": no white space, exactly one "@" with something before it,
+    // and a dot in the host part that is neither its first nor its last character.
     const std::string text = trimmed(address);
-    return text.size() <= 254 && std::regex_match(text, shape);
+    if (text.size() > 254 || text.find_first_of(" \t\n\v\f\r") != std::string::npos)
+        return false;
+    const size_t at = text.find('@');
+    if (at == std::string::npos || at == 0)
+        return false;
+    const std::string_view host = std::string_view(text).substr(at + 1);
+    if (host.find('@') != std::string_view::npos)
+        return false;
+    const size_t dot = host.find('.', 1);
+    return dot != std::string_view::npos && dot + 1 < host.size();
 }
 
 nlohmann::json payload(const std::string& address) {

@@ -1,5 +1,7 @@
 #include "main/onboarding/ReviewSender.h"
 
+#include <nlohmann/json.hpp>
+
 #include "main/onboarding/OutsideText.h"
 #include "main/onboarding/ProductSite.h"
 #include "main/onboarding/SiteRequest.h"

@@ -1,5 +1,7 @@
 #include "main/onboarding/SiteRequest.h"
 
+#include <nlohmann/json.hpp>
+
 #include "main/onboarding/ProductSite.h"
 #include "platform/Preferences.h"
 

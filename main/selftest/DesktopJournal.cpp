@@ -1,5 +1,7 @@
 #include "main/selftest/DesktopJournal.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <iterator>
 
@@ -100,6 +102,15 @@ bool moved(const DesktopScripting::Desktop& now, const Plan& plan) {
 
 }  // namespace
 
+DesktopJournal::DesktopJournal(std::filesystem::path file)
+    : file_(std::move(file)), journal_(std::make_unique<nlohmann::json>()) {}
+
+DesktopJournal::~DesktopJournal() = default;
+
+bool DesktopJournal::write() {
+    return file_.write(*journal_);
+}
+
 fs::path DesktopJournal::pathFor(std::string_view name) {
     return mac::FileLocations::applicationSupport() / "Corvalen" / std::string(name);
 }
@@ -108,21 +119,21 @@ bool DesktopJournal::begin(const DesktopScripting::Desktop& desktop) {
     // A journal still waiting for Finder holds the older and truer desktop.
     if (!open_ && file_.exists())
         return false;
-    journal_ = json::object();
-    journal_["format"] = 1;
+    (*journal_) = json::object();
+    (*journal_)["format"] = 1;
     json icons = json::array();
     for (const auto& item : desktop.items)
         icons.push_back({{"name", item.name}, {"x", item.position.x}, {"y", item.position.y}});
-    journal_["icons"] = icons;
-    journal_["arrangement"] = desktop.arrangement;
+    (*journal_)["icons"] = icons;
+    (*journal_)["arrangement"] = desktop.arrangement;
     json settings = json::object();
     const auto defaults = mac::Preferences::standard();
     for (const auto& key : settingKeys()) {
         auto value = defaults.value(key);
         settings[key] = value ? RestoreJournal::encodeValue(*value) : json(nullptr);
     }
-    journal_["settings"] = settings;
-    journal_["items"] = json::array();
+    (*journal_)["settings"] = settings;
+    (*journal_)["items"] = json::array();
     open_ = write();
     return open_;
 }
@@ -130,14 +141,14 @@ bool DesktopJournal::begin(const DesktopScripting::Desktop& desktop) {
 bool DesktopJournal::keepItem(const fs::path& item) {
     if (!open_ || !isOnDesktop(item))
         return false;
-    journal_["items"].push_back(item.string());
+    (*journal_)["items"].push_back(item.string());
     return write();
 }
 
 void DesktopJournal::dropItem(const fs::path& item) {
     if (!open_)
         return;
-    auto& items = journal_["items"];
+    auto& items = (*journal_)["items"];
     for (auto it = items.begin(); it != items.end(); ++it)
         if (*it == item.string()) {
             items.erase(it);
@@ -184,9 +195,9 @@ DesktopJournal::Outcome DesktopJournal::restore() {
         if (!now) {
             // The items and the settings are back; the icons wait for a launch where Finder
             // may be scripted.
-            journal_ = stored;
-            journal_.erase("items");
-            journal_.erase("settings");
+            (*journal_) = stored;
+            (*journal_).erase("items");
+            (*journal_).erase("settings");
             if (!write())
                 file_.remove();
             return Outcome::pending;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "main/finder/DesktopScripting.h"
 #include "main/selftest/JournalFile.h"
@@ -20,7 +21,8 @@ class DesktopJournal {
   public:
     enum class Outcome { none, restored, pending };
 
-    explicit DesktopJournal(std::filesystem::path file) : file_(std::move(file)) {}
+    explicit DesktopJournal(std::filesystem::path file);
+    ~DesktopJournal();
 
     // "Library/Application Support/Corvalen/" followed by `name`.
     static std::filesystem::path pathFor(std::string_view name);
@@ -47,10 +49,11 @@ class DesktopJournal {
     Outcome restore();
 
   private:
-    bool write() { return file_.write(journal_); }
+    bool write();
 
     JournalFile file_;
-    nlohmann::json journal_;
+    // Held apart so that the header needs only the JSON library's declarations.
+    std::unique_ptr<nlohmann::json> journal_;
     bool open_ = false;
 };
 

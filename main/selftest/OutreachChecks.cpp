@@ -1,6 +1,7 @@
 #include "main/selftest/OutreachChecks.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "main/onboarding/NewsEmails.h"

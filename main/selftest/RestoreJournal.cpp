@@ -1,5 +1,7 @@
 #include "main/selftest/RestoreJournal.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 #include "platform/AppleScript.h"
@@ -244,6 +246,15 @@ std::optional<Plan> planFrom(const json& j) {
 
 }  // namespace
 
+RestoreJournal::RestoreJournal(std::filesystem::path file)
+    : file_(std::move(file)), journal_(std::make_unique<nlohmann::json>()) {}
+
+RestoreJournal::~RestoreJournal() = default;
+
+bool RestoreJournal::write() {
+    return file_.write(*journal_);
+}
+
 json RestoreJournal::encodeValue(const mac::PrefValue& value) {
     return encode(value);
 }
@@ -257,14 +268,14 @@ fs::path RestoreJournal::defaultPath() {
 }
 
 bool RestoreJournal::begin(const fs::path& runFolder) {
-    journal_ = json::object();
-    journal_["format"] = 1;
-    journal_["folder"] = runFolder.string();
+    (*journal_) = json::object();
+    (*journal_)["format"] = 1;
+    (*journal_)["folder"] = runFolder.string();
     auto domain = mac::Preferences::persistentDomain(mac::Preferences::appDomain);
-    journal_["appDomain"] = domain ? encode(mac::PrefValue(*domain)) : json(nullptr);
-    journal_["keys"] = json::array();
+    (*journal_)["appDomain"] = domain ? encode(mac::PrefValue(*domain)) : json(nullptr);
+    (*journal_)["keys"] = json::array();
     for (const auto& [domainName, key] : fixKeys)
-        journal_["keys"].push_back(keyEntry(domainName, key));
+        (*journal_)["keys"].push_back(keyEntry(domainName, key));
     json items = json::array();
     for (const auto& item : mac::Pasteboard::general().items()) {
         json entries = json::array();
@@ -272,21 +283,21 @@ bool RestoreJournal::begin(const fs::path& runFolder) {
             entries.push_back({type, hex(bytes)});
         items.push_back(entries);
     }
-    journal_["pasteboard"] = items;
+    (*journal_)["pasteboard"] = items;
     if (auto volume = outputVolume())
-        journal_["volume"] = *volume;
-    journal_["paths"] = json::array();
+        (*journal_)["volume"] = *volume;
+    (*journal_)["paths"] = json::array();
     open_ = write();
     return open_;
 }
 
 bool RestoreJournal::beginKeys(const std::vector<std::pair<std::string_view, std::string_view>>& keys) {
-    journal_ = json::object();
-    journal_["format"] = 1;
-    journal_["keys"] = json::array();
+    (*journal_) = json::object();
+    (*journal_)["format"] = 1;
+    (*journal_)["keys"] = json::array();
     for (const auto& [domain, key] : keys)
-        journal_["keys"].push_back(keyEntry(domain, key));
-    journal_["paths"] = json::array();
+        (*journal_)["keys"].push_back(keyEntry(domain, key));
+    (*journal_)["paths"] = json::array();
     open_ = write();
     return open_;
 }
@@ -299,22 +310,22 @@ void RestoreJournal::discard() {
 bool RestoreJournal::keepKey(std::string_view domain, std::string_view key) {
     if (!open_)
         return false;
-    for (const auto& entry : journal_["keys"])
+    for (const auto& entry : (*journal_)["keys"])
         if (entry["domain"] == domain && entry["key"] == key)
             return true;
-    journal_["keys"].push_back(keyEntry(domain, key));
+    (*journal_)["keys"].push_back(keyEntry(domain, key));
     return write();
 }
 
 bool RestoreJournal::keepPath(const fs::path& path) {
     if (!open_ || !path.is_absolute())
         return false;
-    journal_["paths"].push_back(path.string());
+    (*journal_)["paths"].push_back(path.string());
     return write();
 }
 
 std::vector<fs::path> RestoreJournal::testFolders() const {
-    const json j = open_ ? journal_ : file_.read();
+    const json j = open_ ? (*journal_) : file_.read();
     if (!j.is_object() || !j.contains("folder") || !j["folder"].is_string())
         return {};
     return {fs::path(j["folder"].get<std::string>())};
@@ -323,7 +334,7 @@ std::vector<fs::path> RestoreJournal::testFolders() const {
 std::optional<mac::PrefValue::Dictionary> RestoreJournal::appDomain() const {
     if (!open_)
         return std::nullopt;
-    auto plan = planFrom(journal_);
+    auto plan = planFrom((*journal_));
     return plan ? plan->appDomain : std::nullopt;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "main/selftest/JournalFile.h"
 #include "platform/PrefValue.h"
@@ -23,7 +24,8 @@ class RestoreJournal {
   public:
     enum class Outcome { none, restored, setAside };
 
-    explicit RestoreJournal(std::filesystem::path file = defaultPath()) : file_(std::move(file)) {}
+    explicit RestoreJournal(std::filesystem::path file = defaultPath());
+    ~RestoreJournal();
 
     // "Library/Application Support/Corvalen/Corvalen-selftest-journal.json".
     static std::filesystem::path defaultPath();
@@ -62,10 +64,11 @@ class RestoreJournal {
     static std::optional<mac::PrefValue> decodeValue(const nlohmann::json& json);
 
   private:
-    bool write() { return file_.write(journal_); }
+    bool write();
 
     JournalFile file_;
-    nlohmann::json journal_;
+    // Held apart so that the header needs only the JSON library's declarations.
+    std::unique_ptr<nlohmann::json> journal_;
     bool open_ = false;
 };
 

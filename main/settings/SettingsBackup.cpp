@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/FixSwitches.h"

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "main/core/fixes/FixSwitchListener.h"
 #include "main/settings/SettingsBackup.h"

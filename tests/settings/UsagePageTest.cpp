@@ -1,7 +1,7 @@
 // The My Usage page on a simulated Mac: the tiles, the ranked rows with their bars and the fold
 // between the top 10 and every fix, built from the counts the fixes reported.
 
-#include <regex>
+#include <cctype>
 
 #include "main/settings/FoldRow.h"
 #include "main/settings/UsageBar.h"
@@ -12,6 +12,19 @@ namespace cv {
 namespace {
 
 using Section = SettingsSection;
+
+// "d MMM yyyy": one or two digits, a capitalised three-letter month and four digits.
+bool isDayMonthYear(const std::string& text) {
+    auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    const size_t day = text.find(' ');
+    if (day == std::string::npos || day < 1 || day > 2 || !digit(text[0]) || !digit(text[day - 1]))
+        return false;
+    const std::string rest = text.substr(day + 1);
+    return rest.size() == 8 && std::isupper(static_cast<unsigned char>(rest[0])) &&
+           std::islower(static_cast<unsigned char>(rest[1])) &&
+           std::islower(static_cast<unsigned char>(rest[2])) && rest[3] == ' ' && digit(rest[4]) &&
+           digit(rest[5]) && digit(rest[6]) && digit(rest[7]);
+}
 
 class UsagePageTest : public test::SettingsScene {
   protected:
@@ -98,7 +111,7 @@ TEST_F(UsagePageTest, TotalsAreGroupedAndTheMostUsedFixWraps) {
             found = true;
             // "d MMM yyyy": a day, a three-letter month and a four-digit year.
             const std::string date = f->stringValue().substr(since.size());
-            EXPECT_TRUE(std::regex_match(date, std::regex("[0-9]{1,2} [A-Z][a-z]{2} [0-9]{4}"))) << date;
+            EXPECT_TRUE(isDayMonthYear(date)) << date;
         }
     EXPECT_TRUE(found);
 }
