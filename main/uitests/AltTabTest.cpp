@@ -14,6 +14,7 @@
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/ScreenOrder.h"
 #include "main/uitests/TextEditDocuments.h"
+#include "main/uitests/ScriptedKeys.h"
 #include "platform/KeyCodes.h"
 #include "platform/Screens.h"
 #include "platform/Utf8.h"
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t none = 0;
-constexpr uint64_t controlOption = 0xC0000;
+using scriptedKeys::controlOption;
 constexpr uint64_t optionFlag = 0x80000;
 constexpr uint64_t commandFlag = 0x100000;
 constexpr uint16_t leftOption = 58;

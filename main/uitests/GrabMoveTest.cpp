@@ -10,6 +10,7 @@
 #include "main/placement/WindowFrames.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/TextEditDocuments.h"
+#include "main/uitests/ScriptedKeys.h"
 #include "platform/Cursor.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t controlOption = 0xC0000;
+using scriptedKeys::controlOption;
 constexpr uint64_t shiftControlOption = 0xE0000;
 
 const char* const opened = "TextEdit opened for grab and move";

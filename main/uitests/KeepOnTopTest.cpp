@@ -9,6 +9,7 @@
 #include "main/switcher/WindowPreviews.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/TextEditDocuments.h"
+#include "main/uitests/ScriptedKeys.h"
 #include "platform/KeyCodes.h"
 
 namespace cv {
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t controlOption = 0xC0000;
+using scriptedKeys::controlOption;
 
 const char* const pinsName = "⌃⌥T pins the window you're in";
 const char* const copyName = "A window over it shows the live copy";

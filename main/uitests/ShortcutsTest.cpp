@@ -7,6 +7,7 @@
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/selftest/DetailText.h"
+#include "main/uitests/ScriptedKeys.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
 #include "platform/Screens.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr uint64_t none = 0;
 constexpr uint64_t command = 0x100000;
 constexpr uint64_t controlShift = 0x60000;
-constexpr uint64_t controlOption = 0xC0000;
+using scriptedKeys::controlOption;
 
 constexpr const char* activityMonitorID = "com.apple.ActivityMonitor";
 

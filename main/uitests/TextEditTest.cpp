@@ -11,6 +11,7 @@
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/ScreenOrder.h"
 #include "main/uitests/TextEditDocuments.h"
+#include "main/uitests/ScriptedKeys.h"
 #include "platform/KeyCodes.h"
 #include "platform/Screens.h"
 #include "platform/Utf8.h"
@@ -27,8 +28,8 @@ constexpr uint64_t control = 0x40000;
 constexpr uint64_t option = 0x80000;
 constexpr uint64_t command = 0x100000;
 constexpr uint64_t function = 0x800000;
-constexpr uint64_t controlOption = 0xC0000;
-constexpr uint64_t controlOptionShift = 0xE0000;
+using scriptedKeys::controlOption;
+using scriptedKeys::controlOptionShift;
 constexpr uint64_t controlCommand = 0x140000;
 
 std::string frameText(const std::optional<mac::Rect>& frame) {

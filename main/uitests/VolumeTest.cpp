@@ -3,6 +3,7 @@
 #include "main/app/AppDelegate.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/PostedEvents.h"
+#include "main/uitests/ScriptedKeys.h"
 #include "platform/AppleScript.h"
 #include "platform/Events.h"
 #include "platform/Screens.h"
@@ -11,7 +12,7 @@ namespace cv {
 
 namespace {
 
-constexpr uint64_t controlOption = 0xC0000;
+using scriptedKeys::controlOption;
 
 const char* const upName = "⌃⌥ + wheel turns the volume up";
 const char* const menuBarName = "Wheel over the menu bar turns the volume down";

@@ -19,7 +19,7 @@ namespace mac::sim {
 
 namespace {
 
-constexpr uint64_t kMods = EventFlag::shift | EventFlag::control | EventFlag::option | EventFlag::command;
+constexpr uint64_t kTextEditMods = EventFlag::shift | EventFlag::control | EventFlag::option | EventFlag::command;
 constexpr Size kDocumentSize{600, 450};
 constexpr Size kSheetSize{480, 260};
 constexpr Size kGoToSize{440, 120};
@@ -563,7 +563,7 @@ bool TextEdit::panelKey(const Event& e, uint64_t mods) {
 void TextEdit::keyEvent(const Event& event) {
     if (event.type() != EventType::keyDown)
         return;
-    uint64_t mods = event.flags() & kMods;
+    uint64_t mods = event.flags() & kTextEditMods;
     if (panel_ && keyWindow() == panel_->window && panelKey(event, mods))
         return;
     if (performKeyEquivalent(event))
