@@ -15,14 +15,19 @@ struct ProcessBsdInfo {
     std::string name;
     // When the process started, in the kernel's units; with the pid it names one process for good.
     uint64_t startTime = 0;
+    // The process has ended and waits for its parent to collect it (a zombie): it holds no
+    // memory and runs no more.
+    bool zombie = false;
 };
 
-// A process's resource usage: CPU time in absolute-time units (see `timebase`) and the physical
-// memory footprint in bytes.
+// A process's resource usage: CPU time in absolute-time units (see `timebase`), the physical
+// memory footprint in bytes and the number of threads.
 struct ProcessResourceUsage {
     uint64_t userTime = 0;
     uint64_t systemTime = 0;
     uint64_t physFootprint = 0;
+    // Threads the process has; it can use at most this many processors at once.
+    uint32_t threadCount = 1;
 };
 
 // The numerator and denominator that turn absolute-time units into nanoseconds.

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -46,9 +47,11 @@ std::string readSmall(const char* path) {
 // The fields of /proc/<pid>/stat that the statistics use.
 struct ProcStat {
     std::string comm;
+    char state = 0;
     uint64_t flags = 0;
     uint64_t utime = 0;
     uint64_t stime = 0;
+    uint64_t threads = 1;
     uint64_t starttime = 0;
 };
 
@@ -64,6 +67,9 @@ std::optional<ProcStat> readStat(int32_t pid) {
     s.comm = text.substr(open + 1, close - open - 1);
     // Fields after the name, counted from 3 (the state).
     const char* p = text.c_str() + close + 1;
+    while (*p == ' ')
+        ++p;
+    s.state = *p;
     int field = 2;
     while (*p && field < 22) {
         while (*p == ' ')
@@ -77,6 +83,8 @@ std::optional<ProcStat> readStat(int32_t pid) {
             s.utime = v;
         else if (field == 15)
             s.stime = v;
+        else if (field == 20)
+            s.threads = v;
         else if (field == 22)
             s.starttime = v;
         while (*p && *p != ' ')
@@ -125,7 +133,7 @@ class SystemProcessStatistics final : public ProcessStatistics {
         if (pid == ::getpid())
             if (auto exe = Bundle::main().executablePath())
                 name = exe->filename().string();
-        return ProcessBsdInfo{st.st_uid, name.substr(0, 32), s->starttime};
+        return ProcessBsdInfo{st.st_uid, name.substr(0, 32), s->starttime, s->state == 'Z'};
     }
 
     std::optional<ProcessResourceUsage> resourceUsage(int32_t pid) const override {
@@ -140,6 +148,7 @@ class SystemProcessStatistics final : public ProcessStatistics {
         ProcessResourceUsage usage;
         usage.userTime = s->utime * nsPerTick;
         usage.systemTime = s->stime * nsPerTick;
+        usage.threadCount = static_cast<uint32_t>(std::max<uint64_t>(1, s->threads));
         char path[48];
         std::snprintf(path, sizeof path, "/proc/%d/statm", pid);
         unsigned long long size = 0, resident = 0, shared = 0;
