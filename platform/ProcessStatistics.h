@@ -30,6 +30,14 @@ struct ProcessResourceUsage {
     uint32_t threadCount = 1;
 };
 
+// One process as a sample reads it: its BSD record, resource usage and executable path.
+struct ProcessRecord {
+    ProcessBsdInfo info;
+    ProcessResourceUsage usage;
+    // Nothing when the path cannot be read.
+    std::optional<std::string> path;
+};
+
 // The numerator and denominator that turn absolute-time units into nanoseconds.
 struct Timebase {
     uint32_t numer = 1;
@@ -52,6 +60,17 @@ class ProcessStatistics {
     virtual std::optional<ProcessResourceUsage> resourceUsage(int32_t pid) const = 0;
     // The executable's full path; nothing when it cannot be read.
     virtual std::optional<std::string> executablePath(int32_t pid) const = 0;
+    // The three above at once for a process of the user `uid`, each of the kernel's records read
+    // once; nothing when the process is gone, is not readable or runs as another user.
+    virtual std::optional<ProcessRecord> record(int32_t pid, uint32_t uid) const {
+        auto info = bsdInfo(pid);
+        if (!info || info->uid != uid)
+            return std::nullopt;
+        auto usage = resourceUsage(pid);
+        if (!usage)
+            return std::nullopt;
+        return ProcessRecord{std::move(*info), *usage, executablePath(pid)};
+    }
     virtual Timebase timebase() const = 0;
     // The user this process runs as.
     virtual uint32_t currentUid() const = 0;

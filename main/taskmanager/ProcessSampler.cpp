@@ -40,15 +40,14 @@ std::vector<ProcessSampler::Raw> ProcessSampler::rawProcesses(const mac::Process
     for (int32_t pid : statistics.listAllPids()) {
         if (pid < 1)
             continue;
-        auto info = statistics.bsdInfo(pid);
-        if (!info || info->uid != uid)
+        auto record = statistics.record(pid, uid);
+        if (!record)
             continue;
-        auto usage = statistics.resourceUsage(pid);
-        if (!usage)
-            continue;
+        const mac::ProcessBsdInfo* info = &record->info;
+        const mac::ProcessResourceUsage* usage = &record->usage;
         Raw raw;
         raw.pid = pid;
-        raw.path = mac::repairedUtf8(statistics.executablePath(pid).value_or(""));
+        raw.path = mac::repairedUtf8(record->path.value_or(""));
         size_t slash = raw.path.rfind('/');
         raw.name = slash == std::string::npos ? raw.path : raw.path.substr(slash + 1);
         if (raw.name.empty())
