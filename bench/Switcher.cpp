@@ -2,6 +2,9 @@
 // memory held by window pictures, the main thread's share of six live streams, and building and
 // drawing the panel for 30 entries against the budget of one frame.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <set>
@@ -152,26 +155,111 @@ void BM_SixLiveStreamsMainThreadShare(benchmark::State& state) {
 }
 BENCHMARK(BM_SixLiveStreamsMainThreadShare)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Building the panel for 30 entries and drawing it once, against one frame at 60 Hz.
-void BM_Panel30EntriesBuildAndDraw(benchmark::State& state) {
-    Setup s(30, 30);
-    auto list = cv::WindowList::current({});
+// This thread's processor time, which a busy machine does not inflate as it does the wall clock.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The floor of this machine's drawing for `width` × `height` pixels: Cairo filling the area and
+// copying it once more, into surfaces kept between runs, in wall and processor seconds per run.
+std::pair<double, double> cairoFloorSeconds(int width, int height) {
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* fill = cairo_create(target);
+    cairo_t* blit = cairo_create(copy);
+    auto once = [&] {
+        cairo_set_source_rgba(fill, 0.2, 0.3, 0.4, 0.9);
+        cairo_paint(fill);
+        cairo_surface_flush(target);
+        cairo_set_source_surface(blit, target, 0, 0);
+        cairo_paint(blit);
+        cairo_surface_flush(copy);
+    };
+    once();
+    constexpr int runs = 20;
+    const auto start = Clock::now();
+    const double cpuStart = threadSeconds();
+    for (int i = 0; i < runs; ++i)
+        once();
+    const std::pair<double, double> seconds{secondsSince(start) / runs, (threadSeconds() - cpuStart) / runs};
+    cairo_destroy(fill);
+    cairo_destroy(blit);
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(copy);
+    return seconds;
+}
+
+struct PanelScene {
+    Setup setup{30, 30};
+    std::vector<cv::SwitchableWindow> list = cv::WindowList::current({});
     cv::SwitcherPanel panel;
     cv::SwitcherPanel::Callbacks none{[](size_t) {}, [](size_t) {}, [](std::string) {}, [] { return false; }};
-    double seconds = 0, building = 0;
+};
+
+// Wall and processor time per draw against one frame, and processor time against the floor's.
+void reportAgainstFrameAndFloor(benchmark::State& state, double seconds, double cpuSeconds, int width,
+                                int height) {
+    const auto [floor, floorCpu] = cairoFloorSeconds(width, height);
+    state.counters["ms"] = seconds * 1000;
+    state.counters["cpuMs"] = cpuSeconds * 1000;
+    state.counters["ofOneFrame"] = seconds / (1.0 / 60);
+    state.counters["cpuOfOneFrame"] = cpuSeconds / (1.0 / 60);
+    state.counters["floorMs"] = floor * 1000;
+    state.counters["floorCpuMs"] = floorCpu * 1000;
+    state.counters["cpuOfFloor"] = cpuSeconds / floorCpu;
+    state.counters["pixels"] = double(width) * height;
+}
+
+// Building the panel for 30 picture entries and drawing it once at 2×, against one frame at
+// 60 Hz and against the floor of filling and copying the same pixels.
+void BM_Panel30EntriesBuildAndDraw(benchmark::State& state) {
+    PanelScene s;
+    double seconds = 0, cpu = 0, building = 0;
+    int width = 0, height = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        panel.show({&list, list.size(), "", 1, true}, none);
-        building = secondsSince(start);
-        Bitmap drawn = renderWindow(*panel.window(), 2);
-        seconds = secondsSince(start);
+        const double cpuStart = threadSeconds();
+        s.panel.show({&s.list, s.list.size(), "", 1, true}, s.none);
+        const double built = secondsSince(start);
+        Bitmap drawn = renderWindow(*s.panel.window(), 2);
+        seconds += secondsSince(start);
+        cpu += threadSeconds() - cpuStart;
+        building += built;
+        width = drawn.width();
+        height = drawn.height();
         benchmark::DoNotOptimize(drawn);
     }
-    state.counters["buildMs"] = building * 1000;
-    state.counters["ms"] = seconds * 1000;
-    state.counters["ofOneFrame"] = seconds / (1.0 / 60);
+    const double runs = double(state.iterations());
+    state.counters["buildMs"] = building / runs * 1000;
+    reportAgainstFrameAndFloor(state, seconds / runs, cpu / runs, width, height);
 }
-BENCHMARK(BM_Panel30EntriesBuildAndDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Panel30EntriesBuildAndDraw)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// Tab on the shown panel: the selection moves one tile on and the panel is drawn again at 2×.
+void BM_Panel30EntriesTabRedraw(benchmark::State& state) {
+    PanelScene s;
+    s.panel.show({&s.list, s.list.size(), "", 1, true}, s.none);
+    Bitmap first = renderWindow(*s.panel.window(), 2);
+    const int width = first.width(), height = first.height();
+    first = {};
+    int selected = 1;
+    double seconds = 0, cpu = 0;
+    for (auto _ : state) {
+        selected = (selected + 1) % int(s.list.size());
+        const auto start = Clock::now();
+        const double cpuStart = threadSeconds();
+        s.panel.markSelected(selected);
+        Bitmap drawn = renderWindow(*s.panel.window(), 2);
+        seconds += secondsSince(start);
+        cpu += threadSeconds() - cpuStart;
+        benchmark::DoNotOptimize(drawn);
+    }
+    const double runs = double(state.iterations());
+    reportAgainstFrameAndFloor(state, seconds / runs, cpu / runs, width, height);
+}
+BENCHMARK(BM_Panel30EntriesTabRedraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

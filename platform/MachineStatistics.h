@@ -30,12 +30,12 @@ struct BlockStorageStatistics {
     uint64_t bytesWritten = 0;
 };
 
-// One network interface's link-level counters; like the platform's interface data they are
-// 32-bit counters that wrap.
+// One network interface's link-level byte counters. They are kept at the width the system gives
+// them: where that is 32 bits they wrap at 2^32; a 64-bit counter does not wrap in practice.
 struct InterfaceCounters {
     std::string name;
-    uint32_t inBytes = 0;
-    uint32_t outBytes = 0;
+    uint64_t inBytes = 0;
+    uint64_t outBytes = 0;
 };
 
 // A volume's capacity in bytes.

@@ -15,14 +15,27 @@ struct ProcessBsdInfo {
     std::string name;
     // When the process started, in the kernel's units; with the pid it names one process for good.
     uint64_t startTime = 0;
+    // The process has ended and waits for its parent to collect it (a zombie): it holds no
+    // memory and runs no more.
+    bool zombie = false;
 };
 
-// A process's resource usage: CPU time in absolute-time units (see `timebase`) and the physical
-// memory footprint in bytes.
+// A process's resource usage: CPU time in absolute-time units (see `timebase`), the physical
+// memory footprint in bytes and the number of threads.
 struct ProcessResourceUsage {
     uint64_t userTime = 0;
     uint64_t systemTime = 0;
     uint64_t physFootprint = 0;
+    // Threads the process has; it can use at most this many processors at once.
+    uint32_t threadCount = 1;
+};
+
+// One process as a sample reads it: its BSD record, resource usage and executable path.
+struct ProcessRecord {
+    ProcessBsdInfo info;
+    ProcessResourceUsage usage;
+    // Nothing when the path cannot be read.
+    std::optional<std::string> path;
 };
 
 // The numerator and denominator that turn absolute-time units into nanoseconds.
@@ -47,6 +60,17 @@ class ProcessStatistics {
     virtual std::optional<ProcessResourceUsage> resourceUsage(int32_t pid) const = 0;
     // The executable's full path; nothing when it cannot be read.
     virtual std::optional<std::string> executablePath(int32_t pid) const = 0;
+    // The three above at once for a process of the user `uid`, each of the kernel's records read
+    // once; nothing when the process is gone, is not readable or runs as another user.
+    virtual std::optional<ProcessRecord> record(int32_t pid, uint32_t uid) const {
+        auto info = bsdInfo(pid);
+        if (!info || info->uid != uid)
+            return std::nullopt;
+        auto usage = resourceUsage(pid);
+        if (!usage)
+            return std::nullopt;
+        return ProcessRecord{std::move(*info), *usage, executablePath(pid)};
+    }
     virtual Timebase timebase() const = 0;
     // The user this process runs as.
     virtual uint32_t currentUid() const = 0;

@@ -12,6 +12,12 @@ namespace cv {
 
 namespace {
 
+// The statistics' spacing, how far it may close up in a narrow page, and the gap between the
+// statistics' rows when they wrap.
+constexpr double statsSpacing = 28;
+constexpr double statsMinimumSpacing = 16;
+constexpr double statsRowGap = 10;
+
 std::string format(const char* pattern, double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, pattern, value);
@@ -184,12 +190,15 @@ PerformancePage::PerformancePage(Sources sources, TMFont& fonts, TaskManagerSett
     bigGraph->showsAxes = true;
     stats = mac::StackView::make(mac::LayoutAxis::horizontal);
     stats->setAlignment(mac::StackAlignment::leading);
-    stats->setSpacing(28);
+    stats->setSpacing(statsSpacing);
+    statsWrapped = mac::StackView::make(mac::LayoutAxis::horizontal);
+    statsWrapped->setAlignment(mac::StackAlignment::leading);
+    statsWrapped->setSpacing(statsSpacing);
     pausedTag = label("Paused \u00b7 F5 to refresh", fonts.ui(11, mac::FontWeight::medium),
                       mac::Color::secondaryLabel());
     pausedTag->setHidden(settings.updateSpeed() != UpdateSpeed::paused);
     for (const auto& view : std::initializer_list<std::shared_ptr<mac::View>>{
-             list_, bigTitle, subtitle, bigGraph, caption_, stats, pausedTag})
+             list_, bigTitle, subtitle, bigGraph, caption_, stats, statsWrapped, pausedTag})
         addSubview(view);
     choose(Kind::cpu);
 }
@@ -293,10 +302,11 @@ void PerformancePage::update() {
     }
     const Figures f = figures(kind_, r);
     subtitle->setStringValue(f.subtitle);
-    for (const auto& view : std::vector<std::shared_ptr<mac::View>>(stats->arrangedSubviews())) {
-        stats->removeArrangedSubview(*view);
-        view->removeFromSuperview();
-    }
+    for (const auto& row : {stats, statsWrapped})
+        for (const auto& view : std::vector<std::shared_ptr<mac::View>>(row->arrangedSubviews())) {
+            row->removeArrangedSubview(*view);
+            view->removeFromSuperview();
+        }
     for (const auto& [name, value] : f.statistics) {
         auto column = mac::StackView::make(
             mac::LayoutAxis::vertical,
@@ -307,6 +317,45 @@ void PerformancePage::update() {
         stats->addArrangedSubview(column);
     }
     setNeedsLayout();
+}
+
+double PerformancePage::fitStatistics(double width) {
+    std::vector<std::shared_ptr<mac::View>> columns = stats->arrangedSubviews();
+    const auto& wrapped = statsWrapped->arrangedSubviews();
+    columns.insert(columns.end(), wrapped.begin(), wrapped.end());
+    std::vector<double> widths;
+    double natural = 0;
+    for (const auto& column : columns) {
+        widths.push_back(column->fittingSize().width);
+        natural += widths.back();
+    }
+    double spacing = statsSpacing;
+    if (columns.size() > 1) {
+        const double gaps = static_cast<double>(columns.size() - 1);
+        natural += statsSpacing * gaps;
+        if (natural > width)
+            spacing = std::max(statsMinimumSpacing, std::floor(statsSpacing - (natural - width) / gaps));
+    }
+    // As many columns as fit stay on the first row, at least one.
+    size_t split = columns.empty() ? 0 : 1;
+    for (double used = widths.empty() ? 0 : widths[0];
+         split < columns.size() && used + spacing + widths[split] <= width; ++split)
+        used += spacing + widths[split];
+    if (stats->spacing() != spacing) {
+        stats->setSpacing(spacing);
+        statsWrapped->setSpacing(spacing);
+    }
+    if (stats->arrangedSubviews().size() != split) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            mac::StackView& from = i < split ? *statsWrapped : *stats;
+            mac::StackView& to = i < split ? *stats : *statsWrapped;
+            from.removeArrangedSubview(*columns[i]);
+            to.addArrangedSubview(columns[i]);
+        }
+    }
+    statsWrapped->setHidden(split == columns.size());
+    const double first = stats->fittingSize().height;
+    return statsWrapped->isHidden() ? first : first + statsRowGap + statsWrapped->fittingSize().height;
 }
 
 void PerformancePage::layout() {
@@ -324,14 +373,18 @@ void PerformancePage::layout() {
     const mac::Size subSize = subtitle->fittingSize();
     subtitle->setFrame({left, bigTitle->frame().maxY() + 2,
                         std::max(0.0, std::min(subSize.width, b.width() - 20 - left)), subSize.height});
+    const double statsHeight = fitStatistics(std::max(0.0, b.width() - 20 - left));
     const mac::Size statsSize = stats->fittingSize();
     const double captionHeight = caption_->fittingSize().height;
     const double graphTop = subtitle->frame().maxY() + 12;
     const double graphHeight =
-        std::max(176.0, b.height() - 24 - statsSize.height - 14 - captionHeight - 3 - graphTop);
+        std::max(176.0, b.height() - 24 - statsHeight - 14 - captionHeight - 3 - graphTop);
     bigGraph->setFrame({left, graphTop, std::max(0.0, b.width() - 20 - left), graphHeight});
     caption_->setFrame({left, bigGraph->frame().maxY() + 3, caption_->fittingSize().width, captionHeight});
     stats->setFrame({left, caption_->frame().maxY() + 14, statsSize.width, statsSize.height});
+    const mac::Size wrappedSize = statsWrapped->fittingSize();
+    statsWrapped->setFrame(
+        {left, stats->frame().maxY() + statsRowGap, wrappedSize.width, wrappedSize.height});
 }
 
 }  // namespace cv

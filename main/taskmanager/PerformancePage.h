@@ -99,6 +99,8 @@ class PerformancePage : public mac::View {
     std::shared_ptr<mac::TextField> pausedTag;
     std::shared_ptr<GraphView> bigGraph;
     std::shared_ptr<mac::StackView> stats;
+    // The statistics that did not fit beside the others, on a row of their own below them.
+    std::shared_ptr<mac::StackView> statsWrapped;
 
     bool isFlipped() const override { return true; }
     void layout() override;
@@ -107,6 +109,9 @@ class PerformancePage : public mac::View {
   private:
     std::vector<double> values(Kind kind) const;
     double maximumFor(Kind kind, const std::vector<double>& values) const;
+    // Fits the statistics into `width`: their spacing closes up first, then the columns that
+    // still do not fit go on to a second row. Answers the height of both rows.
+    double fitStatistics(double width);
 
     Sources sources_;
     TMFont& fonts_;

@@ -10,10 +10,14 @@ PerformanceSampler::PerformanceSampler(const mac::MachineStatistics& statistics)
       totalMemory_(statistics.physicalMemory()),
       cores_(statistics.activeProcessorCount()) {}
 
-uint64_t PerformanceSampler::counterDelta(uint32_t before, uint32_t after) {
+uint64_t PerformanceSampler::counterDelta(uint64_t before, uint64_t after) {
     if (after >= before)
         return after - before;
-    return uint64_t(after) + (uint64_t(1) << 32) - before;
+    constexpr uint64_t range = uint64_t(1) << 32;
+    if (before >= range)
+        return 0;
+    const uint64_t acrossWrap = range - before + after;
+    return acrossWrap < range / 2 ? acrossWrap : 0;
 }
 
 PerformanceSampler::Sample PerformanceSampler::sample() {
@@ -122,12 +126,12 @@ std::optional<PerformanceSampler::Totals> PerformanceSampler::diskBytes() const 
     return t;
 }
 
-std::optional<std::map<std::string, std::pair<uint32_t, uint32_t>>> PerformanceSampler::networkCounters()
+std::optional<std::map<std::string, std::pair<uint64_t, uint64_t>>> PerformanceSampler::networkCounters()
     const {
     auto interfaces = statistics_.interfaces();
     if (!interfaces || interfaces->empty())
         return std::nullopt;
-    std::map<std::string, std::pair<uint32_t, uint32_t>> out;
+    std::map<std::string, std::pair<uint64_t, uint64_t>> out;
     for (const auto& i : *interfaces)
         if (!i.name.starts_with("lo"))
             out[i.name] = {i.inBytes, i.outBytes};

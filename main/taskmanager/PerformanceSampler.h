@@ -52,21 +52,23 @@ class PerformanceSampler {
     int memoryPressure() const;
     std::string cpuName() const;
     std::optional<Totals> diskBytes() const;
-    // Per interface whose name does not begin with "lo": received and sent bytes (32-bit
-    // counters).
-    std::optional<std::map<std::string, std::pair<uint32_t, uint32_t>>> networkCounters() const;
+    // Per interface whose name does not begin with "lo": received and sent bytes.
+    std::optional<std::map<std::string, std::pair<uint64_t, uint64_t>>> networkCounters() const;
     std::optional<Totals> networkBytes() const;
     std::optional<int64_t> freeDiskSpace() const;
     std::optional<int64_t> totalDiskSpace() const;
 
-    // The growth of a 32-bit counter that may have wrapped once.
-    static uint64_t counterDelta(uint32_t before, uint32_t after);
+    // The growth of a counter between two readings. A fall is a wrap only where a 32-bit counter
+    // can wrap: both readings fit in 32 bits and the growth across the wrap is under half the
+    // counter's range. Any other fall (an interface reset or made anew under the same name) adds
+    // nothing.
+    static uint64_t counterDelta(uint64_t before, uint64_t after);
 
   private:
     const mac::MachineStatistics& statistics_;
     std::optional<Ticks> lastTicks_;
     std::optional<Totals> lastDisk_;
-    std::optional<std::map<std::string, std::pair<uint32_t, uint32_t>>> lastNet_;
+    std::optional<std::map<std::string, std::pair<uint64_t, uint64_t>>> lastNet_;
     uint64_t lastTime_;
     std::vector<Sample> history_;
     uint64_t totalMemory_;

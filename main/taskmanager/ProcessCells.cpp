@@ -25,7 +25,15 @@ NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
     name->setHuggingPriority(200, mac::LayoutAxis::horizontal);
     auto stack = mac::StackView::make(mac::LayoutAxis::horizontal, {icon, name});
     stack->setSpacing(7);
-    if (group.notResponding) {
+    if (group.exited) {
+        // An ended process that its parent has not collected yet: greyed, and said so.
+        name->setTextColor(mac::Color::tertiaryLabel());
+        icon->setAlphaValue(0.5);
+        auto flag = mac::TextField::label("Exited");
+        flag->setFont(fonts.ui(11, mac::FontWeight::medium));
+        flag->setTextColor(mac::Color::tertiaryLabel());
+        stack->addArrangedSubview(flag);
+    } else if (group.notResponding) {
         auto flag = mac::TextField::label("Not responding");
         flag->setFont(fonts.ui(11, mac::FontWeight::medium));
         flag->setTextColor(mac::Color::systemOrange());
@@ -34,7 +42,9 @@ NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
     stack_ = stack;
     addSubview(stack_);
     setAccessibilityElement(true);
-    setAccessibilityLabel(group.notResponding ? text + ", not responding" : text);
+    setAccessibilityLabel(group.exited          ? text + ", exited"
+                          : group.notResponding ? text + ", not responding"
+                                                : text);
 }
 
 void NameCell::layout() {

@@ -30,6 +30,8 @@ struct ProcessGroup {
     uint64_t memory = 0;
     int windows = 0;
     bool notResponding = false;
+    // Every process of the group has ended and waits for its parent to collect it.
+    bool exited = false;
     std::optional<mac::RunningApplication> app;
     // Each pid's start time, so that a signal reaches only the process that was listed.
     std::vector<uint64_t> startTimes;

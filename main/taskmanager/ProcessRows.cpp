@@ -74,6 +74,29 @@ std::string summary(const std::vector<ProcessGroup>& groups, uint64_t memoryUsed
            " in use  \u00b7  " + std::to_string(processes) + " processes";
 }
 
+std::string shownName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        // In UTF-8 the controls are E2 80 AA..AE and E2 81 A6..A9.
+        if (i + 2 < name.size() && static_cast<unsigned char>(name[i]) == 0xE2) {
+            const auto second = static_cast<unsigned char>(name[i + 1]);
+            const auto third = static_cast<unsigned char>(name[i + 2]);
+            if ((second == 0x80 && third >= 0xAA && third <= 0xAE) ||
+                (second == 0x81 && third >= 0xA6 && third <= 0xA9)) {
+                const unsigned codePoint = 0x2000u | ((second & 0x3Fu) << 6) | (third & 0x3Fu);
+                char escape[16];
+                std::snprintf(escape, sizeof escape, "[U+%04X]", codePoint);
+                out += escape;
+                i += 2;
+                continue;
+            }
+        }
+        out += name[i];
+    }
+    return out;
+}
+
 std::string nameText(const ProcessGroup& group) {
     if (group.windows >= 2)
         return group.name + " (" + std::to_string(group.windows) + " windows)";

@@ -31,6 +31,11 @@ std::vector<ProcessRow> build(const std::vector<ProcessGroup>& groups, std::stri
 // "CPU 12%  ·  Memory 3.2 GB of 16 GB in use  ·  412 processes", from every group.
 std::string summary(const std::vector<ProcessGroup>& groups, uint64_t memoryUsed, uint64_t totalMemory);
 
+// A process name as it is written: each bidirectional control (the embeddings, overrides and
+// isolates, U+202A to U+202E and U+2066 to U+2069), which would reorder the characters after it,
+// shown as a visible escape such as "[U+202E]". The name must be UTF-8.
+std::string shownName(std::string_view name);
+
 // The name with " (n windows)" from two windows on.
 std::string nameText(const ProcessGroup& group);
 std::string cpuText(double cpu);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "main/taskmanager/ProcessRows.h"
 #include "platform/Accessibility.h"
 #include "platform/RunLoop.h"
 #include "platform/Utf8.h"
@@ -39,22 +40,23 @@ std::vector<ProcessSampler::Raw> ProcessSampler::rawProcesses(const mac::Process
     for (int32_t pid : statistics.listAllPids()) {
         if (pid < 1)
             continue;
-        auto info = statistics.bsdInfo(pid);
-        if (!info || info->uid != uid)
+        auto record = statistics.record(pid, uid);
+        if (!record)
             continue;
-        auto usage = statistics.resourceUsage(pid);
-        if (!usage)
-            continue;
+        const mac::ProcessBsdInfo* info = &record->info;
+        const mac::ProcessResourceUsage* usage = &record->usage;
         Raw raw;
         raw.pid = pid;
-        raw.path = mac::repairedUtf8(statistics.executablePath(pid).value_or(""));
+        raw.path = mac::repairedUtf8(record->path.value_or(""));
         size_t slash = raw.path.rfind('/');
         raw.name = slash == std::string::npos ? raw.path : raw.path.substr(slash + 1);
         if (raw.name.empty())
             raw.name = mac::repairedUtf8(info->name.substr(0, std::min(info->name.find('\0'), size_t(32))));
         raw.cpuTime = (usage->userTime + usage->systemTime) * timebase.numer / denom;
-        raw.memory = usage->physFootprint;
+        raw.memory = info->zombie ? 0 : usage->physFootprint;
         raw.startTime = info->startTime;
+        raw.threads = std::max<uint32_t>(1, usage->threadCount);
+        raw.exited = info->zombie;
         out.push_back(std::move(raw));
     }
     return out;
@@ -81,20 +83,38 @@ std::vector<ProcessGroup> ProcessSampler::sample(double now) {
     const uint64_t time = statistics_.uptimeNanoseconds();
     const double elapsed = lastTime_ != 0 && time > lastTime_ ? static_cast<double>(time - lastTime_) : 0;
 
-    std::map<int32_t, uint64_t> cpuNow;
     std::map<int32_t, double> share;
-    for (const Raw& r : raws) {
-        cpuNow[r.pid] = r.cpuTime;
-        auto old = lastCPU_.find(r.pid);
-        if (elapsed > 0 && old != lastCPU_.end() && old->second <= r.cpuTime) {
-            const double delta = static_cast<double>(r.cpuTime - old->second);
-            // A jump of twice the machine's capacity or more is a reused pid, not work.
-            if (delta < elapsed * cores_ * 2)
-                share[r.pid] = delta / elapsed / cores_ * 100;
+    if (lastTime_ != 0 && elapsed < minimumStep * 1e9) {
+        // Too short a step to measure: the shares of the last full step stand, and its readings
+        // stay the base of the next one.
+        for (const Raw& r : raws)
+            if (auto s = lastShare_.find(r.pid); s != lastShare_.end())
+                share.insert(*s);
+    } else {
+        std::map<int32_t, uint64_t> cpuNow;
+        double total = 0;
+        for (const Raw& r : raws) {
+            cpuNow[r.pid] = r.cpuTime;
+            auto old = lastCPU_.find(r.pid);
+            if (elapsed > 0 && old != lastCPU_.end() && old->second <= r.cpuTime) {
+                const double delta = static_cast<double>(r.cpuTime - old->second);
+                // A jump of twice the machine's capacity or more is a reused pid, not work.
+                if (delta < elapsed * cores_ * 2) {
+                    // A thread runs on one processor at a time, whatever the kernel's ticks say.
+                    const double most = std::min<double>(r.threads, cores_) / cores_ * 100;
+                    share[r.pid] = std::min(delta / elapsed / cores_ * 100, most);
+                    total += share[r.pid];
+                }
+            }
         }
+        // Together never more than the whole machine.
+        if (total > 100)
+            for (auto& [pid, value] : share)
+                value *= 100 / total;
+        lastCPU_ = std::move(cpuNow);
+        lastTime_ = time;
+        lastShare_ = share;
     }
-    lastCPU_ = std::move(cpuNow);
-    lastTime_ = time;
 
     std::vector<mac::RunningApplication> apps;
     std::map<std::string, mac::RunningApplication> appsByPath;
@@ -115,6 +135,7 @@ std::vector<ProcessGroup> ProcessSampler::sample(double now) {
         int32_t mainPID = 0;
         std::vector<int32_t> pids;
         std::vector<uint64_t> startTimes;
+        bool exited = true;
     };
     std::vector<Entry> entries;
     std::map<std::string, size_t> index;
@@ -124,7 +145,7 @@ std::vector<ProcessGroup> ProcessSampler::sample(double now) {
         std::string key = bundle ? *bundle : "proc:" + r.name;
         auto [it, added] = index.try_emplace(key, entries.size());
         if (added) {
-            Entry e{key, bundle, r.name, std::nullopt, r.pid, {}, {}};
+            Entry e{key, bundle, r.name, std::nullopt, r.pid, {}, {}, true};
             if (bundle) {
                 auto app = appsByPath.find(*bundle);
                 if (app != appsByPath.end())
@@ -139,6 +160,7 @@ std::vector<ProcessGroup> ProcessSampler::sample(double now) {
         Entry& e = entries[it->second];
         e.pids.push_back(r.pid);
         e.startTimes.push_back(r.startTime);
+        e.exited = e.exited && r.exited;
         if (e.app && e.app->processIdentifier() == r.pid)
             e.mainPID = r.pid;
         memory.try_emplace(r.pid, r.memory);
@@ -151,7 +173,7 @@ std::vector<ProcessGroup> ProcessSampler::sample(double now) {
     for (Entry& e : entries) {
         ProcessGroup g;
         g.key = e.key;
-        g.name = e.name;
+        g.name = ProcessRows::shownName(e.name);
         if (e.bundle) {
             auto cached = iconCache_.find(*e.bundle);
             if (cached == iconCache_.end())
@@ -174,6 +196,7 @@ std::vector<ProcessGroup> ProcessSampler::sample(double now) {
         g.startTimes = std::move(e.startTimes);
         g.mainPID = e.mainPID;
         g.isApp = e.app.has_value();
+        g.exited = e.exited;
         g.notResponding = g.isApp && notResponding_.count(g.mainPID) > 0;
         g.app = std::move(e.app);
         groups.push_back(std::move(g));

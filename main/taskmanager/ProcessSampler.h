@@ -28,11 +28,17 @@ class ProcessSampler {
         uint64_t cpuTime = 0;  // nanoseconds
         uint64_t memory = 0;
         uint64_t startTime = 0;
+        uint32_t threads = 1;
+        // Ended, waiting for its parent to collect it.
+        bool exited = false;
     };
 
     // The seconds between probe cycles and the probe's time-out.
     static constexpr double probeInterval = 3.0;
     static constexpr double probeTimeout = 1.0;
+    // The shortest step, in seconds, that CPU shares are measured over: the kernel counts
+    // processor time in ticks, and over a shorter step one tick more or less is a large share.
+    static constexpr double minimumStep = 0.1;
 
     // `cores` is the number of active processors, which the CPU shares are divided by.
     ProcessSampler(const mac::ProcessStatistics& statistics, int cores);
@@ -60,6 +66,8 @@ class ProcessSampler {
     double cores_;
     std::map<int32_t, uint64_t> lastCPU_;
     uint64_t lastTime_ = 0;
+    // The shares of the last step long enough to measure, given again for a shorter one.
+    std::map<int32_t, double> lastShare_;
     std::set<int32_t> notResponding_;
     std::optional<double> lastRespondingCheck_;
     std::map<std::string, std::shared_ptr<const mac::Image>> iconCache_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "main/taskmanager/ProcessRows.h"
 #include "main/taskmanager/TMFont.h"
 #include "platform/Workspace.h"
 #include "platform/ui/ImageView.h"
@@ -144,16 +145,17 @@ std::shared_ptr<mac::View> StartupPage::cell(const std::string& column, int row)
             image->setContentTintColor(mac::Color::secondaryLabel());
         image->setFixedWidth(fonts_.s(18));
         image->setFixedHeight(fonts_.s(18));
+        const std::string shown = ProcessRows::shownName(item.name);
         auto name = mac::TextField::label(
-            item.count < 2 ? item.name : item.name + " (" + std::to_string(item.count) + " items)");
+            item.count < 2 ? shown : shown + " (" + std::to_string(item.count) + " items)");
         name->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
-        name->setToolTip(item.label + (item.forAllUsers ? " (for all users)" : ""));
+        name->setToolTip(ProcessRows::shownName(item.label) + (item.forAllUsers ? " (for all users)" : ""));
         auto stack = mac::StackView::make(mac::LayoutAxis::horizontal, {image, name});
         stack->setSpacing(7);
         return std::make_shared<StackCell>(stack);
     }
     if (column == "publisher") {
-        auto label = mac::TextField::label(item.publisher);
+        auto label = mac::TextField::label(ProcessRows::shownName(item.publisher));
         label->setTextColor(mac::Color::secondaryLabel());
         label->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
         return centred(label, fonts_);

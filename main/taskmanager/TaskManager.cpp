@@ -574,6 +574,9 @@ std::shared_ptr<mac::View> TaskManager::cellFor(const std::string& column, int r
         return std::make_shared<NameCell>(g, fonts_);
     if (column == "cpu")
         return std::make_shared<ValueCell>(ProcessRows::cpuText(g.cpu), ProcessRows::cpuHeat(g.cpu), fonts_);
+    // An exited process holds no memory: no figure rather than "Zero KB".
+    if (g.exited)
+        return std::make_shared<ValueCell>("", 0, fonts_);
     return std::make_shared<ValueCell>(bytes(g.memory), ProcessRows::memoryHeat(g.memory), fonts_);
 }
 
@@ -651,6 +654,17 @@ void TaskManager::endGroup(const ProcessGroup* target, bool force) {
     if (!target || isOwn(*target))
         return;
     const ProcessGroup group = *target;
+    if (group.exited) {
+        // Nothing is left to end: the processes wait only for their parent to collect them.
+        mac::Alert alert;
+        alert.messageText = "\u201c" + group.name + "\u201d has already ended.";
+        alert.informativeText =
+            "It no longer runs and holds no memory. It stays in the list until the app that started it "
+            "collects it.";
+        alert.addButton("OK");
+        alert.runModal();
+        return;
+    }
     if (group.app) {
         if (force || group.notResponding)
             group.app->forceTerminate();

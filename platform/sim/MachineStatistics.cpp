@@ -183,8 +183,7 @@ class SystemMachineStatistics final : public MachineStatistics {
             if (std::sscanf(line.c_str() + colon + 1, "%llu %llu %llu %llu %llu %llu %llu %llu %llu", &rx,
                             &skip, &skip, &skip, &skip, &skip, &skip, &skip, &tx) != 9)
                 continue;
-            // The platform's interface data holds 32-bit counters.
-            out.push_back({name, static_cast<uint32_t>(rx), static_cast<uint32_t>(tx)});
+            out.push_back({name, uint64_t(rx), uint64_t(tx)});
         }
         if (out.empty())
             return std::nullopt;

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -46,16 +47,15 @@ std::string readSmall(const char* path) {
 // The fields of /proc/<pid>/stat that the statistics use.
 struct ProcStat {
     std::string comm;
+    char state = 0;
     uint64_t flags = 0;
     uint64_t utime = 0;
     uint64_t stime = 0;
+    uint64_t threads = 1;
     uint64_t starttime = 0;
 };
 
-std::optional<ProcStat> readStat(int32_t pid) {
-    char path[48];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-    std::string text = readSmall(path);
+std::optional<ProcStat> parseStat(const std::string& text) {
     size_t open = text.find('(');
     size_t close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open)
@@ -64,6 +64,9 @@ std::optional<ProcStat> readStat(int32_t pid) {
     s.comm = text.substr(open + 1, close - open - 1);
     // Fields after the name, counted from 3 (the state).
     const char* p = text.c_str() + close + 1;
+    while (*p == ' ')
+        ++p;
+    s.state = *p;
     int field = 2;
     while (*p && field < 22) {
         while (*p == ' ')
@@ -77,6 +80,8 @@ std::optional<ProcStat> readStat(int32_t pid) {
             s.utime = v;
         else if (field == 15)
             s.stime = v;
+        else if (field == 20)
+            s.threads = v;
         else if (field == 22)
             s.starttime = v;
         while (*p && *p != ' ')
@@ -87,11 +92,65 @@ std::optional<ProcStat> readStat(int32_t pid) {
     return s;
 }
 
+std::optional<ProcStat> readStat(int32_t pid) {
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    return parseStat(readSmall(path));
+}
+
+// Reads a small file below /proc through the directory's handle; empty when it cannot be read.
+std::string readSmallAt(int directory, const char* path) {
+    int fd = ::openat(directory, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[1024];
+    ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// Resident anonymous bytes from the text of /proc/<pid>/statm.
+uint64_t footprintFrom(const std::string& statm) {
+    static const uint64_t pageSize = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    unsigned long long size = 0, resident = 0, shared = 0;
+    if (std::sscanf(statm.c_str(), "%llu %llu %llu", &size, &resident, &shared) == 3 && resident >= shared)
+        return (resident - shared) * pageSize;  // the anonymous resident pages
+    return 0;
+}
+
+uint64_t nanosecondsPerTick() {
+    static const uint64_t ticksPerSecond = static_cast<uint64_t>(::sysconf(_SC_CLK_TCK));
+    return 1'000'000'000ull / (ticksPerSecond ? ticksPerSecond : 100);
+}
+
+// An executable link's target without the kernel's " (deleted)" mark.
+std::optional<std::string> linkTarget(int directory, const char* path) {
+    char target[4096];
+    ssize_t n = ::readlinkat(directory, path, target, sizeof target - 1);
+    if (n <= 0)
+        return std::nullopt;
+    std::string out(target, static_cast<size_t>(n));
+    constexpr std::string_view deleted = " (deleted)";
+    if (out.ends_with(deleted))
+        out.resize(out.size() - deleted.size());
+    return out;
+}
+
 // The simulated applications appear as processes inside their bundles, with modelled figures:
 // a small steady CPU rate and a footprint that grows with their windows. Their pids lie above
 // the kernel's largest pid_max, so no real process can hold one.
 class SystemProcessStatistics final : public ProcessStatistics {
   public:
+    SystemProcessStatistics()
+        : ownPid_(static_cast<int32_t>(::getpid())),
+          procFd_(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~SystemProcessStatistics() override {
+        if (procFd_ >= 0)
+            ::close(procFd_);
+    }
+    SystemProcessStatistics(const SystemProcessStatistics&) = delete;
+    SystemProcessStatistics& operator=(const SystemProcessStatistics&) = delete;
+
     std::vector<int32_t> listAllPids() const override {
         std::vector<int32_t> pids;
         if (DIR* dir = ::opendir("/proc")) {
@@ -125,7 +184,7 @@ class SystemProcessStatistics final : public ProcessStatistics {
         if (pid == ::getpid())
             if (auto exe = Bundle::main().executablePath())
                 name = exe->filename().string();
-        return ProcessBsdInfo{st.st_uid, name.substr(0, 32), s->starttime};
+        return ProcessBsdInfo{st.st_uid, name.substr(0, 32), s->starttime, s->state == 'Z'};
     }
 
     std::optional<ProcessResourceUsage> resourceUsage(int32_t pid) const override {
@@ -134,19 +193,14 @@ class SystemProcessStatistics final : public ProcessStatistics {
         auto s = readStat(pid);
         if (!s)
             return std::nullopt;
-        static const uint64_t ticksPerSecond = static_cast<uint64_t>(::sysconf(_SC_CLK_TCK));
-        static const uint64_t pageSize = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-        const uint64_t nsPerTick = 1'000'000'000ull / (ticksPerSecond ? ticksPerSecond : 100);
+        const uint64_t nsPerTick = nanosecondsPerTick();
         ProcessResourceUsage usage;
         usage.userTime = s->utime * nsPerTick;
         usage.systemTime = s->stime * nsPerTick;
+        usage.threadCount = static_cast<uint32_t>(std::max<uint64_t>(1, s->threads));
         char path[48];
         std::snprintf(path, sizeof path, "/proc/%d/statm", pid);
-        unsigned long long size = 0, resident = 0, shared = 0;
-        std::string statm = readSmall(path);
-        if (std::sscanf(statm.c_str(), "%llu %llu %llu", &size, &resident, &shared) == 3 &&
-            resident >= shared)
-            usage.physFootprint = (resident - shared) * pageSize;  // the anonymous resident pages
+        usage.physFootprint = footprintFrom(readSmall(path));
         return usage;
     }
 
@@ -158,15 +212,45 @@ class SystemProcessStatistics final : public ProcessStatistics {
                 return exe->string();
         char path[48];
         std::snprintf(path, sizeof path, "/proc/%d/exe", pid);
-        char target[4096];
-        ssize_t n = ::readlink(path, target, sizeof target - 1);
-        if (n <= 0)
+        return linkTarget(AT_FDCWD, path);
+    }
+
+    std::optional<ProcessRecord> record(int32_t pid, uint32_t uid) const override {
+        if (pid >= Desktop::firstSimulatedPid)
+            return ProcessStatistics::record(pid, uid);
+        if (procFd_ < 0)
             return std::nullopt;
-        std::string out(target, static_cast<size_t>(n));
-        constexpr std::string_view deleted = " (deleted)";
-        if (out.ends_with(deleted))
-            out.resize(out.size() - deleted.size());
-        return out;
+        // The folder's owner is the process's user (its files' owner is not, once the process has
+        // changed user).
+        char path[48];
+        std::snprintf(path, sizeof path, "%d", pid);
+        struct stat st {};
+        if (::fstatat(procFd_, path, &st, 0) != 0 || st.st_uid != uid)
+            return std::nullopt;
+        const uid_t owner = st.st_uid;
+        std::snprintf(path, sizeof path, "%d/stat", pid);
+        auto s = parseStat(readSmallAt(procFd_, path));
+        // Kernel threads are no one's processes.
+        if (!s || (s->flags & kthreadFlag))
+            return std::nullopt;
+        ProcessRecord r;
+        r.info = {owner, s->comm.substr(0, 32), s->starttime, s->state == 'Z'};
+        const uint64_t nsPerTick = nanosecondsPerTick();
+        r.usage.userTime = s->utime * nsPerTick;
+        r.usage.systemTime = s->stime * nsPerTick;
+        r.usage.threadCount = static_cast<uint32_t>(std::max<uint64_t>(1, s->threads));
+        std::snprintf(path, sizeof path, "%d/statm", pid);
+        r.usage.physFootprint = footprintFrom(readSmallAt(procFd_, path));
+        if (pid == ownPid_) {
+            if (auto exe = Bundle::main().executablePath()) {
+                r.info.name = exe->filename().string().substr(0, 32);
+                r.path = exe->string();
+                return r;
+            }
+        }
+        std::snprintf(path, sizeof path, "%d/exe", pid);
+        r.path = linkTarget(procFd_, path);
+        return r;
     }
 
     Timebase timebase() const override { return {1, 1}; }
@@ -244,6 +328,9 @@ class SystemProcessStatistics final : public ProcessStatistics {
     }
 
     mutable std::map<int32_t, uint64_t> launchedAt_;
+    // This process's own pid, asked once, and the /proc folder every record is read through.
+    const int32_t ownPid_;
+    const int procFd_;
 };
 
 }  // namespace

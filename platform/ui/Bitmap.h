@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +15,20 @@ namespace mac {
 // premultiplied by alpha; rows top to bottom.
 class Bitmap {
   public:
+    // Takes the memory of a finished bitmap back, so that the next one of the same size can use
+    // it without the cost of fresh pages.
+    using Recycler = std::function<void(std::vector<uint32_t>&&)>;
+
     Bitmap() = default;
     Bitmap(int width, int height);
+    // A clear bitmap in `storage`, which goes to `recycler` when the bitmap is done with it.
+    // Copies own their memory; a move takes the recycler along.
+    Bitmap(int width, int height, std::vector<uint32_t> storage, Recycler recycler);
+    Bitmap(const Bitmap& other);
+    Bitmap(Bitmap&& other) noexcept;
+    Bitmap& operator=(const Bitmap& other);
+    Bitmap& operator=(Bitmap&& other) noexcept;
+    ~Bitmap();
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -38,6 +51,7 @@ class Bitmap {
     int width_ = 0;
     int height_ = 0;
     std::vector<uint32_t> pixels_;
+    Recycler recycler_;
 };
 
 }  // namespace mac

@@ -53,6 +53,9 @@ inline constexpr uint64_t fullScreenAuxiliary = 1 << 8;
 
 enum class WindowButton { close, miniaturize, zoom };
 
+class Bitmap;
+struct WindowBackingStore;
+
 // What a window tells its owner. Each callback is optional.
 struct WindowDelegate {
     std::function<bool()> shouldClose;  // false keeps the window open
@@ -208,6 +211,7 @@ class Window : public std::enable_shared_from_this<Window> {
 
   private:
     friend class AppWindows;
+    friend Bitmap renderWindow(Window& window, double scale);
 
   private:
     void becomeKey();
@@ -253,6 +257,8 @@ class Window : public std::enable_shared_from_this<Window> {
     View* mouseDownView_ = nullptr;
     WindowDelegate delegate_;
     AppearanceCenter::Token appearanceToken_;
+    // The memory of the window's last off-screen picture, kept for the next one of its size.
+    std::shared_ptr<WindowBackingStore> backingStore_;
 };
 
 // The application's windows: the list front to back, key, main and modal windows, the modal run,

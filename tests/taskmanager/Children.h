@@ -81,6 +81,11 @@ class Children {
             ::execv(path.c_str(), const_cast<char**>(argv));
         });
     }
+    // Ends at once under the short name `name` (at most 15 bytes) and is not collected: a zombie
+    // until the holder ends.
+    pid_t zombie(const std::string& name) {
+        return fork([&name] { ::prctl(PR_SET_NAME, name.c_str()); });
+    }
     // Whether the child has ended (reaping it).
     bool ended(pid_t pid) {
         int status = 0;

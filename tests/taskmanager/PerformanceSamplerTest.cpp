@@ -88,6 +88,46 @@ TEST(PerformanceSampler, CountersThatWrapVanishOrFall) {
     EXPECT_DOUBLE_EQ(s.sample().netIn, 1000);
 }
 
+// One interface read twice a second apart: what its received bytes add to the rate. A fall is a
+// wrap only for a 32-bit counter near its top; an interface deleted and made again under the
+// same name starts from zero, and that fall adds nothing (never the 4.29 GB of a false wrap).
+TEST(PerformanceSampler, EachCounterFallIsAWrapOnlyWhenItCanBeOne) {
+    constexpr uint64_t top32 = 4294967295u;
+    struct Case {
+        const char* what;
+        std::optional<uint64_t> before, after;  // none: the interface is not listed
+        double rate;
+    };
+    const Case cases[] = {
+        {"growth", 1000, 1500, 500},
+        {"64-bit growth past 2^32", top32 - 100, top32 + 400, 500},
+        {"32-bit wrap", top32 - 99, 400, 500},
+        {"wrap from the very top", top32, 0, 1},
+        {"reset to zero", 5000, 0, 0},
+        {"made anew and counting", 123456789, 1000, 0},
+        {"reset of a 64-bit counter", 10'000'000'000, 300, 0},
+        {"fall from just below half the range", top32 / 2, 100, 0},
+        {"vanished", 1000, std::nullopt, 0},
+        {"appeared", std::nullopt, 5000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto links = [](std::optional<uint64_t> bytes) {
+            std::vector<mac::InterfaceCounters> out{{"en0", 0, 0}};
+            if (bytes)
+                out.push_back({"en1", *bytes, 0});
+            return out;
+        };
+        FakeMachine m;
+        PerformanceSampler s(m);
+        m.links = links(c.before);
+        s.sample();
+        m.links = links(c.after);
+        m.advance(1);
+        EXPECT_DOUBLE_EQ(s.sample().netIn, c.rate);
+    }
+}
+
 TEST(PerformanceSampler, ShortAndBackwardStepsGiveSaneRates) {
     FakeMachine m;
     m.links = std::vector<mac::InterfaceCounters>{{"en0", 0, 0}};

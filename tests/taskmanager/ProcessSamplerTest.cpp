@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -180,6 +181,104 @@ TEST_F(ProcessSamplerTest, HungApplicationIsFlaggedAfterTwoCyclesAndClearedByOne
     app.answerDelay = 0;
     cycle(t + 12);
     EXPECT_FALSE(flagged(cycle(t + 12.5)));
+}
+
+// Processes of a test's own making: CPU time, threads and state per pid, and the uptime clock.
+class FakeProcesses : public mac::ProcessStatistics {
+  public:
+    struct Process {
+        uint64_t cpu = 0;  // nanoseconds
+        uint32_t threads = 1;
+    };
+    std::vector<int32_t> listAllPids() const override {
+        std::vector<int32_t> out;
+        for (const auto& [pid, p] : processes)
+            out.push_back(pid);
+        return out;
+    }
+    std::optional<mac::ProcessBsdInfo> bsdInfo(int32_t pid) const override {
+        if (!processes.count(pid))
+            return std::nullopt;
+        return mac::ProcessBsdInfo{currentUid(), "p" + std::to_string(pid), uint64_t(pid), false};
+    }
+    std::optional<mac::ProcessResourceUsage> resourceUsage(int32_t pid) const override {
+        auto it = processes.find(pid);
+        if (it == processes.end())
+            return std::nullopt;
+        return mac::ProcessResourceUsage{it->second.cpu, 0, 1 << 20, it->second.threads};
+    }
+    std::optional<std::string> executablePath(int32_t pid) const override {
+        return "/usr/libexec/p" + std::to_string(pid);
+    }
+    mac::Timebase timebase() const override { return {1, 1}; }
+    uint32_t currentUid() const override { return 4242; }
+    uint64_t uptimeNanoseconds() const override { return clock; }
+    bool sendSignal(int32_t, uint64_t, int) const override { return false; }
+
+    std::map<int32_t, Process> processes;
+    uint64_t clock = 1'000'000'000'000;
+};
+
+// CPU shares over steps of the sampler's making. The kernel counts processor time in ticks, so a
+// short step can show more time than passed: a share is measured over at least the minimum step,
+// is never above one processor per thread, and all of them together never above the machine.
+TEST_F(ProcessSamplerTest, CpuSharesHoldOverShortStepsAndStayWithinTheMachine) {
+    struct Step {
+        double seconds;
+        std::map<int32_t, FakeProcesses::Process> added;  // CPU seconds as nanoseconds, threads
+    };
+    struct Case {
+        const char* what;
+        int cores;
+        std::vector<Step> steps;
+        std::map<int32_t, double> shares;  // after the last step
+    };
+    constexpr uint64_t ms = 1'000'000;
+    const Case cases[] = {
+        {"a full step", 8, {{1, {{11, {500 * ms, 1}}}}}, {{11, 6.25}}},
+        {"36 ms after a full step: that step's shares stand",
+         8,
+         {{1, {{11, {1000 * ms, 1}}}}, {0.036, {{11, {40 * ms, 1}}}}},
+         {{11, 12.5}}},
+        {"and once the minimum step has passed, over all of it",
+         8,
+         {{1, {{11, {1000 * ms, 1}}}}, {0.036, {{11, {40 * ms, 1}}}}, {0.084, {{11, {50 * ms, 1}}}}},
+         {{11, 9.375}}},
+        {"a tick more than the step: one processor per thread at most",
+         8,
+         {{1, {{11, {0, 1}}, {12, {0, 2}}}}, {0.1, {{11, {110 * ms, 1}}, {12, {210 * ms, 2}}}}},
+         {{11, 12.5}, {12, 25}}},
+        {"together never more than the machine",
+         2,
+         {{1, {{11, {0, 4}}, {12, {0, 4}}}}, {0.1, {{11, {150 * ms, 4}}, {12, {150 * ms, 4}}}}},
+         {{11, 50}, {12, 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeProcesses fake;
+        for (const Step& step : c.steps)
+            for (const auto& [pid, p] : step.added)
+                fake.processes[pid].threads = p.threads;
+        ProcessSampler s(fake, c.cores);
+        s.sample(now());
+        std::vector<ProcessGroup> groups;
+        for (const Step& step : c.steps) {
+            fake.clock += uint64_t(step.seconds * 1e9);
+            for (const auto& [pid, p] : step.added) {
+                fake.processes[pid].cpu += p.cpu;
+                fake.processes[pid].threads = p.threads;
+            }
+            groups = s.sample(now());
+        }
+        double total = 0;
+        for (const auto& [pid, share] : c.shares) {
+            const ProcessGroup* g = withPid(groups, pid);
+            ASSERT_NE(g, nullptr);
+            EXPECT_NEAR(g->cpu, share, 1e-9) << "pid " << pid;
+            total += g->cpu;
+        }
+        EXPECT_LE(total, 100 + 1e-9);
+    }
 }
 
 TEST(ProcessSamplerUntrusted, NothingIsProbedWithoutAccessibility) {

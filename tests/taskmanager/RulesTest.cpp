@@ -142,6 +142,24 @@ TEST(ProcessRows, HeatLevelsAndCellTexts) {
     }
 }
 
+// Names read as they are written: each bidirectional embedding, override or isolate shows as an
+// escape instead of reordering what follows it; other text, right-to-left letters included,
+// stays as it is.
+TEST(ProcessRows, BidirectionalControlsInNamesShowAsEscapes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"zq\u202Eevil.txt", "zq[U+202E]evil.txt"},
+        {"\u202Aa\u202Bb\u202Cc\u202Dd", "[U+202A]a[U+202B]b[U+202C]c[U+202D]d"},
+        {"x\u2066y\u2067z\u2068w\u2069", "x[U+2066]y[U+2067]z[U+2068]w[U+2069]"},
+        {"Safari", "Safari"},
+        {"\u05e9\u05dc\u05d5\u05dd \u2014 caf\u00e9", "\u05e9\u05dc\u05d5\u05dd \u2014 caf\u00e9"},
+        {"\u2029\u2065\u206A\u202F", "\u2029\u2065\u206A\u202F"},  // neighbours of the controls
+        {"\xE2\x80", "\xE2\x80"},                                  // a cut sequence is left alone
+        {"", ""},
+    };
+    for (const auto& [name, shown] : cases)
+        EXPECT_EQ(ProcessRows::shownName(name), shown) << name;
+}
+
 TEST(ProcessRows, BytesSwitchToGigabytesAtADecimalBillion) {
     struct {
         uint64_t bytes;

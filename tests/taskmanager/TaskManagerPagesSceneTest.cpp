@@ -117,6 +117,52 @@ TEST_F(TaskManagerPagesTest, PerformanceRowsChooseTheFigureOnRealSamples) {
     }
 }
 
+// The Memory statistics fit the page at its default width of 860 points, "Pressure" whole: their
+// spacing closes up. In a window at its narrowest the last ones wrap onto a second row below the
+// first; none reaches past the page's margin. Pictures of both, light and dark.
+TEST_F(TaskManagerPagesTest, StatisticsFitTheirRowOrWrap) {
+    tm().show(TaskPage::performance);
+    scene->wait(1.5);
+    ASSERT_NE(tm().performancePage(), nullptr);
+    const double defaultWidth = tm().window()->frame().width();
+    EXPECT_EQ(defaultWidth, 860);
+    auto check = [&](bool wraps, const std::string& picture) {
+        for (auto appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+            mac::AppearanceCenter::setSystem(appearance);
+            scene->settle();
+            PerformancePage* page = tm().performancePage();
+            page->choose(Kind::memory);
+            layout();
+            const double margin = page->bounds().width() - 20;
+            size_t columns = 0;
+            std::vector<std::string> names;
+            for (const mac::StackView* row : {page->stats.get(), page->statsWrapped.get()}) {
+                if (row->isHidden())
+                    continue;
+                for (const auto& column : row->arrangedSubviews()) {
+                    ++columns;
+                    const mac::Rect frame = column->convertTo(column->bounds(), page);
+                    EXPECT_LE(frame.maxX(), margin + 0.5) << columns;
+                    EXPECT_GE(frame.minY(), page->bigGraph->frame().maxY());
+                    EXPECT_LE(frame.maxY(), page->bounds().height());
+                }
+            }
+            EXPECT_EQ(columns, 5u);
+            EXPECT_EQ(page->statsWrapped->isHidden(), !wraps);
+            if (wraps) {
+                EXPECT_GE(page->statsWrapped->frame().minY(), page->stats->frame().maxY());
+            }
+            const std::string name =
+                picture + (appearance == mac::Appearance::aqua ? "-light" : "-dark") + ".png";
+            EXPECT_TRUE(mac::writeWindowPNG(*tm().window(), (output() / name).string()));
+        }
+    };
+    check(false, "performance-memory-860");
+    const mac::Rect frame = tm().window()->frame();
+    tm().window()->setFrame({frame.minX(), frame.minY(), tm().window()->minSize().width, frame.height()});
+    check(true, "performance-memory-narrowest");
+}
+
 TEST_F(TaskManagerPagesTest, PausedTagStandsOnTheTitlesBaseline) {
     tm().setUpdateSpeed(UpdateSpeed::paused);
     tm().show(TaskPage::performance);

@@ -8,6 +8,7 @@
 #include "main/core/keys/EventFlags.h"
 #include "main/core/look/BrandFont.h"
 #include "main/taskmanager/FitWrappingLabel.h"
+#include "main/taskmanager/ProcessCells.h"
 #include "main/taskmanager/ProcessesPage.h"
 #include "main/taskmanager/TaskManager.h"
 #include "main/taskmanager/TaskNavRow.h"
@@ -19,6 +20,7 @@
 #include "platform/sim/ui/HostWindows.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Rendering.h"
 #include "tests/taskmanager/Children.h"
 #include "tests/taskmanager/TaskManagerScene.h"
@@ -242,6 +244,72 @@ TEST_F(TaskManagerSceneTest, EndingBackgroundProcessesAsksFirst) {
     EXPECT_TRUE(endedA && endedB);
     scene->wait(1);
     EXPECT_EQ(rowOf(name), -1);
+}
+
+// A process that has ended and was not collected yet is shown as exited: greyed, no memory
+// figure, and End task says it has already ended and leaves the row as it was. Its name carries a
+// right-to-left override, shown as an escape so that the name reads as it is written.
+TEST_F(TaskManagerSceneTest, AnExitedProcessShowsAsExitedAndEndTaskSaysItEnded) {
+    const std::string tag = std::to_string(::getpid() % 100000) + "txt";
+    const pid_t zombie = children.zombie("zq\u202E" + tag);
+    ASSERT_GT(zombie, 0);
+    const std::string shown = "zq[U+202E]" + tag;
+    tm().show();
+    scene->settle();
+    search(tag);
+    auto exitedRow = [&] {
+        const int row = rowOf(shown);
+        return row >= 0 && tm().groups()[tm().rows()[row].group].exited ? row : -1;
+    };
+    for (int i = 0; i < 250 && exitedRow() < 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        scene->press(f5);
+        scene->settle();
+    }
+    const int row = exitedRow();
+    ASSERT_GE(row, 0) << "the zombie is listed under its escaped name";
+    mac::TableView& table = *page().table;
+    auto cell = [&](const std::string& column) {
+        for (const mac::TableColumn& c : table.columns())
+            if (c.identifier == column)
+                return table.dataSource().viewFor(c, row);
+        return std::shared_ptr<mac::View>();
+    };
+    auto memory = std::dynamic_pointer_cast<ValueCell>(cell("memory"));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->label().stringValue(), "");
+    auto name = cell("name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->accessibilityLabel(), shown + ", exited");
+
+    scene->click(rowPoint(row));
+    scene->settle();
+    ASSERT_EQ(tm().selectedKey(), tm().groups()[tm().rows()[row].group].key);
+    ASSERT_TRUE(page().endButton->isEnabled());
+    std::string said;
+    mac::sim::ModalScript::answerWindow([&said](mac::Window& alert) {
+        std::vector<mac::View*> views{alert.contentView()};
+        mac::Button* ok = nullptr;
+        while (!views.empty()) {
+            mac::View* v = views.back();
+            views.pop_back();
+            if (auto* field = dynamic_cast<mac::TextField*>(v))
+                said += field->stringValue() + "\n";
+            if (auto* button = dynamic_cast<mac::Button*>(v); button && button->title() == "OK")
+                ok = button;
+            for (const auto& child : v->subviews())
+                views.push_back(child.get());
+        }
+        if (ok)
+            ok->accessibilityPerformPress();
+    });
+    scene->click(centre(*page().endButton));
+    scene->settle();
+    ASSERT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u) << "an alert came and was answered";
+    EXPECT_NE(said.find("\u201c" + shown + "\u201d has already ended."), std::string::npos) << said;
+    scene->wait(1);
+    EXPECT_GE(exitedRow(), 0);
+    EXPECT_EQ(::kill(zombie, 0), 0) << "left for its parent to collect";
 }
 
 TEST_F(TaskManagerSceneTest, OurOwnGroupCannotBeEnded) {

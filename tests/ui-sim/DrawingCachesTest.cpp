@@ -112,5 +112,52 @@ TEST(DrawingCaches, WhatAnOpaqueWindowHidesIsSkippedWithoutChangingThePicture) {
     }
 }
 
+// A window's pictures reuse the memory of its last one once that is dropped. The reused memory
+// is cleared first: what the last picture drew and this one leaves clear stays clear. A picture
+// that is still held keeps its pixels; copies own theirs; a picture may outlive its window.
+TEST(DrawingCaches, AWindowsNextPictureReusesMemoryWithoutShowingTheLast) {
+    auto window = std::make_shared<Window>(Rect{0, 0, 40, 20}, StyleMask::borderless);
+    window->setOpaque(false);
+    window->setBackgroundColor(Color::clear());
+    auto content = make<View>(Rect{0, 0, 40, 20});
+    auto block = make<View>(Rect{0, 0, 20, 20});
+    block->setWantsLayer(true);
+    block->layer()->backgroundColor = RGBA{1, 0, 0, 1};
+    content->addSubview(block);
+    window->setContentView(content);
+    auto alphaAt = [](const Bitmap& b, int x, int y) { return b.pixel(x, y).a; };
+
+    Bitmap first = renderWindow(*window, 1);
+    EXPECT_EQ(alphaAt(first, 5, 10), 1);
+    EXPECT_EQ(alphaAt(first, 35, 10), 0);
+    const Bitmap copy = first;
+    first = {};  // its memory goes back to the window
+
+    block->setFrameOrigin({20, 0});
+    Bitmap second = renderWindow(*window, 1);
+    EXPECT_EQ(alphaAt(second, 5, 10), 0) << "the last picture's block must not show through";
+    EXPECT_EQ(alphaAt(second, 35, 10), 1);
+    EXPECT_EQ(alphaAt(copy, 5, 10), 1) << "a copy keeps its own pixels";
+
+    // While `second` is held, the next picture gets memory of its own.
+    block->setFrameOrigin({0, 0});
+    const Bitmap third = renderWindow(*window, 1);
+    EXPECT_EQ(alphaAt(second, 35, 10), 1);
+    EXPECT_EQ(alphaAt(third, 35, 10), 0);
+    EXPECT_EQ(alphaAt(third, 5, 10), 1);
+
+    // A picture of another size, and one that outlives its window.
+    window->setFrame({0, 0, 30, 20});
+    const Bitmap smaller = renderWindow(*window, 2);
+    EXPECT_EQ(smaller.width(), 60);
+    EXPECT_EQ(alphaAt(smaller, 10, 20), 1);
+    EXPECT_EQ(alphaAt(smaller, 50, 20), 0);
+    Bitmap kept = renderWindow(*window, 1);
+    window.reset();
+    content.reset();
+    EXPECT_EQ(alphaAt(kept, 5, 10), 1);
+    kept = {};
+}
+
 }  // namespace
 }  // namespace mac

@@ -1,11 +1,60 @@
 #include "platform/ui/Bitmap.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace mac {
 
 Bitmap::Bitmap(int width, int height)
     : width_(width > 0 ? width : 0),
       height_(height > 0 ? height : 0),
       pixels_(size_t(width_) * size_t(height_), 0) {}
+
+Bitmap::Bitmap(int width, int height, std::vector<uint32_t> storage, Recycler recycler)
+    : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0), pixels_(std::move(storage)) {
+    const size_t count = size_t(width_) * size_t(height_);
+    if (pixels_.size() == count)
+        std::fill(pixels_.begin(), pixels_.end(), 0u);
+    else
+        pixels_.assign(count, 0u);
+    recycler_ = std::move(recycler);
+}
+
+Bitmap::Bitmap(const Bitmap& other) : width_(other.width_), height_(other.height_), pixels_(other.pixels_) {}
+
+Bitmap::Bitmap(Bitmap&& other) noexcept
+    : width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      pixels_(std::move(other.pixels_)),
+      recycler_(std::move(other.recycler_)) {
+    other.pixels_.clear();
+    other.recycler_ = nullptr;
+}
+
+Bitmap& Bitmap::operator=(const Bitmap& other) {
+    if (this != &other)
+        *this = Bitmap(other);
+    return *this;
+}
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
+    if (this == &other)
+        return *this;
+    if (recycler_)
+        recycler_(std::move(pixels_));
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    pixels_ = std::move(other.pixels_);
+    recycler_ = std::move(other.recycler_);
+    other.pixels_.clear();
+    other.recycler_ = nullptr;
+    return *this;
+}
+
+Bitmap::~Bitmap() {
+    if (recycler_)
+        recycler_(std::move(pixels_));
+}
 
 RGBA Bitmap::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)

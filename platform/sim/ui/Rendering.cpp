@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "platform/sim/ui/CairoContext.h"
 #include "platform/sim/ui/ViewPainter.h"
@@ -15,6 +16,14 @@
 #include "platform/ui/Window.h"
 
 namespace mac {
+
+// A window's spare picture memory. A picture hands its memory back when it is dropped (on any
+// thread), and the window's next picture of the same size draws into it: a large picture drawn
+// into fresh memory costs more in page faults than in drawing.
+struct WindowBackingStore {
+    std::mutex lock;
+    std::vector<uint32_t> spare;
+};
 
 namespace {
 
@@ -65,7 +74,23 @@ Bitmap renderWindow(Window& window, double scale) {
     int w = int(f.width() * scale), h = int(f.height() * scale);
     if (w <= 0 || h <= 0)
         return {};
-    Bitmap bitmap(w, h);
+    auto& store = window.backingStore_;
+    if (!store)
+        store = std::make_shared<WindowBackingStore>();
+    std::vector<uint32_t> memory;
+    {
+        std::lock_guard<std::mutex> hold(store->lock);
+        memory.swap(store->spare);
+    }
+    if (memory.size() != size_t(w) * size_t(h))
+        memory = {};
+    Bitmap bitmap(w, h, std::move(memory),
+                  [weak = std::weak_ptr<WindowBackingStore>(store)](std::vector<uint32_t>&& pixels) {
+                      if (auto kept = weak.lock()) {
+                          std::lock_guard<std::mutex> hold(kept->lock);
+                          kept->spare = std::move(pixels);
+                      }
+                  });
     cairo_surface_t* surface = surfaceFor(bitmap);
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
