@@ -24,7 +24,7 @@ namespace cv {
 
 namespace {
 
-constexpr const char* finderID = "com.apple.finder";
+constexpr const char* addressBarFinderID = "com.apple.finder";
 constexpr double rowHeight = 24;
 constexpr double listGap = 2;
 constexpr double listIndent = 34;
@@ -186,7 +186,7 @@ void FinderAddressBar::showPanel() {
 // ---- Showing ----------------------------------------------------------------------------
 
 bool FinderAddressBar::showOverFinder() {
-    auto finders = mac::RunningApplication::withBundleIdentifier(finderID);
+    auto finders = mac::RunningApplication::withBundleIdentifier(addressBarFinderID);
     if (finders.empty())
         return false;
     finderPID_ = finders.front().processIdentifier();

@@ -11,7 +11,7 @@ namespace cv {
 
 namespace {
 
-constexpr double top = 10, bottom = 10, leading = 12, trailing = 7, minHeight = 62;
+constexpr double kindCardTop = 10, kindCardBottom = 10, kindCardLeading = 12, kindCardTrailing = 7, kindCardMinHeight = 62;
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void KindCard::setSelected(bool selected) {
 }
 
 double KindCard::heightForWidth(double) const {
-    return std::max(minHeight, column_->heightForWidth(width_ - leading - trailing) + top + bottom);
+    return std::max(kindCardMinHeight, column_->heightForWidth(width_ - kindCardLeading - kindCardTrailing) + kindCardTop + kindCardBottom);
 }
 
 mac::Size KindCard::fittingSize() const {
@@ -55,10 +55,10 @@ mac::Size KindCard::fittingSize() const {
 
 void KindCard::layout() {
     const mac::Rect b = bounds();
-    const double width = std::max(0.0, b.width() - leading - trailing);
+    const double width = std::max(0.0, b.width() - kindCardLeading - kindCardTrailing);
     const double height = column_->heightForWidth(width);
-    const double y = isFlipped() ? b.minY() + top : b.maxY() - top - height;
-    column_->setFrame({b.minX() + leading, y, width, height});
+    const double y = isFlipped() ? b.minY() + kindCardTop : b.maxY() - kindCardTop - height;
+    column_->setFrame({b.minX() + kindCardLeading, y, width, height});
     mac::View::layout();
 }
 

@@ -35,7 +35,7 @@ std::string firstCharacters(const std::string& text, size_t count) {
     return text.substr(0, i);
 }
 
-constexpr double textWidth = 322;
+constexpr double updatedTextWidth = 322;
 constexpr double cardWidth = 388;
 constexpr double maxScrollHeight = 360;
 
@@ -151,9 +151,9 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
         text.append(parts.text, {.font = mac::Font::system(12), .color = mac::Color::secondaryLabel()});
         auto field = mac::TextField::wrappingLabel("");
         field->setAttributedStringValue(text);
-        field->setPreferredMaxLayoutWidth(textWidth);
-        field->setFixedWidth(textWidth);
-        const double wanted = std::ceil(field->heightForWidth(textWidth)) + 2;
+        field->setPreferredMaxLayoutWidth(updatedTextWidth);
+        field->setFixedWidth(updatedTextWidth);
+        const double wanted = std::ceil(field->heightForWidth(updatedTextWidth)) + 2;
         field->setFixedHeight(wanted);
 
         auto row = mac::StackView::make(mac::LayoutAxis::horizontal,

@@ -24,7 +24,7 @@ namespace cv {
 
 namespace {
 
-std::string upper(std::string text) {
+std::string whatsNewUpper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return c < 0x80 ? char(std::toupper(c)) : char(c); });
     return text;
@@ -148,7 +148,7 @@ std::shared_ptr<mac::View> WhatsNewController::content() {
         if (!release.date.empty())
             heading += " · " + release.date;
         auto headingLabel =
-            label(upper(heading), mac::Font::system(11, mac::FontWeight::semibold), headingOrange());
+            label(whatsNewUpper(heading), mac::Font::system(11, mac::FontWeight::semibold), headingOrange());
         auto headingBox = std::make_shared<FlippedView>();
         headingLabel->setFrameOrigin({4, 0});
         headingLabel->setFrameSize(headingLabel->fittingSize());

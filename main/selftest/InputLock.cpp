@@ -10,7 +10,7 @@ namespace {
 
 using T = mac::EventType;
 
-constexpr uint64_t modifierMask =
+constexpr uint64_t lockModifierMask =
     mac::EventFlag::shift | mac::EventFlag::control | mac::EventFlag::option | mac::EventFlag::command;
 
 }  // namespace
@@ -31,7 +31,7 @@ void InputLock::start(mac::Date, uint64_t heldModifiers) {
     escPresses_.clear();
     heldKeys_ = held_.keys();
     heldButtons_ = held_.buttons();
-    heldModifiers_ = heldModifiers & modifierMask;
+    heldModifiers_ = heldModifiers & lockModifierMask;
     if (timer_)
         timer_->invalidate();
     std::weak_ptr<bool> alive = alive_;
@@ -71,7 +71,7 @@ bool InputLock::blocks(T type, const mac::Event& event, mac::Date now) {
         HeldInput::setButton(heldButtons_, buttonOf(type, event), false))
         return false;
     if (type == T::flagsChanged) {
-        const uint64_t flags = event.flags() & modifierMask;
+        const uint64_t flags = event.flags() & lockModifierMask;
         if ((flags & ~heldModifiers_) == 0 && flags != heldModifiers_) {
             heldModifiers_ = flags;
             return false;

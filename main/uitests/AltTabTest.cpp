@@ -25,10 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t none = 0;
+using scriptedKeys::none;
 using scriptedKeys::controlOption;
-constexpr uint64_t optionFlag = 0x80000;
-constexpr uint64_t commandFlag = 0x100000;
+constexpr uint64_t optionFlag = scriptedKeys::option;
+constexpr uint64_t commandFlag = scriptedKeys::command;
 constexpr uint16_t leftOption = 58;
 
 const char* const switchName = "Alt-Tab switches to the previous window";

@@ -5,6 +5,7 @@
 #include "main/app/AppDelegate.h"
 #include "main/selftest/DetailText.h"
 #include "main/uitests/ExclusionLift.h"
+#include "main/uitests/ScriptedKeys.h"
 #include "platform/AtomicFile.h"
 #include "platform/Events.h"
 #include "platform/FileLocations.h"
@@ -19,11 +20,11 @@ using Elements = std::vector<mac::AXElement>;
 
 namespace {
 
-constexpr uint64_t none = 0;
-constexpr uint64_t command = mac::EventFlag::command;
-constexpr uint64_t option = mac::EventFlag::option;
-constexpr uint64_t control = mac::EventFlag::control;
-constexpr uint64_t shift = mac::EventFlag::shift;
+using scriptedKeys::none;
+using scriptedKeys::command;
+using scriptedKeys::option;
+using scriptedKeys::control;
+using scriptedKeys::shift;
 
 void writeText(const fs::path& file, std::string_view text) {
     mac::writeFileAtomically(file, text);

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using scriptedKeys::controlOption;
-constexpr uint64_t shiftControlOption = 0xE0000;
+constexpr uint64_t shiftControlOption = scriptedKeys::controlOptionShift;
 
 const char* const opened = "TextEdit opened for grab and move";
 const char* const moves = "Grab and move: ⌃⌥ + drag inside a window moves it";

@@ -87,7 +87,7 @@ std::string describeElementAt(mac::Point at) {
            hit->get<std::string>("AXTitle").value_or("") + "'";
 }
 
-std::string frontmostID() {
+std::string frontmostBundleID() {
     auto front = mac::Workspace::frontmostApplication();
     return front && front->bundleIdentifier() ? *front->bundleIdentifier() : "?";
 }
@@ -226,7 +226,7 @@ void NewItemTest::finderMenuCheck(const fs::path& folder) {
         log.check(menuCheck, false,
                   "no menu appeared; clicked " + std::to_string(static_cast<int64_t>(at.x)) + "," +
                       std::to_string(static_cast<int64_t>(at.y)) + " in " + DetailText::rect(integral) +
-                      ", under the pointer: " + under + ", front: " + frontmostID());
+                      ", under the pointer: " + under + ", front: " + frontmostBundleID());
         return;
     }
 

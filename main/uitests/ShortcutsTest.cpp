@@ -19,9 +19,9 @@ namespace K = mac::KeyCode;
 
 namespace {
 
-constexpr uint64_t none = 0;
-constexpr uint64_t command = 0x100000;
-constexpr uint64_t controlShift = 0x60000;
+using scriptedKeys::none;
+using scriptedKeys::command;
+using scriptedKeys::controlShift;
 using scriptedKeys::controlOption;
 
 constexpr const char* activityMonitorID = "com.apple.ActivityMonitor";

@@ -7,6 +7,7 @@
 #include "main/selftest/DetailText.h"
 #include "main/taskmanager/CPUTileView.h"
 #include "main/uitests/TextEditDocuments.h"
+#include "main/uitests/ScriptedKeys.h"
 #include "platform/DockTile.h"
 #include "platform/FileLocations.h"
 #include "platform/KeyCodes.h"
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t controlShift = 0x60000;
+using scriptedKeys::controlShift;
 
 const char* const opensName = "Ctrl+Shift+Esc opens Task Manager";
 const char* const listName = "Task Manager lists running apps with their memory";

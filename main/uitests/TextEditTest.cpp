@@ -22,15 +22,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t none = 0;
-constexpr uint64_t shift = 0x20000;
-constexpr uint64_t control = 0x40000;
-constexpr uint64_t option = 0x80000;
-constexpr uint64_t command = 0x100000;
-constexpr uint64_t function = 0x800000;
+using scriptedKeys::none;
+using scriptedKeys::shift;
+using scriptedKeys::control;
+using scriptedKeys::option;
+using scriptedKeys::command;
+using scriptedKeys::function;
 using scriptedKeys::controlOption;
 using scriptedKeys::controlOptionShift;
-constexpr uint64_t controlCommand = 0x140000;
+using scriptedKeys::controlCommand;
 
 std::string frameText(const std::optional<mac::Rect>& frame) {
     return frame ? DetailText::rect(*frame) : "?";

@@ -8,12 +8,13 @@
 #include "platform/KeyCodes.h"
 #include "platform/sim/apps/Finder.h"
 #include "tests/app/AppScene.h"
+#include "tests/support/Modifiers.h"
 
 namespace cv {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr uint64_t C = Flag::control;
+using cv::test::modifiers::C;
 
 class FinderKeysSceneTest : public test::AppScene {
   protected:

@@ -21,12 +21,15 @@
 #include "platform/sim/apps/TestApps.h"
 #include "platform/sim/apps/TextEdit.h"
 #include "tests/app/AppScene.h"
+#include "tests/support/Modifiers.h"
 
 namespace cv {
 namespace {
 
 using mac::TextRange;
-constexpr uint64_t S = Flag::shift, C = Flag::control, O = Flag::option;
+using cv::test::modifiers::S;
+using cv::test::modifiers::C;
+using cv::test::modifiers::O;
 
 class InputSceneTest : public test::AppScene {
   protected:

@@ -17,12 +17,14 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/app/AppScene.h"
+#include "tests/support/Modifiers.h"
 
 namespace cv {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr uint64_t C = Flag::control, O = Flag::option;
+using cv::test::modifiers::C;
+using cv::test::modifiers::O;
 
 fs::path picture(const std::string& name) {
     fs::path folder = fs::path(CORVALEN_BUILD_DIR) / "test-output" / "input";

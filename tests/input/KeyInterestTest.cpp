@@ -16,12 +16,16 @@
 #include "platform/KeyCodes.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/input/FakeEnvironment.h"
+#include "tests/support/Modifiers.h"
 
 namespace cv {
 namespace {
 
 using T = mac::EventType;
-constexpr uint64_t S = Flag::shift, C = Flag::control, O = Flag::option, M = Flag::command;
+using cv::test::modifiers::S;
+using cv::test::modifiers::C;
+using cv::test::modifiers::O;
+using cv::test::modifiers::M;
 
 // An address bar over a file panel in every application, so the panel keys have work to do.
 struct EveryPanelBar : AddressBar {

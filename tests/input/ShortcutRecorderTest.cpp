@@ -8,12 +8,16 @@
 #include "main/core/shortcuts/Shortcuts.h"
 #include "platform/KeyCodes.h"
 #include "tests/core/CoreFixture.h"
+#include "tests/support/Modifiers.h"
 
 namespace cv {
 namespace {
 
 using A = ShortcutAction;
-constexpr uint64_t S = Flag::shift, C = Flag::control, O = Flag::option, M = Flag::command;
+using cv::test::modifiers::S;
+using cv::test::modifiers::C;
+using cv::test::modifiers::O;
+using cv::test::modifiers::M;
 constexpr int64_t f5 = 96, k = 40;
 
 struct Press {

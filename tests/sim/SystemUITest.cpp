@@ -10,14 +10,17 @@
 #include "platform/Workspace.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/SystemUI.h"
+#include "tests/support/Modifiers.h"
 
 using namespace mac;
 using mac::sim::Scene;
 
 namespace {
 
-constexpr uint64_t shift = EventFlag::shift, control = EventFlag::control, option = EventFlag::option,
-                   command = EventFlag::command;
+using cv::test::modifiers::command;
+using cv::test::modifiers::control;
+using cv::test::modifiers::option;
+using cv::test::modifiers::shift;
 
 std::map<std::string, int> onScreenOwners() {
     std::map<std::string, int> counts;

@@ -15,6 +15,7 @@
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/apps/TextEdit.h"
+#include "tests/support/Modifiers.h"
 
 using namespace mac;
 using mac::sim::Scene;
@@ -23,7 +24,8 @@ using mac::sim::TextView;
 
 namespace {
 
-constexpr uint64_t shift = EventFlag::shift, command = EventFlag::command;
+using cv::test::modifiers::shift;
+using cv::test::modifiers::command;
 
 class TextEditMouseTest : public ::testing::Test {
   public:

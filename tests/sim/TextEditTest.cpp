@@ -10,6 +10,7 @@
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/apps/TextEdit.h"
+#include "tests/support/Modifiers.h"
 
 using namespace mac;
 using mac::sim::Scene;
@@ -17,7 +18,9 @@ using mac::sim::TextEdit;
 
 namespace {
 
-constexpr uint64_t shift = EventFlag::shift, option = EventFlag::option, command = EventFlag::command;
+using cv::test::modifiers::shift;
+using cv::test::modifiers::option;
+using cv::test::modifiers::command;
 
 class TextEditTest : public ::testing::Test {
   protected:

@@ -14,11 +14,12 @@
 #include "platform/ui/GlassEffectView.h"
 #include "platform/ui/VisualEffectView.h"
 #include "tests/switcher/SwitcherScene.h"
+#include "tests/support/Modifiers.h"
 
 namespace cv {
 namespace {
 
-constexpr uint64_t O = Flag::option;
+using cv::test::modifiers::O;
 
 TEST(PreviewLayoutTest, OneRowFirstThenRowsOfMinimumWidth) {
     struct Row {

@@ -17,11 +17,15 @@
 #include "platform/sim/apps/TestApps.h"
 #include "platform/sim/apps/TextEdit.h"
 #include "tests/switcher/SwitcherScene.h"
+#include "tests/support/Modifiers.h"
 
 namespace cv {
 namespace {
 
-constexpr uint64_t O = Flag::option, S = Flag::shift, C = Flag::control, Cmd = Flag::command;
+using cv::test::modifiers::O;
+using cv::test::modifiers::S;
+using cv::test::modifiers::C;
+constexpr uint64_t Cmd = Flag::command;
 
 class SwitcherSceneTest : public test::SwitcherScene {
   protected:

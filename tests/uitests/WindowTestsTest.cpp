@@ -118,14 +118,14 @@ TEST_F(WindowTestsTest, OnCommandTabTheLeftCommandKeyIsHeld) {
 }
 
 // A part run before the test under scrutiny, changing what the test finds.
-SelfTestPart before(std::function<void(const fs::path&)> body) {
+SelfTestPart beforeRun(std::function<void(const fs::path&)> body) {
     return {"before", std::move(body), true, {}};
 }
 
 TEST_F(WindowTestsTest, AltTabSkipsWhatItCannotSet) {
     secondScreen();
     launch();
-    delegate->selfTest.setParts({before([this](const fs::path& folder) {
+    delegate->selfTest.setParts({beforeRun([this](const fs::path& folder) {
                                      delegate->core.switches.setOn(Fix::snapAssist, false);
                                      // The third document cannot be written, so it never opens.
                                      fs::create_directories(folder / "window-c.txt" / "inside");
@@ -221,7 +221,7 @@ TEST_F(WindowTestsTest, KeepOnTopAndVolumeSkipWhatTheyCannotDo) {
         }));
     scene->desktop().volumeAdjustable = true;
     delegate->selfTest.setParts(
-        {before([this](const fs::path&) { delegate->core.switches.setOn(Fix::wheelVolume, false); }),
+        {beforeRun([this](const fs::path&) { delegate->core.switches.setOn(Fix::wheelVolume, false); }),
          VolumeTest::part(*delegate)});
     EXPECT_EQ(run({"before", "volume"}),
               (std::vector<std::string>{

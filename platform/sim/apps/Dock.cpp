@@ -15,7 +15,7 @@
 namespace mac::sim {
 
 namespace {
-constexpr uint32_t itemBase = 1;
+constexpr uint32_t dockItemBase = 1;
 }
 
 Dock::Dock() : SimApp(bundleID, "Dock", ActivationPolicy::prohibited) {}
@@ -240,7 +240,7 @@ std::vector<uint32_t> Dock::axChildren(uint32_t window, uint32_t element) const 
     std::vector<uint32_t> out;
     if (window == window_ && element == 0)
         for (size_t i = 0; i < items().size(); ++i)
-            out.push_back(itemBase + static_cast<uint32_t>(i));
+            out.push_back(dockItemBase + static_cast<uint32_t>(i));
     return out;
 }
 
@@ -251,7 +251,7 @@ AXResult<AXValue> Dock::axAttribute(uint32_t window, uint32_t element, std::stri
         return name == "AXRole" ? AXResult<AXValue>(AXValue(std::string("AXList")))
                                 : AXError::attributeUnsupported;
     auto list = items();
-    size_t i = element - itemBase;
+    size_t i = element - dockItemBase;
     if (i >= list.size())
         return AXError::invalidUIElement;
     const Item& item = list[i];
@@ -279,11 +279,11 @@ AXResult<AXValue> Dock::axAttribute(uint32_t window, uint32_t element, std::stri
 }
 
 AXError Dock::axPerformAction(uint32_t window, uint32_t element, std::string_view action) {
-    if (window != window_ || element < itemBase)
+    if (window != window_ || element < dockItemBase)
         return AXError::actionUnsupported;
     if (action != "AXPress")
         return AXError::actionUnsupported;
-    press(element - itemBase);
+    press(element - dockItemBase);
     return AXError::success;
 }
 
@@ -295,7 +295,7 @@ uint32_t Dock::axElementAt(uint32_t window, Point local) const {
     auto list = items();
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].frame.contains(global))
-            return itemBase + static_cast<uint32_t>(i);
+            return dockItemBase + static_cast<uint32_t>(i);
     return 0;
 }
 
