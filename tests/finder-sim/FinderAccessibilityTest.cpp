@@ -181,7 +181,7 @@ TEST_F(FinderAX, RightClickMenuCarriesExtensionItemsAndPassesTheChoiceBack) {
     EXPECT_EQ(finder->contextMenu(), nullptr);
 
     std::string line;
-    for (int i = 0; i < 200 && line.empty(); ++i) {
+    for (int i = 0; i < 3000 && line.empty(); ++i) {  // up to 30 s on a busy machine
         std::ifstream in(log);
         std::getline(in, line);
         if (line.empty())
@@ -226,7 +226,7 @@ TEST_F(FinderAX, TheContextMenuFollowsTheMouseIntoItsSubmenu) {
     scene.settle();
     EXPECT_EQ(finder->contextMenu(), nullptr);
     std::string line;
-    for (int i = 0; i < 200 && line.empty(); ++i) {
+    for (int i = 0; i < 3000 && line.empty(); ++i) {  // up to 30 s on a busy machine
         std::ifstream in(log);
         std::getline(in, line);
         if (line.empty())

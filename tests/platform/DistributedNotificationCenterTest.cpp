@@ -15,6 +15,7 @@
 
 #include "platform/RunLoop.h"
 #include "platform/sim/NotificationDatagram.h"
+#include "platform/sim/NotificationSocket.h"
 
 extern char** environ;
 
@@ -32,6 +33,9 @@ class DistributedNotificationTest : public ::testing::Test {
         ASSERT_TRUE(::mkdtemp(pattern.data()));
         home = pattern;
         ::setenv("CORVALEN_HOME", home.c_str(), 1);
+        // The session folder of a home an earlier test booted in this process would win over
+        // CORVALEN_HOME: this process listens where the shell tool posts.
+        mac::sim::setNotificationFolder((home / ".session" / "notifications").string());
         socketPath = (home / ".session" / "notifications" / (std::to_string(::getpid()) + ".sock")).string();
     }
     void TearDown() override { fs::remove_all(home); }

@@ -284,12 +284,15 @@ TEST_F(WindowRestoreScene, OnlyTheActiveWindowOrThePointerLightsTheButtons) {
         scene.settle();
         const Image now = full();
         EXPECT_EQ(differing(partial(), now, {0, 0, 1440, 900}), 0);
-        if (scene.windows().window(a))
+        if (scene.windows().window(a)) {
             EXPECT_EQ(closeButton(a), s.a);
-        if (const auto* w = scene.windows().window(b); w && scene.windows().isOnScreen(*w))
+        }
+        if (const auto* w = scene.windows().window(b); w && scene.windows().isOnScreen(*w)) {
             EXPECT_EQ(closeButton(b), s.b);
-        if (const auto* w = scene.windows().window(b2); w && scene.windows().isOnScreen(*w))
+        }
+        if (const auto* w = scene.windows().window(b2); w && scene.windows().isOnScreen(*w)) {
             EXPECT_EQ(closeButton(b2), s.b2);
+        }
     }
 }
 

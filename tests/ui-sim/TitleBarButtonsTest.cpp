@@ -1,5 +1,5 @@
 // The close, minimise and zoom buttons of a titled window, as the simulated toolkit draws them: in
-// their colours only where the window's style offers them.
+// their colours only where the window's style offers them (on the key window).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +42,8 @@ TEST(TitleBarButtons, OnlyTheButtonsAStyleOffersAreDrawnInColour) {
             auto window = std::make_shared<Window>(Rect{100, 100, 300, 200}, row.style, true);
             window->setAppearance(appearance);
             window->setContentView(make<View>());
+            // The key window's buttons are lit; an inactive window's are grey whatever its style.
+            window->makeKeyAndOrderFront();
             const Bitmap picture = renderWindow(*window, 2);
             const bool expected[3] = {row.close, row.minimise, row.zoom};
             for (int i = 0; i < 3; ++i)
