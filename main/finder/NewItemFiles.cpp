@@ -173,8 +173,9 @@ int openCreationFolder(const fs::path& home, const fs::path& folder) {
     }
     if (!parts) {
         // A folder deeper than the system's path limit is opened one component at a time.
-        return beyondPathLimit(folder) ? openFolderByComponents(folder)
-                                       : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return beyondPathLimit(folder)
+                   ? openFolderByComponents(folder)
+                   : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     Fd current{::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     for (const auto& part : *parts) {

@@ -11,7 +11,8 @@ namespace cv {
 
 namespace {
 
-constexpr double kindCardTop = 10, kindCardBottom = 10, kindCardLeading = 12, kindCardTrailing = 7, kindCardMinHeight = 62;
+constexpr double kindCardTop = 10, kindCardBottom = 10, kindCardLeading = 12, kindCardTrailing = 7,
+                 kindCardMinHeight = 62;
 
 }  // namespace
 
@@ -46,7 +47,8 @@ void KindCard::setSelected(bool selected) {
 }
 
 double KindCard::heightForWidth(double) const {
-    return std::max(kindCardMinHeight, column_->heightForWidth(width_ - kindCardLeading - kindCardTrailing) + kindCardTop + kindCardBottom);
+    return std::max(kindCardMinHeight, column_->heightForWidth(width_ - kindCardLeading - kindCardTrailing) +
+                                           kindCardTop + kindCardBottom);
 }
 
 mac::Size KindCard::fittingSize() const {

@@ -82,7 +82,8 @@ void SelfTestHooks::pressEscapeThreeTimes() {
 std::string SelfTestHooks::statusLine() const {
     auto flag = [](const std::function<bool()>& read) { return read && read() ? "true" : "false"; };
     const mac::Bundle& bundle = mac::Bundle::main();
-    return hookTimestampUtc() + " accessibility=" + (mac::Accessibility::isProcessTrusted() ? "true" : "false") +
+    return hookTimestampUtc() +
+           " accessibility=" + (mac::Accessibility::isProcessTrusted() ? "true" : "false") +
            " screenRecording=" + flag(environment_.previewsPermitted) +
            " previews=" + flag(environment_.previewsEnabled) + " tap=" + flag(environment_.tapInstalled) +
            " build=" + bundle.version().value_or("?") + " path=" + bundle.bundlePath().string() + "\n";

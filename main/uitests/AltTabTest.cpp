@@ -13,8 +13,8 @@
 #include "main/switcher/WindowList.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/ScreenOrder.h"
-#include "main/uitests/TextEditDocuments.h"
 #include "main/uitests/ScriptedKeys.h"
+#include "main/uitests/TextEditDocuments.h"
 #include "platform/KeyCodes.h"
 #include "platform/Screens.h"
 #include "platform/Utf8.h"
@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using scriptedKeys::none;
 using scriptedKeys::controlOption;
+using scriptedKeys::none;
 constexpr uint64_t optionFlag = scriptedKeys::option;
 constexpr uint64_t commandFlag = scriptedKeys::command;
 constexpr uint16_t leftOption = 58;

@@ -20,10 +20,10 @@ using Elements = std::vector<mac::AXElement>;
 
 namespace {
 
-using scriptedKeys::none;
 using scriptedKeys::command;
-using scriptedKeys::option;
 using scriptedKeys::control;
+using scriptedKeys::none;
+using scriptedKeys::option;
 using scriptedKeys::shift;
 
 void writeText(const fs::path& file, std::string_view text) {

@@ -8,8 +8,8 @@
 #include "main/selftest/DetailText.h"
 #include "main/switcher/WindowPreviews.h"
 #include "main/uitests/ExclusionLift.h"
-#include "main/uitests/TextEditDocuments.h"
 #include "main/uitests/ScriptedKeys.h"
+#include "main/uitests/TextEditDocuments.h"
 #include "platform/KeyCodes.h"
 
 namespace cv {

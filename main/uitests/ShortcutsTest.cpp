@@ -19,10 +19,10 @@ namespace K = mac::KeyCode;
 
 namespace {
 
-using scriptedKeys::none;
 using scriptedKeys::command;
-using scriptedKeys::controlShift;
 using scriptedKeys::controlOption;
+using scriptedKeys::controlShift;
+using scriptedKeys::none;
 
 constexpr const char* activityMonitorID = "com.apple.ActivityMonitor";
 

@@ -10,8 +10,8 @@
 #include "main/selftest/DetailText.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/ScreenOrder.h"
-#include "main/uitests/TextEditDocuments.h"
 #include "main/uitests/ScriptedKeys.h"
+#include "main/uitests/TextEditDocuments.h"
 #include "platform/KeyCodes.h"
 #include "platform/Screens.h"
 #include "platform/Utf8.h"
@@ -22,15 +22,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using scriptedKeys::none;
-using scriptedKeys::shift;
-using scriptedKeys::control;
-using scriptedKeys::option;
 using scriptedKeys::command;
-using scriptedKeys::function;
+using scriptedKeys::control;
+using scriptedKeys::controlCommand;
 using scriptedKeys::controlOption;
 using scriptedKeys::controlOptionShift;
-using scriptedKeys::controlCommand;
+using scriptedKeys::function;
+using scriptedKeys::none;
+using scriptedKeys::option;
+using scriptedKeys::shift;
 
 std::string frameText(const std::optional<mac::Rect>& frame) {
     return frame ? DetailText::rect(*frame) : "?";

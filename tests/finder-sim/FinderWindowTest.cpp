@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/Workspace.h"
+#include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/FinderClipboard.h"
-#include "platform/sim/DesktopRenderer.h"
 #include "tests/finder-sim/FinderSceneFixture.h"
 
 using namespace finder_test;
@@ -81,8 +81,8 @@ TEST_F(FinderScene, TheRenameFieldDrawsItsSelectionAndCaret) {
     const uint32_t window = finder->keyWindow();
     auto accentPixels = [&] {
         const auto* w = scene.windows().window(window);
-        const mac::Image img = mac::sim::DesktopRenderer::renderWindow(*w, int(w->frame.width()),
-                                                                       int(w->frame.height()));
+        const mac::Image img =
+            mac::sim::DesktopRenderer::renderWindow(*w, int(w->frame.width()), int(w->frame.height()));
         int count = 0;
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x)

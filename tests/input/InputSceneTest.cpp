@@ -26,10 +26,10 @@
 namespace cv {
 namespace {
 
-using mac::TextRange;
-using cv::test::modifiers::S;
 using cv::test::modifiers::C;
 using cv::test::modifiers::O;
+using cv::test::modifiers::S;
+using mac::TextRange;
 
 class InputSceneTest : public test::AppScene {
   protected:

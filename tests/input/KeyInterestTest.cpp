@@ -22,10 +22,10 @@ namespace cv {
 namespace {
 
 using T = mac::EventType;
-using cv::test::modifiers::S;
 using cv::test::modifiers::C;
-using cv::test::modifiers::O;
 using cv::test::modifiers::M;
+using cv::test::modifiers::O;
+using cv::test::modifiers::S;
 
 // An address bar over a file panel in every application, so the panel keys have work to do.
 struct EveryPanelBar : AddressBar {

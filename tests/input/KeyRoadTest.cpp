@@ -15,10 +15,10 @@ namespace {
 
 using T = mac::EventType;
 using F = Fix::Value;
-using cv::test::modifiers::S;
 using cv::test::modifiers::C;
-using cv::test::modifiers::O;
 using cv::test::modifiers::M;
+using cv::test::modifiers::O;
+using cv::test::modifiers::S;
 constexpr uint64_t caps = mac::EventFlag::capsLock, fn = Flag::secondaryFn, pad = Flag::numericPad;
 constexpr uint64_t arrow = arrowFlags;
 

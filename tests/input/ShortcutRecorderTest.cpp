@@ -14,10 +14,10 @@ namespace cv {
 namespace {
 
 using A = ShortcutAction;
-using cv::test::modifiers::S;
 using cv::test::modifiers::C;
-using cv::test::modifiers::O;
 using cv::test::modifiers::M;
+using cv::test::modifiers::O;
+using cv::test::modifiers::S;
 constexpr int64_t f5 = 96, k = 40;
 
 struct Press {

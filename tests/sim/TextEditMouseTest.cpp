@@ -24,8 +24,8 @@ using mac::sim::TextView;
 
 namespace {
 
-using cv::test::modifiers::shift;
 using cv::test::modifiers::command;
+using cv::test::modifiers::shift;
 
 class TextEditMouseTest : public ::testing::Test {
   public:

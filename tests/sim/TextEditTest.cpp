@@ -18,9 +18,9 @@ using mac::sim::TextEdit;
 
 namespace {
 
-using cv::test::modifiers::shift;
-using cv::test::modifiers::option;
 using cv::test::modifiers::command;
+using cv::test::modifiers::option;
+using cv::test::modifiers::shift;
 
 class TextEditTest : public ::testing::Test {
   protected:

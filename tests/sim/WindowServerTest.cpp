@@ -44,9 +44,9 @@ TEST_F(Desktop, DraggingATitleBarMovesTheWindowAndDraggingContentDoesNot) {
     EXPECT_EQ(frame(a).origin, (Point{220, 180}));
     // Only the pointer's moves reach the application; the press, drags and release are the
     // window server's.
-    EXPECT_TRUE(std::all_of(app->mouse.begin(), app->mouse.end(),
-                            [](const Event& e) { return e.type() == EventType::mouseMoved; }))
-        << "a title-bar drag is the window server's";
+    EXPECT_TRUE(std::all_of(app->mouse.begin(), app->mouse.end(), [](const Event& e) {
+        return e.type() == EventType::mouseMoved;
+    })) << "a title-bar drag is the window server's";
 
     scene.drag({600, 400}, {700, 450});
     EXPECT_EQ(frame(b).origin, (Point{300, 200}));

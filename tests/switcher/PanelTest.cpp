@@ -13,8 +13,8 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/GlassEffectView.h"
 #include "platform/ui/VisualEffectView.h"
-#include "tests/switcher/SwitcherScene.h"
 #include "tests/support/Modifiers.h"
+#include "tests/switcher/SwitcherScene.h"
 
 namespace cv {
 namespace {

@@ -16,15 +16,15 @@
 #include "platform/sim/SimSound.h"
 #include "platform/sim/apps/TestApps.h"
 #include "platform/sim/apps/TextEdit.h"
-#include "tests/switcher/SwitcherScene.h"
 #include "tests/support/Modifiers.h"
+#include "tests/switcher/SwitcherScene.h"
 
 namespace cv {
 namespace {
 
+using cv::test::modifiers::C;
 using cv::test::modifiers::O;
 using cv::test::modifiers::S;
-using cv::test::modifiers::C;
 constexpr uint64_t Cmd = Flag::command;
 
 class SwitcherSceneTest : public test::SwitcherScene {

@@ -19,7 +19,8 @@ namespace mac::sim {
 
 namespace {
 
-constexpr uint64_t kTextEditMods = EventFlag::shift | EventFlag::control | EventFlag::option | EventFlag::command;
+constexpr uint64_t kTextEditMods =
+    EventFlag::shift | EventFlag::control | EventFlag::option | EventFlag::command;
 constexpr Size kDocumentSize{600, 450};
 constexpr Size kSheetSize{480, 260};
 constexpr Size kGoToSize{440, 120};
