@@ -224,6 +224,7 @@ TEST(TextEditAutosave, DocumentsSaveThemselvesOnCloseAndQuit) {
             app->newDocument();
         scene.settle();
         const uint32_t window = app->keyWindow();
+        const auto pid = app->pid();  // the app is gone after a quit
         scene.press(KeyCode::down, command);
         scene.type(" More");
         scene.settle();
@@ -259,7 +260,7 @@ TEST(TextEditAutosave, DocumentsSaveThemselvesOnCloseAndQuit) {
             continue;
         }
         // Quit without a question; the next launch brings the text back, untitled.
-        EXPECT_EQ(scene.desktop().app(app->pid()), nullptr);
+        EXPECT_EQ(scene.desktop().app(pid), nullptr);
         app = &scene.launch<TextEdit>();
         scene.settle();
         ASSERT_NE(app->keyWindow(), 0u);
