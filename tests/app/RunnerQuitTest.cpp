@@ -24,6 +24,7 @@
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
 #include "tests/support/FileText.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -34,13 +35,7 @@ using cv::test::fileText;
 
 // `seconds` bounds only a failure, tripled for a slow sanitizer build on a busy machine.
 bool waitForRunner(const std::function<bool()>& done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * 3);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
+    return cv::test::waitUntil(done, seconds * 3);
 }
 
 // The runner as a child process with its output in a file; killed when still running at the end.

@@ -7,6 +7,7 @@
 #include "platform/Accessibility.h"
 #include "platform/sim/apps/FinderSyncHost.h"
 #include "tests/finder-sim/FinderSceneFixture.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace finder_test;
 using mac::AXElement;
@@ -181,12 +182,13 @@ TEST_F(FinderAX, RightClickMenuCarriesExtensionItemsAndPassesTheChoiceBack) {
     EXPECT_EQ(finder->contextMenu(), nullptr);
 
     std::string line;
-    for (int i = 0; i < 3000 && line.empty(); ++i) {  // up to 30 s on a busy machine
-        std::ifstream in(log);
-        std::getline(in, line);
-        if (line.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    cv::test::waitUntil(
+        [&] {
+            std::ifstream in(log);
+            std::getline(in, line);
+            return !line.empty();
+        },
+        30);
     EXPECT_NE(line.find("\"tag\":\"text\""), std::string::npos) << line;
     EXPECT_NE(line.find("quote\\\" and\\nline"), std::string::npos) << line;
 }
@@ -226,12 +228,13 @@ TEST_F(FinderAX, TheContextMenuFollowsTheMouseIntoItsSubmenu) {
     scene.settle();
     EXPECT_EQ(finder->contextMenu(), nullptr);
     std::string line;
-    for (int i = 0; i < 3000 && line.empty(); ++i) {  // up to 30 s on a busy machine
-        std::ifstream in(log);
-        std::getline(in, line);
-        if (line.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    cv::test::waitUntil(
+        [&] {
+            std::ifstream in(log);
+            std::getline(in, line);
+            return !line.empty();
+        },
+        30);
     EXPECT_NE(line.find("\"tag\":\"text\""), std::string::npos) << line;
 
     // A click on "New" opens the submenu at once and leaves the menu open.

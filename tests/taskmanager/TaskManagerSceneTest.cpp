@@ -22,6 +22,7 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Rendering.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/taskmanager/Children.h"
 #include "tests/taskmanager/TaskManagerScene.h"
 
@@ -236,11 +237,13 @@ TEST_F(TaskManagerSceneTest, EndingBackgroundProcessesAsksFirst) {
     scene->settle();
     ASSERT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u);
     bool endedA = false, endedB = false;
-    for (int i = 0; i < 250 && !(endedA && endedB); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        endedA = endedA || children.ended(a);
-        endedB = endedB || children.ended(b);
-    }
+    test::waitUntil(
+        [&] {
+            endedA = endedA || children.ended(a);
+            endedB = endedB || children.ended(b);
+            return endedA && endedB;
+        },
+        30);
     EXPECT_TRUE(endedA && endedB);
     scene->wait(1);
     EXPECT_EQ(rowOf(name), -1);
@@ -261,11 +264,13 @@ TEST_F(TaskManagerSceneTest, AnExitedProcessShowsAsExitedAndEndTaskSaysItEnded) 
         const int row = rowOf(shown);
         return row >= 0 && tm().groups()[tm().rows()[row].group].exited ? row : -1;
     };
-    for (int i = 0; i < 250 && exitedRow() < 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        scene->press(f5);
-        scene->settle();
-    }
+    test::waitUntil(
+        [&] {
+            scene->press(f5);
+            scene->settle();
+            return exitedRow() >= 0;
+        },
+        30);
     const int row = exitedRow();
     ASSERT_GE(row, 0) << "the zombie is listed under its escaped name";
     mac::TableView& table = *page().table;

@@ -25,6 +25,7 @@
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
 #include "tests/support/FileText.h"
+#include "tests/support/WaitUntil.h"
 
 // Last: the X11 headers define macros that clash with other names.
 #include <X11/Xlib.h>
@@ -40,14 +41,7 @@ using cv::test::fileText;
 // `seconds` bounds only a failure: the limit is tripled because the sanitizer build on a loaded
 // machine runs several times slower than a plain one.
 bool waitFor(const std::function<bool()>& done, double seconds) {
-    seconds *= 3;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
+    return cv::test::waitUntil(done, seconds * 3);
 }
 
 // A child process with its output in files; killed when still running at the end.
