@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cv {
+namespace {
+
+// The folders of main/ form layers: a folder includes only folders below it, so no two folders
+// include each other, directly or around a loop. This reads every `#include "main/..."` line in
+// main/ and names each include that closes a loop, with the files that make it.
+
+// For each pair of folders (from, to), the files of `from` that include a header of `to`.
+using FolderLayersEdges = std::map<std::pair<std::string, std::string>, std::set<std::string>>;
+
+FolderLayersEdges folderLayersReadMain(const std::filesystem::path& main) {
+    static const std::regex includeLine(R"(^\s*#\s*include\s*"main/([A-Za-z0-9_]+)/)");
+    FolderLayersEdges edges;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(main)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".h" && extension != ".cpp")
+            continue;
+        const std::filesystem::path relative = std::filesystem::relative(entry.path(), main);
+        const std::string from = relative.begin()->string();
+        std::ifstream in(entry.path());
+        std::string line;
+        std::smatch match;
+        while (std::getline(in, line)) {
+            if (!std::regex_search(line, match, includeLine))
+                continue;
+            const std::string to = match[1].str();
+            if (to != from)
+                edges[{from, to}].insert("main/" + relative.generic_string());
+        }
+    }
+    return edges;
+}
+
+// The includes that lie on a loop: from → to where `to` reaches `from` again.
+std::set<std::pair<std::string, std::string>> folderLayersLoops(const FolderLayersEdges& edges) {
+    std::map<std::string, std::set<std::string>> next;
+    for (const auto& [pair, files] : edges)
+        next[pair.first].insert(pair.second);
+    auto reaches = [&](const std::string& start, const std::string& goal) {
+        std::set<std::string> seen{start};
+        std::vector<std::string> todo{start};
+        while (!todo.empty()) {
+            const std::string folder = todo.back();
+            todo.pop_back();
+            if (folder == goal)
+                return true;
+            for (const auto& to : next[folder])
+                if (seen.insert(to).second)
+                    todo.push_back(to);
+        }
+        return false;
+    };
+    std::set<std::pair<std::string, std::string>> loops;
+    for (const auto& [pair, files] : edges)
+        if (reaches(pair.second, pair.first))
+            loops.insert(pair);
+    return loops;
+}
+
+TEST(FolderLayers, FindsEveryIncludeThatClosesALoop) {
+    auto edgesOf = [](std::vector<std::pair<std::string, std::string>> pairs) {
+        FolderLayersEdges edges;
+        for (const auto& pair : pairs)
+            edges[pair].insert("main/" + pair.first + "/A.cpp");
+        return edges;
+    };
+    using Pairs = std::set<std::pair<std::string, std::string>>;
+    struct Row {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> edges;
+        Pairs loops;
+    } rows[] = {
+        {"layers", {{"app", "settings"}, {"settings", "blocks"}, {"blocks", "core"}, {"app", "core"}}, {}},
+        {"two folders",
+         {{"settings", "onboarding"}, {"onboarding", "settings"}, {"settings", "core"}},
+         {{"settings", "onboarding"}, {"onboarding", "settings"}}},
+        {"around a loop",
+         {{"app", "selftest"}, {"selftest", "switcher"}, {"switcher", "app"}, {"app", "core"}},
+         {{"app", "selftest"}, {"selftest", "switcher"}, {"switcher", "app"}}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(folderLayersLoops(edgesOf(row.edges)), row.loops) << row.what;
+}
+
+TEST(FolderLayers, MainFoldersIncludeOnlyFoldersBelowThem) {
+    // Includes still allowed to close a loop while the layering is being finished, each with
+    // the reason it is still there. A new loop fails; so does an entry that no longer closes one.
+    const std::map<std::pair<std::string, std::string>, std::string> stillAllowed = {
+        {{"settings", "onboarding"}, "the settings pages show the update, welcome and feedback controls"},
+        {{"onboarding", "settings"}, "onboarding's windows use the settings window's cards and blocks"},
+        {{"settings", "taskmanager"}, "the settings backup and fix cards read the task manager's settings"},
+        {{"taskmanager", "settings"}, "the task manager uses the settings window's switch, colours, cards"},
+        {{"app", "selftest"}, "the owner builds the self-test"},
+        {{"selftest", "app"}, "the self-test drives the owner through AppDelegate"},
+        {{"app", "uitests"}, "the owner builds the UI explorer and the scripted tests"},
+        {{"uitests", "app"}, "the UI explorer and scripted tests drive the owner through AppDelegate"},
+        {{"uitests", "selftest"}, "closes a loop through app while uitests includes AppDelegate"},
+    };
+
+    const FolderLayersEdges edges = folderLayersReadMain(std::filesystem::path(CORVALEN_SOURCE_DIR) / "main");
+    ASSERT_FALSE(edges.empty());
+    const auto loops = folderLayersLoops(edges);
+    for (const auto& pair : loops) {
+        if (stillAllowed.count(pair))
+            continue;
+        std::ostringstream files;
+        for (const auto& file : edges.at(pair))
+            files << "\n    " << file;
+        ADD_FAILURE() << "main/" << pair.first << " includes main/" << pair.second << ", which includes main/"
+                      << pair.first << " again (directly or around a loop), in:" << files.str();
+    }
+    for (const auto& [pair, reason] : stillAllowed)
+        EXPECT_TRUE(loops.count(pair)) << "main/" << pair.first << " -> main/" << pair.second
+                                       << " no longer closes a loop: take it off the list";
+}
+
+}  // namespace
+}  // namespace cv
