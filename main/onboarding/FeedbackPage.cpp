@@ -3,6 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "main/blocks/InsetView.h"
+#include "main/blocks/PageBlocks.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/LayerColours.h"
 #include "main/onboarding/Base64.h"
@@ -10,8 +12,6 @@
 #include "main/onboarding/OutsideText.h"
 #include "main/onboarding/SiteRequest.h"
 #include "main/onboarding/TextScrollView.h"
-#include "main/settings/InsetView.h"
-#include "main/settings/PageBlocks.h"
 #include "main/settings/SettingsController.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"

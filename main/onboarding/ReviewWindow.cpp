@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "main/blocks/InsetView.h"
+#include "main/blocks/PageBlocks.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/LayerColours.h"
 #include "main/onboarding/ProductSite.h"
@@ -9,8 +11,6 @@
 #include "main/onboarding/ReviewPrompt.h"
 #include "main/onboarding/SiteRequest.h"
 #include "main/onboarding/TextScrollView.h"
-#include "main/settings/InsetView.h"
-#include "main/settings/PageBlocks.h"
 #include "main/settings/SettingsController.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "main/blocks/InsetView.h"
+#include "main/blocks/PageBlocks.h"
 #include "main/onboarding/PasteboardImage.h"
-#include "main/settings/InsetView.h"
-#include "main/settings/PageBlocks.h"
 #include "platform/Workspace.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/Window.h"

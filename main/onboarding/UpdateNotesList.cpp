@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "main/blocks/FlippedView.h"
 #include "main/onboarding/WhatsNewController.h"
-#include "main/settings/FlippedView.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/TextField.h"
 

@@ -1,12 +1,12 @@
 #include "main/settings/GeneralPage.h"
 
+#include "main/blocks/ClosureSwitch.h"
 #include "main/core/app/Core.h"
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/Pause.h"
 #include "main/core/look/AppAppearance.h"
 #include "main/onboarding/NewsEmails.h"
 #include "main/onboarding/WelcomeController.h"
-#include "main/settings/ClosureSwitch.h"
 #include "main/settings/PageControls.h"
 #include "main/settings/SettingsBackup.h"
 #include "main/settings/SettingsController.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "main/blocks/FlippedView.h"
+#include "main/blocks/InsetView.h"
 #include "main/core/app/Core.h"
 #include "main/core/fixes/Pause.h"
 #include "main/core/look/BrandFont.h"
@@ -11,8 +13,6 @@
 #include "main/onboarding/FeedbackPage.h"
 #include "main/placement/DragSnap.h"
 #include "main/placement/KeepOnTop.h"
-#include "main/settings/FlippedView.h"
-#include "main/settings/InsetView.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "platform/ui/ImageView.h"

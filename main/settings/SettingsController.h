@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "main/blocks/PageBlocks.h"
+#include "main/blocks/WindowPalette.h"
 #include "main/core/fixes/Fix.h"
 #include "main/settings/FixCards.h"
 #include "main/settings/GeneralPage.h"
 #include "main/settings/HelpPage.h"
 #include "main/settings/NavRow.h"
-#include "main/settings/PageBlocks.h"
 #include "main/settings/SettingsSection.h"
 #include "main/settings/SettingsServices.h"
 #include "main/settings/UpdatePage.h"
 #include "main/settings/UsagePage.h"
-#include "main/settings/WindowPalette.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/ScrollView.h"

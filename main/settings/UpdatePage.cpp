@@ -1,5 +1,6 @@
 #include "main/settings/UpdatePage.h"
 
+#include "main/blocks/WindowPalette.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/onboarding/ProductSite.h"
@@ -8,7 +9,6 @@
 #include "main/onboarding/WhatsNewController.h"
 #include "main/settings/PageControls.h"
 #include "main/settings/SettingsController.h"
-#include "main/settings/WindowPalette.h"
 #include "platform/Bundle.h"
 #include "platform/DateFormat.h"
 #include "platform/RunLoop.h"

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "main/blocks/InsetView.h"
+#include "main/blocks/WindowPalette.h"
 #include "main/core/app/Core.h"
 #include "main/core/fixes/Usage.h"
 #include "main/core/look/TimeText.h"
 #include "main/settings/FoldRow.h"
-#include "main/settings/InsetView.h"
 #include "main/settings/PageControls.h"
 #include "main/settings/SettingsController.h"
 #include "main/settings/UsageBar.h"
-#include "main/settings/WindowPalette.h"
 #include "platform/DateFormat.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/StackView.h"

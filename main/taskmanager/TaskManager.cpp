@@ -4,9 +4,9 @@
 #include <cmath>
 #include <csignal>
 
+#include "main/blocks/SidebarColour.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/look/LayerColours.h"
-#include "main/settings/SidebarColour.h"
 #include "main/taskmanager/CPUTileView.h"
 #include "main/taskmanager/MeterTip.h"
 #include "main/taskmanager/PerformancePage.h"

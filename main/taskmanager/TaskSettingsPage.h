@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "main/settings/ClosureSwitch.h"
+#include "main/blocks/ClosureSwitch.h"
 #include "main/taskmanager/TaskManagerSettings.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/SegmentedControl.h"

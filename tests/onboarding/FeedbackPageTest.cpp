@@ -1,11 +1,11 @@
 #include "main/onboarding/FeedbackPage.h"
 
 #include "main/app/AppDelegate.h"
+#include "main/blocks/InsetView.h"
+#include "main/blocks/PageBlocks.h"
 #include "main/onboarding/Base64.h"
 #include "main/onboarding/FeedbackColours.h"
 #include "main/onboarding/PasteboardImage.h"
-#include "main/settings/InsetView.h"
-#include "main/settings/PageBlocks.h"
 #include "main/settings/SettingsController.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "main/blocks/InfoButton.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/core/shortcuts/ShortcutField.h"
 #include "main/core/shortcuts/Shortcuts.h"
 #include "main/placement/PinnedWindow.h"
 #include "main/settings/FoldRow.h"
-#include "main/settings/InfoButton.h"
 #include "main/settings/KeyBadge.h"
 #include "platform/Accessibility.h"
 #include "platform/Preferences.h"

@@ -2,10 +2,10 @@
 // event stream: the running state, start at login, appearance, the newsletter, pausing and the
 // apps where Corvalen is off.
 
+#include "main/blocks/ClosureSwitch.h"
 #include "main/core/fixes/Pause.h"
 #include "main/onboarding/NewsEmails.h"
 #include "main/onboarding/ProductSite.h"
-#include "main/settings/ClosureSwitch.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimLoginItem.h"

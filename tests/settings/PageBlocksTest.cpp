@@ -1,10 +1,10 @@
 // The settings pages' building blocks, the key tables and the page list, as data and views.
 
+#include "main/blocks/ClosureSwitch.h"
+#include "main/blocks/InfoButton.h"
+#include "main/blocks/KeyListView.h"
+#include "main/blocks/PageBlocks.h"
 #include "main/core/shortcuts/Shortcuts.h"
-#include "main/settings/ClosureSwitch.h"
-#include "main/settings/InfoButton.h"
-#include "main/settings/KeyListView.h"
-#include "main/settings/PageBlocks.h"
 #include "main/settings/SettingsController.h"
 #include "main/taskmanager/TaskManagerSettings.h"
 #include "platform/Preferences.h"

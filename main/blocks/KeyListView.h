@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "main/settings/KeyList.h"
+#include "main/blocks/KeyList.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/View.h"
 

@@ -1,4 +1,4 @@
-#include "main/settings/KeyList.h"
+#include "main/blocks/KeyList.h"
 
 #include "main/core/shortcuts/Shortcuts.h"
 

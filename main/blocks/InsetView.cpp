@@ -1,4 +1,4 @@
-#include "main/settings/InsetView.h"
+#include "main/blocks/InsetView.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "main/settings/SidebarColour.h"
+#include "main/blocks/SidebarColour.h"
 
 namespace cv {
 

@@ -1,4 +1,4 @@
-#include "main/settings/WindowPalette.h"
+#include "main/blocks/WindowPalette.h"
 
 namespace cv {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/settings/KeyList.h"
+#include "main/blocks/KeyList.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/StackView.h"

@@ -1,12 +1,12 @@
-#include "main/settings/PageBlocks.h"
+#include "main/blocks/PageBlocks.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "main/settings/InfoButton.h"
-#include "main/settings/InsetView.h"
-#include "main/settings/KeyListView.h"
-#include "main/settings/WindowPalette.h"
+#include "main/blocks/InfoButton.h"
+#include "main/blocks/InsetView.h"
+#include "main/blocks/KeyListView.h"
+#include "main/blocks/WindowPalette.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/Separator.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/settings/SidebarColour.h"
+#include "main/blocks/SidebarColour.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Color.h"
 

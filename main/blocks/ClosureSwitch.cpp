@@ -1,4 +1,4 @@
-#include "main/settings/ClosureSwitch.h"
+#include "main/blocks/ClosureSwitch.h"
 
 namespace cv {
 

@@ -1,6 +1,6 @@
-#include "main/settings/InfoButton.h"
+#include "main/blocks/InfoButton.h"
 
-#include "main/settings/WindowPalette.h"
+#include "main/blocks/WindowPalette.h"
 #include "platform/ui/Picture.h"
 
 namespace cv {

@@ -1,9 +1,9 @@
-#include "main/settings/KeyListView.h"
+#include "main/blocks/KeyListView.h"
 
+#include "main/blocks/InsetView.h"
+#include "main/blocks/PageBlocks.h"
+#include "main/blocks/WindowPalette.h"
 #include "main/core/look/LayerColours.h"
-#include "main/settings/InsetView.h"
-#include "main/settings/PageBlocks.h"
-#include "main/settings/WindowPalette.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/StackView.h"
 #include "platform/ui/TextField.h"
