@@ -1,7 +1,7 @@
 #include "main/onboarding/AboutWindow.h"
 
+#include "main/blocks/AppIcon.h"
 #include "main/core/look/BrandFont.h"
-#include "main/onboarding/AppIcon.h"
 #include "main/onboarding/LinkRow.h"
 #include "main/onboarding/ProductSite.h"
 #include "main/onboarding/WhatsNewController.h"

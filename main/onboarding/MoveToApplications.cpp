@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "main/onboarding/AppIcon.h"
+#include "main/blocks/AppIcon.h"
 #include "main/onboarding/WhatsNewController.h"
 #include "platform/Bundle.h"
 #include "platform/ChildProcess.h"

@@ -1,8 +1,8 @@
 #include "main/onboarding/ReviewNoteController.h"
 
+#include "main/blocks/AppIcon.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
-#include "main/onboarding/AppIcon.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/StackView.h"
 #include "platform/ui/TextField.h"

@@ -1,8 +1,8 @@
 #include "main/onboarding/UpdateWindow.h"
 
+#include "main/blocks/AppIcon.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
-#include "main/onboarding/AppIcon.h"
 #include "main/onboarding/UpdateNotesList.h"
 #include "main/settings/SettingsController.h"
 #include "platform/Workspace.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "main/blocks/AppIcon.h"
 #include "main/blocks/FlippedView.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
-#include "main/onboarding/AppIcon.h"
 #include "main/settings/SettingsController.h"
 #include "platform/Workspace.h"
 #include "platform/ui/ImageView.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "main/blocks/AppIcon.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/look/LayerColours.h"
-#include "main/onboarding/AppIcon.h"
 #include "main/onboarding/NewsEmails.h"
 #include "main/settings/SettingsController.h"
 #include "main/switcher/WindowPreviews.h"

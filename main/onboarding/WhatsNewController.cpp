@@ -4,10 +4,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "main/blocks/AppIcon.h"
 #include "main/blocks/FlippedView.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
-#include "main/onboarding/AppIcon.h"
 #include "main/onboarding/UpdatedWindow.h"
 #include "main/settings/SettingsController.h"
 #include "platform/Bundle.h"

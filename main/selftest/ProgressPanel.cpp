@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "main/blocks/AppIcon.h"
 #include "main/core/app/SelfTestState.h"
-#include "main/onboarding/AppIcon.h"
 #include "platform/Screens.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"

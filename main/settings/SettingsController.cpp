@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "main/blocks/AppIcon.h"
 #include "main/blocks/FlippedView.h"
 #include "main/blocks/InsetView.h"
 #include "main/core/app/Core.h"
@@ -9,7 +10,6 @@
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/LayerColours.h"
 #include "main/finder/DesktopArrange.h"
-#include "main/onboarding/AppIcon.h"
 #include "main/onboarding/FeedbackPage.h"
 #include "main/placement/DragSnap.h"
 #include "main/placement/KeepOnTop.h"

@@ -1,4 +1,4 @@
-#include "main/onboarding/AppIcon.h"
+#include "main/blocks/AppIcon.h"
 
 #include "main/core/look/BrandFont.h"
 #include "platform/Bundle.h"
