@@ -7,6 +7,7 @@
 #include "main/blocks/InsetView.h"
 #include "main/blocks/KeyListView.h"
 #include "main/blocks/WindowPalette.h"
+#include "main/core/look/LayerColours.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/Separator.h"
@@ -54,6 +55,16 @@ std::vector<mac::View*> descendants(const mac::View& view) {
         out.insert(out.end(), below.begin(), below.end());
     }
     return out;
+}
+
+std::shared_ptr<mac::View> cardBox(std::shared_ptr<mac::View> view) {
+    auto card = std::make_shared<InsetView>(std::move(view), mac::EdgeInsets{});
+    card->setWantsLayer(true);
+    card->layer()->cornerRadius = 10;
+    card->layer()->borderWidth = 1;
+    LayerColours::paint(card, cardColour(), cardBorder());
+    card->setFrameSize(card->fittingSize());
+    return card;
 }
 
 std::shared_ptr<mac::View> flexibleSpace() {

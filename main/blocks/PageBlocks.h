@@ -79,6 +79,11 @@ class PageBlocks {
 // Every view below `view`: its subviews in order, then each subview's own descendants.
 std::vector<mac::View*> descendants(const mac::View& view);
 
+// A card around `view` (rounded, hairline border) for windows that are not rebuilt when the
+// appearance changes: its colours follow the application's appearance. The card takes the
+// view's size and sets no width of its own.
+std::shared_ptr<mac::View> cardBox(std::shared_ptr<mac::View> view);
+
 // A plain view that takes the free width of a row.
 std::shared_ptr<mac::View> flexibleSpace();
 

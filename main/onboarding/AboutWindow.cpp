@@ -1,11 +1,11 @@
 #include "main/onboarding/AboutWindow.h"
 
 #include "main/blocks/AppIcon.h"
+#include "main/blocks/PageBlocks.h"
 #include "main/core/look/BrandFont.h"
 #include "main/onboarding/LinkRow.h"
 #include "main/onboarding/ProductSite.h"
 #include "main/onboarding/WhatsNewController.h"
-#include "main/settings/SettingsController.h"
 #include "platform/Bundle.h"
 #include "platform/WebRequest.h"
 #include "platform/Workspace.h"
@@ -85,7 +85,7 @@ std::shared_ptr<mac::View> AboutWindow::content() {
         rows->addArrangedSubview(std::make_shared<LinkRow>(link.title, link.detail, std::move(link.action)));
     }
     rows->setFixedWidth(width);
-    auto card = SettingsController::cardBox(rows);
+    auto card = cardBox(rows);
     card->setFixedWidth(width);
 
     auto footer = mac::TextField::wrappingLabel(

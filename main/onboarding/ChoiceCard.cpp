@@ -1,6 +1,6 @@
 #include "main/onboarding/ChoiceCard.h"
 
-#include "main/settings/SettingsController.h"
+#include "main/blocks/PageBlocks.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/TextField.h"

@@ -12,7 +12,6 @@
 #include "main/onboarding/OutsideText.h"
 #include "main/onboarding/SiteRequest.h"
 #include "main/onboarding/TextScrollView.h"
-#include "main/settings/SettingsController.h"
 #include "platform/Bundle.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Preferences.h"
@@ -218,7 +217,7 @@ std::shared_ptr<mac::View> FeedbackPage::makeView(double width) {
                               })});
     reviewRow->setAlignment(mac::StackAlignment::centre);
     reviewRow->setEdgeInsets({11, 14, 11, 12});
-    auto reviewCard = SettingsController::cardBox(reviewRow);
+    auto reviewCard = cardBox(reviewRow);
 
     auto intro = mac::TextField::wrappingLabel(
         "Messages go straight to the person who makes Corvalen, and every one is read.");

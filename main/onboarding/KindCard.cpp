@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "main/settings/SettingsController.h"
+#include "main/blocks/PageBlocks.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TextField.h"

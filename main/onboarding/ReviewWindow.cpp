@@ -11,7 +11,6 @@
 #include "main/onboarding/ReviewPrompt.h"
 #include "main/onboarding/SiteRequest.h"
 #include "main/onboarding/TextScrollView.h"
-#include "main/settings/SettingsController.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "platform/ui/ImageView.h"
@@ -129,8 +128,7 @@ void ReviewWindow::show() {
 }
 
 std::shared_ptr<mac::View> ReviewWindow::padded(std::shared_ptr<mac::View> view, double vertical) {
-    auto card = SettingsController::cardBox(
-        std::make_shared<InsetView>(view, mac::EdgeInsets{vertical, 12, vertical, 12}));
+    auto card = cardBox(std::make_shared<InsetView>(view, mac::EdgeInsets{vertical, 12, vertical, 12}));
     card->setFixedWidth(width);
     return card;
 }

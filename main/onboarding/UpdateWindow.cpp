@@ -1,10 +1,10 @@
 #include "main/onboarding/UpdateWindow.h"
 
 #include "main/blocks/AppIcon.h"
+#include "main/blocks/PageBlocks.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/onboarding/UpdateNotesList.h"
-#include "main/settings/SettingsController.h"
 #include "platform/Workspace.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/StackView.h"
@@ -54,7 +54,7 @@ void UpdateWindow::present(Stage stage, const std::string& title, const std::str
     column->setSpacing(6);
 
     if (!notes.empty()) {
-        auto card = SettingsController::cardBox(std::make_shared<UpdateNotesList>(notes, textWidth, 160));
+        auto card = cardBox(std::make_shared<UpdateNotesList>(notes, textWidth, 160));
         card->setFixedWidth(textWidth);
         column->addArrangedSubview(card);
     }

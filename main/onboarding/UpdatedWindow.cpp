@@ -5,9 +5,9 @@
 
 #include "main/blocks/AppIcon.h"
 #include "main/blocks/FlippedView.h"
+#include "main/blocks/PageBlocks.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
-#include "main/settings/SettingsController.h"
 #include "platform/Workspace.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -162,7 +162,7 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
         row->setSpacing(12);
         row->setEdgeInsets({10, 12, 13, 12});
         row->setFixedWidth(cardWidth);
-        auto card = SettingsController::cardBox(row);
+        auto card = cardBox(row);
         card->setFixedWidth(cardWidth);
         cards->addArrangedSubview(card);
         cardSizes_.push_back({wanted, field, card});

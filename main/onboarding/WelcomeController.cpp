@@ -4,11 +4,11 @@
 #include <cctype>
 
 #include "main/blocks/AppIcon.h"
+#include "main/blocks/PageBlocks.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/look/LayerColours.h"
 #include "main/onboarding/NewsEmails.h"
-#include "main/settings/SettingsController.h"
 #include "main/switcher/WindowPreviews.h"
 #include "main/switcher/WindowSwitcher.h"
 #include "platform/Accessibility.h"
@@ -500,7 +500,7 @@ std::shared_ptr<mac::View> WelcomeController::donePage() {
     choices->setCustomSpacing(10, *login);
     choices->setEdgeInsets({11, 14, 11, 14});
     choices->setFixedWidth(contentWidth);
-    auto card = SettingsController::cardBox(choices);
+    auto card = cardBox(choices);
     card->setFixedWidth(contentWidth);
     add(*stack, card, 20);
 
@@ -661,7 +661,7 @@ std::shared_ptr<mac::View> WelcomeController::box(const std::vector<std::shared_
         stack->addArrangedSubview(views[i]);
     }
     stack->setFixedWidth(contentWidth);
-    auto card = SettingsController::cardBox(stack);
+    auto card = cardBox(stack);
     card->setFixedWidth(contentWidth);
     return card;
 }

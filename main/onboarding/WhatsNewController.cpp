@@ -6,10 +6,10 @@
 
 #include "main/blocks/AppIcon.h"
 #include "main/blocks/FlippedView.h"
+#include "main/blocks/PageBlocks.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/onboarding/UpdatedWindow.h"
-#include "main/settings/SettingsController.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
@@ -162,7 +162,7 @@ std::shared_ptr<mac::View> WhatsNewController::content() {
         for (const auto& note : release.notes)
             notes->addArrangedSubview(noteRow(note));
         notes->setFixedWidth(420);
-        auto card = SettingsController::cardBox(notes);
+        auto card = cardBox(notes);
         card->setFixedWidth(420);
         if (!list->arrangedSubviews().empty())
             list->setCustomSpacing(18, *list->arrangedSubviews().back());

@@ -4,11 +4,9 @@
 
 #include "main/blocks/AppIcon.h"
 #include "main/blocks/FlippedView.h"
-#include "main/blocks/InsetView.h"
 #include "main/core/app/Core.h"
 #include "main/core/fixes/Pause.h"
 #include "main/core/look/BrandFont.h"
-#include "main/core/look/LayerColours.h"
 #include "main/finder/DesktopArrange.h"
 #include "main/onboarding/FeedbackPage.h"
 #include "main/placement/DragSnap.h"
@@ -92,16 +90,6 @@ SettingsController::~SettingsController() {
     appearanceWatch_.reset();
     if (window_)
         window_->close();
-}
-
-std::shared_ptr<mac::View> SettingsController::cardBox(std::shared_ptr<mac::View> view) {
-    auto card = std::make_shared<InsetView>(std::move(view), mac::EdgeInsets{});
-    card->setWantsLayer(true);
-    card->layer()->cornerRadius = 10;
-    card->layer()->borderWidth = 1;
-    LayerColours::paint(card, cardColour(), cardBorder());
-    card->setFrameSize(card->fittingSize());
-    return card;
 }
 
 double SettingsController::windowHeight() {

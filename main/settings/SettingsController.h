@@ -53,11 +53,6 @@ class SettingsController {
     SettingsController(const SettingsController&) = delete;
     SettingsController& operator=(const SettingsController&) = delete;
 
-    // A card around `view` (rounded, hairline border) for windows that are not rebuilt when the
-    // appearance changes: its colours follow the application's appearance. The card takes the
-    // view's size and sets no width of its own.
-    static std::shared_ptr<mac::View> cardBox(std::shared_ptr<mac::View> view);
-
     // The window's height on the main screen now.
     static double windowHeight();
 

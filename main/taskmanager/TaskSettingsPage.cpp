@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "main/settings/SettingsController.h"
+#include "main/blocks/PageBlocks.h"
 #include "main/taskmanager/FitWrappingLabel.h"
 #include "main/taskmanager/TMFont.h"
 #include "platform/ui/Separator.h"
@@ -109,7 +109,7 @@ std::shared_ptr<mac::View> card(std::vector<std::shared_ptr<mac::View>> rows) {
             stack->addArrangedSubview(std::make_shared<RowSeparator>());
         stack->addArrangedSubview(rows[i]);
     }
-    return SettingsController::cardBox(stack);
+    return cardBox(stack);
 }
 
 }  // namespace

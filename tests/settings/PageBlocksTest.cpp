@@ -68,7 +68,7 @@ TEST_F(PageBlocksTest, PaletteColoursFollowTheAppearanceTheyAreResolvedIn) {
 
 TEST_F(PageBlocksTest, BoxedCardsKeepTheirColoursAndCardBoxesRepaint) {
     auto boxed = blocks.boxed(box(100, 20));
-    auto card = SettingsController::cardBox(box(100, 20));
+    auto card = cardBox(box(100, 20));
     EXPECT_EQ(boxed->fixedWidth(), PageBlocks::groupWidth);
     EXPECT_FALSE(card->fixedWidth()) << "a card box sets no width";
     EXPECT_EQ(card->frame().size, (mac::Size{100, 20}));
