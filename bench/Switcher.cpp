@@ -11,8 +11,8 @@
 
 #include "main/switcher/LivePreviews.h"
 #include "main/switcher/SwitcherPanel.h"
-#include "main/switcher/WindowList.h"
-#include "main/switcher/WindowPreviews.h"
+#include "main/windows/WindowList.h"
+#include "main/windows/WindowPreviews.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/PreferenceStore.h"

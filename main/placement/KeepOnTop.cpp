@@ -8,7 +8,7 @@
 #include "main/core/app/Coordinates.h"
 #include "main/core/fixes/Pause.h"
 #include "main/placement/PinnedWindow.h"
-#include "main/switcher/WindowPreviews.h"
+#include "main/windows/WindowPreviews.h"
 #include "platform/Preferences.h"
 #include "platform/Sound.h"
 #include "platform/WindowList.h"

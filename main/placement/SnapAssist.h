@@ -11,7 +11,7 @@
 #include "main/core/keys/KeyStep.h"
 #include "main/core/keys/PointerWatcher.h"
 #include "main/placement/DragSnap.h"
-#include "main/switcher/SwitchableWindow.h"
+#include "main/windows/SwitchableWindow.h"
 #include "platform/Accessibility.h"
 #include "platform/Geometry.h"
 #include "platform/RunLoop.h"

@@ -14,7 +14,7 @@
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RestoreJournal.h"
 #include "main/switcher/SwitcherLayoutChecks.h"
-#include "main/switcher/WindowList.h"
+#include "main/windows/WindowList.h"
 #include "platform/Events.h"
 #include "platform/LogFiles.h"
 #include "platform/Preferences.h"

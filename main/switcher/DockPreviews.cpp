@@ -10,7 +10,7 @@
 #include "main/core/look/DarkPanel.h"
 #include "main/core/look/RoundedMask.h"
 #include "main/switcher/SwitcherPanel.h"
-#include "main/switcher/WindowList.h"
+#include "main/windows/WindowList.h"
 #include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/ui/Font.h"

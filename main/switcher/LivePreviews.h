@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "main/switcher/SwitchableWindow.h"
-#include "main/switcher/WindowPreviews.h"
+#include "main/windows/SwitchableWindow.h"
+#include "main/windows/WindowPreviews.h"
 #include "platform/DispatchQueue.h"
 #include "platform/RunLoop.h"
 #include "platform/WindowCapture.h"

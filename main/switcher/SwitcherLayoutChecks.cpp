@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "main/switcher/WindowList.h"
+#include "main/windows/WindowList.h"
 #include "platform/Screens.h"
 
 namespace cv {

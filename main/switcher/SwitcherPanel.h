@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "main/switcher/SwitchableWindow.h"
 #include "main/switcher/SwitcherTile.h"
+#include "main/windows/SwitchableWindow.h"
 #include "platform/Screens.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/TextField.h"

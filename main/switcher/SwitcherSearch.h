@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/switcher/SwitchableWindow.h"
+#include "main/windows/SwitchableWindow.h"
 
 namespace cv {
 

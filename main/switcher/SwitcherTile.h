@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "main/switcher/SwitchableWindow.h"
 #include "main/switcher/SwitcherCloseDot.h"
+#include "main/windows/SwitchableWindow.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/TextField.h"

@@ -6,7 +6,7 @@
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/switcher/SwitcherSearch.h"
-#include "main/switcher/WindowList.h"
+#include "main/windows/WindowList.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"

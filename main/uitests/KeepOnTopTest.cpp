@@ -6,10 +6,10 @@
 #include "main/placement/PinnedWindow.h"
 #include "main/placement/WindowFrames.h"
 #include "main/selftest/DetailText.h"
-#include "main/switcher/WindowPreviews.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/ScriptedKeys.h"
 #include "main/uitests/TextEditDocuments.h"
+#include "main/windows/WindowPreviews.h"
 #include "platform/KeyCodes.h"
 
 namespace cv {

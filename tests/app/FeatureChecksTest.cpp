@@ -15,7 +15,7 @@
 
 #include "main/core/fixes/Pause.h"
 #include "main/switcher/LivePreviews.h"
-#include "main/switcher/WindowList.h"
+#include "main/windows/WindowList.h"
 #include "platform/ChildProcess.h"
 #include "platform/FileLocations.h"
 #include "platform/Pasteboard.h"

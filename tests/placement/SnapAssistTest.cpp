@@ -1,4 +1,4 @@
-#include "main/switcher/WindowPreviews.h"
+#include "main/windows/WindowPreviews.h"
 #include "platform/DispatchQueue.h"
 #include "tests/placement/PlacementScene.h"
 

@@ -6,7 +6,7 @@
 #include "main/core/keys/EventFlags.h"
 #include "main/switcher/DockNewWindow.h"
 #include "main/switcher/DockPreviews.h"
-#include "main/switcher/WindowPreviews.h"
+#include "main/windows/WindowPreviews.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/sim/apps/Dock.h"

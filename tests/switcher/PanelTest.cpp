@@ -6,7 +6,7 @@
 
 #include "main/core/keys/EventFlags.h"
 #include "main/switcher/SwitcherLayoutChecks.h"
-#include "main/switcher/WindowList.h"
+#include "main/windows/WindowList.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/sim/apps/TestApps.h"

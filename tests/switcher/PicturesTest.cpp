@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "main/switcher/LivePreviews.h"
-#include "main/switcher/WindowList.h"
-#include "main/switcher/WindowPreviews.h"
+#include "main/windows/WindowList.h"
+#include "main/windows/WindowPreviews.h"
 #include "platform/Preferences.h"
 #include "platform/sim/apps/TestApps.h"
 #include "platform/sim/ui/ModalScript.h"

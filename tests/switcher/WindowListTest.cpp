@@ -2,7 +2,7 @@
 // what is left out.
 #include <gtest/gtest.h>
 
-#include "main/switcher/WindowList.h"
+#include "main/windows/WindowList.h"
 #include "platform/Preferences.h"
 #include "platform/sim/apps/TestApps.h"
 #include "platform/ui/Window.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "main/switcher/SwitchableWindow.h"
+#include "main/windows/SwitchableWindow.h"
 #include "platform/RunLoop.h"
 
 namespace cv {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "main/switcher/SwitchableWindow.h"
+#include "main/windows/SwitchableWindow.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Picture.h"

@@ -1,4 +1,4 @@
-#include "main/switcher/WindowList.h"
+#include "main/windows/WindowList.h"
 
 #include <unistd.h>
 

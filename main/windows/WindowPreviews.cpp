@@ -1,4 +1,4 @@
-#include "main/switcher/WindowPreviews.h"
+#include "main/windows/WindowPreviews.h"
 
 #include <algorithm>
 #include <cmath>

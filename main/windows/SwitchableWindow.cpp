@@ -1,4 +1,4 @@
-#include "main/switcher/SwitchableWindow.h"
+#include "main/windows/SwitchableWindow.h"
 
 namespace cv {
 

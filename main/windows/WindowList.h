@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "main/switcher/SwitchableWindow.h"
+#include "main/windows/SwitchableWindow.h"
 
 namespace cv {
 

@@ -1,4 +1,4 @@
-#include "main/switcher/WindowRaiser.h"
+#include "main/windows/WindowRaiser.h"
 
 #include <vector>
 
