@@ -99,10 +99,6 @@ TEST(FolderLayers, MainFoldersIncludeOnlyFoldersBelowThem) {
     // Includes still allowed to close a loop while the layering is being finished, each with
     // the reason it is still there. A new loop fails; so does an entry that no longer closes one.
     const std::map<std::pair<std::string, std::string>, std::string> stillAllowed = {
-        {{"settings", "onboarding"}, "the settings pages show the update, welcome and feedback controls"},
-        {{"onboarding", "settings"}, "onboarding's windows use the settings window's cards and blocks"},
-        {{"settings", "taskmanager"}, "the settings backup and fix cards read the task manager's settings"},
-        {{"taskmanager", "settings"}, "the task manager uses the settings window's switch, colours, cards"},
         {{"app", "selftest"}, "the owner builds the self-test"},
         {{"selftest", "app"}, "the self-test drives the owner through AppDelegate"},
         {{"app", "uitests"}, "the owner builds the UI explorer and the scripted tests"},
