@@ -1,6 +1,7 @@
 #include "main/onboarding/ChoiceCard.h"
 
 #include "main/blocks/PageBlocks.h"
+#include "main/blocks/WindowPalette.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/TextField.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "main/blocks/PageBlocks.h"
+#include "main/blocks/WindowPalette.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TextField.h"

@@ -4,6 +4,7 @@
 
 #include "main/blocks/InsetView.h"
 #include "main/blocks/PageBlocks.h"
+#include "main/blocks/WindowPalette.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/LayerColours.h"
 #include "main/onboarding/ProductSite.h"

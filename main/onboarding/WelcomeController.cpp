@@ -5,6 +5,7 @@
 
 #include "main/blocks/AppIcon.h"
 #include "main/blocks/PageBlocks.h"
+#include "main/blocks/WindowPalette.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/look/LayerColours.h"

@@ -7,6 +7,7 @@
 #include "main/blocks/AppIcon.h"
 #include "main/blocks/FlippedView.h"
 #include "main/blocks/PageBlocks.h"
+#include "main/blocks/WindowPalette.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/onboarding/UpdatedWindow.h"

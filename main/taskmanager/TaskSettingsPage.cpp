@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main/blocks/PageBlocks.h"
+#include "main/blocks/WindowPalette.h"
 #include "main/taskmanager/FitWrappingLabel.h"
 #include "main/taskmanager/TMFont.h"
 #include "platform/ui/Separator.h"
