@@ -23,7 +23,26 @@
 namespace cv {
 
 AppDelegate::AppDelegate()
-    : updater(updateBadge, UpdateController::Environment{
+    : RunningApp{.core = core,
+                 .selfTest = selfTest,
+                 .settings = settings,
+                 .welcome = welcome,
+                 .whatsNew = whatsNew,
+                 .about = about,
+                 .updater = updater,
+                 .review = review,
+                 .taskManager = taskManager,
+                 .previews = previews,
+                 .raiser = raiser,
+                 .switcher = switcher,
+                 .dockPreviews = dockPreviews,
+                 .keepOnTop = keepOnTop,
+                 .placement = placement,
+                 .addressBar = addressBar,
+                 .copyPath = copyPath,
+                 .newItem = newItem,
+                 .desktopArrange = desktopArrange},
+      updater(updateBadge, UpdateController::Environment{
                                .terminate = [this] { terminate(); },
                                .immediateFocus =
                                    [] {

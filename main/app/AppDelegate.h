@@ -29,6 +29,7 @@
 #include "main/placement/KeepOnTop.h"
 #include "main/placement/WindowPlacement.h"
 #include "main/selftest/CheckHooks.h"
+#include "main/selftest/RunningApp.h"
 #include "main/selftest/SelfTestDriver.h"
 #include "main/selftest/SelfTestHooks.h"
 #include "main/settings/SettingsController.h"
@@ -55,8 +56,9 @@ namespace cv {
 // every subsystem in launch order, plugs the subsystems into the core's interfaces, runs the
 // launch sequence, answers a reopen with the settings window and saves what must be saved at
 // termination. The simulated Mac's runner makes one, runs it and ends it; each test makes its
-// own.
-class AppDelegate : private StatusMenuContributor, private FixSwitchListener {
+// own. The self-test and the scripted tests see it as the running application, through the
+// references of its base.
+class AppDelegate : public RunningApp, private StatusMenuContributor, private FixSwitchListener {
   public:
     AppDelegate();
     ~AppDelegate() override;

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "main/app/AppDelegate.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/core/shortcuts/Shortcuts.h"
 #include "main/selftest/CheckRow.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/ProgressPanel.h"
+#include "main/selftest/RunningApp.h"
 #include "main/settings/SettingsBackup.h"
 #include "main/taskmanager/PerformanceSampler.h"
 #include "main/taskmanager/ProcessSampler.h"
@@ -85,7 +85,7 @@ void noUsageCounts(const Row& row, BackupScratch& scratch) {
     row(passed, "");
 }
 
-void everyShortcutFound(const Row& row, AppDelegate& app) {
+void everyShortcutFound(const Row& row, RunningApp& app) {
     size_t found = 0;
     std::set<Shortcut> defaults;
     for (ShortcutAction action : ShortcutAction::allCases) {
@@ -193,7 +193,7 @@ void timeLeft(const Row& row) {
         "");
 }
 
-void realKeysPaused(const Row& row, AppDelegate& app) {
+void realKeysPaused(const Row& row, RunningApp& app) {
     if (app.core.selfTest.running)
         return;
     mac::EventSource* own = ownEventSource();
@@ -210,7 +210,7 @@ void realKeysPaused(const Row& row, AppDelegate& app) {
     row(userBlocked && !testBlocked && !lock.isOn(), "");
 }
 
-void onlyTheVersion(const Row& row, AppDelegate& app) {
+void onlyTheVersion(const Row& row, RunningApp& app) {
     const auto parameters = app.updater.controller().delegate().feedParameters(false);
     std::vector<std::string> keys;
     std::string detail;
@@ -226,7 +226,7 @@ void onlyTheVersion(const Row& row, AppDelegate& app) {
 
 namespace BackupChecks {
 
-void add(FeatureChecks& checks, AppDelegate& app) {
+void add(FeatureChecks& checks, RunningApp& app) {
     auto backup = std::make_shared<BackupScratch>();
     addCheckRows(
         checks,

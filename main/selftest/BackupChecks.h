@@ -2,7 +2,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 class FeatureChecks;
 
 // Feature checks 40 to 51: the settings file on two scratch suites, the configurable shortcuts,
@@ -10,7 +10,7 @@ class FeatureChecks;
 // and input lock, and the update check's parameters.
 namespace BackupChecks {
 
-void add(FeatureChecks& checks, AppDelegate& app);
+void add(FeatureChecks& checks, RunningApp& app);
 
 }  // namespace BackupChecks
 

@@ -2,11 +2,11 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 class FeatureChecks;
 
 // Adds every feature check to `checks` in number order, each calling the operations of the
 // subsystems `app` owns.
-void addFeatureChecks(FeatureChecks& checks, AppDelegate& app);
+void addFeatureChecks(FeatureChecks& checks, RunningApp& app);
 
 }  // namespace cv

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <map>
 
-#include "main/app/AppDelegate.h"
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/Pause.h"
 #include "main/core/shortcuts/Shortcuts.h"
@@ -13,6 +12,7 @@
 #include "main/selftest/CheckTable.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RestoreJournal.h"
+#include "main/selftest/RunningApp.h"
 #include "main/switcher/SwitcherLayoutChecks.h"
 #include "main/windows/WindowList.h"
 #include "platform/Events.h"

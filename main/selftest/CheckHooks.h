@@ -13,7 +13,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 struct SwitchableWindow;
 
 // The hooks through which a script looks inside the running application without a full
@@ -23,7 +23,7 @@ struct SwitchableWindow;
 // lines joined by line feeds with none after the last. Main thread only.
 class CheckHooks : public HookHandler {
   public:
-    explicit CheckHooks(AppDelegate& app) : app_(app) {}
+    explicit CheckHooks(RunningApp& app) : app_(app) {}
 
     void handleHook(std::string_view name, const mac::DistributedNotification& notification) override;
 
@@ -54,7 +54,7 @@ class CheckHooks : public HookHandler {
     // during their waits. Writes the refusal as `topic`'s file and answers true.
     bool refusedWhileExploring(std::string_view topic, const std::string& header);
 
-    AppDelegate& app_;
+    RunningApp& app_;
 };
 
 }  // namespace cv

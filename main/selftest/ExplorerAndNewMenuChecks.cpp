@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "main/app/AppDelegate.h"
 #include "main/core/shortcuts/Shortcuts.h"
 #include "main/finder/ExplorerWindows.h"
 #include "main/selftest/CheckTable.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "main/selftest/ScratchName.h"
 #include "main/settings/SettingsSection.h"
 #include "platform/Bundle.h"
@@ -146,7 +146,7 @@ LayoutCheck newMenuShortcut() {
             Shortcuts::text(ShortcutAction::newItem)};
 }
 
-void add(FeatureChecks& checks, AppDelegate& app) {
+void add(FeatureChecks& checks, RunningApp& app) {
     addCheckTable(
         checks,
         {

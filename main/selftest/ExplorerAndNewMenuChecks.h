@@ -9,7 +9,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 class FeatureChecks;
 class NewItem;
 
@@ -19,7 +19,7 @@ class NewItem;
 // and its default shortcut.
 namespace ExplorerAndNewMenuChecks {
 
-void add(FeatureChecks& checks, AppDelegate& app);
+void add(FeatureChecks& checks, RunningApp& app);
 
 // Checks 68 and 69 in one run: switches Explorer-style windows on and off and writes every value
 // of before back, key by key (absent keys removed), with "explorerWindowsSaved"; Finder is not

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "main/app/AppDelegate.h"
 #include "main/finder/DesktopLayout.h"
 #include "main/finder/FoldersFirst.h"
 #include "main/selftest/CheckTable.h"
+#include "main/selftest/RunningApp.h"
 #include "main/settings/FixCards.h"
 #include "main/taskmanager/TMFont.h"
 
@@ -182,7 +182,7 @@ LayoutCheck openFoldRemembered() {
     return {name, FixCards::optionsOpen() == before, "remembered"};
 }
 
-void add(FeatureChecks& checks, AppDelegate& app) {
+void add(FeatureChecks& checks, RunningApp& app) {
     const auto row = checkRow;
     addCheckTable(
         checks,

@@ -7,7 +7,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 class FeatureChecks;
 class TMFont;
 
@@ -16,7 +16,7 @@ class TMFont;
 // the task manager's font and the settings window's option folds.
 namespace FolderAndDesktopChecks {
 
-void add(FeatureChecks& checks, AppDelegate& app);
+void add(FeatureChecks& checks, RunningApp& app);
 
 // The checks one by one, each answering its row.
 LayoutCheck foldersFirst();

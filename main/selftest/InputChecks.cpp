@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "main/app/AppDelegate.h"
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/clipboard/ClipboardHistory.h"
@@ -17,6 +16,7 @@
 #include "main/onboarding/PracticeBox.h"
 #include "main/selftest/CheckRow.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "main/selftest/ScratchName.h"
 #include "platform/Accessibility.h"
 #include "platform/Events.h"
@@ -47,7 +47,7 @@ mac::Event scrollEvent(mac::ScrollUnit unit, std::optional<int64_t> phase) {
 }
 
 // A wheel click goes through the same step as the user's scrolls: the dispatcher's wheel fix.
-void wheelClick(const Row& row, AppDelegate& app) {
+void wheelClick(const Row& row, RunningApp& app) {
     mac::Event event = scrollEvent(mac::ScrollUnit::line, std::nullopt);
     if (!MouseScroll::isMouseWheel(event)) {
         row(false, "a wheel click was taken for a trackpad");
@@ -76,7 +76,7 @@ std::optional<std::string> lastPathComponent(const std::string& url) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void dockApps(const Row& row, AppDelegate& app) {
+void dockApps(const Row& row, RunningApp& app) {
     const auto items = app.dockPreviews.dockAppItems();
     std::optional<std::string> last;
     if (!items.empty())
@@ -93,7 +93,7 @@ void wheelDirection(const Row& row) {
         "");
 }
 
-void menuBar(const Row& row, AppDelegate& app) {
+void menuBar(const Row& row, RunningApp& app) {
     const auto screens = mac::Screens::all();
     if (screens.empty())
         return;
@@ -107,7 +107,7 @@ void menuBar(const Row& row, AppDelegate& app) {
 // The clipboard checks' scratch: a history of their own and a private pasteboard, released after
 // the last of them.
 struct ScratchClipboard {
-    explicit ScratchClipboard(AppDelegate& app)
+    explicit ScratchClipboard(RunningApp& app)
         : history(app.core.switches, app.core.usage, app.core.shortcuts),
           pasteboard(mac::Pasteboard::named(ScratchName::with("com.corvalen.mac.test."))) {}
     ~ScratchClipboard() { pasteboard.releaseGlobally(); }
@@ -132,13 +132,13 @@ struct ScratchClipboard {
 };
 
 // The scratch of a call: made by check 22, or by the first clipboard check that finds none.
-ScratchClipboard& scratchIn(std::unique_ptr<ScratchClipboard>& slot, AppDelegate& app) {
+ScratchClipboard& scratchIn(std::unique_ptr<ScratchClipboard>& slot, RunningApp& app) {
     if (!slot)
         slot = std::make_unique<ScratchClipboard>(app);
     return *slot;
 }
 
-void dockFound(const Row& row, AppDelegate& app) {
+void dockFound(const Row& row, RunningApp& app) {
     if (auto frame = app.dockPreviews.findDock()) {
         row(true, DetailText::rect(DetailText::integral(*frame)));
         return;
@@ -154,7 +154,7 @@ void dockFound(const Row& row, AppDelegate& app) {
                    ", trusted " + DetailText::boolean(mac::Accessibility::isProcessTrusted()) + ")");
 }
 
-void pauseAndResume(const Row& row, AppDelegate& app) {
+void pauseAndResume(const Row& row, RunningApp& app) {
     auto& switches = app.core.switches;
     const auto saved = Pause::until();
     // Whether the fix may act without a pause: what the resume must bring back, whether or not
@@ -172,7 +172,7 @@ void pauseAndResume(const Row& row, AppDelegate& app) {
     row(!paused && after == before, "");
 }
 
-void turnedOffInApp(const Row& row, AppDelegate& app) {
+void turnedOffInApp(const Row& row, RunningApp& app) {
     auto& excluded = app.core.excludedApps;
     const auto front = excluded.frontBundle();
     if (!front || excluded.contains(*front)) {
@@ -250,7 +250,7 @@ std::pair<bool, std::string> judgeSnapMoves(const std::vector<SnapMoveCase>& tab
     return {false, DetailText::whole(wrong) + " wrong"};
 }
 
-void add(FeatureChecks& checks, AppDelegate& app) {
+void add(FeatureChecks& checks, RunningApp& app) {
     // Made by check 22, used by 23 and released at the end of 24 (the pasteboard with it).
     auto clipboard = std::make_shared<std::unique_ptr<ScratchClipboard>>();
     addCheckRows(checks,

@@ -11,7 +11,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 class FeatureChecks;
 
 // Feature checks 15 to 29: the mouse wheel, keyboard snapping, the Dock's items, wheel volume,
@@ -20,7 +20,7 @@ class FeatureChecks;
 // never touched.
 namespace InputChecks {
 
-void add(FeatureChecks& checks, AppDelegate& app);
+void add(FeatureChecks& checks, RunningApp& app);
 
 // One row of the keyboard-snapping table: from a zone (or none) with an arrow key.
 struct SnapMoveCase {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <set>
 
-#include "main/app/AppDelegate.h"
 #include "main/core/app/AXHelpers.h"
 #include "main/core/fixes/Usage.h"
 #include "main/core/keys/PlainPaste.h"
@@ -12,6 +11,7 @@
 #include "main/onboarding/FeedbackKind.h"
 #include "main/selftest/CheckTable.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "main/selftest/ScratchName.h"
 #include "main/switcher/DockNewWindow.h"
 #include "main/switcher/SwitcherSearch.h"
@@ -162,7 +162,7 @@ LayoutCheck feedbackKinds() {
             apiNames == std::vector<std::string>{"bug", "feature", "feedback"}, joinedTexts(titles, ", ")};
 }
 
-void add(FeatureChecks& checks, AppDelegate& app) {
+void add(FeatureChecks& checks, RunningApp& app) {
     addCheckTable(
         checks,
         {

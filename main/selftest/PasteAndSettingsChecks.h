@@ -10,7 +10,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 class FeatureChecks;
 class Shortcuts;
 
@@ -19,7 +19,7 @@ class Shortcuts;
 // fixes' groups on the settings pages, the usage page's wording and the kinds of feedback.
 namespace PasteAndSettingsChecks {
 
-void add(FeatureChecks& checks, AppDelegate& app);
+void add(FeatureChecks& checks, RunningApp& app);
 
 // The copied item's rich text: 22 bytes of RTF.
 inline constexpr const char* copiedRTF = "{\\rtf1 {\\b Bold text}}";

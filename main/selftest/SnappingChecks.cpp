@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "main/app/AppDelegate.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/look/AppAppearance.h"
 #include "main/core/shortcuts/ShortcutAction.h"
@@ -15,6 +14,7 @@
 #include "main/placement/GrabMove.h"
 #include "main/selftest/CheckRow.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "main/settings/SettingsBackup.h"
 #include "main/taskmanager/TaskManagerSettings.h"
 #include "platform/Screens.h"
@@ -104,7 +104,7 @@ void updateSpeeds(const Row& row) {
     row(passed, joined(parts, ", "));
 }
 
-void startPages(const Row& row, AppDelegate& app) {
+void startPages(const Row& row, RunningApp& app) {
     std::vector<std::string> titles;
     for (StartPage page : allStartPages)
         titles.emplace_back(title(page));
@@ -227,7 +227,7 @@ std::function<void(const Row&)> onFirstScreen(void (*body)(const Row&, const mac
 
 namespace SnappingChecks {
 
-void add(FeatureChecks& checks, AppDelegate& app) {
+void add(FeatureChecks& checks, RunningApp& app) {
     addCheckRows(
         checks,
         {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "main/app/AppDelegate.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/fixes/Usage.h"
 #include "main/onboarding/Uninstaller.h"
@@ -16,6 +15,7 @@
 #include "main/placement/SnapAssist.h"
 #include "main/selftest/CheckRow.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "main/switcher/DockPreviews.h"
 #include "main/switcher/LivePreviews.h"
 #include "main/windows/WindowList.h"
@@ -39,7 +39,7 @@ using Row = CheckRow::Row;
 constexpr const char* usageSuite = "com.corvalen.mac.usage-test";
 const mac::Rect pinnedFrame{100, 100, 600, 400};
 
-void ownWindows(const Row& row, AppDelegate& app) {
+void ownWindows(const Row& row, RunningApp& app) {
     auto window = std::make_shared<mac::Window>(mac::Rect{-6000, -6000, 400, 300},
                                                 mac::StyleMask::titled | mac::StyleMask::closable);
     window->setTitle("Corvalen test window");
@@ -62,7 +62,7 @@ void ownWindows(const Row& row, AppDelegate& app) {
     row(listed && !panel, DetailText::list(titles));
 }
 
-void livePictures(const Row& row, AppDelegate& app) {
+void livePictures(const Row& row, RunningApp& app) {
     const auto screen = mac::Screens::main();
     if (!WindowPreviews::permitted() || !LivePreviews::enabled() || !screen) {
         row(std::nullopt,
@@ -254,7 +254,7 @@ std::pair<bool, std::string> judgeCovering(const std::vector<CoverCase>& table,
     return {false, DetailText::whole(wrong) + " wrong"};
 }
 
-void add(FeatureChecks& checks, AppDelegate& app) {
+void add(FeatureChecks& checks, RunningApp& app) {
     auto usage = std::make_shared<ScratchUsage>();
     addCheckRows(
         checks,

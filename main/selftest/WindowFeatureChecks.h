@@ -9,7 +9,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 class FeatureChecks;
 
 // Feature checks 30 to 39: Corvalen's own windows in the switcher, live pictures, Dock preview
@@ -17,7 +17,7 @@ class FeatureChecks;
 // suite and keep on top. Their test windows are ordered out before their rows are added.
 namespace WindowFeatureChecks {
 
-void add(FeatureChecks& checks, AppDelegate& app);
+void add(FeatureChecks& checks, RunningApp& app);
 
 // Check 33's judgement of the uninstaller's list: every file inside `library` (by whole path
 // components) and named after Corvalen or its bundle identifier; the detail names the count and

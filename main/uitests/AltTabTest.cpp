@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "main/app/AppDelegate.h"
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/placement/DragSnap.h"
 #include "main/placement/WindowFrames.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "main/switcher/SwitcherLayoutChecks.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/ScreenOrder.h"
@@ -64,7 +64,7 @@ std::string numberList(const std::vector<uint32_t>& numbers) {
 
 }  // namespace
 
-SelfTestPart AltTabTest::part(AppDelegate& app) {
+SelfTestPart AltTabTest::part(RunningApp& app) {
     return {"alttab", [&app](const fs::path& folder) { AltTabTest(app).run(folder); }, true, checkNames(),
             failureNames()};
 }

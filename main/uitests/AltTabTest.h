@@ -14,7 +14,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 
 // The self-test part "alttab": the window switcher driven with its real modifier and keys on
 // TextEdit test documents — the switch itself, two windows in one place, Snap Assist after a
@@ -23,9 +23,9 @@ class AppDelegate;
 // is left alone.
 class AltTabTest {
   public:
-    explicit AltTabTest(AppDelegate& app) : app_(app) {}
+    explicit AltTabTest(RunningApp& app) : app_(app) {}
 
-    static SelfTestPart part(AppDelegate& app);
+    static SelfTestPart part(RunningApp& app);
     static std::vector<std::string> checkNames();
     static std::vector<std::string> failureNames();
 
@@ -54,7 +54,7 @@ class AltTabTest {
     void layoutAndMinimised(const std::filesystem::path& folder);
     void cleanUp();
 
-    AppDelegate& app_;
+    RunningApp& app_;
     std::filesystem::path folder_;
     std::string textEdit_;
     std::optional<mac::RunningApplication> textEditApp_;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main/app/AppDelegate.h"
 #include "main/finder/FoldersFirst.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "platform/AtomicFile.h"
 #include "platform/Screens.h"
 
@@ -100,7 +100,7 @@ bool lists(const std::optional<DesktopScripting::Desktop>& desktop, const std::v
 
 }  // namespace
 
-SelfTestPart DesktopTest::part(AppDelegate& app) {
+SelfTestPart DesktopTest::part(RunningApp& app) {
     return {"desktop", [&app](const fs::path&) { DesktopTest(app).run(); }, false, checkNames(), {}};
 }
 

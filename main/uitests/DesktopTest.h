@@ -12,7 +12,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 
 // The self-test part "desktop": the desktop icon order on the user's real Desktop. A few items
 // named "CV test …" go on the Desktop, the desktop order arranges it through Finder, and Finder
@@ -23,9 +23,9 @@ class AppDelegate;
 // items exclusively, removes only those, and writes the desktop down before its first change.
 class DesktopTest {
   public:
-    explicit DesktopTest(AppDelegate& app) : app_(app) {}
+    explicit DesktopTest(RunningApp& app) : app_(app) {}
 
-    static SelfTestPart part(AppDelegate& app);
+    static SelfTestPart part(RunningApp& app);
     // The seven names in the order of a passing run ("Desktop leaves no trace" last).
     static std::vector<std::string> checkNames();
     // The seven names in their own order, as the SKIP and early failure lines give them.
@@ -61,7 +61,7 @@ class DesktopTest {
     bool waitFor(double seconds, const std::function<bool()>& condition);
     void pause(double seconds);
 
-    AppDelegate& app_;
+    RunningApp& app_;
     Desktop before_;
     bool wasOn_ = false;
     std::optional<mac::PrefValue> storedAutoArrange_;

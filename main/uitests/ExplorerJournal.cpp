@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <sstream>
 
-#include "main/app/AppDelegate.h"
 #include "main/placement/PinnedWindow.h"
 #include "main/selftest/JournalRestore.h"
+#include "main/selftest/RunningApp.h"
 #include "platform/FileLocations.h"
 #include "platform/LoginItem.h"
 
@@ -13,7 +13,7 @@ namespace cv {
 
 namespace fs = std::filesystem;
 
-ExplorerJournal::ExplorerJournal(AppDelegate& app, fs::path folder)
+ExplorerJournal::ExplorerJournal(RunningApp& app, fs::path folder)
     : app_(app),
       folder_(std::move(folder)),
       journal_(folder_ / "Corvalen-explore-journal.json"),

@@ -10,7 +10,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 
 // What the UI explorer puts back: written down before its run changes anything (Corvalen's
 // whole preferences domain, Finder's and the global keys the fixes own, the login item, the
@@ -18,7 +18,7 @@ class AppDelegate;
 // the next launch after a crash (pins die with the process: they are never saved).
 class ExplorerJournal {
   public:
-    explicit ExplorerJournal(AppDelegate& app, std::filesystem::path folder = defaultFolder());
+    explicit ExplorerJournal(RunningApp& app, std::filesystem::path folder = defaultFolder());
 
     // "Library/Application Support/Corvalen".
     static std::filesystem::path defaultFolder();
@@ -36,7 +36,7 @@ class ExplorerJournal {
   private:
     void putBack();
 
-    AppDelegate& app_;
+    RunningApp& app_;
     std::filesystem::path folder_;
     RestoreJournal journal_;
     DesktopJournal desktop_;

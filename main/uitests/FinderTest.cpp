@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "main/app/AppDelegate.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/ScriptedKeys.h"
 #include "platform/AtomicFile.h"
@@ -65,7 +65,7 @@ std::string lowered(std::string text) {
 
 }  // namespace
 
-SelfTestPart FinderTest::part(AppDelegate& app) {
+SelfTestPart FinderTest::part(RunningApp& app) {
     return {"finder",
             [&app](const fs::path& folder) { FinderTest(app).run(folder); },
             true,

@@ -10,7 +10,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 
 // Finder's Explorer keys end to end: cut and paste, F2, Delete, Enter, Backspace, Option with
 // the arrows, a new folder, the address bar, Shift+Delete, Copy path and the Inspector, each
@@ -18,10 +18,10 @@ class AppDelegate;
 // windows.
 class FinderTest {
   public:
-    explicit FinderTest(AppDelegate& app) : app_(app) {}
+    explicit FinderTest(RunningApp& app) : app_(app) {}
 
     // The part "finder" of the self-test.
-    static SelfTestPart part(AppDelegate& app);
+    static SelfTestPart part(RunningApp& app);
 
     void run(const std::filesystem::path& folder);
 
@@ -47,7 +47,7 @@ class FinderTest {
     bool waitFor(double seconds, const std::function<bool()>& condition);
     void pause(double seconds);
 
-    AppDelegate& app_;
+    RunningApp& app_;
     std::filesystem::path folder_;
     std::filesystem::path folderA_;
     std::filesystem::path folderB_;

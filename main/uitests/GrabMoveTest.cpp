@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "main/app/AppDelegate.h"
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/placement/DragSnap.h"
 #include "main/placement/WindowFrames.h"
+#include "main/selftest/RunningApp.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/ScriptedKeys.h"
 #include "main/uitests/TextEditDocuments.h"
@@ -65,7 +65,7 @@ bool within(double a, double b) {
 
 }  // namespace
 
-SelfTestPart GrabMoveTest::part(AppDelegate& app) {
+SelfTestPart GrabMoveTest::part(RunningApp& app) {
     return {"grabmove", [&app](const fs::path& folder) { GrabMoveTest(app).run(folder); }, true, checkNames(),
             failureNames()};
 }

@@ -12,7 +12,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 
 // The self-test part "grabmove": modifier-drag move and resize on a TextEdit window, with
 // synthetic drags that travel Corvalen's event road — a Control+Option drag moves the window, a
@@ -22,9 +22,9 @@ class GrabMoveTest {
   public:
     static constexpr const char* fileName = "grab-me.txt";
 
-    explicit GrabMoveTest(AppDelegate& app) : app_(app) {}
+    explicit GrabMoveTest(RunningApp& app) : app_(app) {}
 
-    static SelfTestPart part(AppDelegate& app);
+    static SelfTestPart part(RunningApp& app);
     static std::vector<std::string> checkNames();
     static std::vector<std::string> failureNames();
 
@@ -41,7 +41,7 @@ class GrabMoveTest {
     void notePointer();
     mac::Rect frame() const;
 
-    AppDelegate& app_;
+    RunningApp& app_;
     mac::AXElement window_;
     std::vector<std::string> pointerNotes_;
 };

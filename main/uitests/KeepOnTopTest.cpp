@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "main/app/AppDelegate.h"
 #include "main/placement/PinnedWindow.h"
 #include "main/placement/WindowFrames.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/ScriptedKeys.h"
 #include "main/uitests/TextEditDocuments.h"
@@ -27,7 +27,7 @@ const char* const againName = "⌃⌥T again lets it go";
 
 }  // namespace
 
-SelfTestPart KeepOnTopTest::part(AppDelegate& app) {
+SelfTestPart KeepOnTopTest::part(RunningApp& app) {
     return {"keepontop",
             [&app](const fs::path& folder) { KeepOnTopTest(app).run(folder); },
             true,

@@ -9,7 +9,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 class PinnedWindow;
 
 // The self-test part "keepontop": Control+Option+T pins a TextEdit window, the test's own Finder
@@ -20,9 +20,9 @@ class KeepOnTopTest {
   public:
     static constexpr const char* fileName = "keep-on-top.txt";
 
-    explicit KeepOnTopTest(AppDelegate& app) : app_(app) {}
+    explicit KeepOnTopTest(RunningApp& app) : app_(app) {}
 
-    static SelfTestPart part(AppDelegate& app);
+    static SelfTestPart part(RunningApp& app);
     static std::vector<std::string> checkNames();
 
     void run(const std::filesystem::path& folder);
@@ -35,7 +35,7 @@ class KeepOnTopTest {
     void unpinOwn();
     void cleanUp(const std::filesystem::path& folder);
 
-    AppDelegate& app_;
+    RunningApp& app_;
     int32_t textEditPid_ = 0;
     std::vector<std::shared_ptr<PinnedWindow>> userPins_;
 };

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main/app/AppDelegate.h"
 #include "main/core/app/AXHelpers.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "main/uitests/ExclusionLift.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
@@ -103,7 +103,7 @@ void postMouse(mac::EventType type, mac::Point at, mac::MouseButton button, bool
 
 }  // namespace
 
-SelfTestPart NewItemTest::part(AppDelegate& app) {
+SelfTestPart NewItemTest::part(RunningApp& app) {
     return {"newitem",
             [&app](const fs::path& folder) { NewItemTest(app).run(folder); },
             true,

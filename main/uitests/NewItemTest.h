@@ -10,7 +10,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 
 // The "New" menu end to end: the application's own document maker, then Finder's context menu
 // with the extension's "New" › "Text Document", clicked with synthetic mouse events and found
@@ -23,10 +23,10 @@ class NewItemTest {
         "Right-click › New: Finder's menu makes a Text Document in the folder";
     static constexpr const char* folderName = "New Item Test";
 
-    explicit NewItemTest(AppDelegate& app) : app_(app) {}
+    explicit NewItemTest(RunningApp& app) : app_(app) {}
 
     // The part "newitem" of the self-test.
-    static SelfTestPart part(AppDelegate& app);
+    static SelfTestPart part(RunningApp& app);
 
     void run(const std::filesystem::path& runFolder);
 
@@ -40,7 +40,7 @@ class NewItemTest {
     void documentsCheck(const std::filesystem::path& folder);
     void finderMenuCheck(const std::filesystem::path& folder);
 
-    AppDelegate& app_;
+    RunningApp& app_;
 };
 
 }  // namespace cv

@@ -1,6 +1,6 @@
 #include "main/uitests/ScriptedTests.h"
 
-#include "main/app/AppDelegate.h"
+#include "main/selftest/RunningApp.h"
 #include "main/uitests/AltTabTest.h"
 #include "main/uitests/DesktopTest.h"
 #include "main/uitests/FinderTest.h"
@@ -14,7 +14,7 @@
 
 namespace cv {
 
-std::vector<SelfTestPart> scriptedTests(AppDelegate& app) {
+std::vector<SelfTestPart> scriptedTests(RunningApp& app) {
     std::vector<SelfTestPart> parts;
     // One row per scripted test, in run order; a test not built yet has no row.
     parts.push_back(TextEditTest::part(app));

@@ -6,10 +6,10 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 
 // The self-test's scripted tests in the order a full run calls them, each driving the
 // application `app` owns through its subsystems and its self-test driver.
-std::vector<SelfTestPart> scriptedTests(AppDelegate& app);
+std::vector<SelfTestPart> scriptedTests(RunningApp& app);
 
 }  // namespace cv

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "main/app/AppDelegate.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "main/uitests/ScriptedKeys.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
@@ -62,7 +62,7 @@ std::string focusedOwner() {
 
 }  // namespace
 
-SelfTestPart ShortcutsTest::part(AppDelegate& app) {
+SelfTestPart ShortcutsTest::part(RunningApp& app) {
     return {"shortcuts",
             [&app](const std::filesystem::path&) { ShortcutsTest(app).run(); },
             false,

@@ -10,7 +10,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 
 // The self-test part "shortcuts": the Windows key shortcuts pressed as the user would — ⌘E,
 // Control+Shift+Escape with Activity Monitor, Control+Alt+Delete, PrtSc, the emoji picker,
@@ -18,9 +18,9 @@ class AppDelegate;
 // tap of Command — each judged by the windows that appear, and each dismissed again.
 class ShortcutsTest {
   public:
-    explicit ShortcutsTest(AppDelegate& app) : app_(app) {}
+    explicit ShortcutsTest(RunningApp& app) : app_(app) {}
 
-    static SelfTestPart part(AppDelegate& app);
+    static SelfTestPart part(RunningApp& app);
     static std::vector<std::string> checkNames();
 
     void run();
@@ -50,7 +50,7 @@ class ShortcutsTest {
     void postCommandFlags(bool down);
     void pause(double seconds);
 
-    AppDelegate& app_;
+    RunningApp& app_;
 };
 
 }  // namespace cv

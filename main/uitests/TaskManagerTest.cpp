@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "main/app/AppDelegate.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "main/taskmanager/CPUTileView.h"
 #include "main/uitests/ScriptedKeys.h"
 #include "main/uitests/TextEditDocuments.h"
@@ -43,7 +43,7 @@ bool textEditRuns() {
 
 }  // namespace
 
-SelfTestPart TaskManagerTest::part(AppDelegate& app) {
+SelfTestPart TaskManagerTest::part(RunningApp& app) {
     return {"taskmanager", [&app](const fs::path&) { TaskManagerTest(app).run(); }, false, checkNames(), {}};
 }
 

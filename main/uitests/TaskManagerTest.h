@@ -9,7 +9,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 
 // The self-test part "taskmanager": Control+Shift+Escape opens the task manager, its process
 // list holds the running applications with their memory, the CPU meter's tip shows where it
@@ -23,9 +23,9 @@ class TaskManagerTest {
     // The Dock meter's picture, under the home folder.
     static constexpr const char* meterPicture = "Library/Logs/Corvalen-dock-meter.png";
 
-    explicit TaskManagerTest(AppDelegate& app) : app_(app) {}
+    explicit TaskManagerTest(RunningApp& app) : app_(app) {}
 
-    static SelfTestPart part(AppDelegate& app);
+    static SelfTestPart part(RunningApp& app);
     static std::vector<std::string> checkNames();
 
     void run();
@@ -42,7 +42,7 @@ class TaskManagerTest {
     bool tileHasPicture() const;
     void pause(double seconds);
 
-    AppDelegate& app_;
+    RunningApp& app_;
 };
 
 }  // namespace cv

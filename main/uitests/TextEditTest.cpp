@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main/app/AppDelegate.h"
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
 #include "main/placement/WindowFrames.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/ScreenOrder.h"
 #include "main/uitests/ScriptedKeys.h"
@@ -54,7 +54,7 @@ mac::Point centre(const mac::Rect& r) {
 
 }  // namespace
 
-SelfTestPart TextEditTest::part(AppDelegate& app) {
+SelfTestPart TextEditTest::part(RunningApp& app) {
     return {"textedit", [&app](const fs::path& folder) { TextEditTest(app).run(folder); }, true, checkNames(),
             failureNames()};
 }

@@ -12,7 +12,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 
 // The self-test part "textedit": the fixes that act on an ordinary document window, driven in
 // TextEdit with synthetic keys and clicks — Home and End, the Fn arrows, the per-application
@@ -23,10 +23,10 @@ class TextEditTest {
     static constexpr const char* fileName = "home-end.txt";
     static constexpr const char* fileText = "first line\nsecond line";
 
-    explicit TextEditTest(AppDelegate& app) : app_(app) {}
+    explicit TextEditTest(RunningApp& app) : app_(app) {}
 
     // The row of the driver's part table.
-    static SelfTestPart part(AppDelegate& app);
+    static SelfTestPart part(RunningApp& app);
     // The result names of a passing run, in order, and those written only on a failure.
     static std::vector<std::string> checkNames();
     static std::vector<std::string> failureNames();
@@ -57,7 +57,7 @@ class TextEditTest {
     void closeButton();
     void altF4(const std::string& textEdit, const std::filesystem::path& file);
 
-    AppDelegate& app_;
+    RunningApp& app_;
     int32_t pid_ = 0;
     mac::AXElement element_;
     mac::AXElement text_;

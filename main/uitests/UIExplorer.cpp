@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "main/app/AppDelegate.h"
 #include "main/selftest/DetailText.h"
+#include "main/selftest/RunningApp.h"
 #include "platform/Bundle.h"
 #include "platform/FileLocations.h"
 #include "platform/Preferences.h"
@@ -29,7 +29,7 @@ const char* boolText(bool value) {
 
 }  // namespace
 
-UIExplorer::UIExplorer(AppDelegate& app)
+UIExplorer::UIExplorer(RunningApp& app)
     : app_(app),
       checks_(log_, mac::FileLocations::logs() / "Corvalen-explore"),
       controls_({log_, checks_, step_, alertNotes_, [] { return visibleWindows(); }}),

@@ -17,7 +17,7 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 
 // The UI explorer: a crawler of Corvalen's own windows. It opens every settings page, every
 // task-manager page and the other windows, checks each one, takes its picture, tries the
@@ -33,7 +33,7 @@ class UIExplorer : public HookHandler {
         std::function<void()> open;
     };
 
-    explicit UIExplorer(AppDelegate& app);
+    explicit UIExplorer(RunningApp& app);
     ~UIExplorer() override;
     UIExplorer(const UIExplorer&) = delete;
     UIExplorer& operator=(const UIExplorer&) = delete;
@@ -71,7 +71,7 @@ class UIExplorer : public HookHandler {
     void watchdogFired();
     void closeVisibleWindows();
 
-    AppDelegate& app_;
+    RunningApp& app_;
     ExplorerLog log_;
     WindowChecks checks_;
     std::string step_;

@@ -1,8 +1,8 @@
 #include "main/uitests/VolumeTest.h"
 
-#include "main/app/AppDelegate.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/PostedEvents.h"
+#include "main/selftest/RunningApp.h"
 #include "main/uitests/ScriptedKeys.h"
 #include "platform/AppleScript.h"
 #include "platform/Events.h"
@@ -26,7 +26,7 @@ bool isWholeNumber(const std::string& text) {
 
 }  // namespace
 
-SelfTestPart VolumeTest::part(AppDelegate& app) {
+SelfTestPart VolumeTest::part(RunningApp& app) {
     return {
         "volume", [&app](const std::filesystem::path&) { VolumeTest(app).run(); }, false, checkNames(), {}};
 }

@@ -10,16 +10,16 @@
 
 namespace cv {
 
-class AppDelegate;
+struct RunningApp;
 
 // The self-test part "volume": the mouse wheel turns the output volume with Control+Option held
 // or over the menu bar, for a line-by-line wheel and for a smoothed one. The volume is 50 while
 // the test runs and back where it was afterwards (the run's restore journal holds it too).
 class VolumeTest {
   public:
-    explicit VolumeTest(AppDelegate& app) : app_(app) {}
+    explicit VolumeTest(RunningApp& app) : app_(app) {}
 
-    static SelfTestPart part(AppDelegate& app);
+    static SelfTestPart part(RunningApp& app);
     static std::vector<std::string> checkNames();
 
     void run();
@@ -34,7 +34,7 @@ class VolumeTest {
     void smoothWheel(int32_t step, mac::Point at, uint64_t flags);
     void skipBoth(const std::string& reason);
 
-    AppDelegate& app_;
+    RunningApp& app_;
 };
 
 }  // namespace cv

@@ -96,31 +96,16 @@ TEST(FolderLayers, FindsEveryIncludeThatClosesALoop) {
 }
 
 TEST(FolderLayers, MainFoldersIncludeOnlyFoldersBelowThem) {
-    // Includes still allowed to close a loop while the layering is being finished, each with
-    // the reason it is still there. A new loop fails; so does an entry that no longer closes one.
-    const std::map<std::pair<std::string, std::string>, std::string> stillAllowed = {
-        {{"app", "selftest"}, "the owner builds the self-test"},
-        {{"selftest", "app"}, "the self-test drives the owner through AppDelegate"},
-        {{"app", "uitests"}, "the owner builds the UI explorer and the scripted tests"},
-        {{"uitests", "app"}, "the UI explorer and scripted tests drive the owner through AppDelegate"},
-        {{"uitests", "selftest"}, "closes a loop through app while uitests includes AppDelegate"},
-    };
-
     const FolderLayersEdges edges = folderLayersReadMain(std::filesystem::path(CORVALEN_SOURCE_DIR) / "main");
     ASSERT_FALSE(edges.empty());
     const auto loops = folderLayersLoops(edges);
     for (const auto& pair : loops) {
-        if (stillAllowed.count(pair))
-            continue;
         std::ostringstream files;
         for (const auto& file : edges.at(pair))
             files << "\n    " << file;
         ADD_FAILURE() << "main/" << pair.first << " includes main/" << pair.second << ", which includes main/"
                       << pair.first << " again (directly or around a loop), in:" << files.str();
     }
-    for (const auto& [pair, reason] : stillAllowed)
-        EXPECT_TRUE(loops.count(pair)) << "main/" << pair.first << " -> main/" << pair.second
-                                       << " no longer closes a loop: take it off the list";
 }
 
 }  // namespace
