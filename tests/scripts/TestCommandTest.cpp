@@ -41,8 +41,9 @@ done
 const char* const stubCtest = R"sh(#!/bin/sh
 n=$(( $(cat "$STUB_RECORD/ctest-runs" 2>/dev/null || echo 0) + 1 ))
 echo $n >"$STUB_RECORD/ctest-runs"
+# The load starts in the background: give it time to say that it runs.
 if [ -n "${STUB_EXPECT_LOAD:-}" ]; then
-  for i in $(seq 100); do [ -f "$STUB_RECORD/load" ] && break; sleep 0.05; done
+  for i in $(seq 600); do [ -f "$STUB_RECORD/load" ] && break; sleep 0.05; done
 fi
 load=none
 [ -f "$STUB_RECORD/load" ] && load=$(cat "$STUB_RECORD/load")
