@@ -27,15 +27,14 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
 fi
 jobs=${CORVALEN_JOBS:-$(nproc)}
-# CORVALEN_TARGETS limits the build to those targets; CORVALEN_QUIET_LOG sends the progress to
-# that file and shows only warnings and errors.
+# CORVALEN_TARGETS limits the build to those targets; CORVALEN_QUIET_LOG sends the build's
+# output to that file and shows one progress line, the warnings and the errors (tools/progress).
 target_args=()
 for t in ${CORVALEN_TARGETS:-}; do target_args+=(--target "$t"); done
 if [ -n "${CORVALEN_QUIET_LOG:-}" ]; then
-  mkdir -p "$(dirname "$CORVALEN_QUIET_LOG")"
   status=0
-  cmake --build "$build" -j "$jobs" "${target_args[@]}" >"$CORVALEN_QUIET_LOG" 2>&1 || status=$?
-  grep -E -A3 'warning:|error:|Error ' "$CORVALEN_QUIET_LOG" >&2 || true
+  cmake --build "$build" -j "$jobs" "${target_args[@]}" 2>&1 |
+    "$root/tools/progress" build "$CORVALEN_QUIET_LOG" >&2 || status=$?
   if [ "$status" -ne 0 ]; then
     echo "corvalen: the build failed; its log is $CORVALEN_QUIET_LOG" >&2
     exit "$status"

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -129,6 +130,10 @@ TEST(Runner, RefusesASecondRunnerAndQuitsCleanlyOnSigterm) {
     std::string firstLine;
     std::getline(errors, firstLine);
     EXPECT_NE(firstLine.find("no display"), std::string::npos) << firstLine;
+    // Headless and open-ended, it says how long it runs and how to see the screen.
+    const std::string said = cv::test::fileText(out);
+    EXPECT_NE(said.find("until Control+C"), std::string::npos) << said;
+    EXPECT_NE(said.find("--screenshot PATH writes a picture"), std::string::npos) << said;
     EXPECT_TRUE(fs::exists(home / "Library" / "Preferences" / "com.corvalen.mac.plist"));
     std::error_code ec;
     EXPECT_TRUE(fs::is_empty(home / ".session" / "notifications", ec) || ec);

@@ -230,6 +230,11 @@ int main(int argc, char** argv) {
     if (options.appearance)
         mac::Preferences::standard().set("appearance", *options.appearance);
     std::printf("Simulated Mac booted; its home folder is %s\n", home.root().c_str());
+    // Without a window nothing shows that the run goes on, nor how to see the screen.
+    if (!viewer && !options.runFor && !options.screenshot && !options.selfTest && !options.explore)
+        std::printf(
+            "Running headless until Control+C; --screenshot PATH writes a picture of the "
+            "screen\n");
     std::fflush(stdout);
 
     // A signal also stops a self-test run at once, so that it ends with its "STOPPED" line.
