@@ -70,12 +70,16 @@ std::set<std::string> SelfTestHooks::partNames(std::string_view object) {
 void SelfTestHooks::pressEscapeThreeTimes() {
     // A source of the HID state carries no marker: the input lock counts these as the user's.
     auto source = mac::EventSource::create(mac::EventSourceState::hidSystem);
+    // A person's presses come a moment apart; on a virtual clock a real pause moves no time at
+    // all, so the presses go out at once.
+    const bool paced = !mac::mainLoop().clock().isVirtual();
     for (int i = 0; i < 3; ++i) {
         if (source) {
             mac::postEvent(mac::Event::keyboard(source.get(), mac::KeyCode::escape, true));
             mac::postEvent(mac::Event::keyboard(source.get(), mac::KeyCode::escape, false));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        if (paced)
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -41,7 +42,7 @@ bool waitForRunner(const std::function<bool()>& done, double seconds) {
 // The runner as a child process with its output in a file; killed when still running at the end.
 class RunnerProcess {
   public:
-    RunnerProcess(std::vector<std::string> arguments, const fs::path& out) {
+    RunnerProcess(std::vector<std::string> arguments, const fs::path& out) : out_(out) {
         arguments.insert(arguments.begin(), std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim");
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -65,6 +66,11 @@ class RunnerProcess {
         }
     }
     void signal(int s) { ::kill(pid_, s); }
+    // Whether the simulated Mac said it has booted within `seconds`: from then on it hears the
+    // notifications a test posts (one posted earlier has nobody to hear it).
+    bool booted(double seconds) {
+        return waitForRunner([&] { return fileText(out_).find("booted") != std::string::npos; }, seconds);
+    }
     // The exit status once it ended within `seconds`; -1 otherwise.
     int wait(double seconds) {
         waitForRunner(
@@ -79,6 +85,7 @@ class RunnerProcess {
     }
 
   private:
+    fs::path out_;
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
@@ -119,25 +126,38 @@ json::object_t storedPreferences(const fs::path& home) {
 enum class Offer { crashReport, moveToApplications };
 enum class Quit { sigterm, sigint, endOfRun };
 
-// Each quit, real and virtual time, for the crash-report offer and the move offer.
+// One run of the table below: its own home, its own runner.
+struct QuitCase {
+    Offer offer;
+    Quit quit;
+    bool virtualTime;
+    std::string what;
+    std::unique_ptr<mac::sim::TemporaryHome> scratch;
+    fs::path home, log, pendingLog;
+    std::unique_ptr<RunnerProcess> runner;
+};
+
+// Each quit, real and virtual time, for the crash-report offer and the move offer. The runs are
+// independent and mostly wait (for the offer, for the end of the run), so they all start at once.
 TEST(RunnerQuit, EveryQuitEndsAnOfferUnansweredAndTheRunExitsCleanly) {
+    std::vector<QuitCase> cases;
     for (Offer offer : {Offer::crashReport, Offer::moveToApplications})
         for (Quit quit : {Quit::sigterm, Quit::sigint, Quit::endOfRun})
             for (bool virtualTime : {false, true}) {
-                const std::string what =
-                    std::string(offer == Offer::crashReport ? "crash offer" : "move offer") +
-                    (quit == Quit::sigterm  ? ", SIGTERM"
-                     : quit == Quit::sigint ? ", SIGINT"
-                                            : ", end of run") +
-                    (virtualTime ? ", virtual time" : ", real time");
-                SCOPED_TRACE(what);
-                mac::sim::TemporaryHome scratch;
-                const fs::path home = scratch.root() / "home", log = scratch.root() / "runner.log";
-                const fs::path pendingLog = home / "Library" / "Logs" / "Corvalen-crash-pending.log";
-                fs::create_directories(pendingLog.parent_path());
+                QuitCase c{offer, quit, virtualTime,
+                           std::string(offer == Offer::crashReport ? "crash offer" : "move offer") +
+                               (quit == Quit::sigterm  ? ", SIGTERM"
+                                : quit == Quit::sigint ? ", SIGINT"
+                                                       : ", end of run") +
+                               (virtualTime ? ", virtual time" : ", real time")};
+                c.scratch = std::make_unique<mac::sim::TemporaryHome>();
+                c.home = c.scratch->root() / "home";
+                c.log = c.scratch->root() / "runner.log";
+                c.pendingLog = c.home / "Library" / "Logs" / "Corvalen-crash-pending.log";
+                fs::create_directories(c.pendingLog.parent_path());
                 if (offer == Offer::crashReport)
-                    std::ofstream(pendingLog) << "Crashed in a test\n";
-                std::vector<std::string> arguments{"--home", home.string(), "--headless", "--grant",
+                    std::ofstream(c.pendingLog) << "Crashed in a test\n";
+                std::vector<std::string> arguments{"--home", c.home.string(), "--headless", "--grant",
                                                    "accessibility"};
                 if (offer == Offer::moveToApplications)
                     arguments.push_back("--from-downloads");
@@ -148,25 +168,32 @@ TEST(RunnerQuit, EveryQuitEndsAnOfferUnansweredAndTheRunExitsCleanly) {
                     // time after the offer has been up for a while.
                     arguments.insert(arguments.end(), {"--run-for", "8"});
                 }
-                RunnerProcess runner(arguments, log);
-                if (quit != Quit::endOfRun) {
-                    ASSERT_TRUE(
-                        waitForRunner([&] { return offerShown(runnerReport(home, scratch.root())); }, 60))
-                        << fileText(log);
-                    runner.signal(quit == Quit::sigterm ? SIGTERM : SIGINT);
-                }
-                EXPECT_EQ(runner.wait(60), 0) << fileText(log);
-                const auto prefs = storedPreferences(home);
-                if (offer == Offer::crashReport) {
-                    EXPECT_TRUE(fs::exists(pendingLog)) << "an unanswered offer keeps the log";
-                    EXPECT_FALSE(prefs.contains("crashReports")) << "and stores no choice";
-                } else {
-                    EXPECT_FALSE(prefs.contains("declinedMoveToApplications"))
-                        << "an unanswered offer stores nothing";
-                }
-                // Corvalen's terminate path ran: its preferences were written.
-                EXPECT_FALSE(prefs.empty()) << fileText(log);
+                c.runner = std::make_unique<RunnerProcess>(arguments, c.log);
+                cases.push_back(std::move(c));
             }
+    for (auto& c : cases) {
+        if (c.quit == Quit::endOfRun)
+            continue;
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.runner->booted(60)) << fileText(c.log);
+        ASSERT_TRUE(waitForRunner([&] { return offerShown(runnerReport(c.home, c.scratch->root())); }, 60))
+            << fileText(c.log);
+        c.runner->signal(c.quit == Quit::sigterm ? SIGTERM : SIGINT);
+    }
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.runner->wait(60), 0) << fileText(c.log);
+        const auto prefs = storedPreferences(c.home);
+        if (c.offer == Offer::crashReport) {
+            EXPECT_TRUE(fs::exists(c.pendingLog)) << "an unanswered offer keeps the log";
+            EXPECT_FALSE(prefs.contains("crashReports")) << "and stores no choice";
+        } else {
+            EXPECT_FALSE(prefs.contains("declinedMoveToApplications"))
+                << "an unanswered offer stores nothing";
+        }
+        // Corvalen's terminate path ran: its preferences were written.
+        EXPECT_FALSE(prefs.empty()) << fileText(c.log);
+    }
 }
 
 // A screenshot in virtual time shows the offer Corvalen puts up at launch: the picture is taken
@@ -203,6 +230,7 @@ TEST(RunnerQuit, TheLoginItemSurvivesARestart) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "first run" : "after the restart");
         RunnerProcess runner({"--home", home.string(), "--headless", "--grant", "accessibility"}, log);
+        ASSERT_TRUE(runner.booted(60)) << fileText(log);
         // The first launch registers Corvalen; the second one does not register it again.
         ASSERT_TRUE(
             waitForRunner([&] { return runnerReport(home, scratch.root()).value("eventTaps", 0) > 0; }, 60))

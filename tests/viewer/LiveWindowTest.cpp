@@ -132,6 +132,10 @@ class LiveWindowTest : public ::testing::Test {
             60))
             << found << fileText(temp_.root() / "runner.log");
         window_ = std::stoul(found);
+        // The window opens before the simulated Mac listens for notifications: a report asked for
+        // earlier would never come.
+        ASSERT_TRUE(waitFor(
+            [&] { return fileText(temp_.root() / "runner.log").find("booted") != std::string::npos; }, 60));
         ASSERT_TRUE(waitFor([&] { return report().value("frontmost", "") == "System Settings"; }, 20));
     }
 
