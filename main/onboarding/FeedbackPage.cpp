@@ -171,16 +171,28 @@ std::shared_ptr<mac::View> FeedbackPage::makeView(double width) {
     message->setFont(mac::Font::system(13));
     message->setTextContainerInset({6, 8});
     message->setDrawsBackground(false);
-    message->onPasteImage = [this, alive](const mac::Picture& picture) {
+    message->onPasteImage = [this, alive](PasteboardImage::Source source) {
         if (alive.lock())
-            drop->update(picture);
+            drop->take(std::move(source));
     };
     auto messageCard = card(std::make_shared<TextScrollView>(message), 0);
     messageCard->setFixedHeight(130);
 
     drop->onChange = [this, alive](const std::optional<mac::Picture>& picture) {
-        if (alive.lock())
-            image = picture;
+        if (!alive.lock())
+            return;
+        image = picture;
+        // A refusal's note goes with the next picture taken.
+        if (picture && pictureRefused_) {
+            pictureRefused_ = false;
+            setStatus("", false);
+        }
+    };
+    drop->onRefused = [this, alive](PasteboardImage::Refusal refusal) {
+        if (!alive.lock())
+            return;
+        setStatus(std::string(PasteboardImage::refusalText(refusal)), true);
+        pictureRefused_ = true;
     };
     drop->removeFromSuperview();
     drop->update(std::nullopt);
@@ -260,6 +272,7 @@ std::shared_ptr<mac::View> FeedbackPage::makeView(double width) {
 }
 
 void FeedbackPage::setStatus(const std::string& text, bool error) {
+    pictureRefused_ = false;
     status->setStringValue(text);
     status->setTextColor(error ? mac::Color::systemRed() : mac::Color::secondaryLabel());
 }
