@@ -331,7 +331,7 @@ void FeedbackPage::submit() {
 std::string FeedbackPage::failureReason(const mac::WebResponse& response) {
     // A reply too long to read counts as one without "ok" or "error".
     if (!response.received && response.failure != mac::WebFailure::tooLarge && !response.error.empty())
-        return OutsideText::bounded(response.error);
+        return OutsideText::shownOrTryAgain(response.error);
     const nlohmann::json reply = SiteRequest::replyObject(response.body);
     if (auto error = reply.find("error"); error != reply.end() && error->is_string())
         return OutsideText::shownOrTryAgain(error->get_ref<const std::string&>());

@@ -3,6 +3,7 @@
 #include "main/app/AppDelegate.h"
 #include "main/onboarding/Base64.h"
 #include "main/onboarding/FeedbackColours.h"
+#include "main/onboarding/OutsideText.h"
 #include "main/onboarding/PasteboardImage.h"
 #include "main/settings/InsetView.h"
 #include "main/settings/PageBlocks.h"
@@ -524,6 +525,33 @@ TEST_F(FeedbackPageTest, APictureShowsAfterItsDecodeAndABadOneSaysWhy) {
     clickView(page.drop->addButton());
     EXPECT_EQ(status(), unreadable);
     EXPECT_FALSE(page.image);
+}
+
+// What follows "Couldn't send: " is always some readable text, whatever the failure carries.
+TEST(FeedbackFailureReason, IsAlwaysReadable) {
+    const std::string tryAgain(OutsideText::tryAgainText);
+    struct Row {
+        const char* what;
+        mac::WebResponse response;
+        std::string reason;
+    } rows[] = {
+        {"the system's text",
+         {.failure = mac::WebFailure::noConnection, .error = "Could not connect to the server."},
+         "Could not connect to the server."},
+        {"a system text with nothing readable",
+         {.failure = mac::WebFailure::other, .error = " \n\t<br> "},
+         tryAgain},
+        {"a reply too long to read", {.failure = mac::WebFailure::tooLarge, .error = "too large"}, tryAgain},
+        {"the site's error",
+         {.received = true, .status = 400, .body = R"({"ok":false,"error":"<b>Nope</b>"})"},
+         "Nope"},
+        {"an error with nothing readable",
+         {.received = true, .status = 400, .body = R"({"error":"<i> </i>"})"},
+         tryAgain},
+        {"no error", {.received = true, .status = 500, .body = "<html>busy</html>"}, tryAgain},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(FeedbackPage::failureReason(row.response), row.reason) << row.what;
 }
 
 TEST(FeedbackColoursTest, FollowTheAppearance) {
