@@ -87,7 +87,7 @@ Loaded load(const Source& source) {
 std::string_view refusalText(Refusal refusal) {
     switch (refusal) {
         case Refusal::tooLarge:
-            return "That picture is too large to attach. Please use one of at most 100 megapixels.";
+            return "That picture is too large. Please use one of at most 100 megapixels.";
         case Refusal::unreadable:
             break;
     }

@@ -15,6 +15,7 @@
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/ImageData.h"
 #include "platform/ui/Window.h"
+#include "tests/onboarding/LightAndDark.h"
 #include "tests/onboarding/OutreachScene.h"
 #include "tests/onboarding/ReviewAppScene.h"
 #include "tests/onboarding/SiteErrorTexts.h"
@@ -501,12 +502,15 @@ TEST_F(FeedbackPageTest, APictureShowsAfterItsDecodeAndABadOneSaysWhy) {
             EXPECT_EQ(page.drop->subtitle().stringValue(), before) << "the attached picture stays";
             EXPECT_EQ(status(), row.refusal);
             EXPECT_TRUE(statusIsRed());
+            if (row.refusal == tooLarge && row.way == Way::drop)
+                test::writeLightAndDark(*window, "feedback-picture-too-large");
         }
         ASSERT_TRUE(page.image);
         EXPECT_EQ(page.drop->subtitle().stringValue(), std::to_string(page.image->pixelWidth()) + " \u00d7 " +
                                                            std::to_string(page.image->pixelHeight()) +
                                                            " pixels; shrunk before sending");
     }
+
 
     // A choice made while a picture is decoded wins over it: Remove, then the decode ends.
     auto source = PasteboardImage::fileSource(jpegFile.string());
