@@ -182,6 +182,12 @@ std::shared_ptr<mac::View> FeedbackPage::makeView(double width) {
         if (!alive.lock())
             return;
         image = picture;
+        if (sendAfterDecode_) {
+            sendAfterDecode_ = false;
+            send->setEnabled(true);
+            submit();
+            return;
+        }
         // A refusal's note goes with the next picture taken.
         if (picture && pictureRefused_) {
             pictureRefused_ = false;
@@ -191,6 +197,11 @@ std::shared_ptr<mac::View> FeedbackPage::makeView(double width) {
     drop->onRefused = [this, alive](PasteboardImage::Refusal refusal) {
         if (!alive.lock())
             return;
+        // A send that waited for this picture waits for the user again.
+        if (sendAfterDecode_) {
+            sendAfterDecode_ = false;
+            send->setEnabled(true);
+        }
         setStatus(std::string(PasteboardImage::refusalText(refusal)), true);
         pictureRefused_ = true;
     };
@@ -291,6 +302,13 @@ void FeedbackPage::submit() {
         setStatus("That email address doesn't look right.", true);
         return;
     }
+    send->setEnabled(false);
+    setStatus("Sending…", false);
+    if (drop->isDecoding()) {
+        // The picture being attached goes with the message: the send waits for its decode.
+        sendAfterDecode_ = true;
+        return;
+    }
     mac::Preferences::standard().set(emailKey, address);
 
     const auto& bundle = mac::Bundle::main();
@@ -301,8 +319,6 @@ void FeedbackPage::submit() {
                            {"build", bundle.version().value_or("?")},
                            {"macos", mac::System::operatingSystemVersionString()},
                            {"mac", macModel()}};
-    send->setEnabled(false);
-    setStatus("Sending…", false);
     // The screenshot is shrunk, compressed and encoded off the main thread, and so is the
     // request's body; the main thread only starts the request.
     std::weak_ptr<bool> alive = alive_;

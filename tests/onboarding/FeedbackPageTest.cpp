@@ -511,7 +511,6 @@ TEST_F(FeedbackPageTest, APictureShowsAfterItsDecodeAndABadOneSaysWhy) {
                                                            " pixels; shrunk before sending");
     }
 
-
     // A choice made while a picture is decoded wins over it: Remove, then the decode ends.
     auto source = PasteboardImage::fileSource(jpegFile.string());
     ASSERT_TRUE(source);
@@ -522,10 +521,21 @@ TEST_F(FeedbackPageTest, APictureShowsAfterItsDecodeAndABadOneSaysWhy) {
     EXPECT_FALSE(page.image);
     EXPECT_FALSE(page.drop->hasPicture());
 
-    // A file that is no picture, chosen in the panel, is refused at once.
-    const auto text = home->home().desktop() / "notes.txt";
-    std::ofstream(text) << "not a picture";
-    mac::sim::ModalScript::choosePaths({text.string()});
+    // Send chosen while a picture is decoded waits for it, and the picture goes with the message.
+    page.drop->take(*source);
+    page.message->setString("See the photo");
+    page.submit();
+    EXPECT_EQ(status(), "Sending…");
+    settleRequests();
+    const auto sent = bodies("/api/feedback");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].contains("image"));
+    EXPECT_EQ(status(), "Thanks! Your report has been sent.");
+
+    // A file named as a picture that is none, chosen in the panel, is refused at once.
+    const auto fake = home->home().desktop() / "fake.png";
+    std::ofstream(fake) << "not a picture";
+    mac::sim::ModalScript::choosePaths({fake.string()});
     clickView(page.drop->addButton());
     EXPECT_EQ(status(), unreadable);
     EXPECT_FALSE(page.image);
