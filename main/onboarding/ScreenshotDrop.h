@@ -29,6 +29,7 @@ class ScreenshotDrop : public mac::View {
 
     std::function<void(const std::optional<mac::Picture>&)> onChange;
 
+    // Told why a picture was not taken; the well stays as it was.
     std::function<void(PasteboardImage::Refusal)> onRefused;
 
     // Shows `image` (or the empty state) and tells `onChange`. A picture still being decoded
