@@ -170,16 +170,39 @@ std::shared_ptr<mac::View> FeedbackPage::makeView(double width) {
     message->setFont(mac::Font::system(13));
     message->setTextContainerInset({6, 8});
     message->setDrawsBackground(false);
-    message->onPasteImage = [this, alive](const mac::Picture& picture) {
+    message->onPasteImage = [this, alive](PasteboardImage::Source source) {
         if (alive.lock())
-            drop->update(picture);
+            drop->take(std::move(source));
     };
     auto messageCard = card(std::make_shared<TextScrollView>(message), 0);
     messageCard->setFixedHeight(130);
 
     drop->onChange = [this, alive](const std::optional<mac::Picture>& picture) {
-        if (alive.lock())
-            image = picture;
+        if (!alive.lock())
+            return;
+        image = picture;
+        if (sendAfterDecode_) {
+            sendAfterDecode_ = false;
+            send->setEnabled(true);
+            submit();
+            return;
+        }
+        // A refusal's note goes with the next picture taken.
+        if (picture && pictureRefused_) {
+            pictureRefused_ = false;
+            setStatus("", false);
+        }
+    };
+    drop->onRefused = [this, alive](PasteboardImage::Refusal refusal) {
+        if (!alive.lock())
+            return;
+        // A send that waited for this picture waits for the user again.
+        if (sendAfterDecode_) {
+            sendAfterDecode_ = false;
+            send->setEnabled(true);
+        }
+        setStatus(std::string(PasteboardImage::refusalText(refusal)), true);
+        pictureRefused_ = true;
     };
     drop->removeFromSuperview();
     drop->update(std::nullopt);
@@ -259,6 +282,7 @@ std::shared_ptr<mac::View> FeedbackPage::makeView(double width) {
 }
 
 void FeedbackPage::setStatus(const std::string& text, bool error) {
+    pictureRefused_ = false;
     status->setStringValue(text);
     status->setTextColor(error ? mac::Color::systemRed() : mac::Color::secondaryLabel());
 }
@@ -277,6 +301,13 @@ void FeedbackPage::submit() {
         setStatus("That email address doesn't look right.", true);
         return;
     }
+    send->setEnabled(false);
+    setStatus("Sending…", false);
+    if (drop->isDecoding()) {
+        // The picture being attached goes with the message: the send waits for its decode.
+        sendAfterDecode_ = true;
+        return;
+    }
     mac::Preferences::standard().set(emailKey, address);
 
     const auto& bundle = mac::Bundle::main();
@@ -287,8 +318,6 @@ void FeedbackPage::submit() {
                            {"build", bundle.version().value_or("?")},
                            {"macos", mac::System::operatingSystemVersionString()},
                            {"mac", macModel()}};
-    send->setEnabled(false);
-    setStatus("Sending…", false);
     // The screenshot is shrunk, compressed and encoded off the main thread, and so is the
     // request's body; the main thread only starts the request.
     std::weak_ptr<bool> alive = alive_;
@@ -317,7 +346,7 @@ void FeedbackPage::submit() {
 std::string FeedbackPage::failureReason(const mac::WebResponse& response) {
     // A reply too long to read counts as one without "ok" or "error".
     if (!response.received && response.failure != mac::WebFailure::tooLarge && !response.error.empty())
-        return OutsideText::bounded(response.error);
+        return OutsideText::shownOrTryAgain(response.error);
     const nlohmann::json reply = SiteRequest::replyObject(response.body);
     if (auto error = reply.find("error"); error != reply.end() && error->is_string())
         return OutsideText::shownOrTryAgain(error->get_ref<const std::string&>());

@@ -89,6 +89,10 @@ class FeedbackPage {
     double timeout_;
     mac::TimerRef draftTimer_;
     bool draftRestored_ = false;
+    // Whether the status line shows why a picture was refused.
+    bool pictureRefused_ = false;
+    // Send was chosen while a picture was being decoded; it goes once the picture is attached.
+    bool sendAfterDecode_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Work that grows with the screenshot; destroyed first, so it waits for its blocks.
     std::unique_ptr<mac::DispatchQueue> work_ = std::make_unique<mac::DispatchQueue>("com.corvalen.feedback");

@@ -12,9 +12,9 @@ namespace cv {
 void PlaceholderTextView::paste() {
     const auto general = mac::Pasteboard::general();
     if (!general.string()) {
-        if (auto image = PasteboardImage::read(general)) {
+        if (auto image = PasteboardImage::source(general)) {
             if (onPasteImage)
-                onPasteImage(*image);
+                onPasteImage(std::move(*image));
             return;
         }
     }

@@ -3,19 +3,20 @@
 #include <functional>
 #include <string>
 
-#include "platform/ui/Picture.h"
+#include "main/onboarding/PasteboardImage.h"
 #include "platform/ui/TextView.h"
 
 namespace cv {
 
 // A plain multi-line text view that shows a placeholder while it is empty and hands an image
-// pasted into it to a callback instead of inserting it.
+// pasted into it to a callback instead of inserting it. The callback gets where the picture is,
+// not the decoded picture, so the decode can run off the main thread.
 class PlaceholderTextView : public mac::TextView {
   public:
     PlaceholderTextView() = default;
 
     std::string placeholder;
-    std::function<void(const mac::Picture&)> onPasteImage;
+    std::function<void(PasteboardImage::Source)> onPasteImage;
 
     // Text pastes as usual; an image alone goes to `onPasteImage`, and nothing is inserted.
     void paste() override;

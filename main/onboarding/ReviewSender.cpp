@@ -100,7 +100,11 @@ std::optional<ReviewSender::Review> ReviewSender::pending() {
     const auto* bytes = stored ? stored->asData() : nullptr;
     if (!bytes)
         return std::nullopt;
-    auto object = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    return reviewFromPendingData(*bytes);
+}
+
+std::optional<ReviewSender::Review> ReviewSender::reviewFromPendingData(const std::vector<uint8_t>& data) {
+    auto object = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
     if (!object.is_object())
         return std::nullopt;
     auto field = [&](const char* key, auto check) {
@@ -125,14 +129,18 @@ void ReviewSender::setPending(const std::optional<Review>& review) {
         defaults.remove(pendingKey);
         return;
     }
+    defaults.set(pendingKey, mac::PrefValue(pendingData(*review)));
+}
+
+std::vector<uint8_t> ReviewSender::pendingData(const Review& review) {
     const std::string encoded = nlohmann::json{
-        {"rating", review->rating},
-        {"text", review->text},
-        {"firstName", review->firstName},
-        {"switchedFrom", review->switchedFrom},
+        {"rating", review.rating},
+        {"text", review.text},
+        {"firstName", review.firstName},
+        {"switchedFrom", review.switchedFrom},
         {"canPublish",
-         review->canPublish}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    defaults.set(pendingKey, mac::PrefValue(mac::PrefValue::Bytes(encoded.begin(), encoded.end())));
+         review.canPublish}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return std::vector<uint8_t>(encoded.begin(), encoded.end());
 }
 
 void ReviewSender::startRetrying() {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -70,6 +71,10 @@ class ReviewSender {
     // The review that waits to be sent again, kept under "reviewPending".
     static std::optional<Review> pending();
     static void setPending(const std::optional<Review>& review);
+    // A pending review as it is stored (JSON bytes), and back: nothing for bytes that do not hold
+    // a whole review.
+    static std::vector<uint8_t> pendingData(const Review& review);
+    static std::optional<Review> reviewFromPendingData(const std::vector<uint8_t>& data);
 
     // The resends: 60 seconds after launch, then hourly.
     void startRetrying();

@@ -5,6 +5,8 @@
 #include "main/blocks/InsetView.h"
 #include "main/blocks/PageBlocks.h"
 #include "main/onboarding/PasteboardImage.h"
+#include "platform/DispatchQueue.h"
+#include "platform/RunLoop.h"
 #include "platform/Workspace.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/Window.h"
@@ -51,8 +53,8 @@ void ScreenshotDrop::build() {
         auto well = weak.lock();
         if (!well)
             return;
-        if (auto image = PasteboardImage::read(mac::Pasteboard::general()))
-            well->update(image);
+        if (auto source = PasteboardImage::source(mac::Pasteboard::general()))
+            well->take(std::move(*source));
         else
             mac::AppWindows::beep();
     });
@@ -103,7 +105,34 @@ void ScreenshotDrop::build() {
     paintBackground();
 }
 
+void ScreenshotDrop::take(PasteboardImage::Source source) {
+    const uint64_t choice = ++choice_;
+    decoding_ = true;
+    std::weak_ptr<ScreenshotDrop> weak = std::static_pointer_cast<ScreenshotDrop>(shared_from_this());
+    // The global queue: a well closed meanwhile does not wait for the decode.
+    mac::DispatchQueue::global().async([weak, choice, source = std::move(source)] {
+        auto loaded = PasteboardImage::load(source);
+        // Still under way until the main thread has taken the result.
+        auto working = std::make_shared<mac::RealWork>(mac::RunLoop::main());
+        mac::RunLoop::main().async([weak, choice, working, loaded = std::move(loaded)] {
+            auto well = weak.lock();
+            if (!well || well->choice_ != choice)
+                return;
+            well->decoding_ = false;
+            if (loaded.picture) {
+                well->update(loaded.picture);
+                return;
+            }
+            mac::AppWindows::beep();
+            if (well->onRefused)
+                well->onRefused(loaded.refusal);
+        });
+    });
+}
+
 void ScreenshotDrop::update(const std::optional<mac::Picture>& image) {
+    ++choice_;
+    decoding_ = false;
     hasPicture_ = image.has_value();
     if (image) {
         icon_->setImage(*image);
@@ -145,14 +174,14 @@ void ScreenshotDrop::viewDidChangeEffectiveAppearance() {
 }
 
 bool ScreenshotDrop::draggingEntered(const mac::Pasteboard& dragging) const {
-    return PasteboardImage::read(dragging).has_value();
+    return PasteboardImage::source(dragging).has_value();
 }
 
 bool ScreenshotDrop::performDragOperation(const mac::Pasteboard& dragging) {
-    auto image = PasteboardImage::read(dragging);
-    if (!image)
+    auto source = PasteboardImage::source(dragging);
+    if (!source)
         return false;
-    update(image);
+    take(std::move(*source));
     return true;
 }
 
@@ -163,8 +192,10 @@ void ScreenshotDrop::choose() {
     mac::RunningApplication::current().activate();
     if (panel.runModal() != mac::PanelResponse::ok || panel.paths().empty())
         return;
-    if (auto image = PasteboardImage::fromFile(panel.paths().front()))
-        update(image);
+    if (auto source = PasteboardImage::fileSource(panel.paths().front()))
+        take(std::move(*source));
+    else if (onRefused)
+        onRefused(PasteboardImage::Refusal::unreadable);
 }
 
 mac::Size ScreenshotDrop::fittingSize() const {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "main/core/look/ClosureButton.h"
+#include "main/onboarding/PasteboardImage.h"
 #include "platform/Pasteboard.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Picture.h"
@@ -19,7 +20,8 @@ class InsetView;
 // The feedback form's screenshot well. It takes a picture by drag and drop, from the clipboard
 // or from an open panel, shows its thumbnail and pixel size, and reports every change through
 // `onChange`; it does not keep the picture. Empty, it is just the "Add a Screenshot…" button
-// and a note.
+// and a note. A picture is decoded on a queue: the well shows it when the decode is done, and a
+// picture that cannot be used goes to `onRefused` with nothing changed.
 class ScreenshotDrop : public mac::View {
   public:
     // A well in its initial look; its buttons hold it weakly, so it is always made shared.
@@ -27,8 +29,17 @@ class ScreenshotDrop : public mac::View {
 
     std::function<void(const std::optional<mac::Picture>&)> onChange;
 
-    // Shows `image` (or the empty state) and tells `onChange`.
+    // Told why a picture was not taken; the well stays as it was.
+    std::function<void(PasteboardImage::Refusal)> onRefused;
+
+    // Shows `image` (or the empty state) and tells `onChange`. A picture still being decoded
+    // is then dropped: the newer choice wins.
     void update(const std::optional<mac::Picture>& image);
+    // Decodes the picture at `source` off the main thread, then shows it; what paste, drop and
+    // the open panel run.
+    void take(PasteboardImage::Source source);
+    // Whether a picture is being decoded.
+    bool isDecoding() const { return decoding_; }
     bool hasPicture() const { return hasPicture_; }
 
     // Drag and drop: a copy is offered when the dragging pasteboard holds a picture; a drop
@@ -71,6 +82,9 @@ class ScreenshotDrop : public mac::View {
     std::shared_ptr<mac::StackView> textColumn_;
     std::shared_ptr<InsetView> row_;
     bool hasPicture_ = false;
+    bool decoding_ = false;
+    // Counts the choices made; a decode shows its picture only if no choice came after it.
+    uint64_t choice_ = 0;
 };
 
 }  // namespace cv

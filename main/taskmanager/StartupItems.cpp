@@ -32,24 +32,46 @@ namespace {
 
 // The application a job belongs to: a named installed application first, else the outermost
 // bundle its program lies in.
-std::optional<std::string> appPathFor(const mac::PrefValue::Dictionary& job, const std::string& program) {
-    std::vector<std::string> identifiers;
-    if (auto it = job.find("AssociatedBundleIdentifiers"); it != job.end()) {
-        if (const std::string* one = it->second.asText())
-            identifiers.push_back(*one);
-        else if (const auto* many = it->second.asList())
-            for (const auto& value : *many)
-                if (const std::string* text = value.asText())
-                    identifiers.push_back(*text);
-    }
-    for (const auto& identifier : identifiers)
+std::optional<std::string> appPathFor(const StartupJob& job) {
+    for (const auto& identifier : job.bundleIdentifiers)
         if (auto path = mac::Workspace::urlForApplication(identifier))
             return path;
-    if (auto at = program.find(".app/"); at != std::string::npos)
-        return program.substr(0, at) + ".app";
-    if (program.ends_with(".app"))
-        return program;
+    if (auto at = job.program.find(".app/"); at != std::string::npos)
+        return job.program.substr(0, at) + ".app";
+    if (job.program.ends_with(".app"))
+        return job.program;
     return std::nullopt;
+}
+
+// What a job's property list says; nothing when it is no job to list.
+std::optional<StartupJob> startupJobOf(const mac::PrefValue& value) {
+    const auto* job = value.asDictionary();
+    if (!job)
+        return std::nullopt;
+    auto labelIt = job->find("Label");
+    if (labelIt == job->end() || !labelIt->second.asText())
+        return std::nullopt;
+    StartupJob out;
+    out.label = *labelIt->second.asText();
+    if (out.label.starts_with("com.apple."))
+        return std::nullopt;
+    if (auto it = job->find("Program"); it != job->end() && it->second.asText()) {
+        out.program = *it->second.asText();
+    } else if (auto args = job->find("ProgramArguments"); args != job->end() && args->second.asList()) {
+        const auto& list = *args->second.asList();
+        const bool allText = std::all_of(list.begin(), list.end(), [](const auto& v) { return v.asText(); });
+        if (!list.empty() && allText)
+            out.program = *list.front().asText();
+    }
+    if (auto it = job->find("AssociatedBundleIdentifiers"); it != job->end()) {
+        if (const std::string* one = it->second.asText())
+            out.bundleIdentifiers.push_back(*one);
+        else if (const auto* many = it->second.asList())
+            for (const auto& entry : *many)
+                if (const std::string* text = entry.asText())
+                    out.bundleIdentifiers.push_back(*text);
+    }
+    return out;
 }
 
 std::string withoutAppExtension(std::string name) {
@@ -127,41 +149,27 @@ std::vector<StartupItem> list() {
     return out;
 }
 
+std::optional<StartupJob> readJob(std::string_view bytes) {
+    const auto value = mac::PropertyList::decode(bytes);
+    return value ? startupJobOf(*value) : std::nullopt;
+}
+
 std::optional<StartupItem> parse(const std::string& path, bool forAllUsers) {
     const auto value = mac::PropertyList::readFile(path, maxJobFileBytes);
-    if (!value)
-        return std::nullopt;
-    const auto* job = value->asDictionary();
+    const auto job = value ? startupJobOf(*value) : std::nullopt;
     if (!job)
         return std::nullopt;
-    auto labelIt = job->find("Label");
-    if (labelIt == job->end() || !labelIt->second.asText())
-        return std::nullopt;
-    const std::string label = *labelIt->second.asText();
-    if (label.starts_with("com.apple."))
-        return std::nullopt;
-
-    std::string program;
-    if (auto it = job->find("Program"); it != job->end() && it->second.asText()) {
-        program = *it->second.asText();
-    } else if (auto args = job->find("ProgramArguments"); args != job->end() && args->second.asList()) {
-        const auto& list = *args->second.asList();
-        const bool allText = std::all_of(list.begin(), list.end(), [](const auto& v) { return v.asText(); });
-        if (!list.empty() && allText)
-            program = *list.front().asText();
-    }
-
     StartupItem item;
-    item.label = label;
-    item.program = program;
-    item.appPath = appPathFor(*job, program);
+    item.label = job->label;
+    item.program = job->program;
+    item.appPath = appPathFor(*job);
     if (item.appPath) {
         item.name = withoutAppExtension(mac::Workspace::displayName(*item.appPath));
         item.icon = mac::Workspace::iconForFile(*item.appPath);
     } else {
-        item.name = readableName(label);
+        item.name = readableName(job->label);
     }
-    item.publisher = publisher(item.appPath.value_or(program)).value_or("Unknown");
+    item.publisher = publisher(item.appPath.value_or(job->program)).value_or("Unknown");
     item.forAllUsers = forAllUsers;
     item.plistPath = path;
     return item;

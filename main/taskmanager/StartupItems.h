@@ -43,6 +43,19 @@ inline constexpr uint64_t maxJobFileBytes = 1024 * 1024;
 // Every startup item of the user's and the system's launchd folders, folded per application
 // and ordered by name.
 std::vector<StartupItem> list();
+// What a job file says: its label, the program it runs and the applications it names.
+struct StartupJob {
+    std::string label;
+    // "Program", else the first of "ProgramArguments" when all of them are text; may be empty.
+    std::string program;
+    // "AssociatedBundleIdentifiers": one text or the texts of a list.
+    std::vector<std::string> bundleIdentifiers;
+};
+// The bytes of a job file (an XML or binary property list) to what it says; nothing when they
+// are no job to list: no property list, no dictionary, no text "Label", or a job of the system
+// ("com.apple." labels).
+std::optional<StartupJob> readJob(std::string_view bytes);
+
 // One job file to an item; nothing when it is not a job to list.
 std::optional<StartupItem> parse(const std::string& path, bool forAllUsers);
 // A readable name from a job label: "org.bluefinch.sync-agent" reads "Bluefinch Sync-agent".

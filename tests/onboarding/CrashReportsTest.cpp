@@ -1,10 +1,18 @@
 #include "main/onboarding/CrashReports.h"
 #include "tests/support/FileText.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 
@@ -13,6 +21,7 @@
 #include "platform/FileLocations.h"
 #include "platform/Preferences.h"
 #include "platform/Thread.h"
+#include "platform/WebRequest.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
@@ -46,6 +55,91 @@ struct Silent : std::exception {
     const char* what() const noexcept override { return ""; }
 };
 
+// The ids of this process's threads.
+std::set<pid_t> crashThreadIds() {
+    std::set<pid_t> ids;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task"))
+        ids.insert(pid_t(std::stol(entry.path().filename().string())));
+    return ids;
+}
+
+// Runs on whichever thread the signal is sent to, on that thread's own stack.
+void overflowOnSignal(int) {
+    recurse(0);
+}
+
+// What the last probe found of the thread it ran on: 0 nothing yet, 1 an alternate signal stack,
+// 2 none. Set by a signal handler, so a global of the crashing child.
+std::atomic<int> crashProbeAnswer{0};
+
+void probeSignalStack(int) {
+    stack_t stack{};
+    sigaltstack(nullptr, &stack);
+    crashProbeAnswer = (stack.ss_flags & SS_DISABLE) ? 2 : 1;
+}
+
+// Whether thread `id` has its alternate signal stack yet; nothing when it ended meanwhile.
+std::optional<bool> hasSignalStack(pid_t id) {
+    crashProbeAnswer = 0;
+    if (syscall(SYS_tgkill, getpid(), id, SIGUSR2) != 0)
+        return std::nullopt;
+    while (crashProbeAnswer == 0)
+        if (!fs::exists("/proc/self/task/" + std::to_string(id)))
+            return std::nullopt;
+    return crashProbeAnswer == 1;
+}
+
+// Lets `start` begin work that starts a thread of the platform's, then overflows the stack of
+// that thread: a handler that recurses runs on it. Only a thread prepared for crash capture has
+// a stack left to write the log from. A new thread is overflowed once it is prepared (it may be
+// caught just before), or after half a minute, when it never will be.
+[[noreturn]] void overflowTheThreadItStarts(const std::function<void()>& start) {
+    struct sigaction overflow {};
+    overflow.sa_handler = overflowOnSignal;
+    sigaction(SIGUSR1, &overflow, nullptr);
+    struct sigaction probe {};
+    probe.sa_handler = probeSignalStack;
+    probe.sa_flags = SA_RESTART;
+    sigaction(SIGUSR2, &probe, nullptr);
+    const auto before = crashThreadIds();
+    start();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        for (pid_t id : crashThreadIds()) {
+            if (before.contains(id))
+                continue;
+            if (hasSignalStack(id).value_or(false) || std::chrono::steady_clock::now() > giveUp) {
+                syscall(SYS_tgkill, getpid(), id, SIGUSR1);
+                for (;;)
+                    pause();
+            }
+        }
+        sched_yield();
+    }
+}
+
+// A loopback port that takes connections and never answers them.
+uint16_t silentLoopbackPort() {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener, 4) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        abort();
+    return ntohs(address.sin_port);
+}
+
+// A child that lives as long as this process, so that its waiter waits meanwhile, and holds
+// none of this process's output open.
+mac::ChildProcess childOfThisProcess() {
+    return mac::ChildProcess{.executable = "/usr/bin/tail",
+                             .arguments = {"--pid=" + std::to_string(getpid()), "-f", "/dev/null"},
+                             .standardOutput = mac::ChildOutput::discard,
+                             .standardError = mac::ChildOutput::discard};
+}
+
 // One way to crash, with the signal the process dies of and the first line of its log. The
 // crashing child finds its case again by name.
 struct Crash {
@@ -74,6 +168,23 @@ const std::vector<Crash>& crashes() {
              for (;;)
                  pause();
          },
+         SIGSEGV, "Signal 11"},
+        {"recursion on a web transfer",
+         [] {
+             overflowTheThreadItStarts([] {
+                 mac::WebRequest{.url = "http://127.0.0.1:" + std::to_string(silentLoopbackPort()) + "/",
+                                 .timeout = 600}
+                     .start([](mac::WebResponse) {});
+             });
+         },
+         SIGSEGV, "Signal 11"},
+        {"recursion on a child's waiter",
+         [] { overflowTheThreadItStarts([] { childOfThisProcess().launch(); }); }, SIGSEGV, "Signal 11"},
+        {"recursion on an async child's thread",
+         [] { overflowTheThreadItStarts([] { childOfThisProcess().runAsync([](mac::ChildResult) {}); }); },
+         SIGSEGV, "Signal 11"},
+        {"recursion on the preference writer",
+         [] { overflowTheThreadItStarts([] { mac::Preferences::standard().set("crashTest", true); }); },
          SIGSEGV, "Signal 11"},
         {"abort", [] { abort(); }, SIGABRT, "Signal 6"},
         {"exception", [] { throw std::runtime_error("disk on fire"); }, SIGABRT,

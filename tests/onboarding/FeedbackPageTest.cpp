@@ -5,6 +5,7 @@
 #include "main/blocks/PageBlocks.h"
 #include "main/onboarding/Base64.h"
 #include "main/onboarding/FeedbackColours.h"
+#include "main/onboarding/OutsideText.h"
 #include "main/onboarding/PasteboardImage.h"
 #include "main/settings/SettingsController.h"
 #include "platform/KeyCodes.h"
@@ -14,6 +15,7 @@
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/ImageData.h"
 #include "platform/ui/Window.h"
+#include "tests/onboarding/LightAndDark.h"
 #include "tests/onboarding/OutreachScene.h"
 #include "tests/onboarding/ReviewAppScene.h"
 #include "tests/onboarding/SiteErrorTexts.h"
@@ -238,6 +240,7 @@ TEST_F(FeedbackPageTest, APastedScreenshotIsSentShrunkAndARebuildDropsIt) {
     clickView(*page.message);
     scene->press(mac::KeyCode::v, command);
     EXPECT_EQ(page.message->string(), "") << "the picture is not inserted";
+    settleRequests();  // the decode
     ASSERT_TRUE(page.image);
     EXPECT_EQ(page.drop->title().stringValue(), "Screenshot attached");
     EXPECT_EQ(page.drop->subtitle().stringValue(), "2880 \u00d7 1800 pixels; shrunk before sending");
@@ -280,6 +283,7 @@ TEST_F(FeedbackPageTest, TheWellTakesPicturesFromThePanelAndDropsAndRefusesOther
     // "Add a Screenshot…" opens the same panel as "Choose Image…".
     mac::sim::ModalScript::choosePaths({png.string()});
     clickView(drop.addButton());
+    settleRequests();  // the decode
     ASSERT_TRUE(page.image);
     EXPECT_EQ(drop.subtitle().stringValue(), "640 \u00d7 400 pixels; shrunk before sending");
 
@@ -311,6 +315,7 @@ TEST_F(FeedbackPageTest, TheWellTakesPicturesFromThePanelAndDropsAndRefusesOther
     dragging.setString("file://" + png.string(), mac::PasteboardType::fileURL);
     EXPECT_TRUE(drop.draggingEntered(dragging));
     EXPECT_TRUE(drop.performDragOperation(dragging));
+    settleRequests();
     EXPECT_EQ(drop.subtitle().stringValue(), "640 \u00d7 400 pixels; shrunk before sending");
 }
 
@@ -424,6 +429,143 @@ TEST(FeedbackScreenshot, IsShrunkToAtMost1600PixelsTruncated) {
     }
     EXPECT_FALSE(FeedbackPage::jpeg(mac::Picture()));
     EXPECT_FALSE(FeedbackPage::jpeg(mac::Picture(mac::Bitmap(4000, 1))));  // 1600 × 0
+}
+
+// Pictures are decoded off the main thread: the page shows one once its decode is done, and one
+// that cannot be used leaves the attached picture as it was and says why on the status line.
+TEST_F(FeedbackPageTest, APictureShowsAfterItsDecodeAndABadOneSaysWhy) {
+    const auto png = pngOf(640, 400);
+    const auto jpegFile = home->home().desktop() / "Photo.jpg";
+    {
+        auto bytes = mac::ImageData::encodeJPEG(mac::Bitmap(300, 200), 0.8);
+        std::ofstream(jpegFile, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    }
+    const std::string tooLarge(PasteboardImage::refusalText(PasteboardImage::Refusal::tooLarge));
+    const std::string unreadable(PasteboardImage::refusalText(PasteboardImage::Refusal::unreadable));
+    enum class Way { pasteIntoMessage, pasteButton, drop };
+    struct Row {
+        const char* what;
+        Way way;
+        std::vector<uint8_t> png;                   // on the pasteboard as PNG data, unless empty
+        std::optional<std::filesystem::path> file;  // on the pasteboard as a file URL
+        std::string subtitle;                       // the well's size line afterwards
+        std::string refusal;                        // the status line afterwards
+    } rows[] = {
+        {"a PNG pasted into the message", Way::pasteIntoMessage, png, std::nullopt,
+         "640 \u00d7 400 pixels; shrunk before sending", ""},
+        {"a JPEG file pasted with the button",
+         Way::pasteButton,
+         {},
+         jpegFile,
+         "300 \u00d7 200 pixels; shrunk before sending",
+         ""},
+        {"a JPEG file dropped", Way::drop, {}, jpegFile, "300 \u00d7 200 pixels; shrunk before sending", ""},
+        {"a PNG declaring 20000 \u00d7 20000 pasted", Way::pasteIntoMessage, declaringPng(png, 20000, 20000),
+         std::nullopt, "", tooLarge},
+        {"a PNG declaring 20000 \u00d7 20000 dropped", Way::drop, declaringPng(png, 20000, 20000),
+         std::nullopt, "", tooLarge},
+        {"a PNG cut short pasted with the button", Way::pasteButton,
+         std::vector<uint8_t>(png.begin(), png.begin() + 40), std::nullopt, "", unreadable},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        page.drop->update(mac::Picture(*mac::ImageData::decode(pngOf(10, 10))));
+        const std::string before = page.drop->subtitle().stringValue();
+        auto board = row.way == Way::drop ? mac::Pasteboard::named("Apple CFPasteboard drag")
+                                          : mac::Pasteboard::general();
+        board.clearContents();
+        if (!row.png.empty())
+            board.setData(mac::PasteboardType::png, row.png);
+        if (row.file)
+            board.setString("file://" + row.file->string(), mac::PasteboardType::fileURL);
+        switch (row.way) {
+            case Way::pasteIntoMessage:
+                clickView(*page.message);
+                scene->press(mac::KeyCode::v, command);
+                break;
+            case Way::pasteButton:
+                clickView(page.drop->pasteButton());
+                break;
+            case Way::drop:
+                EXPECT_TRUE(page.drop->draggingEntered(board));
+                EXPECT_TRUE(page.drop->performDragOperation(board));
+                break;
+        }
+        settleRequests();  // the decode
+        EXPECT_FALSE(page.drop->isDecoding());
+        EXPECT_EQ(page.message->string(), "");
+        if (row.refusal.empty()) {
+            EXPECT_EQ(page.drop->subtitle().stringValue(), row.subtitle);
+            EXPECT_EQ(status(), "");
+        } else {
+            EXPECT_EQ(page.drop->subtitle().stringValue(), before) << "the attached picture stays";
+            EXPECT_EQ(status(), row.refusal);
+            EXPECT_TRUE(statusIsRed());
+            if (row.refusal == tooLarge && row.way == Way::drop)
+                test::writeLightAndDark(*window, "feedback-picture-too-large");
+        }
+        ASSERT_TRUE(page.image);
+        EXPECT_EQ(page.drop->subtitle().stringValue(), std::to_string(page.image->pixelWidth()) + " \u00d7 " +
+                                                           std::to_string(page.image->pixelHeight()) +
+                                                           " pixels; shrunk before sending");
+    }
+
+    // A choice made while a picture is decoded wins over it: Remove, then the decode ends.
+    auto source = PasteboardImage::fileSource(jpegFile.string());
+    ASSERT_TRUE(source);
+    page.drop->take(*source);
+    EXPECT_TRUE(page.drop->isDecoding());
+    page.drop->removeButton().performClick();
+    settleRequests();
+    EXPECT_FALSE(page.image);
+    EXPECT_FALSE(page.drop->hasPicture());
+
+    // Send chosen while a picture is decoded waits for it, and the picture goes with the message.
+    page.drop->take(*source);
+    page.message->setString("See the photo");
+    page.submit();
+    EXPECT_EQ(status(), "Sending…");
+    settleRequests();
+    const auto sent = bodies("/api/feedback");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].contains("image"));
+    EXPECT_EQ(status(), "Thanks! Your report has been sent.");
+
+    // A file named as a picture that is none, chosen in the panel, is refused at once.
+    const auto fake = home->home().desktop() / "fake.png";
+    std::ofstream(fake) << "not a picture";
+    mac::sim::ModalScript::choosePaths({fake.string()});
+    clickView(page.drop->addButton());
+    EXPECT_EQ(status(), unreadable);
+    EXPECT_FALSE(page.image);
+}
+
+// What follows "Couldn't send: " is always some readable text, whatever the failure carries.
+TEST(FeedbackFailureReason, IsAlwaysReadable) {
+    const std::string tryAgain(OutsideText::tryAgainText);
+    struct Row {
+        const char* what;
+        mac::WebResponse response;
+        std::string reason;
+    } rows[] = {
+        {"the system's text",
+         {.failure = mac::WebFailure::noConnection, .error = "Could not connect to the server."},
+         "Could not connect to the server."},
+        {"a system text with nothing readable",
+         {.failure = mac::WebFailure::other, .error = " \n\t<br> "},
+         tryAgain},
+        {"a reply too long to read", {.failure = mac::WebFailure::tooLarge, .error = "too large"}, tryAgain},
+        {"the site's error",
+         {.received = true, .status = 400, .body = R"({"ok":false,"error":"<b>Nope</b>"})"},
+         "Nope"},
+        {"an error with nothing readable",
+         {.received = true, .status = 400, .body = R"({"error":"<i> </i>"})"},
+         tryAgain},
+        {"no error", {.received = true, .status = 500, .body = "<html>busy</html>"}, tryAgain},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(FeedbackPage::failureReason(row.response), row.reason) << row.what;
 }
 
 TEST(FeedbackColoursTest, FollowTheAppearance) {

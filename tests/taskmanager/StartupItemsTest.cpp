@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,50 @@ TEST_F(StartupItemsTest, BadFilesAreSkippedWithoutAHang) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].label, "org.linked");
     EXPECT_EQ(StartupItems::parse((user() / "x.plist").string(), false), std::nullopt);
+}
+
+// The bytes of a job file, XML or binary, to what the job says; what is no job to list gives
+// nothing.
+TEST(StartupJobBytes, SayLabelProgramAndApplications) {
+    struct Row {
+        const char* what;
+        PrefValue::Dictionary keys;
+        std::optional<StartupItems::StartupJob> job;
+    };
+    const std::vector<Row> rows = {
+        {"a program",
+         {{"Label", "org.a"}, {"Program", "/opt/a"}},
+         StartupItems::StartupJob{"org.a", "/opt/a", {}}},
+        {"arguments",
+         {{"Label", "org.b"}, {"ProgramArguments", PrefValue::List{"/opt/b", "-x"}}},
+         StartupItems::StartupJob{"org.b", "/opt/b", {}}},
+        {"an argument not text",
+         {{"Label", "org.c"}, {"ProgramArguments", PrefValue::List{"/opt/c", 3}}},
+         StartupItems::StartupJob{"org.c", "", {}}},
+        {"applications named",
+         {{"Label", "org.d"},
+          {"AssociatedBundleIdentifiers", PrefValue::List{"com.d.App", 1, "com.d.Helper"}}},
+         StartupItems::StartupJob{"org.d", "", {"com.d.App", "com.d.Helper"}}},
+        {"one application named",
+         {{"Label", "org.e"}, {"AssociatedBundleIdentifiers", "com.e.App"}},
+         StartupItems::StartupJob{"org.e", "", {"com.e.App"}}},
+        {"a job of the system", {{"Label", "com.apple.x"}, {"Program", "/usr/libexec/x"}}, std::nullopt},
+        {"a label not text", {{"Label", 5}, {"Program", "/opt/x"}}, std::nullopt},
+        {"no label", {{"Program", "/opt/x"}}, std::nullopt},
+    };
+    for (const auto& row : rows)
+        for (auto format : {mac::sim::PlistFormat::xml, mac::sim::PlistFormat::binary}) {
+            const auto job =
+                StartupItems::readJob(mac::sim::encodePlist(PrefValue(row.keys), format).value());
+            EXPECT_EQ(job.has_value(), row.job.has_value()) << row.what;
+            if (job && row.job) {
+                EXPECT_EQ(job->label, row.job->label) << row.what;
+                EXPECT_EQ(job->program, row.job->program) << row.what;
+                EXPECT_EQ(job->bundleIdentifiers, row.job->bundleIdentifiers) << row.what;
+            }
+        }
+    EXPECT_FALSE(StartupItems::readJob("not a property list"));
+    EXPECT_FALSE(StartupItems::readJob(mac::sim::encodePlist(PrefValue(PrefValue::List{"Label"})).value()));
 }
 
 TEST_F(StartupItemsTest, PageCellsShowRunningByBundleOrProgramName) {
