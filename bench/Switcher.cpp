@@ -216,6 +216,12 @@ void reportAgainstFrameAndFloor(benchmark::State& state, double seconds, double 
 // 60 Hz and against the floor of filling and copying the same pixels.
 void BM_Panel30EntriesBuildAndDraw(benchmark::State& state) {
     PanelScene s;
+    // The first picture of the panel's window also takes its memory from the system; it is
+    // printed apart, and the runs measure the panel shown again.
+    const double firstCpuStart = threadSeconds();
+    s.panel.show({&s.list, s.list.size(), "", 1, true}, s.none);
+    renderWindow(*s.panel.window(), 2);
+    state.counters["firstCpuMs"] = (threadSeconds() - firstCpuStart) * 1000;
     double seconds = 0, cpu = 0, building = 0;
     int width = 0, height = 0;
     for (auto _ : state) {
