@@ -25,9 +25,9 @@ namespace mac {
 struct WindowBackingStore {
     std::mutex lock;
     std::vector<uint32_t> spare;
-    // The window's last picture, kept on the main thread, and what it showed: the next picture
-    // draws only the areas that changed into it and is a copy of it.
-    // Rows of a whole number of four-pixel blocks.
+    // The window's last picture (rows padded to whole four-pixel blocks), kept on the main
+    // thread, and what it showed: the next picture draws only the areas that changed into it and
+    // is handed out as a copy of it.
     std::vector<uint32_t> kept;
     int keptWidth = 0;
     int keptHeight = 0;
@@ -118,9 +118,8 @@ void updateKeptPicture(Window& window, WindowBackingStore& store, double scale, 
     std::vector<bool> due(size_t(columns) * size_t(rows), false);
     if (!changed || store.keptWidth != w || store.keptHeight != h) {
         // Every piece clears itself before it is drawn.
-        if (store.kept.size() != size_t(stride) * size_t(h)) {
+        if (store.kept.size() != size_t(stride) * size_t(h))
             store.kept = std::vector<uint32_t>(size_t(stride) * size_t(h));
-        }
         store.keptWidth = w;
         store.keptHeight = h;
         due.assign(due.size(), true);
