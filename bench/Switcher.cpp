@@ -21,9 +21,13 @@
 #include "platform/sim/apps/TestApps.h"
 #include "platform/ui/Rendering.h"
 
+#include "bench/DrawFloor.h"
+
 namespace {
 
 using namespace mac;
+using bench::reportAgainstFrameAndFloor;
+using bench::threadSeconds;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
@@ -155,42 +159,6 @@ void BM_SixLiveStreamsMainThreadShare(benchmark::State& state) {
 }
 BENCHMARK(BM_SixLiveStreamsMainThreadShare)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// This thread's processor time, which a busy machine does not inflate as it does the wall clock.
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// The floor of this machine's drawing for `width` × `height` pixels: Cairo filling the area and
-// copying it once more, into surfaces kept between runs, in wall and processor seconds per run.
-std::pair<double, double> cairoFloorSeconds(int width, int height) {
-    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* fill = cairo_create(target);
-    cairo_t* blit = cairo_create(copy);
-    auto once = [&] {
-        cairo_set_source_rgba(fill, 0.2, 0.3, 0.4, 0.9);
-        cairo_paint(fill);
-        cairo_surface_flush(target);
-        cairo_set_source_surface(blit, target, 0, 0);
-        cairo_paint(blit);
-        cairo_surface_flush(copy);
-    };
-    once();
-    constexpr int runs = 20;
-    const auto start = Clock::now();
-    const double cpuStart = threadSeconds();
-    for (int i = 0; i < runs; ++i)
-        once();
-    const std::pair<double, double> seconds{secondsSince(start) / runs, (threadSeconds() - cpuStart) / runs};
-    cairo_destroy(fill);
-    cairo_destroy(blit);
-    cairo_surface_destroy(target);
-    cairo_surface_destroy(copy);
-    return seconds;
-}
-
 struct PanelScene {
     Setup setup{30, 30};
     std::vector<cv::SwitchableWindow> list = cv::WindowList::current({});
@@ -198,24 +166,16 @@ struct PanelScene {
     cv::SwitcherPanel::Callbacks none{[](size_t) {}, [](size_t) {}, [](std::string) {}, [] { return false; }};
 };
 
-// Wall and processor time per draw against one frame, and processor time against the floor's.
-void reportAgainstFrameAndFloor(benchmark::State& state, double seconds, double cpuSeconds, int width,
-                                int height) {
-    const auto [floor, floorCpu] = cairoFloorSeconds(width, height);
-    state.counters["ms"] = seconds * 1000;
-    state.counters["cpuMs"] = cpuSeconds * 1000;
-    state.counters["ofOneFrame"] = seconds / (1.0 / 60);
-    state.counters["cpuOfOneFrame"] = cpuSeconds / (1.0 / 60);
-    state.counters["floorMs"] = floor * 1000;
-    state.counters["floorCpuMs"] = floorCpu * 1000;
-    state.counters["cpuOfFloor"] = cpuSeconds / floorCpu;
-    state.counters["pixels"] = double(width) * height;
-}
-
 // Building the panel for 30 picture entries and drawing it once at 2×, against one frame at
 // 60 Hz and against the floor of filling and copying the same pixels.
 void BM_Panel30EntriesBuildAndDraw(benchmark::State& state) {
     PanelScene s;
+    // The first picture of the panel's window also takes its memory from the system; it is
+    // printed apart, and the runs measure the panel shown again.
+    const double firstCpuStart = threadSeconds();
+    s.panel.show({&s.list, s.list.size(), "", 1, true}, s.none);
+    renderWindow(*s.panel.window(), 2);
+    state.counters["firstCpuMs"] = (threadSeconds() - firstCpuStart) * 1000;
     double seconds = 0, cpu = 0, building = 0;
     int width = 0, height = 0;
     for (auto _ : state) {

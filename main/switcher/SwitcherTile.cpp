@@ -120,6 +120,11 @@ void SwitcherTile::styleName() {
 }
 
 void SwitcherTile::setSelected(bool selected) {
+    // A tile that keeps its state is left as it is, so that moving the selection redraws only
+    // the two tiles it moves between.
+    if (marked_ && selected == selected_)
+        return;
+    marked_ = true;
     const bool old = selected_;
     selected_ = selected;
     mac::Layer* h = highlight_->layer();

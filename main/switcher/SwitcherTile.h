@@ -74,6 +74,8 @@ class SwitcherTile : public mac::View {
     bool usesPreview_ = false;
     bool minimised_ = false;
     bool selected_ = false;
+    // Whether the tile has been marked selected or not once.
+    bool marked_ = false;
 };
 
 }  // namespace cv

@@ -24,6 +24,10 @@ class Bitmap {
     // A clear bitmap in `storage`, which goes to `recycler` when the bitmap is done with it.
     // Copies own their memory; a move takes the recycler along.
     Bitmap(int width, int height, std::vector<uint32_t> storage, Recycler recycler);
+    // The same with the pixels already drawn in `storage`, which is kept as it is when it holds
+    // `width` × `height` pixels (and cleared otherwise).
+    struct Drawn {};
+    Bitmap(Drawn, int width, int height, std::vector<uint32_t> storage, Recycler recycler);
     Bitmap(const Bitmap& other);
     Bitmap(Bitmap&& other) noexcept;
     Bitmap& operator=(const Bitmap& other);

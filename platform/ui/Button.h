@@ -73,33 +73,66 @@ class Button : public Control {
     const Picture& image() const { return image_; }
     void setImage(Picture image);
     ImagePosition imagePosition() const { return imagePosition_; }
-    void setImagePosition(ImagePosition p) { imagePosition_ = p; }
+    void setImagePosition(ImagePosition p) {
+        imagePosition_ = p;
+        setNeedsDisplay();
+    }
     BezelStyle bezelStyle() const { return bezelStyle_; }
-    void setBezelStyle(BezelStyle s) { bezelStyle_ = s; }
+    void setBezelStyle(BezelStyle s) {
+        bezelStyle_ = s;
+        setNeedsDisplay();
+    }
     ButtonType buttonType() const { return buttonType_; }
-    void setButtonType(ButtonType t) { buttonType_ = t; }
+    void setButtonType(ButtonType t) {
+        buttonType_ = t;
+        setNeedsDisplay();
+    }
     bool isBordered() const { return bordered_; }
-    void setBordered(bool b) { bordered_ = b; }
+    void setBordered(bool b) {
+        bordered_ = b;
+        setNeedsDisplay();
+    }
     // The bezel's fill; the standard fill when unset.
     std::optional<Color> bezelColor() const { return bezelColor_; }
-    void setBezelColor(std::optional<Color> c) { bezelColor_ = std::move(c); }
+    void setBezelColor(std::optional<Color> c) {
+        bezelColor_ = std::move(c);
+        setNeedsDisplay();
+    }
     std::optional<Color> contentTintColor() const { return tint_; }
-    void setContentTintColor(std::optional<Color> c) { tint_ = std::move(c); }
+    void setContentTintColor(std::optional<Color> c) {
+        tint_ = std::move(c);
+        setNeedsDisplay();
+    }
     int state() const { return state_; }
-    void setState(int s) { state_ = s; }
+    void setState(int s) {
+        state_ = s;
+        setNeedsDisplay();
+    }
     bool allowsMixedState() const { return allowsMixed_; }
-    void setAllowsMixedState(bool a) { allowsMixed_ = a; }
+    void setAllowsMixedState(bool a) {
+        allowsMixed_ = a;
+        setNeedsDisplay();
+    }
     // "\r" answers Return, "\x1b" Escape; other keys need the modifier mask (Command by default).
     const std::string& keyEquivalent() const { return keyEquivalent_; }
-    void setKeyEquivalent(std::string k) { keyEquivalent_ = std::move(k); }
+    void setKeyEquivalent(std::string k) {
+        keyEquivalent_ = std::move(k);
+        setNeedsDisplay();
+    }
     uint64_t keyEquivalentModifierMask() const { return keyMask_; }
-    void setKeyEquivalentModifierMask(uint64_t m) { keyMask_ = m; }
+    void setKeyEquivalentModifierMask(uint64_t m) {
+        keyMask_ = m;
+        setNeedsDisplay();
+    }
     bool isHighlighted() const { return highlighted_; }
     // The default button of a window draws in the accent colour.
     bool isDefaultButton() const { return keyEquivalent_ == "\r"; }
     // A button whose action destroys or replaces something: its title draws in red.
     bool hasDestructiveAction() const { return destructive_; }
-    void setHasDestructiveAction(bool d) { destructive_ = d; }
+    void setHasDestructiveAction(bool d) {
+        destructive_ = d;
+        setNeedsDisplay();
+    }
     // Whether the button shows an on/off state (check boxes, radio buttons, toggles).
     bool showsState() const;
 

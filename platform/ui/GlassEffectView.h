@@ -15,11 +15,20 @@ class GlassEffectView : public View {
     explicit GlassEffectView(Rect frame = {});
 
     int style() const { return style_; }
-    void setStyle(int s) { style_ = s; }
+    void setStyle(int s) {
+        style_ = s;
+        setNeedsDisplay();
+    }
     const std::optional<RGBA>& tintColor() const { return tint_; }
-    void setTintColor(std::optional<RGBA> c) { tint_ = c; }
+    void setTintColor(std::optional<RGBA> c) {
+        tint_ = c;
+        setNeedsDisplay();
+    }
     double cornerRadius() const { return cornerRadius_; }
-    void setCornerRadius(double r) { cornerRadius_ = r; }
+    void setCornerRadius(double r) {
+        cornerRadius_ = r;
+        setNeedsDisplay();
+    }
     // The view shown on the glass; it fills the glass view's bounds.
     View* contentView() const { return content_.get(); }
     void setContentView(std::shared_ptr<View> view);

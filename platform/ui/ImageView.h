@@ -25,9 +25,15 @@ class ImageView : public View {
     const Picture& image() const { return image_; }
     void setImage(Picture image);
     ImageScaling imageScaling() const { return scaling_; }
-    void setImageScaling(ImageScaling s) { scaling_ = s; }
+    void setImageScaling(ImageScaling s) {
+        scaling_ = s;
+        setNeedsDisplay();
+    }
     std::optional<Color> contentTintColor() const { return tint_; }
-    void setContentTintColor(std::optional<Color> c) { tint_ = std::move(c); }
+    void setContentTintColor(std::optional<Color> c) {
+        tint_ = std::move(c);
+        setNeedsDisplay();
+    }
     // The rectangle the image is drawn in.
     Rect imageRect() const;
 

@@ -31,7 +31,10 @@ class PopUpButton : public Control {
     void selectItem(int index);
     bool selectItem(const std::string& title);
     bool pullsDown() const { return pullsDown_; }
-    void setPullsDown(bool p) { pullsDown_ = p; }
+    void setPullsDown(bool p) {
+        pullsDown_ = p;
+        setNeedsDisplay();
+    }
 
     // As a click: opens the menu.
     void performClick();

@@ -14,11 +14,20 @@ class ProgressIndicator : public View {
     double doubleValue() const { return value_; }
     void setDoubleValue(double v);
     double minValue() const { return min_; }
-    void setMinValue(double v) { min_ = v; }
+    void setMinValue(double v) {
+        min_ = v;
+        setNeedsDisplay();
+    }
     double maxValue() const { return max_; }
-    void setMaxValue(double v) { max_ = v; }
+    void setMaxValue(double v) {
+        max_ = v;
+        setNeedsDisplay();
+    }
     bool isIndeterminate() const { return indeterminate_; }
-    void setIndeterminate(bool i) { indeterminate_ = i; }
+    void setIndeterminate(bool i) {
+        indeterminate_ = i;
+        setNeedsDisplay();
+    }
 
     Size intrinsicContentSize() const override { return {-1, 6}; }
     void draw(GraphicsContext& context, const Rect& dirty) override;

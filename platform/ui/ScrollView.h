@@ -24,13 +24,25 @@ class ScrollView : public View {
     void setDocumentView(std::shared_ptr<View> view);
     ClipView& contentView() { return *clip_; }
     bool hasVerticalScroller() const { return vertical_; }
-    void setHasVerticalScroller(bool v) { vertical_ = v; }
+    void setHasVerticalScroller(bool v) {
+        vertical_ = v;
+        setNeedsDisplay();
+    }
     bool hasHorizontalScroller() const { return horizontal_; }
-    void setHasHorizontalScroller(bool h) { horizontal_ = h; }
+    void setHasHorizontalScroller(bool h) {
+        horizontal_ = h;
+        setNeedsDisplay();
+    }
     bool drawsBackground() const { return drawsBackground_; }
-    void setDrawsBackground(bool d) { drawsBackground_ = d; }
+    void setDrawsBackground(bool d) {
+        drawsBackground_ = d;
+        setNeedsDisplay();
+    }
     const Color& backgroundColor() const { return background_; }
-    void setBackgroundColor(Color c) { background_ = std::move(c); }
+    void setBackgroundColor(Color c) {
+        background_ = std::move(c);
+        setNeedsDisplay();
+    }
 
     // Scrolls so that this document point is at the clip view's origin, within the document.
     void scrollTo(Point documentPoint);

@@ -17,13 +17,25 @@ class Slider : public Control {
     double doubleValue() const { return value_; }
     void setDoubleValue(double v);
     double minValue() const { return min_; }
-    void setMinValue(double v) { min_ = v; }
+    void setMinValue(double v) {
+        min_ = v;
+        setNeedsDisplay();
+    }
     double maxValue() const { return max_; }
-    void setMaxValue(double v) { max_ = v; }
+    void setMaxValue(double v) {
+        max_ = v;
+        setNeedsDisplay();
+    }
     int numberOfTickMarks() const { return ticks_; }
-    void setNumberOfTickMarks(int n) { ticks_ = n; }
+    void setNumberOfTickMarks(int n) {
+        ticks_ = n;
+        setNeedsDisplay();
+    }
     bool allowsTickMarkValuesOnly() const { return ticksOnly_; }
-    void setAllowsTickMarkValuesOnly(bool t) { ticksOnly_ = t; }
+    void setAllowsTickMarkValuesOnly(bool t) {
+        ticksOnly_ = t;
+        setNeedsDisplay();
+    }
 
     Size intrinsicContentSize() const override;
     void draw(GraphicsContext& context, const Rect& dirty) override;

@@ -50,11 +50,17 @@ class TableView : public Control {
     std::vector<TableColumn>& columns() { return columns_; }
     void addColumn(TableColumn column);
     double rowHeight() const { return rowHeight_; }
-    void setRowHeight(double h) { rowHeight_ = h; }
+    void setRowHeight(double h) {
+        rowHeight_ = h;
+        setNeedsDisplay();
+    }
     bool allowsMultipleSelection() const { return multiple_; }
     void setAllowsMultipleSelection(bool m) { multiple_ = m; }
     bool usesAlternatingRowBackgroundColors() const { return alternating_; }
-    void setUsesAlternatingRowBackgroundColors(bool a) { alternating_ = a; }
+    void setUsesAlternatingRowBackgroundColors(bool a) {
+        alternating_ = a;
+        setNeedsDisplay();
+    }
     TableDataSource& dataSource() { return source_; }
     std::shared_ptr<Menu> menu;
 

@@ -31,32 +31,65 @@ class TextField : public Control {
     AttributedString attributedStringValue() const;
     void setAttributedStringValue(const AttributedString& s);
     const std::string& placeholderString() const { return placeholder_; }
-    void setPlaceholderString(std::string p) { placeholder_ = std::move(p); }
+    void setPlaceholderString(std::string p) {
+        placeholder_ = std::move(p);
+        setNeedsDisplay();
+    }
 
     const Color& textColor() const { return textColor_; }
-    void setTextColor(Color c) { textColor_ = std::move(c); }
+    void setTextColor(Color c) {
+        textColor_ = std::move(c);
+        setNeedsDisplay();
+    }
     TextAlignment alignment() const { return alignment_; }
-    void setAlignment(TextAlignment a) { alignment_ = a; }
+    void setAlignment(TextAlignment a) {
+        alignment_ = a;
+        setNeedsDisplay();
+    }
     LineBreakMode lineBreakMode() const { return lineBreakMode_; }
     void setLineBreakMode(LineBreakMode m);
     int maximumNumberOfLines() const { return maximumLines_; }
-    void setMaximumNumberOfLines(int n) { maximumLines_ = n; }
+    void setMaximumNumberOfLines(int n) {
+        maximumLines_ = n;
+        setNeedsDisplay();
+    }
     // Whether the cell wraps its text onto more lines.
     bool wraps() const { return wraps_; }
-    void setWraps(bool w) { wraps_ = w; }
+    void setWraps(bool w) {
+        wraps_ = w;
+        setNeedsDisplay();
+    }
     double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
-    void setPreferredMaxLayoutWidth(double w) { preferredMaxLayoutWidth_ = w; }
+    void setPreferredMaxLayoutWidth(double w) {
+        preferredMaxLayoutWidth_ = w;
+        setNeedsDisplay();
+    }
 
     bool isEditable() const { return editable_; }
-    void setEditable(bool e) { editable_ = e; }
+    void setEditable(bool e) {
+        editable_ = e;
+        setNeedsDisplay();
+    }
     bool isSelectable() const { return selectable_; }
-    void setSelectable(bool s) { selectable_ = s; }
+    void setSelectable(bool s) {
+        selectable_ = s;
+        setNeedsDisplay();
+    }
     bool isBezeled() const { return bezeled_; }
-    void setBezeled(bool b) { bezeled_ = b; }
+    void setBezeled(bool b) {
+        bezeled_ = b;
+        setNeedsDisplay();
+    }
     bool drawsBackground() const { return drawsBackground_; }
-    void setDrawsBackground(bool d) { drawsBackground_ = d; }
+    void setDrawsBackground(bool d) {
+        drawsBackground_ = d;
+        setNeedsDisplay();
+    }
     const Color& backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(Color c) { backgroundColor_ = std::move(c); }
+    void setBackgroundColor(Color c) {
+        backgroundColor_ = std::move(c);
+        setNeedsDisplay();
+    }
 
     // True when the text does not fit the field's width: clipped or shortened with an ellipsis
     // on one line, or more lines than it can show.

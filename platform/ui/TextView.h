@@ -18,15 +18,30 @@ class TextView : public Control {
     std::string string() const { return editor_.text(); }
     void setString(const std::string& s);
     const Color& textColor() const { return textColor_; }
-    void setTextColor(Color c) { textColor_ = std::move(c); }
+    void setTextColor(Color c) {
+        textColor_ = std::move(c);
+        setNeedsDisplay();
+    }
     Size textContainerInset() const { return inset_; }
-    void setTextContainerInset(Size s) { inset_ = s; }
+    void setTextContainerInset(Size s) {
+        inset_ = s;
+        setNeedsDisplay();
+    }
     bool isEditable() const { return editable_; }
-    void setEditable(bool e) { editable_ = e; }
+    void setEditable(bool e) {
+        editable_ = e;
+        setNeedsDisplay();
+    }
     bool drawsBackground() const { return drawsBackground_; }
-    void setDrawsBackground(bool d) { drawsBackground_ = d; }
+    void setDrawsBackground(bool d) {
+        drawsBackground_ = d;
+        setNeedsDisplay();
+    }
     const Color& backgroundColor() const { return background_; }
-    void setBackgroundColor(Color c) { background_ = std::move(c); }
+    void setBackgroundColor(Color c) {
+        background_ = std::move(c);
+        setNeedsDisplay();
+    }
     TextEditing& editor() { return editor_; }
     // Called after every change the user makes.
     void setOnTextChange(std::function<void(TextView&)> f) { onChange_ = std::move(f); }

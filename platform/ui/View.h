@@ -166,6 +166,9 @@ class View : public std::enable_shared_from_this<View> {
     // Marks the view for drawing again; its window tells the screen.
     void setNeedsDisplay();
     bool needsDisplay() const { return needsDisplay_; }
+    // How many times the view has been marked for drawing: a picture kept of the view's window
+    // is drawn again where this changed since it was made.
+    uint64_t displayCount() const { return displayCount_; }
     // Whether drawing of the view and its subviews stays inside its bounds.
     virtual bool clipsToBounds() const { return false; }
 
@@ -292,6 +295,7 @@ class View : public std::enable_shared_from_this<View> {
     bool needsDisplay_ = true;
 
   private:
+    uint64_t displayCount_ = 0;
     Rect frame_;
     Point boundsOrigin_;
     bool flipped_ = false;

@@ -34,13 +34,25 @@ class VisualEffectView : public View {
     explicit VisualEffectView(Rect frame = {});
 
     Material material() const { return material_; }
-    void setMaterial(Material m) { material_ = m; }
+    void setMaterial(Material m) {
+        material_ = m;
+        setNeedsDisplay();
+    }
     BlendingMode blendingMode() const { return blending_; }
-    void setBlendingMode(BlendingMode b) { blending_ = b; }
+    void setBlendingMode(BlendingMode b) {
+        blending_ = b;
+        setNeedsDisplay();
+    }
     VisualEffectState state() const { return state_; }
-    void setState(VisualEffectState s) { state_ = s; }
+    void setState(VisualEffectState s) {
+        state_ = s;
+        setNeedsDisplay();
+    }
     const std::optional<Picture>& maskImage() const { return mask_; }
-    void setMaskImage(std::optional<Picture> m) { mask_ = std::move(m); }
+    void setMaskImage(std::optional<Picture> m) {
+        mask_ = std::move(m);
+        setNeedsDisplay();
+    }
     // The material's colour in an appearance.
     RGBA materialColour(Appearance a) const;
 

@@ -20,6 +20,14 @@ Bitmap::Bitmap(int width, int height, std::vector<uint32_t> storage, Recycler re
     recycler_ = std::move(recycler);
 }
 
+Bitmap::Bitmap(Drawn, int width, int height, std::vector<uint32_t> storage, Recycler recycler)
+    : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0), pixels_(std::move(storage)) {
+    const size_t count = size_t(width_) * size_t(height_);
+    if (pixels_.size() != count)
+        pixels_.assign(count, 0u);
+    recycler_ = std::move(recycler);
+}
+
 Bitmap::Bitmap(const Bitmap& other) : width_(other.width_), height_(other.height_), pixels_(other.pixels_) {}
 
 Bitmap::Bitmap(Bitmap&& other) noexcept

@@ -21,6 +21,7 @@ void View::setFrame(const Rect& frame) {
         resizeSubviews(old);
         needsLayout_ = true;
         needsDisplay_ = true;
+        ++displayCount_;
     }
     if (old != frame.size || oldOrigin != frame.origin)
         if (Window* w = window())
@@ -29,6 +30,7 @@ void View::setFrame(const Rect& frame) {
 
 void View::setNeedsDisplay() {
     needsDisplay_ = true;
+    ++displayCount_;
     if (Window* w = window())
         w->contentChanged();
 }

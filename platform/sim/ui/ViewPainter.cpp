@@ -30,7 +30,58 @@ bool viewPainterLightsLit(const Window& window) {
     return hover != 0 && hover == desktop.hostWindows().serverNumber(window);
 }
 
+// Whether a view's box, `width` × `height` at the user-space origin and widened by the margin its
+// drawing may pass its bounds by, meets the clip.
+bool paintedBoxMeetsClip(cairo_t* cr, double width, double height) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const double m = paintedViewMargin;
+    return x1 > -m && y1 > -m && x0 < width + m && y0 < height + m && x1 > x0 && y1 > y0;
+}
+
 }  // namespace
+
+bool windowLightsLit(const Window& window) {
+    return viewPainterLightsLit(window);
+}
+
+void visitPaintedViews(View& view, const cairo_matrix_t& matrix, const PaintedViewVisitor& visit,
+                       size_t order) {
+    if (view.isHidden() || view.alphaValue() <= 0)
+        return;
+    const double w = view.frame().width(), h = view.frame().height();
+    const Layer* layer = view.layer();
+    // The same steps as paintView takes, on a matrix alone.
+    cairo_matrix_t m = matrix;
+    if (layer && !layer->transform.isIdentity()) {
+        const AffineTransform& t = layer->transform;
+        cairo_matrix_translate(&m, w / 2, h / 2);
+        cairo_matrix_t own;
+        cairo_matrix_init(&own, t.a, t.b, t.c, t.d, t.tx, view.isFlipped() ? t.ty : -t.ty);
+        cairo_matrix_multiply(&m, &own, &m);
+        cairo_matrix_translate(&m, -w / 2, -h / 2);
+    }
+    visit(view, m, order);
+    const bool flipped = view.isFlipped();
+    if (!flipped) {
+        cairo_matrix_translate(&m, 0, h);
+        cairo_matrix_scale(&m, 1, -1);
+    }
+    const Rect bounds = view.bounds();
+    cairo_matrix_translate(&m, -bounds.minX(), -bounds.minY());
+    for (size_t i = 0; i < view.subviews().size(); ++i) {
+        View& child = *view.subviews()[i];
+        const Rect& f = child.frame();
+        cairo_matrix_t c = m;
+        if (flipped) {
+            cairo_matrix_translate(&c, f.minX(), f.minY());
+        } else {
+            cairo_matrix_translate(&c, f.minX(), f.maxY());
+            cairo_matrix_scale(&c, 1, -1);
+        }
+        visitPaintedViews(child, c, visit, i);
+    }
+}
 
 void paintView(cairo_t* cr, View& view) {
     if (view.isHidden() || view.alphaValue() <= 0)
@@ -52,14 +103,18 @@ void paintView(cairo_t* cr, View& view) {
         cairo_transform(cr, &m);
         cairo_translate(cr, -w / 2, -h / 2);
     }
-    if (layer && layer->shadowOpacity > 0 && layer->shadowColor) {
+    // A view's own drawing (shadow, background, contents, shapes, border) is skipped when it lies
+    // wholly outside the area being drawn; its subviews are still visited, as they may lie
+    // outside it.
+    const bool drawsOwn = paintedBoxMeetsClip(cr, w, h);
+    if (drawsOwn && layer && layer->shadowOpacity > 0 && layer->shadowColor) {
         RGBA s = *layer->shadowColor;
         s.a *= layer->shadowOpacity * 0.5;
         setSource(cr, s);
         roundedRectPath(cr, 0, 2, w, h, layer->cornerRadius);
         cairo_fill(cr);
     }
-    if (layer && layer->backgroundColor) {
+    if (drawsOwn && layer && layer->backgroundColor) {
         setSource(cr, *layer->backgroundColor);
         roundedRectPath(cr, 0, 0, w, h, layer->cornerRadius);
         cairo_fill(cr);
@@ -80,13 +135,13 @@ void paintView(cairo_t* cr, View& view) {
     }
     Rect bounds = view.bounds();
     cairo_translate(cr, -bounds.minX(), -bounds.minY());
-    {
+    if (drawsOwn) {
         CairoContext context(cr, flipped, appearance);
         context.saveState();
         view.draw(context, bounds);
         context.restoreState();
     }
-    if (layer)
+    if (drawsOwn && layer)
         for (auto& shape : layer->sublayers) {
             if (!shape || shape->hidden)
                 continue;
@@ -118,7 +173,7 @@ void paintView(cairo_t* cr, View& view) {
     }
     cairo_restore(cr);
 
-    if (layer && layer->borderWidth > 0 && layer->borderColor) {
+    if (drawsOwn && layer && layer->borderWidth > 0 && layer->borderColor) {
         setSource(cr, *layer->borderColor);
         double inset = layer->borderWidth / 2;
         roundedRectPath(cr, inset, inset, w - 2 * inset, h - 2 * inset,
