@@ -29,11 +29,10 @@ namespace fs = std::filesystem;
 class SelfTestHooksTest : public HookScene {
   protected:
     // Runs the loop until the hook has come in and its queued work is done.
+    // The tool has ended, so its datagram waits in the application's socket: the first drain
+    // reads it, and the scene's time then lets the hook's work run.
     void deliver() {
-        for (int i = 0; i < 200; ++i) {
-            ::usleep(2000);
-            mac::mainLoop().drain();
-        }
+        mac::mainLoop().drain();
         scene->wait(5);
     }
 };
