@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "main/core/app/BreakTable.h"
 #include "platform/ChildProcess.h"
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
@@ -59,6 +60,29 @@ TEST(SelfTestRunner, RunsTheSelfTestAndPassesOnlyWhenEveryLineDoes) {
         EXPECT_NE(out.find(std::string("\n") + line), std::string::npos) << line;
     EXPECT_EQ(out.find("\nFAIL  "), std::string::npos) << out;
     EXPECT_EQ(out.find("\nSKIP  "), std::string::npos) << out;
+    // After the run, the feature checks on their own, with the input lock's check that a run
+    // leaves out, every row a pass.
+    const size_t features = out.find("\nFeature checks on their own: ");
+    ASSERT_NE(features, std::string::npos) << out;
+    const std::string tally = out.substr(features + 1, out.find('\n', features + 1) - features - 1);
+    EXPECT_TRUE(tally.ends_with(" passed, 0 failed")) << tally;
+    EXPECT_EQ(out.find("\nfeaturecheck: "), std::string::npos) << out;
+}
+
+// The person at the Mac types a key during the run; with the input lock broken it reaches an
+// application and the run fails, whatever its lines say.
+TEST(SelfTestRunner, AKeyTypedDuringTheRunThatReachesAnAppFailsIt) {
+    if (!cv::BreakTable::built())
+        GTEST_SKIP() << "the break table is built only with -DCORVALEN_BREAK_TABLE=ON";
+    auto result = runner({"--self-test-parts", "volume", "--break", "inputLock"});
+    EXPECT_EQ(result.exitStatus, 1) << result.standardOutput << result.standardError;
+    EXPECT_NE(result.standardError.find("a key the person typed during the run reached an application"),
+              std::string::npos)
+        << result.standardError;
+    // The same run with the lock whole passes: the key went nowhere.
+    auto whole = runner({"--self-test-parts", "volume"});
+    EXPECT_EQ(whole.exitStatus, 0) << whole.standardOutput << whole.standardError;
+    EXPECT_EQ(runner({"--self-test-parts", "volume", "--break", "noSuchBreak"}).exitStatus, 64);
 }
 
 // The lines a run of the named parts prints, without the header and the tally.

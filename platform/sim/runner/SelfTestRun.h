@@ -35,7 +35,11 @@ Verdict judge(const std::vector<std::string>& lines, const std::vector<std::stri
 // answers the exit status. With `crashAfterLines` the process ends abruptly after that line.
 // With `parts` (comma-separated names) the run takes only those parts, as "selftestpart" does.
 // A quit (`quit` set) ends the wait; the run then fails.
-int run(CorvalenProcess& corvalen, const bool& quit, std::optional<int> crashAfterLines,
+//
+// Once the run has begun, the person at the Mac types one key (hardware input, no marker): the
+// run fails when any application receives it. A whole run is followed by the feature checks on
+// their own ("featurecheck"), which add the input lock's check; their log is judged too.
+int run(CorvalenProcess& corvalen, Desktop& desktop, const bool& quit, std::optional<int> crashAfterLines,
         const std::optional<std::string>& parts = std::nullopt);
 
 }  // namespace SelfTestRun
