@@ -44,6 +44,11 @@ std::vector<BreakRow> breakRows() {
         {FeatureBreak::wheelVolumeRule, {"volume"}, {wheelRuleRow}, ruleLines},
         {FeatureBreak::inputLock, {}, {inputLockRow}, {inputLockRow}},
         {FeatureBreak::uninstallListing, {}, {uninstallRow}, {uninstallRow}},
+        {FeatureBreak::homeEnd, {"textedit"}, {}, {"End goes to end of line", "Home goes to start of line"}},
+        {FeatureBreak::altTabRaise, {"alttab"}, {}, {"Alt-Tab switches to the previous window"}},
+        {FeatureBreak::snapAssistOffer, {"alttab"}, {}, {"Snap Assist offers your other windows"}},
+        {FeatureBreak::grabMove, {"grabmove"}, {}, {"Grab and move: ⌃⌥ + drag inside a window moves it"}},
+        {FeatureBreak::keepOnTopPin, {"keepontop"}, {}, {"⌃⌥T pins the window you're in"}},
     };
 }
 
@@ -90,8 +95,10 @@ TEST_F(BreakTableTest, EachBreakFailsItsFeaturesLinesAndTheyPassUnbroken) {
             EXPECT_TRUE(line->starts_with("FAIL  ")) << *line;
         }
 
+        // A broken feature may end its part early; mended, the part writes every line, each a pass.
         const auto whole = limitedRun(row);
-        EXPECT_EQ(names(whole), names(broken));
+        for (const auto& name : row.failing)
+            EXPECT_TRUE(lineNamed(whole, name)) << name;
         for (const auto& line : whole)
             EXPECT_TRUE(line.starts_with("PASS  ")) << line;
     }

@@ -53,12 +53,22 @@ std::string_view name(FeatureBreak which) {
             return "inputLock";
         case FeatureBreak::uninstallListing:
             return "uninstallListing";
+        case FeatureBreak::homeEnd:
+            return "homeEnd";
+        case FeatureBreak::altTabRaise:
+            return "altTabRaise";
+        case FeatureBreak::snapAssistOffer:
+            return "snapAssistOffer";
+        case FeatureBreak::grabMove:
+            return "grabMove";
+        case FeatureBreak::keepOnTopPin:
+            return "keepOnTopPin";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::uninstallListing); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::keepOnTopPin); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

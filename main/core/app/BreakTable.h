@@ -8,7 +8,9 @@ namespace cv {
 // The features whose self-test lines must fail when the feature is broken, each with a break at
 // its last real step: the frame a drag snap sets on release, the wheel's reversal, the volume
 // step the wheel handler posts, the rule that tells which way the wheel turned, the input lock's
-// answer for the person's own input, and the uninstaller's list holding the settings file.
+// answer for the person's own input, the uninstaller's list holding the settings file, Home and
+// End's rewritten key, the window Alt-Tab raises, Snap Assist's panel, the frame grab and move
+// sets and the pin keep on top makes.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -16,6 +18,11 @@ enum class FeatureBreak {
     wheelVolumeRule,
     inputLock,
     uninstallListing,
+    homeEnd,
+    altTabRaise,
+    snapAssistOffer,
+    grabMove,
+    keepOnTopPin,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
