@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -83,6 +84,19 @@ TEST(SelfTestRunner, AKeyTypedDuringTheRunThatReachesAnAppFailsIt) {
     auto whole = runner({"--self-test-parts", "volume"});
     EXPECT_EQ(whole.exitStatus, 0) << whole.standardOutput << whole.standardError;
     EXPECT_EQ(runner({"--self-test-parts", "volume", "--break", "noSuchBreak"}).exitStatus, 64);
+}
+
+// The gate compares the person's Mac after the run with the Mac before it: a run that does not
+// put back what it changed (here Finder's cut on the pasteboard, with the journal's restore
+// broken) fails, though every line passes.
+TEST(SelfTestRunner, TheGateFailsARunThatLeavesTheMacChanged) {
+    if (!cv::BreakTable::built())
+        GTEST_SKIP() << "the break table is built only with -DCORVALEN_BREAK_TABLE=ON";
+    auto result = runner({"--self-test-parts", "finder", "--break", "runPutsBack"});
+    EXPECT_EQ(result.exitStatus, 1) << result.standardOutput << result.standardError;
+    EXPECT_NE(result.standardOutput.find(" passed, 0 failed\n"), std::string::npos) << result.standardOutput;
+    EXPECT_NE(result.standardError.find("corvalen-sim: after the run: pasteboard "), std::string::npos)
+        << result.standardError;
 }
 
 // The lines a run of the named parts prints, without the header and the tally.
@@ -170,6 +184,30 @@ TEST(SelfTestRunner, NewMenuSwitchedOffSkipsFindersMenuAndStillClosesItsWindows)
         lines[1],
         "SKIP  Right-click › New: Finder's menu makes a Text Document in the folder  (Right-click › New "
         "is switched off)");
+}
+
+// The Mac as users leave it: Finder and TextEdit excluded, a pause for a day, Home and End
+// switched off. The runs pass (what would change a result is lifted) and the gate finds every
+// preference domain, the Desktop, the Bin, the pasteboard and the volume as they were.
+TEST(SelfTestRunner, AUsersSetUpIsLiftedForTheRunAndFoundAgainAfterIt) {
+    mac::sim::TemporaryHome home;
+    const fs::path root = home.root();
+    bootOnce(root);
+    setPreference(root, "excludedApps",
+                  mac::PrefValue(mac::PrefValue::List{mac::PrefValue("com.apple.finder"),
+                                                      mac::PrefValue("com.apple.TextEdit")}));
+    const double now = static_cast<double>(std::time(nullptr));
+    setPreference(root, "pausedUntil", mac::PrefValue(mac::Date{now + 86400}));
+    setPreference(root, "homeEnd", mac::PrefValue(false));
+    const auto before = prefsOf(root);
+    auto result = runner({"--self-test-parts", "textedit,shortcuts,volume", "--home", root.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
+    EXPECT_EQ(result.standardOutput.find("\nSKIP  "), std::string::npos) << result.standardOutput;
+    EXPECT_EQ(result.standardError.find("after the run"), std::string::npos) << result.standardError;
+    const auto after = prefsOf(root);
+    ASSERT_TRUE(before && after);
+    for (const char* key : {"excludedApps", "pausedUntil", "homeEnd"})
+        EXPECT_TRUE(after->count(key) && after->at(key) == before->at(key)) << key;
 }
 
 // A kill in the middle of the Finder test, after Finder's cut replaced the pasteboard, and a

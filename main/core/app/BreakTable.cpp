@@ -63,12 +63,14 @@ std::string_view name(FeatureBreak which) {
             return "grabMove";
         case FeatureBreak::keepOnTopPin:
             return "keepOnTopPin";
+        case FeatureBreak::runPutsBack:
+            return "runPutsBack";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::keepOnTopPin); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::runPutsBack); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -10,7 +10,7 @@ namespace cv {
 // step the wheel handler posts, the rule that tells which way the wheel turned, the input lock's
 // answer for the person's own input, the uninstaller's list holding the settings file, Home and
 // End's rewritten key, the window Alt-Tab raises, Snap Assist's panel, the frame grab and move
-// sets and the pin keep on top makes.
+// sets, the pin keep on top makes, and the self-test's putting back of what a run changed.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -23,6 +23,7 @@ enum class FeatureBreak {
     snapAssistOffer,
     grabMove,
     keepOnTopPin,
+    runPutsBack,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests

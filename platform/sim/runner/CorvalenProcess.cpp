@@ -2,6 +2,7 @@
 
 #include "main/app/AppDelegate.h"
 #include "main/core/app/BreakTable.h"
+#include "main/selftest/ProgressPanel.h"
 #include "platform/Preferences.h"
 
 namespace mac::sim {
@@ -60,6 +61,10 @@ std::vector<std::string> CorvalenProcess::declaredSelfTestNames(
     if (!parts)
         return app_->selfTest.declaredNames(std::nullopt);
     return app_->selfTest.declaredNames(cv::SelfTestHooks::partNames(*parts));
+}
+
+std::vector<std::string> CorvalenProcess::keysARunStores() {
+    return {std::string(cv::ProgressPanel::timelineKey), std::string(cv::ProgressPanel::durationKey)};
 }
 
 bool CorvalenProcess::breakFeature(const std::string& name) {

@@ -43,6 +43,9 @@ class CorvalenProcess {
     // when absent) declares, in order.
     std::vector<std::string> declaredSelfTestNames(
         const std::optional<std::string>& parts = std::nullopt) const;
+    // The keys of Corvalen's preferences a complete self-test run stores for the next one (how
+    // long each step took).
+    static std::vector<std::string> keysARunStores();
     // The result names the feature checks declare when run on their own ("featurecheck").
     std::vector<std::string> declaredFeatureCheckNames() const;
     // Tells each line of the UI explorer's log as it is written.

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/FileLocations.h"
 #include "platform/KeyCodes.h"
 #include "platform/LogFiles.h"
 #include "platform/Pasteboard.h"
@@ -15,6 +18,7 @@
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/HidSystem.h"
+#include "platform/sim/PlistCodec.h"
 #include "platform/sim/runner/CorvalenProcess.h"
 #include "platform/sim/runner/SimControl.h"
 
@@ -72,6 +76,82 @@ bool judgeFeatureChecks(CorvalenProcess& corvalen, const bool& quit) {
     std::fflush(stdout);
     return verdict.problems.empty();
 }
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Each item under `folder` (not following links) as "label/relative path" with its bytes, or
+// its kind for a folder or a link.
+void addItems(std::map<std::string, std::string>& state, const std::filesystem::path& folder,
+              const std::string& label) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto type = it->symlink_status(ec).type();
+        const std::string name = label + "/" + it->path().lexically_relative(folder).string();
+        if (type == fs::file_type::regular)
+            state[name] = fileBytes(it->path());
+        else if (type == fs::file_type::symlink)
+            state[name] = "link to " + fs::read_symlink(it->path(), ec).string();
+        else
+            state[name] = "folder";
+    }
+}
+
+}  // namespace
+
+std::map<std::string, std::string> userState(const Desktop& desktop) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> state;
+    const fs::path home = FileLocations::home();
+    // Every preference domain, key by key, as this process reads it once the writes are on disk.
+    Preferences::flush();
+    std::error_code ec;
+    for (fs::directory_iterator it(home / "Library" / "Preferences", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->path().extension() != ".plist")
+            continue;
+        const std::string domain = it->path().stem().string();
+        Preferences::domain(domain).synchronize();
+        if (const auto values = Preferences::persistentDomain(domain))
+            for (const auto& [key, value] : *values)
+                state["preferences " + domain + " " + key] = encodePlist(value).value_or("(no plist form)");
+    }
+    addItems(state, home / "Desktop", "Desktop");
+    addItems(state, home / ".Trash", "Bin");
+    int index = 0;
+    for (const auto& item : Pasteboard::general().items()) {
+        for (const auto& [type, bytes] : item.entries())
+            state["pasteboard " + std::to_string(index) + " " + type] =
+                std::string(bytes.begin(), bytes.end());
+        ++index;
+    }
+    state["volume"] = std::to_string(desktop.volume);
+    return state;
+}
+
+std::vector<std::string> changedState(const std::map<std::string, std::string>& before,
+                                      const std::map<std::string, std::string>& after) {
+    std::vector<std::string> changed;
+    for (const auto& [what, value] : before) {
+        const auto it = after.find(what);
+        if (it == after.end())
+            changed.push_back(what + " is gone");
+        else if (it->second != value)
+            changed.push_back(what + " changed" +
+                              (value.size() < 40 && it->second.size() < 40 && what == "volume"
+                                   ? ": \"" + value + "\" → \"" + it->second + "\""
+                                   : std::string()));
+    }
+    for (const auto& [what, value] : after)
+        if (!before.count(what))
+            changed.push_back(what + " was added");
+    return changed;
+}
+
+namespace {
 
 std::string resultName(const std::string& line) {
     std::string name = line.substr(6);
@@ -147,6 +227,7 @@ int run(CorvalenProcess& corvalen, Desktop& desktop, const bool& quit, std::opti
         ~TapRemoved() { hid.removeTap(id); }
     } tailRemoved{hid, tail};
     bool typed = false;
+    const auto before = userState(desktop);
     std::vector<std::string> lines;
     corvalen.watchSelfTest([&](const std::string& line) {
         lines.push_back(line);
@@ -186,7 +267,17 @@ int run(CorvalenProcess& corvalen, Desktop& desktop, const bool& quit, std::opti
         std::fprintf(stderr, "corvalen-sim: self-test: %s\n", problem.c_str());
     std::fflush(stdout);
     const bool featuresPassed = parts || judgeFeatureChecks(corvalen, quit);
-    return verdict.problems.empty() && featuresPassed ? 0 : 1;
+    // The person's Mac as the run found it, but for what a run stores for the next one.
+    auto after = userState(desktop);
+    auto found = before;
+    for (const auto& key : CorvalenProcess::keysARunStores()) {
+        after.erase("preferences " + std::string(Preferences::appDomain) + " " + key);
+        found.erase("preferences " + std::string(Preferences::appDomain) + " " + key);
+    }
+    const auto changed = changedState(found, after);
+    for (const auto& what : changed)
+        std::fprintf(stderr, "corvalen-sim: after the run: %s\n", what.c_str());
+    return verdict.problems.empty() && featuresPassed && changed.empty() ? 0 : 1;
 }
 
 }  // namespace SelfTestRun

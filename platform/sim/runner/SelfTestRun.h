@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ struct Verdict {
     std::vector<std::string> problems;
 };
 Verdict judge(const std::vector<std::string>& lines, const std::vector<std::string>& declared);
+
+// What a run must hand back as it found it: every preference domain key by key, the Desktop's
+// and the Bin's items with their bytes, the pasteboard's items and the output volume, each
+// under a name that says what it is.
+std::map<std::string, std::string> userState(const Desktop& desktop);
+// What differs between two states, one line each ("... changed", "... is gone", "... was added").
+std::vector<std::string> changedState(const std::map<std::string, std::string>& before,
+                                      const std::map<std::string, std::string>& after);
 
 // Posts the hook as a user's script would, prints each line as it appears and waits for "DONE";
 // answers the exit status. With `crashAfterLines` the process ends abruptly after that line.
