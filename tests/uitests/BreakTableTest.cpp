@@ -49,6 +49,8 @@ std::vector<BreakRow> breakRows() {
         {FeatureBreak::snapAssistOffer, {"alttab"}, {}, {"Snap Assist offers your other windows"}},
         {FeatureBreak::grabMove, {"grabmove"}, {}, {"Grab and move: ⌃⌥ + drag inside a window moves it"}},
         {FeatureBreak::keepOnTopPin, {"keepontop"}, {}, {"⌃⌥T pins the window you're in"}},
+        {FeatureBreak::keyboardSnap, {"textedit"}, {}, {"Snap left half", "Snap right half"}},
+        {FeatureBreak::ctrlAsCommand, {"textedit"}, {}, {"Ctrl+A selects all"}},
     };
 }
 

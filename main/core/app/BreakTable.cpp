@@ -65,12 +65,16 @@ std::string_view name(FeatureBreak which) {
             return "keepOnTopPin";
         case FeatureBreak::runPutsBack:
             return "runPutsBack";
+        case FeatureBreak::keyboardSnap:
+            return "keyboardSnap";
+        case FeatureBreak::ctrlAsCommand:
+            return "ctrlAsCommand";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::runPutsBack); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::ctrlAsCommand); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -10,7 +10,8 @@ namespace cv {
 // step the wheel handler posts, the rule that tells which way the wheel turned, the input lock's
 // answer for the person's own input, the uninstaller's list holding the settings file, Home and
 // End's rewritten key, the window Alt-Tab raises, Snap Assist's panel, the frame grab and move
-// sets, the pin keep on top makes, and the self-test's putting back of what a run changed.
+// sets, the pin keep on top makes, the self-test's putting back of what a run changed, the frame
+// a ⌃⌥ arrow sets and the key Control as Command rewrites.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -24,6 +25,8 @@ enum class FeatureBreak {
     grabMove,
     keepOnTopPin,
     runPutsBack,
+    keyboardSnap,
+    ctrlAsCommand,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
