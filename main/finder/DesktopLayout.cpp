@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "main/core/app/BreakTable.h"
 #include "platform/TextCompare.h"
 
 namespace cv::DesktopLayout {
@@ -36,13 +37,14 @@ std::vector<const Entry*> sorted(const std::vector<Entry>& entries, bool folders
         keys.push_back(comparer.sortKey(e.name));
     std::vector<size_t> order(entries.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const Entry& ea = entries[a];
-        const Entry& eb = entries[b];
-        if (foldersFirst && ea.isFolder != eb.isFolder)
-            return ea.isFolder;
-        return keyedNameOrder(keys[a], ea.name, keys[b], eb.name);
-    });
+    if (!BreakTable::isBroken(FeatureBreak::desktopOrder))
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const Entry& ea = entries[a];
+            const Entry& eb = entries[b];
+            if (foldersFirst && ea.isFolder != eb.isFolder)
+                return ea.isFolder;
+            return keyedNameOrder(keys[a], ea.name, keys[b], eb.name);
+        });
     std::vector<const Entry*> out;
     out.reserve(order.size());
     for (size_t i : order)

@@ -32,6 +32,8 @@ const char* const wheelRuleRow =
     "Wheel volume: turning the wheel away turns it up, with either scroll setting";
 const char* const inputLockRow = "Self-test: real keys are paused, the test's own get through";
 const char* const uninstallRow = "Uninstall only removes Corvalen's own files";
+const char* const clipboardRow = "Clipboard history: newest first, no repeats";
+const char* const desktopOrderRow = "Desktop top-left: A to Z like Finder (2 before 10, case ignored)";
 
 std::vector<BreakRow> breakRows() {
     std::vector<std::string> volumeLines = VolumeTest::checkNames();
@@ -51,6 +53,8 @@ std::vector<BreakRow> breakRows() {
         {FeatureBreak::keepOnTopPin, {"keepontop"}, {}, {"⌃⌥T pins the window you're in"}},
         {FeatureBreak::keyboardSnap, {"textedit"}, {}, {"Snap left half", "Snap right half"}},
         {FeatureBreak::ctrlAsCommand, {"textedit"}, {}, {"Ctrl+A selects all"}},
+        {FeatureBreak::clipboardHistory, {}, {clipboardRow}, {clipboardRow}},
+        {FeatureBreak::desktopOrder, {}, {desktopOrderRow}, {desktopOrderRow}},
     };
 }
 

@@ -69,12 +69,16 @@ std::string_view name(FeatureBreak which) {
             return "keyboardSnap";
         case FeatureBreak::ctrlAsCommand:
             return "ctrlAsCommand";
+        case FeatureBreak::clipboardHistory:
+            return "clipboardHistory";
+        case FeatureBreak::desktopOrder:
+            return "desktopOrder";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::ctrlAsCommand); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::desktopOrder); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

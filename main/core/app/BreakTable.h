@@ -11,7 +11,8 @@ namespace cv {
 // answer for the person's own input, the uninstaller's list holding the settings file, Home and
 // End's rewritten key, the window Alt-Tab raises, Snap Assist's panel, the frame grab and move
 // sets, the pin keep on top makes, the self-test's putting back of what a run changed, the frame
-// a ⌃⌥ arrow sets and the key Control as Command rewrites.
+// a ⌃⌥ arrow sets, the key Control as Command rewrites, the copy clipboard history records and
+// the order of the desktop's items.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -27,6 +28,8 @@ enum class FeatureBreak {
     runPutsBack,
     keyboardSnap,
     ctrlAsCommand,
+    clipboardHistory,
+    desktopOrder,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
