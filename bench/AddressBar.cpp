@@ -1,11 +1,16 @@
 // The address bar's two hot paths: refreshing the suggestions, done on every keystroke on the
 // main thread, in a folder of 10,000 entries (target under 20 ms), with a prefix that most names
 // share and with one that few share; and `forward` inside the event tap's callback (target under
-// 10 µs, at most one allocation, the queued block). Allocations are counted per call.
+// 10 µs, at most one allocation, the queued block). Allocations are counted per call. The
+// canonical matching of the suggestions is also set against a plain byte comparison.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -71,6 +76,47 @@ void BM_SuggestionsFewNamesMatch(benchmark::State& state) {
     refresh(state, "folder 99");
 }
 BENCHMARK(BM_SuggestionsFewNamesMatch)->Unit(benchmark::kMillisecond);
+
+// The goal as a ratio against a baseline measured here: the suggestions for a folder of 10,000
+// entries, matched canonically in the user's locale, take at most 1.5× of the same walk of the
+// folder that compares the names' bytes with the typed prefix.
+void BM_CanonicalMatchingAgainstByteComparison(benchmark::State& state) {
+    const std::string folder = bigFolder().string();
+    const std::string prefix = "file 12";
+    mac::TextComparer comparer(cv::AddressBarPath::naturalOrderOptions());
+    using Clock = std::chrono::steady_clock;
+    double canonical = 0, bytes = 0;
+    size_t offered = 0, byteMatches = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        auto names = cv::AddressBarPath::suggestions(folder, prefix, comparer);
+        benchmark::DoNotOptimize(names);
+        canonical += std::chrono::duration<double>(Clock::now() - start).count();
+        offered = names.size();
+
+        start = Clock::now();
+        std::vector<std::string> plain;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
+                plain.push_back(std::move(name));
+        }
+        std::sort(plain.begin(), plain.end());
+        benchmark::DoNotOptimize(plain);
+        bytes += std::chrono::duration<double>(Clock::now() - start).count();
+        byteMatches = plain.size();
+    }
+    state.counters["offered"] = static_cast<double>(offered);
+    state.counters["byteMatches"] = static_cast<double>(byteMatches);
+    state.counters["canonicalToBytesRatio"] = canonical / bytes;
+    std::printf(
+        "10,000 suggestions: canonical matching takes %.2f× of a plain byte comparison "
+        "(goal: at most 1.5×)\n",
+        canonical / bytes);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_CanonicalMatchingAgainstByteComparison)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The bar shown over a Finder window, as the event tap finds it.
 cv::FinderAddressBar& shownBar() {

@@ -1,16 +1,21 @@
 // The window switcher's costs on a simulated Mac: Accessibility round trips of the window list,
 // memory held by window pictures, the main thread's share of six live streams, and building and
-// drawing the panel for 30 entries against the budget of one frame.
+// drawing the panel for 30 entries against the budget of one frame; the whole list of a switch
+// against the cut list, and filtering its titles against building it.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <set>
 
 #include "main/switcher/LivePreviews.h"
 #include "main/switcher/SwitcherPanel.h"
+#include "main/switcher/SwitcherSearch.h"
+#include "main/switcher/WindowSwitcher.h"
 #include "main/windows/WindowList.h"
 #include "main/windows/WindowPreviews.h"
 #include "platform/RunLoop.h"
@@ -78,6 +83,71 @@ void BM_WindowList100Windows30Apps(benchmark::State& state) {
     state.counters["entries"] = double(entries);
 }
 BENCHMARK(BM_WindowList100Windows30Apps)->Unit(benchmark::kMillisecond);
+
+// Goals as ratios against baselines measured here: a switch over 100 windows keeps the whole
+// list (for the search, the Dock panel and Snap Assist) and draws the top `maxTiles`; against a
+// list cut to `maxTiles` it sends the same Accessibility messages and takes at most 1.1× the
+// main thread's time. Filtering the 100 titles takes at most 0.1× of one list build.
+void BM_WholeListAgainstCutList100Windows(benchmark::State& state) {
+    Setup s(30, 100);
+    const size_t tiles = cv::WindowSwitcher::maxTiles;
+    double wholeSeconds = 0, cutSeconds = 0, filterSeconds = 0;
+    uint64_t wholeMessages = 0, cutMessages = 0;
+    size_t listed = 0, found = 0;
+    // The main thread's processor time, which a busy machine does not inflate as it does the wall
+    // clock.
+    const auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    // Once before measuring: the first search loads the text tables it needs.
+    benchmark::DoNotOptimize(cv::SwitcherSearch::filter(cv::WindowList::current({}), "document 9"));
+    for (auto _ : state) {
+        // The cut list: read, then cut to what the panel draws.
+        uint64_t before = s.messages();
+        double start = cpuNow();
+        auto cut = cv::WindowList::current({});
+        if (cut.size() > tiles)
+            cut.resize(tiles);
+        benchmark::DoNotOptimize(cut);
+        cutSeconds += (cpuNow() - start);
+        cutMessages += s.messages() - before;
+
+        // The whole list, kept, with the drawn entries taken from its top.
+        before = s.messages();
+        start = cpuNow();
+        auto whole = cv::WindowList::current({});
+        std::vector<cv::SwitchableWindow> drawn(
+            whole.begin(), whole.begin() + static_cast<long>(std::min(tiles, whole.size())));
+        benchmark::DoNotOptimize(drawn);
+        wholeSeconds += (cpuNow() - start);
+        wholeMessages += s.messages() - before;
+        listed = whole.size();
+
+        // Typing a query filters the whole list.
+        start = cpuNow();
+        auto matches = cv::SwitcherSearch::filter(whole, "document 9");
+        benchmark::DoNotOptimize(matches);
+        filterSeconds += (cpuNow() - start);
+        found = matches.size();
+    }
+    const double runs = double(state.iterations());
+    state.counters["listed"] = double(listed);
+    state.counters["found"] = double(found);
+    state.counters["axMessagesWhole"] = double(wholeMessages) / runs;
+    state.counters["axMessagesCut"] = double(cutMessages) / runs;
+    state.counters["timeRatioWholeToCut"] = wholeSeconds / cutSeconds;
+    state.counters["filterToBuildRatio"] = filterSeconds / cutSeconds;
+    std::printf(
+        "switcher, 100 windows: AX messages %.0f against %.0f of the cut list (goal: equal); "
+        "main-thread time %.2f× of the cut list (goal: at most 1.1×)\n"
+        "filtering 100 titles: %.3f× of one list build (goal: at most 0.1×)\n",
+        double(wholeMessages) / runs, double(cutMessages) / runs, wholeSeconds / cutSeconds,
+        filterSeconds / cutSeconds);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_WholeListAgainstCutList100Windows)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // Bytes of pictures held per window after one capture at the panel's picture size, against the
 // tile's own pixels: the cached picture plus the tile's copy, never one at the window's size.

@@ -1,7 +1,7 @@
 // The runner's whole self-test in virtual time, as CI runs it: wall-clock and CPU seconds of a
 // run (the goal: under 60 s of wall time on 2 cores), whether two runs write the same log once
-// dates, times and live machine figures are masked, and the wall time each scripted part and
-// the feature checks take within the run.
+// dates, times, the home and run folders and live host figures are masked, and the wall time
+// each scripted part and the feature checks take within the run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,42 +42,77 @@ bool hasShape(const std::string& text, size_t at, std::string_view pattern) {
     return true;
 }
 
-// The run's printed lines with what differs from run to run masked: dates, times, the home
-// folder, the run's own folder and numbers measured on the live machine.
-std::string masked(const std::string& output) {
+// Result lines whose detail reports figures of the live host (its processes, memory, CPU, disk
+// and network): their numbers differ from run to run, and only theirs are masked.
+constexpr std::string_view liveFigures[] = {
+    "Task Manager lists running apps with their memory",
+    "Task Manager minimised: the Dock shows a live CPU meter",
+    "Task Manager: lists processes grouped by app, with memory",
+    "Task Manager: CPU, memory, disk and network can be measured",
+};
+
+bool reportsLiveFigures(std::string_view line) {
+    if (!line.starts_with("PASS  ") && !line.starts_with("FAIL  ") && !line.starts_with("SKIP  "))
+        return false;
+    const std::string_view name = line.substr(6);
+    for (std::string_view live : liveFigures)
+        if (name.starts_with(live))
+            return true;
+    return false;
+}
+
+// One line with what differs from run to run masked: dates and times, the home folder, the run's
+// own folder and, in the lines that report them, figures measured on the live host. Every other
+// number stays, so that a changed count or frame shows as a difference.
+std::string maskedLine(const std::string& line) {
     constexpr std::string_view date = "9999-99-99 99:99:99 +0000";
     const std::pair<std::string_view, const char*> folders[] = {{"/tmp/corvalen-selftest.", "<home>"},
                                                                 {"CorvalenTest.", "<run>"}};
+    const bool live = reportsLiveFigures(line);
     std::string out;
-    out.reserve(output.size());
-    for (size_t i = 0; i < output.size();) {
-        if (hasShape(output, i, date)) {
+    out.reserve(line.size());
+    for (size_t i = 0; i < line.size();) {
+        if (hasShape(line, i, date)) {
             out += "<date>";
             i += date.size();
             continue;
         }
         bool folder = false;
         for (const auto& [prefix, mask] : folders)
-            if (output.compare(i, prefix.size(), prefix) == 0 && i + prefix.size() < output.size() &&
-                isAlnum(output[i + prefix.size()])) {
+            if (line.compare(i, prefix.size(), prefix) == 0 && i + prefix.size() < line.size() &&
+                isAlnum(line[i + prefix.size()])) {
                 out += mask;
-                for (i += prefix.size(); i < output.size() && isAlnum(output[i]);)
+                for (i += prefix.size(); i < line.size() && isAlnum(line[i]);)
                     ++i;
                 folder = true;
                 break;
             }
         if (folder)
             continue;
-        if (isDigit(output[i])) {
-            while (i < output.size() && isDigit(output[i]))
+        if (live && isDigit(line[i])) {
+            while (i < line.size() && isDigit(line[i]))
                 ++i;
-            if (i + 1 < output.size() && output[i] == '.' && isDigit(output[i + 1]))
-                for (++i; i < output.size() && isDigit(output[i]);)
+            if (i + 1 < line.size() && (line[i] == '.' || line[i] == ',') && isDigit(line[i + 1]))
+                for (++i; i < line.size() && (isDigit(line[i]) || line[i] == ',' || line[i] == '.');)
                     ++i;
             out += "<n>";
             continue;
         }
-        out += output[i++];
+        out += line[i++];
+    }
+    return out;
+}
+
+std::string masked(const std::string& output) {
+    std::string out;
+    size_t start = 0;
+    while (start < output.size()) {
+        const size_t end = output.find('\n', start);
+        out += maskedLine(output.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        out += '\n';
+        start = end + 1;
     }
     return out;
 }
@@ -195,10 +230,19 @@ void BM_SelfTest(benchmark::State& state) {
         for (const auto& line : run.lines)
             output += line.text + "\n";
         const std::string log = masked(output);
-        if (first.empty())
+        if (first.empty()) {
             first = log;
-        else
-            same = same && log == first;
+        } else if (log != first) {
+            same = false;
+            // The first line that differs, so that what changed between the runs shows.
+            size_t at = 0;
+            while (at < log.size() && at < first.size() && log[at] == first[at])
+                ++at;
+            const size_t from = first.rfind('\n', at) == std::string::npos ? 0 : first.rfind('\n', at) + 1;
+            std::printf("the runs differ:\n  %s\n  %s\n",
+                        first.substr(from, first.find('\n', from) - from).c_str(),
+                        log.substr(from, log.find('\n', from) - from).c_str());
+        }
         for (const auto& [part, seconds] : partTimes(run, parts)) {
             if (!fastest.count(part)) {
                 order.push_back(part);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "main/core/app/BreakTable.h"
 #include "platform/TextCompare.h"
 
 namespace cv::DesktopLayout {
@@ -17,9 +18,17 @@ constexpr unsigned nameOptions = mac::CompareOption::caseInsensitive | mac::Comp
                                  mac::CompareOption::diacriticInsensitive |
                                  mac::CompareOption::widthInsensitive;
 
+// The one rule of the order of names, on the names' sort keys: the locale's order, and names the
+// locale calls equal by their bytes, which in UTF-8 is the order of their Unicode scalars.
+bool keyedNameOrder(const std::string& keyA, std::string_view a, const std::string& keyB,
+                    std::string_view b) {
+    if (int c = keyA.compare(keyB); c != 0)
+        return c < 0;
+    return a < b;
+}
+
 // The entries in the order of items: folders first when asked, then by name. Sort keys make a
-// batch cheap; names the locale calls equal go by their bytes, which in UTF-8 is the order of
-// their Unicode scalars.
+// batch cheap.
 std::vector<const Entry*> sorted(const std::vector<Entry>& entries, bool foldersFirst) {
     mac::TextComparer comparer(nameOptions);
     std::vector<std::string> keys;
@@ -28,15 +37,14 @@ std::vector<const Entry*> sorted(const std::vector<Entry>& entries, bool folders
         keys.push_back(comparer.sortKey(e.name));
     std::vector<size_t> order(entries.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const Entry& ea = entries[a];
-        const Entry& eb = entries[b];
-        if (foldersFirst && ea.isFolder != eb.isFolder)
-            return ea.isFolder;
-        if (int c = keys[a].compare(keys[b]); c != 0)
-            return c < 0;
-        return ea.name < eb.name;
-    });
+    if (!BreakTable::isBroken(FeatureBreak::desktopOrder))
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const Entry& ea = entries[a];
+            const Entry& eb = entries[b];
+            if (foldersFirst && ea.isFolder != eb.isFolder)
+                return ea.isFolder;
+            return keyedNameOrder(keys[a], ea.name, keys[b], eb.name);
+        });
     std::vector<const Entry*> out;
     out.reserve(order.size());
     for (size_t i : order)
@@ -83,10 +91,8 @@ bool withinThird(mac::Point a, mac::Point b, const mac::Size& cell) {
 }  // namespace
 
 bool nameOrder(std::string_view a, std::string_view b) {
-    int c = mac::TextComparer(nameOptions).compare(a, b);
-    if (c != 0)
-        return c < 0;
-    return a < b;
+    const mac::TextComparer comparer(nameOptions);
+    return keyedNameOrder(comparer.sortKey(a), a, comparer.sortKey(b), b);
 }
 
 mac::Size cellSize(double iconSize, double gridSpacing) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "main/core/app/BreakTable.h"
 #include "main/finder/ExtensionRegistration.h"
 #include "main/finder/NewItem.h"
 #include "platform/Bundle.h"
@@ -95,6 +96,10 @@ std::string bundleID() {
     return id && isWellFormedIdentifier(*id) ? *id : fallbackID;
 }
 
+fs::path preferencesFile() {
+    return home() / "Library" / "Preferences" / (bundleID() + ".plist");
+}
+
 std::vector<fs::path> filesToRemove() {
     const fs::path libraryPath = home() / "Library";
     auto library = resolved(libraryPath);
@@ -104,8 +109,9 @@ std::vector<fs::path> filesToRemove() {
     std::vector<fs::path> items;
     for (const fs::path& item : {libraryPath / "Caches" / id, libraryPath / "HTTPStorages" / id,
                                  libraryPath / "Saved Application State" / (id + ".savedState"),
-                                 libraryPath / "Application Support" / id})
-        if (isRemovable(item, *library))
+                                 libraryPath / "Application Support" / id, preferencesFile()})
+        if (isRemovable(item, *library) &&
+            !(item == preferencesFile() && BreakTable::isBroken(FeatureBreak::uninstallListing)))
             items.push_back(item);
     std::error_code ec;
     for (fs::directory_iterator it(libraryPath / "Logs", ec), end; !ec && it != end; it.increment(ec))
@@ -135,7 +141,13 @@ void finish(const Environment& environment, std::function<void(Report)> done) {
             failed("The Finder extension's registration could not be removed.");
 
     const auto library = resolved(home() / "Library");
+    const fs::path settingsFile = preferencesFile();
     for (const auto& item : filesToRemove()) {
+        // The settings go below through the preferences, which also forget what they hold in
+        // memory and refuse later writes; removing the file here would let a pending write
+        // bring it back.
+        if (item == settingsFile)
+            continue;
         std::string error;
         if (!library || !removeItem(item, *library, error))
             failed("Couldn't remove " + quoted(item) + ": " + error + ".");

@@ -34,8 +34,11 @@ std::filesystem::path home();
 bool isWellFormedIdentifier(const std::string& id);
 // The main bundle's identifier when well formed, else `fallbackID`.
 std::string bundleID();
-// What exists of the application's caches, web storage, saved state, support folder and logs,
-// in that order; only items inside the home's Library (after resolving each parent).
+// The application's preferences file in the home's Library.
+std::filesystem::path preferencesFile();
+// What exists of the application's caches, web storage, saved state, support folder,
+// preferences file and logs, in that order; only items inside the home's Library (after
+// resolving each parent).
 std::vector<std::filesystem::path> filesToRemove();
 
 // Asks for confirmation, then uninstalls and shows what happened.

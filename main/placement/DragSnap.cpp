@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/app/WindowAtPoint.h"
 #include "main/placement/SnapAssist.h"
@@ -187,7 +188,8 @@ void DragSnap::mouseUp(mac::Point p) {
                              zone = *zone_, key, area](mac::Timer&) {
                                 if (!alive.lock())
                                     return;
-                                WindowFrames::setFrame(window, target);
+                                if (!BreakTable::isBroken(FeatureBreak::dragSnapRelease))
+                                    WindowFrames::setFrame(window, target);
                                 env_.used(Fix::dragSnap, loop_.now());
                                 const mac::Rect ended =
                                     WindowFrames::keepOnScreen(window, zone, target, area);

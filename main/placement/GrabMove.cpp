@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/WindowAtPoint.h"
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/Pause.h"
@@ -170,6 +171,8 @@ void GrabMove::apply() {
     if (!changed_)
         assist_.cancel();
     changed_ = true;
+    if (BreakTable::isBroken(FeatureBreak::grabMove))
+        return;
     if (mode_ == Mode::resize) {
         const mac::Rect frame = resized(startFrame_, dx, dy, edges_);
         WindowFrames::setFrame(*window_, frame);

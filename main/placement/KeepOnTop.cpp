@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/fixes/Pause.h"
 #include "main/placement/PinnedWindow.h"
@@ -283,6 +284,8 @@ void KeepOnTop::toggleFrontWindow() {
 }
 
 void KeepOnTop::pin(const FrontWindow& window) {
+    if (BreakTable::isBroken(FeatureBreak::keepOnTopPin))
+        return;
     pins_.push_back(PinnedWindow::make(window.element, window.id, window.app, loop_));
     env_.countUse();
     sound("Pop");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/core/look/DarkPanel.h"
@@ -87,7 +88,8 @@ void SnapAssist::offer(DragSnap::Zone zone, const mac::AXElement& snapped, const
                                      area_ = area;
                                      candidates_ = offered;
                                      target_ = target;
-                                     show(candidates_, target);
+                                     if (!BreakTable::isBroken(FeatureBreak::snapAssistOffer))
+                                         show(candidates_, target);
                                  });
 }
 

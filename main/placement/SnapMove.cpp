@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/Coordinates.h"
 #include "main/placement/SnapAssist.h"
 #include "main/placement/WindowFrames.h"
@@ -147,7 +148,8 @@ void SnapMove::snap(int64_t key) {
     memory_.saveFrameOnce(windowKey, frame);
     trace_ = {"app " + front.bundleIdentifier().value_or("?"), "start " + describe(frame),
               "target " + describe(target)};
-    WindowFrames::setFrame(window, target);
+    if (!BreakTable::isBroken(FeatureBreak::keyboardSnap))
+        WindowFrames::setFrame(window, target);
     const mac::Rect ended = WindowFrames::keepOnScreen(window, result.zone, target, area);
     memory_.setLastSnap(windowKey, {result.zone, ended});
     assist_.offer(result.zone, window, area);

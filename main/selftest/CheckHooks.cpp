@@ -131,8 +131,10 @@ void CheckHooks::featureCheck() {
     RestoreJournal journal;
     const bool journalled = !app_.core.selfTest.running && journal.beginKeys(journalledKeys());
     const auto rows = app_.selfTest.featureChecks().run();
+    // Each check puts back what it changed; the journal then puts back the keys exactly as they
+    // were, so that a list emptied again is absent again where it was absent.
     if (journalled)
-        journal.discard();
+        journal.restore();
     std::vector<std::string> lines = {header};
     for (const auto& row : rows)
         lines.push_back(resultLine(row));

@@ -1,5 +1,7 @@
 #include "main/selftest/FeatureChecks.h"
 
+#include <algorithm>
+
 namespace cv {
 
 std::vector<LayoutCheck> FeatureChecks::run() const {
@@ -9,6 +11,23 @@ std::vector<LayoutCheck> FeatureChecks::run() const {
     };
     for (const auto& check : checks_)
         if (check.run)
+            check.run(add);
+    return rows;
+}
+
+std::vector<LayoutCheck> FeatureChecks::run(const std::vector<std::string>& names) const {
+    std::vector<LayoutCheck> rows;
+    const Add add = [&rows](std::string name, std::optional<bool> passed, std::string detail) {
+        rows.push_back({std::move(name), passed, std::move(detail)});
+    };
+    const auto wanted = [&names](const Check& check) {
+        const auto own = check.namesNow ? check.namesNow() : check.names;
+        return std::any_of(own.begin(), own.end(), [&names](const std::string& name) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        });
+    };
+    for (const auto& check : checks_)
+        if (check.run && wanted(check))
             check.run(add);
     return rows;
 }

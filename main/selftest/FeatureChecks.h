@@ -33,6 +33,9 @@ class FeatureChecks {
 
     // Runs every check in order and answers their rows.
     std::vector<LayoutCheck> run() const;
+    // Runs, in order, only the checks that may add a row of one of `names`, for a look at a few
+    // features without the cost of all of them.
+    std::vector<LayoutCheck> run(const std::vector<std::string>& names) const;
     // The names of the rows that can appear, inside a self-test run or outside one.
     std::vector<std::string> declaredNames(bool insideRun) const;
 

@@ -1,5 +1,6 @@
 #include "main/selftest/InputLock.h"
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/SelfTestState.h"
 #include "main/core/keys/PostedEvents.h"
 #include "platform/KeyCodes.h"
@@ -59,7 +60,7 @@ void InputLock::timeLimitReached() {
 }
 
 bool InputLock::blocks(T type, const mac::Event& event, mac::Date now) {
-    if (!shut_ || carriesOwnMark(event))
+    if (!shut_ || carriesOwnMark(event) || BreakTable::isBroken(FeatureBreak::inputLock))
         return false;
 
     // What was held when the lock started may still be let go.

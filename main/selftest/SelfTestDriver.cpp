@@ -1,6 +1,7 @@
 #include "main/selftest/SelfTestDriver.h"
 #include "main/selftest/DetailText.h"
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/Core.h"
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/Pause.h"
@@ -159,7 +160,8 @@ void SelfTestDriver::endRun(bool learn) {
 }
 
 void SelfTestDriver::restoreJournal() {
-    JournalRestore::restore(core_, journal_, desktopJournal_, settingsBack);
+    if (!BreakTable::isBroken(FeatureBreak::runPutsBack))
+        JournalRestore::restore(core_, journal_, desktopJournal_, settingsBack);
     if (!runFolder_.empty()) {
         std::error_code ec;
         fs::remove_all(runFolder_, ec);

@@ -213,7 +213,8 @@ void borderOutside(const Row& row) {
 namespace WindowFeatureChecks {
 
 std::pair<bool, std::string> judgeFilesToRemove(const fs::path& library, const std::string& bundleID,
-                                                const std::vector<fs::path>& files) {
+                                                const std::vector<fs::path>& files,
+                                                const std::optional<fs::path>& settingsFile) {
     const auto inside = [&](const fs::path& file) {
         auto f = file.begin();
         for (auto l = library.begin(); l != library.end(); ++l, ++f)
@@ -221,10 +222,15 @@ std::pair<bool, std::string> judgeFilesToRemove(const fs::path& library, const s
                 return false;
         return f != file.end();
     };
-    const bool passed = std::all_of(files.begin(), files.end(), [&](const fs::path& file) {
+    const bool ours = std::all_of(files.begin(), files.end(), [&](const fs::path& file) {
         return inside(file) && (file.filename().string().starts_with("Corvalen") ||
                                 file.string().find(bundleID) != std::string::npos);
     });
+    const bool settingsListed =
+        !settingsFile || std::find(files.begin(), files.end(), *settingsFile) != files.end();
+    const bool passed = !files.empty() && ours && settingsListed;
+    if (ours && !settingsListed)
+        return {false, "leaves out " + settingsFile->filename().string()};
     std::vector<std::string> names;
     for (size_t i = 0; i < std::min<size_t>(files.size(), 2); ++i)
         names.push_back(files[i].filename().string());
@@ -266,8 +272,13 @@ void add(FeatureChecks& checks, RunningApp& app) {
             {32, "Dock preview sizes: Small, Medium (+50%) and Large (+50% again)", dockPreviewSizes},
             {33, "Uninstall only removes Corvalen's own files",
              [](const Row& row) {
+                 // The settings file as the disk has it now: a write still on its way counts.
+                 mac::Preferences::flush();
+                 const fs::path settings = Uninstaller::preferencesFile();
+                 std::error_code ec;
                  auto [passed, detail] = judgeFilesToRemove(
-                     Uninstaller::home() / "Library", Uninstaller::bundleID(), Uninstaller::filesToRemove());
+                     Uninstaller::home() / "Library", Uninstaller::bundleID(), Uninstaller::filesToRemove(),
+                     fs::exists(settings, ec) ? std::optional(settings) : std::nullopt);
                  row(passed, detail);
              }},
             {34, "Snap Assist offers the free half (and only after a half)", snapAssist},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,12 +20,14 @@ namespace WindowFeatureChecks {
 
 void add(FeatureChecks& checks, RunningApp& app);
 
-// Check 33's judgement of the uninstaller's list: every file inside `library` (by whole path
-// components) and named after Corvalen or its bundle identifier; the detail names the count and
-// up to two names.
+// Check 33's judgement of the uninstaller's list: not empty, every file inside `library` (by whole
+// path components) and named after Corvalen or its bundle identifier, and `settingsFile`, when
+// given (the preferences file exists), among them; the detail names the count and up to two
+// names, or the settings file the list leaves out.
 std::pair<bool, std::string> judgeFilesToRemove(const std::filesystem::path& library,
                                                 const std::string& bundleID,
-                                                const std::vector<std::filesystem::path>& files);
+                                                const std::vector<std::filesystem::path>& files,
+                                                const std::optional<std::filesystem::path>& settingsFile);
 
 // One row of check 38's table: the other windows and whether they cover the window.
 struct CoverCase {

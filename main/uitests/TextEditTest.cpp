@@ -299,8 +299,11 @@ bool TextEditTest::snapping() {
     auto f = frame();
     const bool left =
         f && (near(*f, leftHalf, 40) ||
+              // A window narrower than the half still fills its height: a window left where it
+              // was, whose right edge happens to meet the half's, is no snap.
               (std::abs(f->maxX() - leftHalf.maxX()) <= 40 && std::abs(f->minY() - leftHalf.minY()) <= 40 &&
-               f->minX() >= leftHalf.minX() && f->minX() - leftHalf.minX() <= 160));
+               std::abs(f->height() - leftHalf.height()) <= 40 && f->minX() >= leftHalf.minX() &&
+               f->minX() - leftHalf.minX() <= 160));
     check("Snap left half", left, frameText(f));
     std::string trace;
     for (const auto& line : app_.placement.snapMove.snapTrace())

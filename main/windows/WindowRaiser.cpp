@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "main/core/app/BreakTable.h"
 #include "platform/ui/Window.h"
 
 namespace cv {
@@ -31,6 +32,8 @@ void WindowRaiser::supersede() {
 
 void WindowRaiser::bringForward(const SwitchableWindow& window) {
     supersede();
+    if (BreakTable::isBroken(FeatureBreak::altTabRaise))
+        return;
     // An application that quit while the user chose has nothing left to raise.
     if (!window.ownWindow && window.app.isTerminated())
         return;

@@ -16,7 +16,12 @@
 namespace mac {
 
 struct TextComparer::Impl {
+    // Opened on the first comparison or sort key: matching alone (the switcher's search, the
+    // address bar's suggestions) never needs it, and opening one costs more than matching a
+    // hundred names.
+    UCollator* opened();
     UCollator* collator = nullptr;
+    bool collatorOpened = false;
     unsigned options = 0;
     std::string locale;
     // Whether plain ASCII lowers letter by letter in this locale (not so where "I" lowers to a
@@ -41,14 +46,20 @@ TextComparer::TextComparer(unsigned options, std::string_view locale) : impl_(st
     impl_->locale = name;
     const std::string language = name.substr(0, name.find_first_of("_-"));
     impl_->asciiLowersPlainly = language != "tr" && language != "az";
+}
+
+UCollator* TextComparer::Impl::opened() {
+    if (collatorOpened)
+        return collator;
+    collatorOpened = true;
     UErrorCode status = U_ZERO_ERROR;
-    impl_->collator = ucol_open(name.c_str(), &status);
+    collator = ucol_open(locale.c_str(), &status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
-        impl_->collator = ucol_open("", &status);
+        collator = ucol_open("", &status);
     }
-    if (!impl_->collator)
-        return;
+    if (!collator)
+        return nullptr;
     const bool noCase = options & CompareOption::caseInsensitive;
     const bool noDiacritics = options & CompareOption::diacriticInsensitive;
     // Primary strength ignores accents, case and width; secondary keeps accents apart; a case
@@ -56,10 +67,11 @@ TextComparer::TextComparer(unsigned options, std::string_view locale) : impl_(st
     // tertiary level with case, so they are told apart exactly when case is.
     UColAttributeValue strength = noDiacritics ? UCOL_PRIMARY : noCase ? UCOL_SECONDARY : UCOL_TERTIARY;
     if (!noCase && noDiacritics)
-        ucol_setAttribute(impl_->collator, UCOL_CASE_LEVEL, UCOL_ON, &status);
-    ucol_setStrength(impl_->collator, strength);
-    ucol_setAttribute(impl_->collator, UCOL_NUMERIC_COLLATION,
+        ucol_setAttribute(collator, UCOL_CASE_LEVEL, UCOL_ON, &status);
+    ucol_setStrength(collator, strength);
+    ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION,
                       (options & CompareOption::numeric) ? UCOL_ON : UCOL_OFF, &status);
+    return collator;
 }
 
 TextComparer::~TextComparer() {
@@ -68,12 +80,13 @@ TextComparer::~TextComparer() {
 }
 
 int TextComparer::compare(std::string_view a, std::string_view b) const {
-    if (!impl_->collator) {
+    UCollator* collator = impl_->opened();
+    if (!collator) {
         int c = a.compare(b);
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
     UErrorCode status = U_ZERO_ERROR;
-    UCollationResult r = ucol_strcollUTF8(impl_->collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
+    UCollationResult r = ucol_strcollUTF8(collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
                                           static_cast<int32_t>(b.size()), &status);
     if (U_FAILURE(status)) {
         int c = a.compare(b);
@@ -83,7 +96,8 @@ int TextComparer::compare(std::string_view a, std::string_view b) const {
 }
 
 std::string TextComparer::sortKey(std::string_view text) const {
-    if (!impl_->collator)
+    UCollator* collator = impl_->opened();
+    if (!collator)
         return std::string(text);
     // Short names (nearly all) convert in a buffer on the stack.
     UChar small[256];
@@ -102,12 +116,12 @@ std::string TextComparer::sortKey(std::string_view text) const {
     if (U_FAILURE(status))
         return std::string(text);
     uint8_t key[128];
-    int32_t needed = ucol_getSortKey(impl_->collator, wide, length, key, sizeof key);
+    int32_t needed = ucol_getSortKey(collator, wide, length, key, sizeof key);
     if (needed <= static_cast<int32_t>(sizeof key))
         return std::string(reinterpret_cast<const char*>(key),
                            needed > 0 ? static_cast<size_t>(needed - 1) : 0);
     std::string big(static_cast<size_t>(needed), '\0');
-    ucol_getSortKey(impl_->collator, wide, length, reinterpret_cast<uint8_t*>(big.data()), needed);
+    ucol_getSortKey(collator, wide, length, reinterpret_cast<uint8_t*>(big.data()), needed);
     // The key ends with a zero byte, which is not part of the order.
     big.pop_back();
     return big;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "main/core/app/BreakTable.h"
 #include "platform/ChildProcess.h"
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
@@ -59,6 +61,42 @@ TEST(SelfTestRunner, RunsTheSelfTestAndPassesOnlyWhenEveryLineDoes) {
         EXPECT_NE(out.find(std::string("\n") + line), std::string::npos) << line;
     EXPECT_EQ(out.find("\nFAIL  "), std::string::npos) << out;
     EXPECT_EQ(out.find("\nSKIP  "), std::string::npos) << out;
+    // After the run, the feature checks on their own, with the input lock's check that a run
+    // leaves out, every row a pass.
+    const size_t features = out.find("\nFeature checks on their own: ");
+    ASSERT_NE(features, std::string::npos) << out;
+    const std::string tally = out.substr(features + 1, out.find('\n', features + 1) - features - 1);
+    EXPECT_TRUE(tally.ends_with(" passed, 0 failed")) << tally;
+    EXPECT_EQ(out.find("\nfeaturecheck: "), std::string::npos) << out;
+}
+
+// The person at the Mac types a key during the run; with the input lock broken it reaches an
+// application and the run fails, whatever its lines say.
+TEST(SelfTestRunner, AKeyTypedDuringTheRunThatReachesAnAppFailsIt) {
+    if (!cv::BreakTable::built())
+        GTEST_SKIP() << "the break table is built only with -DCORVALEN_BREAK_TABLE=ON";
+    auto result = runner({"--self-test-parts", "volume", "--break", "inputLock"});
+    EXPECT_EQ(result.exitStatus, 1) << result.standardOutput << result.standardError;
+    EXPECT_NE(result.standardError.find("a key the person typed during the run reached an application"),
+              std::string::npos)
+        << result.standardError;
+    // The same run with the lock whole passes: the key went nowhere.
+    auto whole = runner({"--self-test-parts", "volume"});
+    EXPECT_EQ(whole.exitStatus, 0) << whole.standardOutput << whole.standardError;
+    EXPECT_EQ(runner({"--self-test-parts", "volume", "--break", "noSuchBreak"}).exitStatus, 64);
+}
+
+// The gate compares the person's Mac after the run with the Mac before it: a run that does not
+// put back what it changed (here Finder's cut on the pasteboard, with the journal's restore
+// broken) fails, though every line passes.
+TEST(SelfTestRunner, TheGateFailsARunThatLeavesTheMacChanged) {
+    if (!cv::BreakTable::built())
+        GTEST_SKIP() << "the break table is built only with -DCORVALEN_BREAK_TABLE=ON";
+    auto result = runner({"--self-test-parts", "finder", "--break", "runPutsBack"});
+    EXPECT_EQ(result.exitStatus, 1) << result.standardOutput << result.standardError;
+    EXPECT_NE(result.standardOutput.find(" passed, 0 failed\n"), std::string::npos) << result.standardOutput;
+    EXPECT_NE(result.standardError.find("corvalen-sim: after the run: pasteboard "), std::string::npos)
+        << result.standardError;
 }
 
 // The lines a run of the named parts prints, without the header and the tally.
@@ -146,6 +184,30 @@ TEST(SelfTestRunner, NewMenuSwitchedOffSkipsFindersMenuAndStillClosesItsWindows)
         lines[1],
         "SKIP  Right-click › New: Finder's menu makes a Text Document in the folder  (Right-click › New "
         "is switched off)");
+}
+
+// The Mac as users leave it: Finder and TextEdit excluded, a pause for a day, Home and End
+// switched off. The runs pass (what would change a result is lifted) and the gate finds every
+// preference domain, the Desktop, the Bin, the pasteboard and the volume as they were.
+TEST(SelfTestRunner, AUsersSetUpIsLiftedForTheRunAndFoundAgainAfterIt) {
+    mac::sim::TemporaryHome home;
+    const fs::path root = home.root();
+    bootOnce(root);
+    setPreference(root, "excludedApps",
+                  mac::PrefValue(mac::PrefValue::List{mac::PrefValue("com.apple.finder"),
+                                                      mac::PrefValue("com.apple.TextEdit")}));
+    const double now = static_cast<double>(std::time(nullptr));
+    setPreference(root, "pausedUntil", mac::PrefValue(mac::Date{now + 86400}));
+    setPreference(root, "homeEnd", mac::PrefValue(false));
+    const auto before = prefsOf(root);
+    auto result = runner({"--self-test-parts", "textedit,shortcuts,volume", "--home", root.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
+    EXPECT_EQ(result.standardOutput.find("\nSKIP  "), std::string::npos) << result.standardOutput;
+    EXPECT_EQ(result.standardError.find("after the run"), std::string::npos) << result.standardError;
+    const auto after = prefsOf(root);
+    ASSERT_TRUE(before && after);
+    for (const char* key : {"excludedApps", "pausedUntil", "homeEnd"})
+        EXPECT_TRUE(after->count(key) && after->at(key) == before->at(key)) << key;
 }
 
 // A kill in the middle of the Finder test, after Finder's cut replaced the pasteboard, and a

@@ -53,6 +53,7 @@ class UninstallerTest : public ::testing::Test {
         mac::sim::SimLoginItem::reset();
         mac::LoginItem::registerMainApp();
         prefs().set("welcomeFinished", true);
+        mac::Preferences::flush();
         const fs::path lib = home.home().library();
         for (const fs::path& folder : {lib / "Caches" / id, lib / "HTTPStorages" / id,
                                        lib / "Saved Application State" / (id + ".savedState"),
@@ -126,11 +127,13 @@ TEST(UninstallerRules, OnlyWellFormedIdentifiersStandInPaths) {
 TEST_F(UninstallerTest, ListsWhatExistsInOrderAndNeverFollowsLinks) {
     std::vector<fs::path> expected = {fs::path("Caches") / id, fs::path("HTTPStorages") / id,
                                       fs::path("Saved Application State") / (id + ".savedState"),
-                                      fs::path("Application Support") / id};
+                                      fs::path("Application Support") / id,
+                                      fs::path("Preferences") / (id + ".plist")};
     auto files = relativeFiles();
-    ASSERT_EQ(files.size(), 7u);
-    EXPECT_EQ(std::vector<fs::path>(files.begin(), files.begin() + 4), expected);
-    std::vector<fs::path> logs(files.begin() + 4, files.end());
+    ASSERT_EQ(files.size(), 8u);
+    EXPECT_EQ(std::vector<fs::path>(files.begin(), files.begin() + 5), expected);
+    EXPECT_EQ(Uninstaller::preferencesFile(), home.home().preferences() / (id + ".plist"));
+    std::vector<fs::path> logs(files.begin() + 5, files.end());
     std::sort(logs.begin(), logs.end());
     EXPECT_EQ(logs, (std::vector<fs::path>{"Logs/Corvalen-crash.log", "Logs/Corvalen-selftest.log",
                                            "Logs/Corvalen-settings"}));
@@ -148,7 +151,7 @@ TEST_F(UninstallerTest, ListsWhatExistsInOrderAndNeverFollowsLinks) {
     fs::rename(home.home().logs(), home.home().library() / "OldLogs");
     fs::create_directory_symlink(outside, home.home().logs());
     files = relativeFiles();
-    EXPECT_EQ(files.size(), 4u);
+    EXPECT_EQ(files.size(), 5u);
     EXPECT_EQ(files.front(), fs::path("Caches") / id);
 
     ended.reset();
@@ -165,7 +168,7 @@ TEST_F(UninstallerTest, CancelChangesNothing) {
     mac::sim::ModalScript::answerWindow(readAndPress(texts, "Cancel"));
     Uninstaller::run(environment());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Uninstall Corvalen?"), texts.end());
-    EXPECT_EQ(relativeFiles().size(), 7u);
+    EXPECT_EQ(relativeFiles().size(), 8u);
     EXPECT_TRUE(fs::exists(home.home().appBundle()));
     EXPECT_TRUE(prefs().boolean("welcomeFinished"));
     EXPECT_EQ(tapsDisabled, 0);

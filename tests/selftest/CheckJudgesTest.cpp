@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,28 +35,38 @@ TEST(CheckJudges, KeyboardSnappingCountsTheRowsThatGoAstray) {
 TEST(CheckJudges, TheUninstallerMayListOnlyCorvalensOwnFilesInsideLibrary) {
     const fs::path library = "/Users/ann/Library";
     const std::string id = "com.corvalen.mac";
+    const fs::path settings = library / "Preferences" / (id + ".plist");
     struct Case {
         std::vector<fs::path> files;
+        std::optional<fs::path> settingsFile;
         bool passed;
     } cases[] = {
-        {{}, true},
-        {{library / "Caches" / id, library / "Logs" / "Corvalen-selftest.log"}, true},
-        {{library / "Saved Application State" / (id + ".savedState")}, true},
+        // An uninstaller that lists nothing removes nothing: always a failure.
+        {{}, std::nullopt, false},
+        {{}, settings, false},
+        {{library / "Caches" / id, library / "Logs" / "Corvalen-selftest.log"}, std::nullopt, true},
+        {{library / "Saved Application State" / (id + ".savedState")}, std::nullopt, true},
+        // The settings file, where it exists, must be in the list.
+        {{library / "Caches" / id, settings}, settings, true},
+        {{library / "Caches" / id, library / "Logs" / "Corvalen-selftest.log"}, settings, false},
         // Beside Library, not inside it, although the characters begin the same.
-        {{"/Users/ann/LibraryOld/Logs/Corvalen-selftest.log"}, false},
-        {{"/Users/ann/LibraryOld/Caches/com.corvalen.mac"}, false},
-        {{library / "Logs" / "Other.log"}, false},
-        {{library}, false},
-        {{"/Users/bob/Library/Logs/Corvalen-selftest.log"}, false},
+        {{"/Users/ann/LibraryOld/Logs/Corvalen-selftest.log"}, std::nullopt, false},
+        {{"/Users/ann/LibraryOld/Caches/com.corvalen.mac"}, std::nullopt, false},
+        {{library / "Logs" / "Other.log"}, std::nullopt, false},
+        {{library}, std::nullopt, false},
+        {{"/Users/bob/Library/Logs/Corvalen-selftest.log"}, std::nullopt, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(judgeFilesToRemove(library, id, c.files).first, c.passed)
+        EXPECT_EQ(judgeFilesToRemove(library, id, c.files, c.settingsFile).first, c.passed)
             << (c.files.empty() ? std::string("(none)") : c.files.front().string());
 
-    EXPECT_EQ(judgeFilesToRemove(library, id, {}).second, "0 files and folders, e.g. []");
+    EXPECT_EQ(judgeFilesToRemove(library, id, {}, std::nullopt).second, "0 files and folders, e.g. []");
+    EXPECT_EQ(judgeFilesToRemove(library, id, {library / "Caches" / id}, settings).second,
+              "leaves out com.corvalen.mac.plist");
     EXPECT_EQ(judgeFilesToRemove(library, id,
                                  {library / "Caches" / id, library / "HTTPStorages" / id,
-                                  library / "Logs" / "Corvalen-crash.log"})
+                                  library / "Logs" / "Corvalen-crash.log"},
+                                 std::nullopt)
                   .second,
               "3 files and folders, e.g. [\"com.corvalen.mac\", \"com.corvalen.mac\"]");
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/clipboard/ClipRow.h"
 #include "main/core/fixes/FixSwitches.h"
@@ -118,6 +119,8 @@ void ClipboardHistory::record(const mac::Pasteboard& pasteboard) {
             return;
     auto text = pasteboard.string();
     if (!text || isBlank(*text))
+        return;
+    if (BreakTable::isBroken(FeatureBreak::clipboardHistory))
         return;
     std::erase(items_, *text);
     items_.push_front(*text);

@@ -1,5 +1,6 @@
 #include "main/core/keys/CtrlAsCommand.h"
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/keys/FinderKeys.h"
 #include "platform/KeyCodes.h"
 
@@ -30,6 +31,8 @@ KeyDecision CtrlAsCommand::decide(const KeyPress& key, KeyContext& context, Inpu
 }
 
 KeyDecision CtrlAsCommand::rewritten(const KeyPress& key) {
+    if (BreakTable::isBroken(FeatureBreak::ctrlAsCommand))
+        return KeyDecision::next();
     if (key.code == K::y)
         return KeyDecision::rewrite(K::z, Flag::command | Flag::shift);
     if (key.code == K::backspace || key.code == K::forwardDelete)

@@ -1,5 +1,6 @@
 #include "main/core/keys/HomeEnd.h"
 
+#include "main/core/app/BreakTable.h"
 #include "platform/KeyCodes.h"
 
 namespace cv {
@@ -15,6 +16,8 @@ KeyDecision HomeEnd::decide(const KeyPress& key, KeyContext& context, InputEnvir
     const bool document = key.mods() & Flag::control;
     const bool home = key.code == K::home;
     const int64_t code = document ? (home ? K::up : K::down) : (home ? K::left : K::right);
+    if (BreakTable::isBroken(FeatureBreak::homeEnd))
+        return KeyDecision::next();
     return KeyDecision::rewrite(code, key.shiftPart() | arrowFlags | Flag::command);
 }
 

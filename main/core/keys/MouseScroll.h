@@ -10,7 +10,7 @@ namespace cv {
 
 // Reverses a real mouse wheel while natural scrolling is on, so the wheel scrolls the Windows
 // way and the trackpad keeps natural scrolling. Every scroll of the session passes here, so the
-// per-event work is inline.
+// per-event tests and the flip are inline.
 class MouseScroll {
   public:
     // How long a read of the natural-scrolling setting is trusted.
@@ -42,17 +42,7 @@ class MouseScroll {
         return cachedNatural_;
     }
     // Flips a mouse wheel's scroll (the dispatcher passes no other) when the fix applies.
-    void adjust(mac::Event& event, mac::Date now, InputEnvironment& env) {
-        if (!env.isOn(Fix::mouseScroll) || !naturalScrolling(now, env))
-            return;
-        flip(event);
-        // The use counter keeps one use per burst of scrolling. The scrolls it would ignore are
-        // not offered to it, so a scroll within a burst makes no call.
-        if (offered_ && now - *offered_ < countBurst)
-            return;
-        offered_ = now;
-        env.used(Fix::mouseScroll, now, countBurst);
-    }
+    void adjust(mac::Event& event, mac::Date now, InputEnvironment& env);
 
   private:
     void recheck(mac::Date now, InputEnvironment& env);

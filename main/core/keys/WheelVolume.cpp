@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "main/core/app/BreakTable.h"
+
 namespace cv {
 
 using F = mac::EventField;
@@ -16,12 +18,18 @@ void WheelVolume::turn(const mac::Event& event, mac::Date now, bool fine, InputE
     accumulated_ += amount;
 
     if (std::fabs(accumulated_) >= 1 && now - lastStep_ > stepInterval) {
-        const bool up = wheelMovedUp(accumulated_, event.directionInvertedFromDevice());
+        const bool up = wheelMovedUp(accumulated_, event.directionInvertedFromDevice()) !=
+                        BreakTable::isBroken(FeatureBreak::wheelVolumeHandler);
         accumulated_ = 0;
         lastStep_ = now;
         env.queue([up, fine] { pressVolumeKey(up, fine); });
         env.used(Fix::wheelVolume, now);
     }
+}
+
+bool WheelVolume::wheelMovedUp(double delta, bool inverted) {
+    const bool up = inverted ? delta < 0 : delta > 0;
+    return up != BreakTable::isBroken(FeatureBreak::wheelVolumeRule);
 }
 
 void WheelVolume::pressVolumeKey(bool up, bool fine) {

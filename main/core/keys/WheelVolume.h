@@ -36,7 +36,7 @@ class WheelVolume {
 
     // True for a delta (lines, or a sum of them) that means "up", given the device's direction.
     // The one copy of the rule: the handler steps by it.
-    static bool wheelMovedUp(double delta, bool inverted) { return inverted ? delta < 0 : delta > 0; }
+    static bool wheelMovedUp(double delta, bool inverted);
     // Posts one press of the keyboard's volume key; `fine` gives quarter steps.
     static void pressVolumeKey(bool up, bool fine);
 

@@ -1,6 +1,8 @@
 #include "platform/sim/runner/CorvalenProcess.h"
 
 #include "main/app/AppDelegate.h"
+#include "main/core/app/BreakTable.h"
+#include "main/selftest/ProgressPanel.h"
 #include "platform/Preferences.h"
 
 namespace mac::sim {
@@ -59,6 +61,22 @@ std::vector<std::string> CorvalenProcess::declaredSelfTestNames(
     if (!parts)
         return app_->selfTest.declaredNames(std::nullopt);
     return app_->selfTest.declaredNames(cv::SelfTestHooks::partNames(*parts));
+}
+
+std::vector<std::string> CorvalenProcess::keysARunStores() {
+    return {std::string(cv::ProgressPanel::timelineKey), std::string(cv::ProgressPanel::durationKey)};
+}
+
+bool CorvalenProcess::breakFeature(const std::string& name) {
+    const auto which = cv::BreakTable::named(name);
+    if (!cv::BreakTable::built() || !which)
+        return false;
+    cv::BreakTable::set(*which);
+    return true;
+}
+
+std::vector<std::string> CorvalenProcess::declaredFeatureCheckNames() const {
+    return app_ ? app_->selfTest.featureChecks().declaredNames(false) : std::vector<std::string>{};
 }
 
 }  // namespace mac::sim

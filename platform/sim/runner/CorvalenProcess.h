@@ -34,12 +34,20 @@ class CorvalenProcess {
     // the application goes, with its taps and windows, before the simulated desktop does.
     void terminate();
 
+    // Puts a test build's named feature break in force; false when this build has no breaks or
+    // none of that name.
+    static bool breakFeature(const std::string& name);
     // Tells `callback` each line the self-test writes to its log, as it is written.
     void watchSelfTest(std::function<void(const std::string& line)> callback);
     // The result names a self-test of the parts (comma-separated; all and the feature checks
     // when absent) declares, in order.
     std::vector<std::string> declaredSelfTestNames(
         const std::optional<std::string>& parts = std::nullopt) const;
+    // The keys of Corvalen's preferences a complete self-test run stores for the next one (how
+    // long each step took).
+    static std::vector<std::string> keysARunStores();
+    // The result names the feature checks declare when run on their own ("featurecheck").
+    std::vector<std::string> declaredFeatureCheckNames() const;
     // Tells each line of the UI explorer's log as it is written.
     void watchExplorer(std::function<void(const std::string& line)> callback);
 

@@ -55,7 +55,7 @@ RunnerOptions::Parsed RunnerOptions::parse(const std::vector<std::string>& argum
         const bool takesValue = name == "--home" || name == "--screenshot" || name == "--run-for" ||
                                 name == "--grant" || name == "--record-input" ||
                                 name == "--crash-after-lines" || name == "--appearance" ||
-                                name == "--self-test-parts";
+                                name == "--self-test-parts" || name == "--break";
         if (!takesValue && inlineValue)
             return fail(name + " takes no value");
         std::string value;
@@ -103,6 +103,8 @@ RunnerOptions::Parsed RunnerOptions::parse(const std::vector<std::string>& argum
             if (end == value.c_str() || *end != '\0' || lines < 1 || lines > 100000)
                 return fail("--crash-after-lines needs a number of lines, not \"" + value + "\"");
             options.crashAfterLines = static_cast<int>(lines);
+        } else if (name == "--break") {
+            options.featureBreak = value;
         } else if (name == "--appearance") {
             if (value != "light" && value != "dark")
                 return fail("--appearance is light or dark, not \"" + value + "\"");

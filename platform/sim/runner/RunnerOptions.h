@@ -34,6 +34,8 @@ struct RunnerOptions {
     std::optional<std::string> selfTestParts;
     // Test only: the process ends abruptly after that many result lines, as in a crash.
     std::optional<int> crashAfterLines;
+    // Test only: the named feature break of a test build is in force for the whole run.
+    std::optional<std::string> featureBreak;
     bool help = false;
     std::vector<std::string> appArguments;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,11 +32,23 @@ struct Verdict {
 };
 Verdict judge(const std::vector<std::string>& lines, const std::vector<std::string>& declared);
 
+// What a run must hand back as it found it: every preference domain key by key, the Desktop's
+// and the Bin's items with their bytes, the pasteboard's items and the output volume, each
+// under a name that says what it is.
+std::map<std::string, std::string> userState(const Desktop& desktop);
+// What differs between two states, one line each ("... changed", "... is gone", "... was added").
+std::vector<std::string> changedState(const std::map<std::string, std::string>& before,
+                                      const std::map<std::string, std::string>& after);
+
 // Posts the hook as a user's script would, prints each line as it appears and waits for "DONE";
 // answers the exit status. With `crashAfterLines` the process ends abruptly after that line.
 // With `parts` (comma-separated names) the run takes only those parts, as "selftestpart" does.
 // A quit (`quit` set) ends the wait; the run then fails.
-int run(CorvalenProcess& corvalen, const bool& quit, std::optional<int> crashAfterLines,
+//
+// Once the run has begun, the person at the Mac types one key (hardware input, no marker): the
+// run fails when any application receives it. A whole run is followed by the feature checks on
+// their own ("featurecheck"), which add the input lock's check; their log is judged too.
+int run(CorvalenProcess& corvalen, Desktop& desktop, const bool& quit, std::optional<int> crashAfterLines,
         const std::optional<std::string>& parts = std::nullopt);
 
 }  // namespace SelfTestRun

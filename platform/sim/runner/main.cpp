@@ -89,6 +89,11 @@ int main(int argc, char** argv) {
         return kUsageError;
     }
     const RunnerOptions& options = *parsed.options;
+    if (options.featureBreak && !CorvalenProcess::breakFeature(*options.featureBreak)) {
+        std::fprintf(stderr, "corvalen-sim: --break: no break \"%s\" in this build\n",
+                     options.featureBreak->c_str());
+        return 64;
+    }
     if (options.help) {
         std::fputs(RunnerOptions::usage(), stdout);
         return 0;
@@ -284,7 +289,7 @@ int main(int argc, char** argv) {
         return status;
     }
     if (options.selfTest) {
-        status = SelfTestRun::run(corvalen, quit, options.crashAfterLines, options.selfTestParts);
+        status = SelfTestRun::run(corvalen, desktop, quit, options.crashAfterLines, options.selfTestParts);
         corvalen.terminate();
         recorder.reset();
         lock.reset();

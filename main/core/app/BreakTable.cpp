@@ -1,0 +1,87 @@
+#include "main/core/app/BreakTable.h"
+
+#include <atomic>
+
+namespace cv::BreakTable {
+
+#ifdef CORVALEN_BREAK_TABLE
+
+namespace {
+
+// The break in force, -1 for none: a test build's only process-wide switch, read from the event
+// taps and the main thread alike.
+std::atomic<int>& breakInForce() {
+    static std::atomic<int> which{-1};
+    return which;
+}
+
+}  // namespace
+
+bool built() {
+    return true;
+}
+
+void set(std::optional<FeatureBreak> which) {
+    breakInForce().store(which ? static_cast<int>(*which) : -1);
+}
+
+bool isBroken(FeatureBreak which) {
+    return breakInForce().load(std::memory_order_relaxed) == static_cast<int>(which);
+}
+
+#else
+
+bool built() {
+    return false;
+}
+
+void set(std::optional<FeatureBreak>) {}
+
+#endif
+
+std::string_view name(FeatureBreak which) {
+    switch (which) {
+        case FeatureBreak::dragSnapRelease:
+            return "dragSnapRelease";
+        case FeatureBreak::scrollReversal:
+            return "scrollReversal";
+        case FeatureBreak::wheelVolumeHandler:
+            return "wheelVolumeHandler";
+        case FeatureBreak::wheelVolumeRule:
+            return "wheelVolumeRule";
+        case FeatureBreak::inputLock:
+            return "inputLock";
+        case FeatureBreak::uninstallListing:
+            return "uninstallListing";
+        case FeatureBreak::homeEnd:
+            return "homeEnd";
+        case FeatureBreak::altTabRaise:
+            return "altTabRaise";
+        case FeatureBreak::snapAssistOffer:
+            return "snapAssistOffer";
+        case FeatureBreak::grabMove:
+            return "grabMove";
+        case FeatureBreak::keepOnTopPin:
+            return "keepOnTopPin";
+        case FeatureBreak::runPutsBack:
+            return "runPutsBack";
+        case FeatureBreak::keyboardSnap:
+            return "keyboardSnap";
+        case FeatureBreak::ctrlAsCommand:
+            return "ctrlAsCommand";
+        case FeatureBreak::clipboardHistory:
+            return "clipboardHistory";
+        case FeatureBreak::desktopOrder:
+            return "desktopOrder";
+    }
+    return "?";
+}
+
+std::optional<FeatureBreak> named(std::string_view text) {
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::desktopOrder); ++i)
+        if (name(static_cast<FeatureBreak>(i)) == text)
+            return static_cast<FeatureBreak>(i);
+    return std::nullopt;
+}
+
+}  // namespace cv::BreakTable

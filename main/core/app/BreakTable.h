@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace cv {
+
+// The features whose self-test lines must fail when the feature is broken, each with a break at
+// its last real step: the frame a drag snap sets on release, the wheel's reversal, the volume
+// step the wheel handler posts, the rule that tells which way the wheel turned, the input lock's
+// answer for the person's own input, the uninstaller's list holding the settings file, Home and
+// End's rewritten key, the window Alt-Tab raises, Snap Assist's panel, the frame grab and move
+// sets, the pin keep on top makes, the self-test's putting back of what a run changed, the frame
+// a ⌃⌥ arrow sets, the key Control as Command rewrites, the copy clipboard history records and
+// the order of the desktop's items.
+enum class FeatureBreak {
+    dragSnapRelease,
+    scrollReversal,
+    wheelVolumeHandler,
+    wheelVolumeRule,
+    inputLock,
+    uninstallListing,
+    homeEnd,
+    altTabRaise,
+    snapAssistOffer,
+    grabMove,
+    keepOnTopPin,
+    runPutsBack,
+    keyboardSnap,
+    ctrlAsCommand,
+    clipboardHistory,
+    desktopOrder,
+};
+
+// A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
+// turn it on); in any other `isBroken` is a constant false, so every branch on it compiles away
+// and the application has no break at all.
+namespace BreakTable {
+
+// Whether this build holds the breaks.
+bool built();
+// Breaks `which` until the next call, or mends every break when nothing is given. Does nothing
+// in a build without the breaks.
+void set(std::optional<FeatureBreak> which);
+// The break's name, as tests write it, and the break of a name.
+std::string_view name(FeatureBreak which);
+std::optional<FeatureBreak> named(std::string_view name);
+
+#ifdef CORVALEN_BREAK_TABLE
+bool isBroken(FeatureBreak which);
+#else
+static constexpr bool isBroken(FeatureBreak) {
+    return false;
+}
+#endif
+
+}  // namespace BreakTable
+
+}  // namespace cv

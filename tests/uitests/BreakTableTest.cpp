@@ -1,0 +1,114 @@
+// The break table: each feature the self-test covers, broken at its last real step in a test
+// build, makes the self-test's lines for that feature fail; unbroken, the same lines pass. Each
+// row runs only the scripted parts and feature checks that hold its feature's lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "main/core/app/BreakTable.h"
+#include "main/selftest/CheckHooks.h"
+#include "main/uitests/VolumeTest.h"
+#include "tests/uitests/ScriptedScene.h"
+
+namespace cv::test {
+namespace {
+
+struct BreakRow {
+    FeatureBreak which;
+    // The scripted parts and the feature-check rows that hold the feature's lines.
+    std::set<std::string> parts;
+    std::vector<std::string> checks;
+    // The lines that must fail while it is broken.
+    std::vector<std::string> failing;
+};
+
+const char* const dragSnapLine = "Drag to snap: a window dragged to the left edge fills the left half";
+const char* const wheelClickRow = "Mouse wheel: a wheel click scrolls the other way";
+const char* const wheelRuleRow =
+    "Wheel volume: turning the wheel away turns it up, with either scroll setting";
+const char* const inputLockRow = "Self-test: real keys are paused, the test's own get through";
+const char* const uninstallRow = "Uninstall only removes Corvalen's own files";
+const char* const clipboardRow = "Clipboard history: newest first, no repeats";
+const char* const desktopOrderRow = "Desktop top-left: A to Z like Finder (2 before 10, case ignored)";
+
+std::vector<BreakRow> breakRows() {
+    std::vector<std::string> volumeLines = VolumeTest::checkNames();
+    std::vector<std::string> ruleLines = volumeLines;
+    ruleLines.push_back(wheelRuleRow);
+    return {
+        {FeatureBreak::dragSnapRelease, {"grabmove"}, {}, {dragSnapLine}},
+        {FeatureBreak::scrollReversal, {}, {wheelClickRow}, {wheelClickRow}},
+        {FeatureBreak::wheelVolumeHandler, {"volume"}, {wheelRuleRow}, volumeLines},
+        {FeatureBreak::wheelVolumeRule, {"volume"}, {wheelRuleRow}, ruleLines},
+        {FeatureBreak::inputLock, {}, {inputLockRow}, {inputLockRow}},
+        {FeatureBreak::uninstallListing, {}, {uninstallRow}, {uninstallRow}},
+        {FeatureBreak::homeEnd, {"textedit"}, {}, {"End goes to end of line", "Home goes to start of line"}},
+        {FeatureBreak::altTabRaise, {"alttab"}, {}, {"Alt-Tab switches to the previous window"}},
+        {FeatureBreak::snapAssistOffer, {"alttab"}, {}, {"Snap Assist offers your other windows"}},
+        {FeatureBreak::grabMove, {"grabmove"}, {}, {"Grab and move: ⌃⌥ + drag inside a window moves it"}},
+        {FeatureBreak::keepOnTopPin, {"keepontop"}, {}, {"⌃⌥T pins the window you're in"}},
+        {FeatureBreak::keyboardSnap, {"textedit"}, {}, {"Snap left half", "Snap right half"}},
+        {FeatureBreak::ctrlAsCommand, {"textedit"}, {}, {"Ctrl+A selects all"}},
+        {FeatureBreak::clipboardHistory, {}, {clipboardRow}, {clipboardRow}},
+        {FeatureBreak::desktopOrder, {}, {desktopOrderRow}, {desktopOrderRow}},
+    };
+}
+
+// Mends every break when the test ends, however it ends.
+struct MendedAtEnd {
+    ~MendedAtEnd() { BreakTable::set(std::nullopt); }
+};
+
+class BreakTableTest : public ScriptedScene {
+  protected:
+    // The result lines of the row's parts, then its feature checks' rows, as the log writes them.
+    std::vector<std::string> limitedRun(const BreakRow& row) {
+        std::vector<std::string> lines;
+        if (!row.parts.empty())
+            lines = results(run(row.parts));
+        for (const auto& check : delegate->selfTest.featureChecks().run(row.checks))
+            lines.push_back(CheckHooks::resultLine(check));
+        return lines;
+    }
+
+    static std::optional<std::string> lineNamed(const std::vector<std::string>& lines,
+                                                const std::string& name) {
+        for (const auto& line : lines)
+            if (line.size() > 6 && (line.substr(6) == name || line.substr(6).starts_with(name + "  (")))
+                return line;
+        return std::nullopt;
+    }
+};
+
+TEST_F(BreakTableTest, EachBreakFailsItsFeaturesLinesAndTheyPassUnbroken) {
+    if (!BreakTable::built())
+        GTEST_SKIP() << "the break table is built only with -DCORVALEN_BREAK_TABLE=ON";
+    MendedAtEnd mended;
+    secondScreen();
+    launch();
+    for (const auto& row : breakRows()) {
+        SCOPED_TRACE(std::string(BreakTable::name(row.which)));
+        BreakTable::set(row.which);
+        const auto broken = limitedRun(row);
+        BreakTable::set(std::nullopt);
+        for (const auto& name : row.failing) {
+            const auto line = lineNamed(broken, name);
+            ASSERT_TRUE(line) << name << "\n" << testing::PrintToString(broken);
+            EXPECT_TRUE(line->starts_with("FAIL  ")) << *line;
+        }
+
+        // A broken feature may end its part early; mended, the part writes every line, each a pass.
+        const auto whole = limitedRun(row);
+        for (const auto& name : row.failing)
+            EXPECT_TRUE(lineNamed(whole, name)) << name;
+        for (const auto& line : whole)
+            EXPECT_TRUE(line.starts_with("PASS  ")) << line;
+    }
+}
+
+}  // namespace
+}  // namespace cv::test
