@@ -196,6 +196,10 @@ void Desktop::addSystemWindows(const SimScreen& screen) {
     menuBar.allSpaces = true;
     menuBar.title = "Menubar";
     menuBar.painter = DesktopRenderer::menuBarPainter(*this);
+    // The bar is translucent: what lies beneath shows through blurred.
+    menuBar.backdrop = [width = screen.frame.width()] {
+        return std::vector<Rect>{{0, 0, width, menuBarHeight}};
+    };
     list.push_back(windowServer_.open(windowServerPid, "Window Server", menuBar));
 
     if (screens_.size() == 1) {

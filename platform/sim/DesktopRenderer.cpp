@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/sim/BackdropBlur.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/WorkspaceIcons.h"
@@ -311,7 +312,10 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
                 cairo_paint_with_alpha(into, w.spec.alpha);
             }
         };
-        paint(cr);
+        if (w.spec.backdrop)
+            BackdropBlur::drawWithBackdrop(cr, w.spec.backdrop(), paint);
+        else
+            paint(cr);
         cairo_restore(cr);
     }
     // Where a window being dragged to an edge will tile: a translucent outline over everything.

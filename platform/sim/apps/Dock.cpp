@@ -51,6 +51,11 @@ void Dock::restart() {
     w->spec.axRole = "AXList";
     ws.setContentPainter(window_,
                          [this](cairo_t* cr, double width, double height) { paint(cr, width, height); });
+    // The Dock's translucent panel shows what lies beneath it blurred.
+    w->spec.backdrop = [this] {
+        const SimWindow* dw = desktop().windowServer().window(window_);
+        return dw ? std::vector<Rect>{{0, 0, dw->frame.width(), dw->frame.height()}} : std::vector<Rect>{};
+    };
     layOut();
 }
 
