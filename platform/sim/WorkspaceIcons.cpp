@@ -69,12 +69,26 @@ uint32_t standInColour(const std::string& key) {
     return AppPainting::colourFor(key);
 }
 
+// The icon file a bundle names in its information, drawn; null when it names none or the file
+// cannot be drawn.
+IconSurface bundlesOwnIcon(const std::string& bundlePath, int pixels) {
+    auto file = Bundle(bundlePath).infoString("CFBundleIconFile");
+    if (!file || file->empty() || file->find('/') != std::string::npos || *file == "." || *file == "..")
+        return nullptr;
+    const fs::path art = fs::path(bundlePath) / "Contents" / "Resources" / *file;
+    IconTheme* theme = workspaceTheme();
+    return theme ? theme->fileSurface(art, pixels) : IconArt::renderFile(art, pixels);
+}
+
 }  // namespace
 
 IconSurface forApplication(const InstalledApp& app, int pixels) {
     if (!app.iconName.empty())
         if (IconSurface s = themed({app.iconName}, pixels))
             return s;
+    // An application without a theme icon shows the one its bundle names, if it names one.
+    if (IconSurface s = bundlesOwnIcon(app.path, pixels))
+        return s;
     if (IconSurface s = themed({"application-x-executable"}, pixels))
         return s;
     return IconArt::square(app.iconColour, pixels);
@@ -88,13 +102,8 @@ IconSurface forBundle(const std::string& bundlePath, int pixels) {
         if (const InstalledApp* a = Desktop::shared().workspace().installedAt(p))
             return forApplication(*a, pixels);
     // A bundle that names its own icon file among its resources shows that picture.
-    if (auto file = Bundle(p).infoString("CFBundleIconFile");
-        file && !file->empty() && file->find('/') == std::string::npos) {
-        const fs::path art = fs::path(p) / "Contents" / "Resources" / *file;
-        IconTheme* theme = workspaceTheme();
-        if (IconSurface s = theme ? theme->fileSurface(art, pixels) : IconArt::renderFile(art, pixels))
-            return s;
-    }
+    if (IconSurface s = bundlesOwnIcon(p, pixels))
+        return s;
     if (IconSurface s = themed({"application-x-executable"}, pixels))
         return s;
     return IconArt::square(standInColour(fs::path(p).filename().string()), pixels);

@@ -39,6 +39,7 @@ class IconThemeTest : public ::testing::Test {
   protected:
     IconThemeTest() { scene.addScreen(1440, 900); }
     sim::IconTheme& theme() { return scene.desktop().workspace().iconTheme(); }
+    sim::TemporaryHome home_;
     Scene scene;
 };
 
