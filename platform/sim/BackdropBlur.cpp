@@ -46,15 +46,37 @@ cairo_surface_t* blurredCopy(cairo_surface_t* image, int x, int y, int width, in
         cairo_surface_destroy(small);
         return nullptr;
     }
-    cairo_t* cr = cairo_create(small);
-    cairo_scale(cr, 1.0 / step, 1.0 / step);
-    cairo_set_source_surface(cr, image, -x, -y);
-    cairo_pattern_set_filter(cairo_get_source(cr), step > 1 ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(small);
+    // Each small pixel is the mean of its block of `step` × `step` pixels: every pixel read once.
+    cairo_surface_flush(image);
+    const unsigned char* source = cairo_image_surface_get_data(image);
+    const int sourceStride = cairo_image_surface_get_stride(image);
+    uint32_t* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(small));
+    const int outStride = cairo_image_surface_get_stride(small) / 4;
+    std::vector<uint32_t> sums(static_cast<size_t>(sw) * 4);
+    for (int sy = 0; sy < sh; ++sy) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int y0 = y + sy * step, y1 = std::min(y0 + step, y + height);
+        for (int row = y0; row < y1; ++row) {
+            const uint32_t* line =
+                reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(row) * sourceStride);
+            for (int col = 0; col < width; ++col) {
+                const uint32_t p = line[x + col];
+                uint32_t* sum = &sums[static_cast<size_t>(col / step) * 4];
+                sum[0] += p & 0xFF;
+                sum[1] += (p >> 8) & 0xFF;
+                sum[2] += (p >> 16) & 0xFF;
+                sum[3] += p >> 24;
+            }
+        }
+        for (int sx = 0; sx < sw; ++sx) {
+            const int count = (std::min((sx + 1) * step, width) - sx * step) * (y1 - y0);
+            const uint32_t* sum = &sums[static_cast<size_t>(sx) * 4];
+            uint32_t p = 0;
+            for (int c = 0; c < 4; ++c)
+                p |= ((sum[c] + static_cast<uint32_t>(count) / 2) / static_cast<uint32_t>(count)) << (8 * c);
+            out[static_cast<ptrdiff_t>(sy) * outStride + sx] = p;
+        }
+    }
     // Three box passes each way come close to a Gaussian of the reach.
     const int box = std::max(1, static_cast<int>(std::lround(reach / (2.0 * step))));
     uint32_t* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(small));
@@ -136,12 +158,24 @@ void drawWithBackdrop(cairo_t* cr, const std::vector<Rect>& areas,
     cairo_pattern_set_filter(backdrop, CAIRO_FILTER_BILINEAR);
     cairo_pattern_set_extend(backdrop, CAIRO_EXTEND_PAD);
     // Where the window covers at all, even faintly, the blur shows in full: the window's alpha
-    // added to itself eight times gives that coverage with its anti-aliased edges kept.
+    // multiplied by eight gives that coverage with its anti-aliased edges kept.
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
-    cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
     cairo_set_source(cr, window);
-    for (int i = 0; i < 8; ++i)
-        cairo_paint(cr);
+    cairo_paint(cr);
+    cairo_surface_t* mask = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(mask) == CAIRO_SURFACE_TYPE_IMAGE &&
+        cairo_image_surface_get_format(mask) == CAIRO_FORMAT_A8) {
+        cairo_surface_flush(mask);
+        unsigned char* bytes = cairo_image_surface_get_data(mask);
+        const int stride = cairo_image_surface_get_stride(mask);
+        const int mw = cairo_image_surface_get_width(mask), mh = cairo_image_surface_get_height(mask);
+        for (int row = 0; row < mh; ++row) {
+            unsigned char* line = bytes + static_cast<ptrdiff_t>(row) * stride;
+            for (int col = 0; col < mw; ++col)
+                line[col] = static_cast<unsigned char>(std::min(255, line[col] * 8));
+        }
+        cairo_surface_mark_dirty(mask);
+    }
     cairo_pattern_t* coverage = cairo_pop_group(cr);
     cairo_set_source(cr, backdrop);
     cairo_mask(cr, coverage);
