@@ -1,4 +1,6 @@
 #include "platform/sim/Desktop.h"
+
+#include "platform/sim/MenuBarMenus.h"
 #include "platform/sim/ui/HostWindows.h"
 
 #include <unistd.h>
@@ -8,6 +10,7 @@
 
 #include "platform/RunLoop.h"
 #include "platform/sim/DesktopRenderer.h"
+#include "platform/sim/MenuBarMenus.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/SystemUI.h"
 
@@ -45,6 +48,7 @@ Desktop& Desktop::reset() {
 Desktop::Desktop() : windowServer_(*this), hid_(*this) {
     workspace_ = std::make_unique<SimWorkspace>(*this);
     systemUI_ = std::make_unique<SystemUI>(*this);
+    menuBarMenus_ = std::make_unique<MenuBarMenus>(*this);
     auto host = std::make_unique<HostApp>();
     host_ = host.get();
     addApp(std::move(host), static_cast<int32_t>(getpid()));

@@ -12,6 +12,7 @@
 
 #include "platform/sim/BackdropBlur.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/MenuBarMenus.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/WorkspaceIcons.h"
 #include "platform/sim/apps/AppPainting.h"
@@ -448,20 +449,7 @@ ContentPainter wallpaperPainter(int seed) {
 }
 
 ContentPainter menuBarPainter(Desktop& desktop) {
-    return [&desktop](cairo_t* cr, double w, double h) {
-        // The menu bar follows the system's light or dark mode.
-        const bool dark = AppearanceCenter::system() == Appearance::darkAqua;
-        setHex(cr, dark ? 0x1E1E22 : 0xF6F6F6, dark ? 0.88 : 0.92);
-        cairo_paint(cr);
-        // The system menu's mark, then the frontmost application's name.
-        const uint32_t ink = dark ? 0xF2F2F2 : 0x1F1F1F;
-        setHex(cr, ink);
-        cairo_arc(cr, 20, h / 2, 6, 0, 2 * M_PI);
-        cairo_fill(cr);
-        const SimApp* front = desktop.app(desktop.frontmostPid());
-        if (front)
-            drawText(cr, front->name(), 38, h / 2, w / 3, Align::left, true, 13, ink);
-    };
+    return [&desktop](cairo_t* cr, double w, double h) { desktop.menuBarMenus().paintBar(cr, w, h); };
 }
 
 ContentPainter dockPainter(Desktop& desktop) {
