@@ -89,7 +89,26 @@ cairo_surface_t* blurredCopy(cairo_surface_t* image, int x, int y, int width, in
             backdropBoxPass(data + col, sh, stride, box, scratch);
     }
     cairo_surface_mark_dirty(small);
-    return small;
+    // A border of one pixel repeating the edges, so that scaling it up never samples outside it:
+    // Cairo then takes its quick road for the whole area.
+    cairo_surface_t* bordered = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw + 2, sh + 2);
+    if (cairo_surface_status(bordered) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(bordered);
+        cairo_surface_destroy(small);
+        return nullptr;
+    }
+    uint32_t* frame = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(bordered));
+    const int frameStride = cairo_image_surface_get_stride(bordered) / 4;
+    for (int row = 0; row < sh + 2; ++row) {
+        const uint32_t* from = data + static_cast<ptrdiff_t>(std::clamp(row - 1, 0, sh - 1)) * stride;
+        uint32_t* to = frame + static_cast<ptrdiff_t>(row) * frameStride;
+        to[0] = from[0];
+        std::copy(from, from + sw, to + 1);
+        to[sw + 1] = from[sw - 1];
+    }
+    cairo_surface_mark_dirty(bordered);
+    cairo_surface_destroy(small);
+    return bordered;
 }
 
 }  // namespace
@@ -149,14 +168,15 @@ void drawWithBackdrop(cairo_t* cr, const std::vector<Rect>& areas,
         cairo_rectangle(cr, a.minX(), a.minY(), a.width(), a.height());
     cairo_clip(cr);
     cairo_pattern_t* backdrop = cairo_pattern_create_for_surface(blurred);
-    cairo_matrix_t toPixels = ctm, shift, scale;
+    cairo_matrix_t toPixels = ctm, shift, scale, border;
     cairo_matrix_init_translate(&shift, ox - px0, oy - py0);
     cairo_matrix_init_scale(&scale, 1.0 / step, 1.0 / step);
+    cairo_matrix_init_translate(&border, 1, 1);
     cairo_matrix_multiply(&toPixels, &toPixels, &shift);
     cairo_matrix_multiply(&toPixels, &toPixels, &scale);
+    cairo_matrix_multiply(&toPixels, &toPixels, &border);
     cairo_pattern_set_matrix(backdrop, &toPixels);
     cairo_pattern_set_filter(backdrop, CAIRO_FILTER_BILINEAR);
-    cairo_pattern_set_extend(backdrop, CAIRO_EXTEND_PAD);
     // Where the window covers at all, even faintly, the blur shows in full: the window's alpha
     // multiplied by eight gives that coverage with its anti-aliased edges kept.
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
