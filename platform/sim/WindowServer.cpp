@@ -195,7 +195,9 @@ void WindowServer::damage(const Rect& area) {
         const double reach = BackdropBlur::radius + 1;
         const Rect around{w.frame.minX() - reach, w.frame.minY() - reach, w.frame.width() + 2 * reach,
                           w.frame.height() + 2 * reach};
-        if (around.intersects(area)) {
+        // Only a window that blurs anything now: a toolkit window without such a material
+        // keeps its partial redraws.
+        if (around.intersects(area) && !w.spec.backdrop().empty()) {
             const double x0 = std::min(widened.minX(), around.minX()),
                          y0 = std::min(widened.minY(), around.minY());
             widened = {x0, y0, std::max(widened.maxX(), around.maxX()) - x0,

@@ -119,6 +119,16 @@ TEST_F(BackdropBlurTest, APartialRedrawUnderThePanelEqualsAFullOne) {
     EXPECT_LE(widened.minY(), panelFrame.minY() - sim::BackdropBlur::radius);
     EXPECT_GE(widened.maxY(), panelFrame.maxY() + sim::BackdropBlur::radius);
     EXPECT_EQ(damaged[1], (Rect{20, 500, 6, 6})) << "a change far from the panel stays as it is";
+    // A window that could blur but shows no such material now keeps its partial redraws.
+    const auto keep = scene.windows().window(panelNumber)->spec.backdrop;
+    scene.windows().window(panelNumber)->spec.backdrop = [] { return std::vector<Rect>{}; };
+    std::vector<Rect> plainDamage;
+    const uint64_t plainToken =
+        scene.windows().addDamageObserver([&](const Rect& r) { plainDamage.push_back(r); });
+    scene.windows().damageArea(small);
+    scene.windows().removeDamageObserver(plainToken);
+    EXPECT_EQ(plainDamage, std::vector<Rect>{small});
+    scene.windows().window(panelNumber)->spec.backdrop = keep;
 
     // Redrawn over the last frame, as the screen does: the widened area gives the full frame's
     // pixels; the small area alone would blur the panel's own last pixels into the new ones.
