@@ -60,7 +60,27 @@ bool menuBarDark() {
 
 MenuBarMenus::MenuBarMenus(Desktop& desktop) : desktop_(desktop) {}
 
-MenuBarMenus::~MenuBarMenus() = default;
+MenuBarMenus::~MenuBarMenus() {
+    if (clockTimer_)
+        clockTimer_->invalidate();
+}
+
+void MenuBarMenus::scheduleClock() const {
+    if ((clockTimer_ && clockTimer_->isValid()) || RunLoop::main().clock().isVirtual())
+        return;
+    const double now = RunLoop::main().now().sinceEpoch;
+    const double untilNextMinute = 60 - std::fmod(now, 60) + 0.05;
+    clockTimer_ = RunLoop::main().scheduleTimer(
+        untilNextMinute, false,
+        [this](Timer&) {
+            clockTimer_.reset();
+            const Rect screen =
+                desktop_.screens().empty() ? Rect{0, 0, 1440, 900} : desktop_.screens().front().frame;
+            desktop_.windowServer().damageArea(
+                {screen.minX(), screen.minY(), screen.width(), Desktop::menuBarHeight});
+        },
+        RunLoopMode::common, 1);
+}
 
 SimApp* MenuBarMenus::front() const {
     return desktop_.app(desktop_.frontmostPid());
@@ -123,6 +143,7 @@ void MenuBarMenus::paintBar(cairo_t* cr, double width, double height) const {
                               t.bold);
         }
     }
+    scheduleClock();
     const std::string clock = clockText();
     const double clockWidth = AppPainting::textWidth(cr, clock, menuTitleSize);
     AppPainting::text(cr, clock, width - clockWidth - 12, height / 2, clockWidth + 2, menuTitleSize, ink);

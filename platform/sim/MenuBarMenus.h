@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Geometry.h"
+#include "platform/RunLoop.h"
 
 namespace mac::sim {
 
@@ -17,7 +18,7 @@ class SimApp;
 // The menu bar's menus: the frontmost application's menus laid out along the bar, a click on a
 // title opening its menu below it, rows that highlight under the pointer, and a click on an
 // enabled row running it. The clock at the right reads the run loop's clock, so it stands still
-// in virtual time and in pictures until time passes.
+// in virtual time and in pictures until time passes; on the real clock it turns with the minute.
 class MenuBarMenus {
   public:
     explicit MenuBarMenus(Desktop& desktop);
@@ -54,6 +55,8 @@ class MenuBarMenus {
     void openAt(size_t index);
     int rowAt(Point at) const;
     void paintMenu(cairo_t* cr, double width, double height) const;
+    // On the real clock, the bar is drawn again when the minute turns.
+    void scheduleClock() const;
 
     Desktop& desktop_;
     std::optional<size_t> open_;
@@ -62,6 +65,7 @@ class MenuBarMenus {
     // The press that opened the menu, so that its release does not choose at once.
     bool opening_ = false;
     bool tracking_ = false;
+    mutable TimerRef clockTimer_;
 };
 
 }  // namespace mac::sim
