@@ -212,6 +212,17 @@ IconSurface IconTheme::fileSurface(const fs::path& file, int pixels) {
     return found;
 }
 
+IconSurface IconTheme::square(uint32_t rgb, int pixels) {
+    pixels = clampedPixels(pixels);
+    const std::string key = "square@" + std::to_string(pixels) + "|" + std::to_string(rgb);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (index_.count(key))
+        return cached(key);
+    IconSurface made = IconArt::square(rgb, pixels);
+    keep(key, made);
+    return made;
+}
+
 size_t IconTheme::cachedCount() const {
     std::lock_guard<std::mutex> hold(lock_);
     return order_.size();

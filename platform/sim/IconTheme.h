@@ -41,6 +41,10 @@ class IconTheme {
     // for a file that is missing, too large or not a picture.
     IconSurface fileSurface(const std::filesystem::path& file, int pixels);
 
+    // A plain square in a colour, `pixels` wide and high, kept in the same cache: what stands in
+    // when no theme has an icon.
+    IconSurface square(uint32_t rgb, int pixels);
+
     // How many renderings the cache holds; never more than `capacity`.
     size_t cachedCount() const;
     static constexpr size_t capacity = 512;

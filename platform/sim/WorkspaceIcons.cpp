@@ -59,6 +59,12 @@ IconTheme* workspaceTheme() {
     return Desktop::exists() ? &Desktop::shared().workspace().iconTheme() : nullptr;
 }
 
+// The square that stands in for missing art, from the theme's cache when there is a workspace.
+IconSurface standInSquare(uint32_t rgb, int pixels) {
+    IconTheme* theme = workspaceTheme();
+    return theme ? theme->square(rgb, pixels) : IconArt::square(rgb, pixels);
+}
+
 IconSurface themed(const std::vector<std::string>& names, int pixels) {
     IconTheme* theme = workspaceTheme();
     return theme ? theme->surface(names, pixels) : nullptr;
@@ -91,7 +97,7 @@ IconSurface forApplication(const InstalledApp& app, int pixels) {
         return s;
     if (IconSurface s = themed({"application-x-executable"}, pixels))
         return s;
-    return IconArt::square(app.iconColour, pixels);
+    return standInSquare(app.iconColour, pixels);
 }
 
 IconSurface forBundle(const std::string& bundlePath, int pixels) {
@@ -106,13 +112,13 @@ IconSurface forBundle(const std::string& bundlePath, int pixels) {
         return s;
     if (IconSurface s = themed({"application-x-executable"}, pixels))
         return s;
-    return IconArt::square(standInColour(fs::path(p).filename().string()), pixels);
+    return standInSquare(standInColour(fs::path(p).filename().string()), pixels);
 }
 
 IconSurface forContentType(const std::string& contentType, int pixels) {
     if (IconSurface s = themed(namesForType(contentType), pixels))
         return s;
-    return IconArt::square(contentType == "public.folder" ? 0x5AA9F0 : standInColour(contentType), pixels);
+    return standInSquare(contentType == "public.folder" ? 0x5AA9F0 : standInColour(contentType), pixels);
 }
 
 IconSurface forItem(const std::string& path, bool isFolder, int pixels) {
@@ -147,13 +153,13 @@ IconSurface forItem(const std::string& path, bool isFolder, int pixels) {
 IconSurface forBin(bool full, int pixels) {
     if (IconSurface s = themed({full ? "user-trash-full" : "user-trash", "user-trash"}, pixels))
         return s;
-    return IconArt::square(0x8E8E93, pixels);
+    return standInSquare(0x8E8E93, pixels);
 }
 
 IconSurface forVolume(int pixels) {
     if (IconSurface s = themed({"drive-removable-media", "drive-harddisk"}, pixels))
         return s;
-    return IconArt::square(0xA0A0A8, pixels);
+    return standInSquare(0xA0A0A8, pixels);
 }
 
 }  // namespace mac::sim::WorkspaceIcons

@@ -157,6 +157,8 @@ TEST_F(IconThemeTest, RenderingsAreKeptPerSizeInABoundedCache) {
         theme().surface({"no-such-icon-anywhere"}, pixels);
     EXPECT_LE(theme().cachedCount(), sim::IconTheme::capacity);
     EXPECT_FALSE(theme().surface({"no-such-icon-anywhere"}, 20)) << "a name no theme has stays absent";
+    EXPECT_EQ(theme().square(0x336699, 24).get(), theme().square(0x336699, 24).get())
+        << "the stand-in squares are kept too";
 }
 
 TEST_F(IconThemeTest, TheDockAndFinderDrawTheThemeArt) {
