@@ -1,6 +1,4 @@
 #include "platform/sim/Desktop.h"
-
-#include "platform/sim/MenuBarMenus.h"
 #include "platform/sim/ui/HostWindows.h"
 
 #include <unistd.h>
