@@ -106,13 +106,15 @@ std::optional<std::string> urlForApplicationToOpen(const std::string& contentTyp
 std::optional<std::string> applicationName(const std::string& bundlePath);
 // The name the file manager shows for a path: its last component, extension included.
 std::string displayName(const std::string& path);
+// Icons are square pictures `pixels` wide and high (32 unless asked otherwise), drawn for that
+// size; draw them at their size in pixels, or scaled down, for the sharpest result.
 // The icon of the application bundle at a path; nothing when no application is there.
-std::optional<Image> icon(const std::string& bundlePath);
-// The icon the file manager shows for any path: an application's own for a bundle, a generic
-// document or folder icon otherwise. Never empty.
-Image iconForFile(const std::string& path);
+std::optional<Image> icon(const std::string& bundlePath, int pixels = 32);
+// The icon the file manager shows for any path: an application's own for a bundle, a folder's or
+// the icon of the file's content type otherwise. Never empty.
+Image iconForFile(const std::string& path, int pixels = 32);
 // The icon of documents of a content type ("public.plain-text"). Never empty.
-Image iconForContentType(const std::string& contentType);
+Image iconForContentType(const std::string& contentType, int pixels = 32);
 
 // Opens (launches, or brings forward when running) the application at a bundle path; false when
 // no application is there.

@@ -1,5 +1,7 @@
 #include "main/blocks/AppIcon.h"
 
+#include <cmath>
+
 #include "main/core/look/BrandFont.h"
 #include "platform/Bundle.h"
 #include "platform/Workspace.h"
@@ -9,7 +11,8 @@
 namespace cv::AppIcon {
 
 mac::Picture picture(double size) {
-    if (auto image = mac::Workspace::icon(mac::Bundle::main().bundlePath().string()))
+    if (auto image = mac::Workspace::icon(mac::Bundle::main().bundlePath().string(),
+                                          static_cast<int>(std::ceil(size * 2))))
         return mac::Picture(*image, mac::Size{size, size});
     return mac::Picture::drawn({size, size}, [size](mac::GraphicsContext& g, mac::Rect r) {
         g.setFillColor(BrandFont::corvalenBlue());

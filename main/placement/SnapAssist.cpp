@@ -30,8 +30,8 @@ namespace {
 
 mac::Picture appIcon(const mac::RunningApplication& app) {
     if (const auto& path = app.bundlePath())
-        if (auto image = mac::Workspace::icon(*path))
-            return mac::Picture(*image);
+        if (auto image = mac::Workspace::icon(*path, 64))
+            return mac::Picture(*image, mac::Size{32, 32});
     return mac::Picture();
 }
 

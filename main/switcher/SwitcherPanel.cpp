@@ -37,8 +37,8 @@ mac::ScreenInfo screenUnderPointer() {
 
 mac::Picture SwitcherPanel::iconFor(const mac::RunningApplication& app) {
     if (const auto& path = app.bundlePath())
-        if (auto image = mac::Workspace::icon(*path))
-            return mac::Picture(*image);
+        if (auto image = mac::Workspace::icon(*path, 64))
+            return mac::Picture(*image, mac::Size{32, 32});
     const std::string name = app.localizedName().value_or("?");
     const std::string initial = name.empty() ? "?" : name.substr(0, 1);
     return mac::Picture::drawn({64, 64}, [initial](mac::GraphicsContext& c, mac::Rect r) {

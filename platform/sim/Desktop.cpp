@@ -8,6 +8,7 @@
 
 #include "platform/RunLoop.h"
 #include "platform/sim/DesktopRenderer.h"
+#include "platform/sim/MenuBarMenus.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/SystemUI.h"
 
@@ -45,6 +46,7 @@ Desktop& Desktop::reset() {
 Desktop::Desktop() : windowServer_(*this), hid_(*this) {
     workspace_ = std::make_unique<SimWorkspace>(*this);
     systemUI_ = std::make_unique<SystemUI>(*this);
+    menuBarMenus_ = std::make_unique<MenuBarMenus>(*this);
     auto host = std::make_unique<HostApp>();
     host_ = host.get();
     addApp(std::move(host), static_cast<int32_t>(getpid()));
@@ -196,6 +198,10 @@ void Desktop::addSystemWindows(const SimScreen& screen) {
     menuBar.allSpaces = true;
     menuBar.title = "Menubar";
     menuBar.painter = DesktopRenderer::menuBarPainter(*this);
+    // The bar is translucent: what lies beneath shows through blurred.
+    menuBar.backdrop = [width = screen.frame.width()] {
+        return std::vector<Rect>{{0, 0, width, menuBarHeight}};
+    };
     list.push_back(windowServer_.open(windowServerPid, "Window Server", menuBar));
 
     if (screens_.size() == 1) {

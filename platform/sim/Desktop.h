@@ -18,6 +18,7 @@
 namespace mac::sim {
 
 class HostWindows;
+class MenuBarMenus;
 class SimWorkspace;
 class SystemUI;
 
@@ -80,6 +81,8 @@ class Desktop {
     SimWorkspace& workspace() { return *workspace_; }
     // The system's own user interface: Force Quit, Spotlight, screenshots, emoji, Mission Control.
     SystemUI& systemUI() { return *systemUI_; }
+    // The menu bar's menus and clock.
+    MenuBarMenus& menuBarMenus() { return *menuBarMenus_; }
 
     // Screens. `frame` is in window-server coordinates; the first screen is the primary one and
     // must start at (0, 0).
@@ -185,6 +188,7 @@ class Desktop {
     HidSystem hid_;
     std::unique_ptr<SimWorkspace> workspace_;
     std::unique_ptr<SystemUI> systemUI_;
+    std::unique_ptr<MenuBarMenus> menuBarMenus_;
     // Last, so that it goes first: it lets go of the server and the host application.
     std::unique_ptr<HostWindows> hostWindows_;
 };

@@ -10,7 +10,11 @@
 #include <optional>
 #include <vector>
 
+#include "platform/sim/BackdropBlur.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/MenuBarMenus.h"
+#include "platform/sim/SimWorkspace.h"
+#include "platform/sim/WorkspaceIcons.h"
 #include "platform/sim/apps/AppPainting.h"
 #include "platform/sim/ui/CairoContext.h"
 #include "platform/ui/Appearance.h"
@@ -31,7 +35,6 @@ void drawText(cairo_t* cr, const std::string& text, double x, double midY, doubl
     AppPainting::text(cr, text, x, midY, width, size, rgb, align == Align::centre, bold);
 }
 
-using AppPainting::colourFor;
 using AppPainting::roundedRect;
 
 void setHex(cairo_t* cr, uint32_t rgb, double alpha = 1) {
@@ -299,15 +302,21 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
             }
         }
         const bool lit = lightsLit(desktop, w);
-        if (w.spec.alpha >= 1) {
-            // Drawn straight in: a group would only be copied over unchanged.
-            drawWindow(cr, w, lit);
-        } else {
-            cairo_push_group(cr);
-            drawWindow(cr, w, lit);
-            cairo_pop_group_to_source(cr);
-            cairo_paint_with_alpha(cr, w.spec.alpha);
-        }
+        auto paint = [&w, lit](cairo_t* into) {
+            if (w.spec.alpha >= 1) {
+                // Drawn straight in: a group would only be copied over unchanged.
+                drawWindow(into, w, lit);
+            } else {
+                cairo_push_group(into);
+                drawWindow(into, w, lit);
+                cairo_pop_group_to_source(into);
+                cairo_paint_with_alpha(into, w.spec.alpha);
+            }
+        };
+        if (w.spec.backdrop)
+            BackdropBlur::drawWithBackdrop(cr, w.spec.backdrop(), paint);
+        else
+            paint(cr);
         cairo_restore(cr);
     }
     // Where a window being dragged to an edge will tile: a translucent outline over everything.
@@ -440,20 +449,7 @@ ContentPainter wallpaperPainter(int seed) {
 }
 
 ContentPainter menuBarPainter(Desktop& desktop) {
-    return [&desktop](cairo_t* cr, double w, double h) {
-        // The menu bar follows the system's light or dark mode.
-        const bool dark = AppearanceCenter::system() == Appearance::darkAqua;
-        setHex(cr, dark ? 0x1E1E22 : 0xF6F6F6, dark ? 0.88 : 0.92);
-        cairo_paint(cr);
-        // The system menu's mark, then the frontmost application's name.
-        const uint32_t ink = dark ? 0xF2F2F2 : 0x1F1F1F;
-        setHex(cr, ink);
-        cairo_arc(cr, 20, h / 2, 6, 0, 2 * M_PI);
-        cairo_fill(cr);
-        const SimApp* front = desktop.app(desktop.frontmostPid());
-        if (front)
-            drawText(cr, front->name(), 38, h / 2, w / 3, Align::left, true, 13, ink);
-    };
+    return [&desktop](cairo_t* cr, double w, double h) { desktop.menuBarMenus().paintBar(cr, w, h); };
 }
 
 ContentPainter dockPainter(Desktop& desktop) {
@@ -474,11 +470,12 @@ ContentPainter dockPainter(Desktop& desktop) {
         cairo_stroke(cr);
         double x = x0 + (width - (icons.size() * (icon + gap) - gap)) / 2;
         for (const SimApp* app : icons) {
-            roundedRect(cr, x, 10, icon, icon, 11);
-            setHex(cr, colourFor(app->bundleIdentifier()));
-            cairo_fill(cr);
-            std::string letter = app->name().empty() ? "?" : app->name().substr(0, 1);
-            drawText(cr, letter, x, 10 + icon / 2, icon, Align::centre, true, 24, 0xFFFFFF);
+            const int pixels = IconArt::devicePixels(cr, icon);
+            const InstalledApp* installed = desktop.workspace().installed(app->bundleIdentifier());
+            IconArt::paint(cr,
+                           installed ? WorkspaceIcons::forApplication(*installed, pixels)
+                                     : WorkspaceIcons::forContentType("com.apple.application-bundle", pixels),
+                           x, 10, icon);
             setHex(cr, 0x1F1F1F, 0.7);
             cairo_arc(cr, x + icon / 2, h - 6, 2, 0, 2 * M_PI);
             cairo_fill(cr);

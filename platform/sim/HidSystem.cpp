@@ -9,6 +9,7 @@
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/KeyLayout.h"
+#include "platform/sim/MenuBarMenus.h"
 
 namespace mac::sim {
 
@@ -320,6 +321,7 @@ void HidSystem::deliverMouse(const Event& event) {
 
     switch (event.type()) {
         case EventType::mouseMoved: {
+            desktop_.menuBarMenus().moved(p);
             // Pointer movement reaches the window under the pointer, whoever owns it (menus
             // highlight rows, this process's tracking areas see it); this process's window the
             // pointer left is told too, so that its tracking areas see the exit.
@@ -344,6 +346,10 @@ void HidSystem::deliverMouse(const Event& event) {
         }
         case EventType::leftMouseDown: {
             press_ = Press::none;
+            if (desktop_.menuBarMenus().pressed(p)) {
+                pressWindow_ = 0;
+                return;
+            }
             pressWindow_ = ws.windowAt(p);
             SimWindow* w = ws.window(pressWindow_);
             SimApp* app = w ? desktop_.app(w->ownerPid) : nullptr;
@@ -379,6 +385,10 @@ void HidSystem::deliverMouse(const Event& event) {
             return;
         }
         case EventType::leftMouseDragged: {
+            if (desktop_.menuBarMenus().tracking()) {
+                desktop_.menuBarMenus().moved(p);
+                return;
+            }
             SimWindow* w = ws.window(pressWindow_);
             if (!w)
                 return;
@@ -401,6 +411,8 @@ void HidSystem::deliverMouse(const Event& event) {
             return;
         }
         case EventType::leftMouseUp: {
+            if (desktop_.menuBarMenus().released(p))
+                return;
             Press which = press_;
             press_ = Press::none;
             const std::optional<Rect> tile = tileOutline_;

@@ -113,6 +113,7 @@ bool SimHome::layOut(const fs::path& resources) const {
                          {{"CFBundleIdentifier", appIdentifier},
                           {"CFBundleName", appName},
                           {"CFBundleExecutable", appName},
+                          {"CFBundleIconFile", "AppIcon.svg"},
                           {"CFBundlePackageType", "APPL"},
                           {"CFBundleShortVersionString", CORVALEN_VERSION},
                           {"CFBundleVersion", appBuild},

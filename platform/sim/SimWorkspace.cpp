@@ -22,23 +22,48 @@ namespace mac::sim {
 namespace fs = std::filesystem;
 
 SimWorkspace::SimWorkspace(Desktop& desktop) : desktop_(desktop), alive_(std::make_shared<bool>(true)) {
-    install({Finder::bundleID, "Finder", "/System/Library/CoreServices/Finder.app", 0x3C8DEB,
-             [] { return std::make_unique<Finder>(); }});
-    install({ActivityMonitor::bundleID, "Activity Monitor",
-             "/System/Applications/Utilities/Activity Monitor.app", 0x2E2E2E,
-             [] { return std::make_unique<ActivityMonitor>(); }});
+    install({Finder::bundleID,
+             "Finder",
+             "/System/Library/CoreServices/Finder.app",
+             0x3C8DEB,
+             [] { return std::make_unique<Finder>(); },
+             {},
+             "system-file-manager"});
+    install({ActivityMonitor::bundleID,
+             "Activity Monitor",
+             "/System/Applications/Utilities/Activity Monitor.app",
+             0x2E2E2E,
+             [] { return std::make_unique<ActivityMonitor>(); },
+             {},
+             "utilities-system-monitor"});
     install({"com.apple.TextEdit",
              "TextEdit",
              "/System/Applications/TextEdit.app",
              0xE8E4D8,
              [] { return std::make_unique<TextEdit>(); },
-             {"public.plain-text", "public.rtf"}});
-    install({SystemSettings::bundleID, "System Settings", "/System/Applications/System Settings.app",
-             0x8E8E93, [] { return std::make_unique<SystemSettings>(); }});
-    install({ScreenshotTool::bundleID, "Screenshot", "/System/Applications/Utilities/Screenshot.app",
-             0x5A5A5E, [] { return std::make_unique<ScreenshotTool>(); }});
-    install({MissionControlLauncher::bundleID, "Mission Control", "/System/Applications/Mission Control.app",
-             0x3A6EA5, [] { return std::make_unique<MissionControlLauncher>(); }});
+             {"public.plain-text", "public.rtf"},
+             "accessories-text-editor"});
+    install({SystemSettings::bundleID,
+             "System Settings",
+             "/System/Applications/System Settings.app",
+             0x8E8E93,
+             [] { return std::make_unique<SystemSettings>(); },
+             {},
+             "preferences-system"});
+    install({ScreenshotTool::bundleID,
+             "Screenshot",
+             "/System/Applications/Utilities/Screenshot.app",
+             0x5A5A5E,
+             [] { return std::make_unique<ScreenshotTool>(); },
+             {},
+             "accessories-screenshot"});
+    install({MissionControlLauncher::bundleID,
+             "Mission Control",
+             "/System/Applications/Mission Control.app",
+             0x3A6EA5,
+             [] { return std::make_unique<MissionControlLauncher>(); },
+             {},
+             "desktop-effects"});
 }
 
 SimWorkspace::~SimWorkspace() = default;

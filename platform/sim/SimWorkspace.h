@@ -10,6 +10,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
+#include "platform/sim/IconTheme.h"
 
 namespace mac::sim {
 
@@ -21,8 +22,9 @@ class SimApp;
 // {"identifier", "path", "contentTypes"}.
 inline constexpr const char* installedAppsFile = "launchservices.json";
 
-// An application installed on the simulated Mac: where its bundle lies, its name, the colour of
-// its icon and how to start it.
+// An application installed on the simulated Mac: where its bundle lies, its name, its icon (a
+// name in the icon theme, and the colour of the square that stands in without one) and how to
+// start it.
 struct InstalledApp {
     std::string bundleIdentifier;
     std::string name;
@@ -31,6 +33,7 @@ struct InstalledApp {
     std::function<std::unique_ptr<SimApp>()> make;
     // The content types it opens as their default application.
     std::vector<std::string> contentTypes = {};
+    std::string iconName = {};
 };
 
 // A mounted volume: the name Finder shows and the folder that stands in for its root.
@@ -57,6 +60,8 @@ class SimWorkspace {
     const InstalledApp* opener(const std::string& contentType) const;
 
     NotificationCenter& notificationCenter() { return center_; }
+    // The icons every application, file and folder is drawn with.
+    IconTheme& iconTheme() { return iconTheme_; }
 
     // Launches the installed application (or finds the running one) and activates it when asked.
     SimApp* open(const InstalledApp& app, const OpenConfiguration& configuration);
@@ -92,6 +97,7 @@ class SimWorkspace {
     std::map<std::string, InstalledApp> installed_;
     std::vector<MountedVolume> volumes_;
     NotificationCenter center_;
+    IconTheme iconTheme_;
     std::shared_ptr<bool> alive_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/sim/BackdropBlur.h"
 #include "platform/sim/Desktop.h"
 
 namespace mac::sim {
@@ -184,8 +185,27 @@ void WindowServer::removeDamageObserver(uint64_t token) {
 void WindowServer::damage(const Rect& area) {
     if (damageObservers_.empty() || area.isEmpty())
         return;
+    // A window that blurs what lies beneath it draws each pixel from its neighbours: a change
+    // under any part of it, or around it within the blur's reach, redraws the whole of it, so
+    // that a partial redraw gives the same pixels as a full one.
+    Rect widened = area;
+    for (const auto& [number, w] : windows_) {
+        if (!w.spec.backdrop || !isOnScreen(w))
+            continue;
+        const double reach = BackdropBlur::radius + 1;
+        const Rect around{w.frame.minX() - reach, w.frame.minY() - reach, w.frame.width() + 2 * reach,
+                          w.frame.height() + 2 * reach};
+        // Only a window that blurs anything now: a toolkit window without such a material
+        // keeps its partial redraws.
+        if (around.intersects(area) && !w.spec.backdrop().empty()) {
+            const double x0 = std::min(widened.minX(), around.minX()),
+                         y0 = std::min(widened.minY(), around.minY());
+            widened = {x0, y0, std::max(widened.maxX(), around.maxX()) - x0,
+                       std::max(widened.maxY(), around.maxY()) - y0};
+        }
+    }
     for (auto& [token, observer] : std::map<uint64_t, DamageObserver>(damageObservers_))
-        observer(area);
+        observer(widened);
 }
 
 void WindowServer::damageEverything() {

@@ -39,6 +39,9 @@ struct WindowSpec {
     // The painter covers the whole frame with opaque colour, but for its corners rounded to
     // this radius (empty: it promises nothing), so what lies below needs no drawing there.
     std::optional<double> opaqueCornerRadius;
+    // The parts of the window (its own coordinates, origin top left) whose material shows what
+    // lies beneath blurred, asked at each frame; empty or unset: nothing is blurred.
+    std::function<std::vector<Rect>()> backdrop;
     // What Accessibility tells of the window: its subrole (empty: "AXStandardWindow" for a
     // titled window, "AXUnknown" otherwise), the document it shows (a file URL), its identifier,
     // and whether it withholds its window number.

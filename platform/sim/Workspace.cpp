@@ -10,6 +10,7 @@
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimWorkspace.h"
+#include "platform/sim/WorkspaceIcons.h"
 #include "platform/sim/apps/Finder.h"
 
 namespace mac {
@@ -217,51 +218,25 @@ std::string displayName(const std::string& path) {
     return name.string();
 }
 
-namespace {
-
-// A plain square in an application's colour stands in for its artwork.
-Image squareIcon(uint32_t colour) {
-    Image img;
-    img.width = img.height = 32;
-    img.pixels.resize(32 * 32 * 4);
-    for (size_t i = 0; i < img.pixels.size(); i += 4) {
-        img.pixels[i] = static_cast<uint8_t>(colour >> 16);
-        img.pixels[i + 1] = static_cast<uint8_t>(colour >> 8);
-        img.pixels[i + 2] = static_cast<uint8_t>(colour);
-        img.pixels[i + 3] = 255;
-    }
-    return img;
-}
-
-}  // namespace
-
-std::optional<Image> icon(const std::string& bundlePath) {
-    const sim::InstalledApp* a = Desktop::shared().workspace().installedAt(bundlePath);
-    if (!a)
-        return std::nullopt;
-    return squareIcon(a->iconColour);
-}
-
-Image iconForFile(const std::string& path) {
-    if (auto installed = icon(path))
-        return *installed;
-    std::string p = path;
+std::optional<Image> icon(const std::string& bundlePath, int pixels) {
+    std::string p = bundlePath;
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
-    if (p.ends_with(".app")) {
-        // This application's own bundle in its blue; other bundles in a colour of their name.
-        if (std::filesystem::path(p) == sim::currentHome().appBundle())
-            return squareIcon(0x1A8CFF);
-        uint32_t colour = static_cast<uint32_t>(std::hash<std::string>{}(displayName(p))) & 0x7F7F7F;
-        return squareIcon(colour + 0x404040);
-    }
-    return squareIcon(0xB0B0B8);
+    const sim::InstalledApp* a = Desktop::shared().workspace().installedAt(p);
+    std::error_code ec;
+    if (!a && !(p.ends_with(".app") && std::filesystem::is_directory(p, ec)))
+        return std::nullopt;
+    return sim::IconArt::toImage(sim::WorkspaceIcons::forBundle(p, pixels));
 }
 
-Image iconForContentType(const std::string& contentType) {
-    // A document square in a light colour of its type, so that kinds can be told apart.
-    uint32_t colour = static_cast<uint32_t>(std::hash<std::string>{}(contentType)) & 0x3F3F3F;
-    return squareIcon(colour + 0xA0A0A0);
+Image iconForFile(const std::string& path, int pixels) {
+    std::error_code ec;
+    const bool folder = std::filesystem::is_directory(path, ec);
+    return sim::IconArt::toImage(sim::WorkspaceIcons::forItem(path, folder, pixels));
+}
+
+Image iconForContentType(const std::string& contentType, int pixels) {
+    return sim::IconArt::toImage(sim::WorkspaceIcons::forContentType(contentType, pixels));
 }
 
 bool openApplication(const std::string& bundlePath, const OpenConfiguration& configuration) {

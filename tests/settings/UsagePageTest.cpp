@@ -95,6 +95,38 @@ TEST_F(UsagePageTest, TheThreeTilesShareTheTallestHeight) {
     }
 }
 
+TEST_F(UsagePageTest, ThePrivacyNotesLockDrawsInColour) {
+    // The lock is an emoji: drawn from the colour emoji font, not as a missing-glyph box in the
+    // text's grey. Its first few points hold gold, which no grey text has.
+    for (mac::Appearance appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+        mac::AppearanceCenter::setSystem(appearance);
+        showUsage();
+        mac::TextField* note = nullptr;
+        for (auto* field : pageViewsOf<mac::TextField>())
+            if (field->stringValue().starts_with("\U0001F512"))
+                note = field;
+        ASSERT_NE(note, nullptr);
+        reveal(*note);
+        const mac::Image img = picture();
+        const mac::Rect frame = serverFrame();
+        const double scale = img.width / frame.width();
+        const mac::Rect b = note->bounds();
+        const mac::Point topLeft = onScreen(*note, {b.minX(), note->isFlipped() ? b.minY() : b.maxY()});
+        int coloured = 0;
+        for (double y = 0; y < 16; y += 0.5)
+            for (double x = 0; x < 16; x += 0.5) {
+                const mac::Image::Pixel p =
+                    img.pixel(static_cast<int>((topLeft.x - frame.minX() + x) * scale),
+                              static_cast<int>((topLeft.y - frame.minY() + y) * scale));
+                coloured += p.r > 150 && p.r - p.b > 80;
+            }
+        EXPECT_GT(coloured, 10);
+        const bool dark = appearance == mac::Appearance::darkAqua;
+        mac::Bitmap::fromImage(img).writePNG(
+            (output() / (dark ? "usage-lock-dark.png" : "usage-lock-light.png")).string());
+    }
+}
+
 TEST_F(UsagePageTest, TotalsAreGroupedAndTheMostUsedFixWraps) {
     count(Fix::homeEnd, 1234);
     count(Fix::altTab, 2);

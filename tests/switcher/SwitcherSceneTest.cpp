@@ -2,6 +2,8 @@
 // the result read back from the window server, the workspace and the switcher's trace.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/FixSwitches.h"
 #include "main/core/fixes/Pause.h"
@@ -12,10 +14,12 @@
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
+#include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/HidSystem.h"
 #include "platform/sim/SimSound.h"
 #include "platform/sim/apps/TestApps.h"
 #include "platform/sim/apps/TextEdit.h"
+#include "platform/ui/Appearance.h"
 #include "tests/support/Modifiers.h"
 #include "tests/switcher/SwitcherScene.h"
 
@@ -176,6 +180,53 @@ TEST_F(SwitcherSceneTest, HoldingShowsThePanelAndReleaseEscapeReturnAndClicksEnd
     scene->releaseModifiers(O);
     scene->wait(0.1);
     EXPECT_EQ(frontName(), "Beta");
+}
+
+TEST_F(SwitcherSceneTest, ThePanelBlursTheWindowsBeneathIt) {
+    for (mac::Appearance appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+        mac::AppearanceCenter::setSystem(appearance);
+        openPanel();
+        ASSERT_TRUE(switcher().panelShowing());
+        // The panel's window names its material as blurring what lies behind it.
+        mac::sim::SimWindow* panel = nullptr;
+        for (const auto* w : scene->windows().ordered())
+            if (w->spec.backdrop && w->ownerPid == scene->desktop().hostApp().pid() &&
+                !w->spec.backdrop().empty())
+                panel = scene->windows().window(w->number);
+        ASSERT_NE(panel, nullptr);
+        const std::vector<mac::Rect> areas = panel->spec.backdrop();
+        EXPECT_GE(areas.front().width(), panel->frame.width() - 1);
+        EXPECT_GE(areas.front().height(), panel->frame.height() - 1);
+
+        auto render = [&] {
+            cairo_surface_t* s = mac::sim::DesktopRenderer::renderDesktop(scene->desktop(), 2);
+            mac::Image img = mac::sim::DesktopRenderer::imageFrom(s);
+            cairo_surface_destroy(s);
+            return img;
+        };
+        const mac::Image blurred = render();
+        const auto keep = panel->spec.backdrop;
+        panel->spec.backdrop = nullptr;
+        const mac::Image plain = render();
+        panel->spec.backdrop = keep;
+        // Beneath the panel the pictures differ; away from it they are the same.
+        int differing = 0;
+        const mac::Rect f = panel->frame;
+        for (int y = int(f.minY() * 2) + 40; y < int(f.maxY() * 2) - 40; y += 7)
+            for (int x = int(f.minX() * 2) + 40; x < int(f.maxX() * 2) - 40; x += 7)
+                differing += !(blurred.pixel(x, y) == plain.pixel(x, y));
+        EXPECT_GT(differing, 0);
+        EXPECT_EQ(blurred.pixel(4, int(f.maxY() * 2) + 80), plain.pixel(4, int(f.maxY() * 2) + 80));
+        const bool dark = appearance == mac::Appearance::darkAqua;
+        const auto out = std::filesystem::path(CORVALEN_BUILD_DIR) / "test-output" / "switcher";
+        std::filesystem::create_directories(out);
+        EXPECT_TRUE(scene->writePng(
+            (out / (dark ? "switcher-blurred-dark.png" : "switcher-blurred-light.png")).string(), 2));
+        scene->press(mac::KeyCode::escape);
+        scene->releaseModifiers(O);
+        scene->wait(0.1);
+    }
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
 }
 
 TEST_F(SwitcherSceneTest, TypingNarrowsByNameOrTitleAndAMissBeeps) {

@@ -9,6 +9,7 @@
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimWorkspace.h"
+#include "platform/sim/WorkspaceIcons.h"
 #include "platform/sim/apps/AppPainting.h"
 #include "platform/sim/apps/Finder.h"
 
@@ -50,6 +51,11 @@ void Dock::restart() {
     w->spec.axRole = "AXList";
     ws.setContentPainter(window_,
                          [this](cairo_t* cr, double width, double height) { paint(cr, width, height); });
+    // The Dock's translucent panel shows what lies beneath it blurred.
+    w->spec.backdrop = [this] {
+        const SimWindow* dw = desktop().windowServer().window(window_);
+        return dw ? std::vector<Rect>{{0, 0, dw->frame.width(), dw->frame.height()}} : std::vector<Rect>{};
+    };
     layOut();
 }
 
@@ -176,6 +182,12 @@ void Dock::mouseEvent(uint32_t window, Point local, const Event& event) {
         }
 }
 
+bool Dock::binHasItems() const {
+    std::error_code ec;
+    const std::filesystem::path bin = currentHome().root() / ".Trash";
+    return std::filesystem::is_directory(bin, ec) && !std::filesystem::is_empty(bin, ec);
+}
+
 void Dock::paint(cairo_t* cr, double w, double h) const {
     using namespace AppPainting;
     setColour(cr, 0xFFFFFF, 0.35);
@@ -222,11 +234,19 @@ void Dock::paint(cairo_t* cr, double w, double h) const {
             DesktopRenderer::drawWindow(cr, *shown, false);
             cairo_restore(cr);
         } else {
-            setColour(cr, item.kind == Item::minimisedWindow ? 0xDDDDDD : colourFor(item.bundleIdentifier));
-            roundedRect(cr, x, y, iconSize, iconSize, 11);
-            cairo_fill(cr);
-            std::string letter = item.name.empty() ? "?" : item.name.substr(0, 1);
-            text(cr, letter, x, y + iconSize / 2, iconSize, 24, 0xFFFFFF, true, true);
+            const int pixels = IconArt::devicePixels(cr, iconSize);
+            IconSurface art;
+            if (item.kind == Item::bin)
+                art = WorkspaceIcons::forBin(binHasItems(), pixels);
+            else if (item.kind == Item::folder)
+                art = WorkspaceIcons::forItem(item.path, true, pixels);
+            else if (const InstalledApp* a = desktop().workspace().installed(item.bundleIdentifier))
+                art = WorkspaceIcons::forApplication(*a, pixels);
+            else if (!item.path.empty())
+                art = WorkspaceIcons::forBundle(item.path, pixels);
+            else
+                art = WorkspaceIcons::forContentType("com.apple.application-bundle", pixels);
+            IconArt::paint(cr, art, x, y, iconSize);
         }
         if (item.kind == Item::application && item.pid) {
             setColour(cr, 0x1F1F1F, 0.7);

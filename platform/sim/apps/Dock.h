@@ -65,6 +65,8 @@ class Dock : public SimApp {
     Rect frameFor(size_t count) const;
     void layOut();
     void paint(cairo_t* cr, double w, double h) const;
+    // Whether the Bin holds anything, so that its icon shows it full.
+    bool binHasItems() const;
 
     std::string orientation_ = "bottom";
     uint32_t window_ = 0;

@@ -20,6 +20,7 @@
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimRoot.h"
 #include "platform/sim/SimWorkspace.h"
+#include "platform/sim/WorkspaceIcons.h"
 #include "platform/sim/apps/AppPainting.h"
 #include "platform/sim/apps/FinderClipboard.h"
 #include "platform/sim/apps/FinderSyncHost.h"
@@ -694,12 +695,13 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
             std::find(b->selection().begin(), b->selection().end(), item.name) != b->selection().end();
         std::string label = FinderNames::shownName(item.name, item.isFolder, settings_.showAllExtensions);
         const bool renaming = rename_ && rename_->window == window && rename_->item.filename() == item.name;
-        uint32_t iconColour =
-            item.isFolder ? 0x5AA9F0 : colourFor(item.name.substr(item.name.rfind('.') + 1));
+        const std::string itemPath = (b->folder() / item.name).string();
         if (b->view == FinderViewStyle::list) {
             if (selected)
                 fillRect(cr, r.minX(), r.minY() + dy, r.width(), r.height(), 0x2F6FEB);
-            fillRect(cr, r.minX() + 8, r.minY() + dy + 4, 14, 14, iconColour);
+            IconArt::paint(cr,
+                           WorkspaceIcons::forItem(itemPath, item.isFolder, IconArt::devicePixels(cr, 16)),
+                           r.minX() + 7, r.minY() + dy + 3, 16);
             if (renaming)
                 paintRenameField(cr, r.minX() + 25, r.minY() + dy + 1, r.width() - 30, r.height() - 2, 12);
             else
@@ -711,9 +713,9 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
                 roundedRect(cr, r.minX() + 4, r.minY() + dy + 2, r.width() - 8, r.height() - 4, 6);
                 cairo_fill(cr);
             }
-            setColour(cr, iconColour);
-            roundedRect(cr, r.midX() - 24, r.minY() + dy + 8, 48, 48, item.isFolder ? 6 : 3);
-            cairo_fill(cr);
+            IconArt::paint(cr,
+                           WorkspaceIcons::forItem(itemPath, item.isFolder, IconArt::devicePixels(cr, 48)),
+                           r.midX() - 24, r.minY() + dy + 8, 48);
             if (renaming)
                 paintRenameField(cr, r.minX() + 4, r.minY() + dy + 61, r.width() - 8, 18, 11);
             else
@@ -766,11 +768,12 @@ void Finder::paintDesktop(cairo_t* cr, double, double) const {
             roundedRect(cr, f.minX(), f.minY(), f.width(), f.height(), 6);
             cairo_fill(cr);
         }
-        uint32_t colour = icon.isFolder ? 0x5AA9F0 : colourFor(icon.name.substr(icon.name.rfind('.') + 1));
-        setColour(cr, colour);
-        roundedRect(cr, icon.position.x - size / 2 + 6, icon.position.y - size / 2 + 4, size - 12, size - 12,
-                    6);
-        cairo_fill(cr);
+        const double side = size - 12;
+        const int pixels = IconArt::devicePixels(cr, side);
+        const IconSurface art = icon.isVolume() ? WorkspaceIcons::forVolume(pixels)
+                                                : WorkspaceIcons::forItem(desktopIcons_->path(icon).string(),
+                                                                          icon.isFolder, pixels);
+        IconArt::paint(cr, art, icon.position.x - size / 2 + 6, icon.position.y - size / 2 + 4, side);
         std::string label =
             icon.isVolume() ? icon.name
                             : FinderNames::shownName(icon.name, icon.isFolder, settings_.showAllExtensions);

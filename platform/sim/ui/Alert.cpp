@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Bundle.h"
+#include "platform/Workspace.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Path.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/StackView.h"
 
@@ -18,14 +21,33 @@ constexpr double alertScreenMargin = 20;
 // The least height of a scrolling informative text.
 constexpr double alertMinTextHeight = 60;
 
-// The application icon stand-in, drawn: a rounded square in the accent colour.
+// The application's own icon; a critical alert adds a caution sign to it. A rounded square in
+// the accent colour stands in for an application without one.
 Picture defaultIcon(AlertStyle style) {
-    return Picture::drawn({64, 64}, [style](GraphicsContext& g, Rect r) {
-        g.setFillColor(Color::systemBlue());
-        g.fillRoundedRect(insetRect(r, 4, 4), 14);
+    std::optional<Picture> art;
+    if (auto image = Workspace::icon(Bundle::main().bundlePath().string(), 128))
+        art = Picture(*image, Size{64, 64});
+    return Picture::drawn({64, 64}, [style, art](GraphicsContext& g, Rect r) {
+        if (art) {
+            g.drawImage(*art, r);
+        } else {
+            g.setFillColor(Color::systemBlue());
+            g.fillRoundedRect(insetRect(r, 4, 4), 14);
+        }
         if (style == AlertStyle::critical) {
+            // A caution triangle at the top right, pointing up whichever way y runs.
+            const double side = 30, top = g.isFlipped() ? r.minY() : r.maxY();
+            const double down = g.isFlipped() ? 1 : -1;
+            Path triangle;
+            triangle.moveTo({r.maxX() - side / 2, top});
+            triangle.lineTo({r.maxX(), top + down * side * 0.87});
+            triangle.lineTo({r.maxX() - side, top + down * side * 0.87});
+            triangle.close();
             g.setFillColor(Color::systemYellow());
-            g.fillRoundedRect({r.maxX() - 30, r.minY(), 30, 30}, 6);
+            g.fillPath(triangle);
+            g.setFillColor(Color::black());
+            g.fillRect({r.maxX() - side / 2 - 1.5, std::min(top + down * 9, top + down * 19), 3, 10});
+            g.fillRect({r.maxX() - side / 2 - 1.5, std::min(top + down * 21, top + down * 24), 3, 3});
         }
     });
 }

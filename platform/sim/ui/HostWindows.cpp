@@ -10,8 +10,10 @@
 #include "platform/sim/ui/MenuWindow.h"
 #include "platform/sim/ui/ToolkitAccessibility.h"
 #include "platform/sim/ui/ViewPainter.h"
+#include "platform/ui/GlassEffectView.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/TextEditing.h"
+#include "platform/ui/VisualEffectView.h"
 
 namespace mac::sim {
 
@@ -54,6 +56,36 @@ std::optional<double> opaqueCornerRadius(const Window& w) {
     if (!w.isOpaque())
         return std::nullopt;
     return windowCornerRadius(w);
+}
+
+// The parts of a window, in its frame's coordinates (origin top left), that show a material
+// blurring what lies behind the window: visible behind-window effect views and glass panes.
+void collectHostBackdrops(const View& view, const View& contentView, double contentTop, double contentHeight,
+                          std::vector<Rect>& out) {
+    if (view.isHidden())
+        return;
+    const auto* effect = dynamic_cast<const VisualEffectView*>(&view);
+    if ((effect && effect->blendingMode() == BlendingMode::behindWindow) ||
+        dynamic_cast<const GlassEffectView*>(&view)) {
+        const Rect r = view.convertTo(view.bounds(), &contentView);
+        const double top = contentView.isFlipped() ? r.minY() : contentHeight - r.maxY();
+        out.push_back({r.minX(), contentTop + top, r.width(), r.height()});
+        return;  // what lies inside is drawn over the material
+    }
+    for (const auto& sub : view.subviews())
+        collectHostBackdrops(*sub, contentView, contentTop, contentHeight, out);
+}
+
+std::vector<Rect> hostBackdropAreas(const Window& w) {
+    std::vector<Rect> out;
+    const View* contentView = w.contentView();
+    if (!contentView)
+        return out;
+    const Rect frame = w.frame();
+    const Rect content = w.contentRectForFrame({0, 0, frame.width(), frame.height()});
+    collectHostBackdrops(*contentView, *contentView, frame.height() - content.height(), content.height(),
+                         out);
+    return out;
 }
 
 }  // namespace
@@ -177,6 +209,10 @@ WindowSpec HostWindows::specFor(Window& w) const {
     spec.painter = [weak](cairo_t* cr, double width, double height) {
         if (auto strong = weak.lock())
             paintWindow(*strong, cr, width, height);
+    };
+    spec.backdrop = [weak] {
+        auto strong = weak.lock();
+        return strong ? hostBackdropAreas(*strong) : std::vector<Rect>{};
     };
     return spec;
 }
