@@ -219,7 +219,8 @@ TEST(TestCommand, RunsTheWholeSuiteInEachModeAndStopsOnAFailedBuild) {
         EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
         auto cmake = copy.calls("cmake");
         ASSERT_EQ(cmake.size(), 2u);
-        EXPECT_TRUE(contains(cmake[0], "-B " + build) && contains(cmake[0], "-DCORVALEN_SANITIZE=ON"))
+        EXPECT_TRUE(contains(cmake[0], "-B " + build) && contains(cmake[0], "-DCORVALEN_SANITIZE=ON") &&
+                    contains(cmake[0], "-DCORVALEN_BREAK_TABLE=ON"))
             << cmake[0];
         EXPECT_EQ(copy.calls("ctest"),
                   std::vector<std::string>{"ctest --test-dir " + build +
