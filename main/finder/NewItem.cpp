@@ -3,6 +3,7 @@
 #include <thread>
 #include <utility>
 
+#include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/finder/FinderWindowFolder.h"
@@ -70,14 +71,6 @@ std::optional<std::string> urlIn(const mac::AXElement& element, int depth) {
         if (auto url = urlIn(child, depth + 1))
             return url;
     return std::nullopt;
-}
-
-std::optional<mac::Rect> axFrame(const mac::AXElement& e) {
-    auto position = e.get<mac::Point>("AXPosition");
-    auto size = e.get<mac::Size>("AXSize");
-    if (!position || !size)
-        return std::nullopt;
-    return mac::Rect{position->x, position->y, size->width, size->height};
 }
 
 // A file URL of a path, with every byte but the unreserved ones and "/" escaped.
