@@ -242,9 +242,11 @@ PreferenceStore::PreferenceStore() {
 void PreferenceStore::forkPrepare() {
     forkGuard_.lock();
     mutex_.lock();
+    stampMutex_.lock();
 }
 
 void PreferenceStore::forkParent() {
+    stampMutex_.unlock();
     mutex_.unlock();
     forkGuard_.unlock();
 }
@@ -262,6 +264,7 @@ void PreferenceStore::forkChild() {
     queuedWork_.end();
     for (auto& [name, d] : domains_)
         d->writingStamp = {};  // the writer that set it stayed in the parent
+    stampMutex_.unlock();
     mutex_.unlock();
     forkGuard_.unlock();
 }
