@@ -132,7 +132,8 @@ BENCHMARK(BM_WriteBooleanAndFlush)->Unit(benchmark::kMicrosecond)->UseRealTime()
 // two domains in a loop and notes, in memory shared with this process, when each write returned;
 // it is killed with SIGKILL at a random moment, and the file then shows which write was the last
 // on disk. The lag is counted in writes and in time (from the return of the first write missing
-// on disk to the kill), beside one synchronous write of the same domain measured here.
+// on disk to the kill), beside one synchronous write of the same domain measured here: one before
+// each kill, so that the baseline sees the same load as the lag.
 static void BM_LagUnderKill(benchmark::State& state) {
     BenchHome bench;
     constexpr int64_t maxWrites = 1 << 20;
@@ -142,20 +143,14 @@ static void BM_LagUnderKill(benchmark::State& state) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };
     const std::string domain = "com.corvalen.lag", other = "com.corvalen.lag-other";
-    // One synchronous write of the domain, for the goal's baseline.
-    double synchronous = 0;
-    for (int i = 0; i < 20; ++i) {
-        const double start = seconds();
-        Preferences::domain(domain).set("counter", PrefValue(int64_t{-1 - i}));
-        Preferences::flush();
-        synchronous += seconds() - start;
-    }
-    synchronous /= 20;
-    std::vector<double> writes, times;
+    std::vector<double> writes, times, synchronous;
     std::mt19937 random(7);
     for (auto _ : state) {
+        // One synchronous write of the domain, for the goal's baseline.
+        const double start = seconds();
         Preferences::domain(domain).set("counter", PrefValue(int64_t{-1}));
         Preferences::flush();
+        synchronous.push_back(seconds() - start);
         const pid_t pid = ::fork();
         if (pid == 0) {
             for (int64_t i = 0; i < maxWrites; ++i) {
@@ -189,9 +184,18 @@ static void BM_LagUnderKill(benchmark::State& state) {
     state.counters["lagMs.median"] = percentile(times, 0.5) * 1000;
     state.counters["lagMs.p99"] = percentile(times, 0.99) * 1000;
     state.counters["lagMs.max"] = percentile(times, 1) * 1000;
-    state.counters["syncWriteMs"] = synchronous * 1000;
-    // The goal: the 99th percentile in time at most 2 synchronous writes.
-    state.counters["p99/syncWrite"] = synchronous > 0 ? percentile(times, 0.99) / synchronous : 0;
+    double meanSynchronous = 0;
+    for (double s : synchronous)
+        meanSynchronous += s;
+    meanSynchronous /= static_cast<double>(std::max<size_t>(1, synchronous.size()));
+    state.counters["syncWriteMs"] = meanSynchronous * 1000;
+    state.counters["syncWriteMs.median"] = percentile(synchronous, 0.5) * 1000;
+    state.counters["syncWriteMs.p99"] = percentile(synchronous, 0.99) * 1000;
+    // The goal: the 99th percentile in time at most 2 synchronous writes (their mean). Both
+    // wait for the disk, so the same percentile of each is printed beside it.
+    state.counters["p99/syncWrite"] = meanSynchronous > 0 ? percentile(times, 0.99) / meanSynchronous : 0;
+    state.counters["p99/syncWrite.p99"] =
+        percentile(synchronous, 0.99) > 0 ? percentile(times, 0.99) / percentile(synchronous, 0.99) : 0;
     ::munmap(reported, sizeof(double) * maxWrites);
 }
 BENCHMARK(BM_LagUnderKill)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -219,5 +223,53 @@ static void BM_ReadDomainOfSize(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(encoded.size()));
 }
 BENCHMARK(BM_ReadDomainOfSize)->Arg(4 << 10)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
+
+// The goals for a file at the size cap, each against its baseline here: reading it costs at most
+// 2 times per byte what reading a 4 KiB file costs, and the memory held at the peak of the read
+// (by what the read allocates) is at most 4 times the file.
+static void BM_ReadDomainAtCap(benchmark::State& state) {
+    BenchHome bench;
+    auto fileOfSize = [](const std::string& domain, size_t size) {
+        std::string padding(size, 'x');
+        auto encoded = *sim::encodePlist(PrefValue(PrefValue::Dictionary{{"pad", PrefValue(padding)}}));
+        padding.resize(size - (encoded.size() - size));
+        encoded = *sim::encodePlist(PrefValue(PrefValue::Dictionary{{"pad", PrefValue(padding)}}));
+        std::ofstream out(sim::preferencesFile(domain), std::ios::binary | std::ios::trunc);
+        out << encoded;
+        return encoded.size();
+    };
+    const size_t small = fileOfSize("com.corvalen.small", 4 << 10);
+    const size_t cap = fileOfSize("com.corvalen.cap", 4 << 20);
+    const auto folder = sim::preferencesFolder();
+    // Seconds per read of a domain, each read by a fresh store, over several reads in a row, as
+    // the first read of a size also pays for the memory the process takes from the system.
+    auto secondsPerRead = [&](const std::string& domain, int reads) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < reads; ++i) {
+            sim::setPreferencesFolder(folder, false);
+            benchmark::DoNotOptimize(Preferences::domain(domain).contains("pad"));
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / reads;
+    };
+    double smallPerByte = 0, capPerByte = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        smallPerByte += secondsPerRead("com.corvalen.small", 1000) / static_cast<double>(small);
+        sim::setPreferencesFolder(folder, false);
+        const long before = bench::liveBytes.load();
+        bench::resetPeakBytes();
+        capPerByte += secondsPerRead("com.corvalen.cap", 10) / static_cast<double>(cap);
+        peak = std::max(peak, bench::peakBytes.load() - before);
+    }
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["smallNsPerByte"] = smallPerByte / rounds * 1e9;
+    state.counters["capNsPerByte"] = capPerByte / rounds * 1e9;
+    // Goal: at most 2.
+    state.counters["perByte/small"] = capPerByte / smallPerByte;
+    state.counters["peakBytes"] = static_cast<double>(peak);
+    // Goal: at most 4.
+    state.counters["peak/file"] = static_cast<double>(peak) / static_cast<double>(cap);
+}
+BENCHMARK(BM_ReadDomainAtCap)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -241,9 +242,11 @@ PreferenceStore::PreferenceStore() {
 void PreferenceStore::forkPrepare() {
     forkGuard_.lock();
     mutex_.lock();
+    stampMutex_.lock();
 }
 
 void PreferenceStore::forkParent() {
+    stampMutex_.unlock();
     mutex_.unlock();
     forkGuard_.unlock();
 }
@@ -255,10 +258,13 @@ void PreferenceStore::forkChild() {
     // The writer thread and the waits on it stay behind in the parent; the parent writes what
     // was queued.
     writer_ = nullptr;
+    // The parent's writer may have been waiting for the mutex; no one here waits.
+    writerWaiting_.store(0);
     jobs_.clear();
     queuedWork_.end();
     for (auto& [name, d] : domains_)
-        d->writingStamp = {};
+        d->writingStamp = {};  // the writer that set it stayed in the parent
+    stampMutex_.unlock();
     mutex_.unlock();
     forkGuard_.unlock();
 }
@@ -369,7 +375,7 @@ void PreferenceStore::report(const std::string& message) {
 }
 
 PreferenceDomain* PreferenceStore::domain(std::string_view name) {
-    std::lock_guard lock(mutex_);
+    auto lock = lockForCaller();
     auto it = domains_.find(name);
     if (it == domains_.end()) {
         auto d = std::make_unique<PreferenceDomain>();
@@ -511,7 +517,7 @@ std::optional<FileStamp> PreferenceStore::writeFile(PreferenceDomain& d, const s
     ok = ok && ::fchmod(fd, 0600) == 0 && writeAll(fd, *bytes) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
     if (ok) {
         // The watch may see the new file before the writer records it: it is ours.
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(stampMutex_);
         d.writingStamp = stampFrom(st);
     }
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
@@ -521,12 +527,11 @@ std::optional<FileStamp> PreferenceStore::writeFile(PreferenceDomain& d, const s
             ::unlink(temp.c_str());
         return std::nullopt;
     }
-    ::fsync(folderFd);
     return stampFrom(st);
 }
 
 bool PreferenceStore::modify(PreferenceDomain& d, PreferenceEdit edit) {
-    std::unique_lock lock(mutex_);
+    auto lock = lockForCaller();
     waitForRoom(lock);
     prepare();
     if (d.fileName.empty() || folder_.empty() || d.retired)
@@ -552,7 +557,7 @@ bool PreferenceStore::modify(PreferenceDomain& d, PreferenceEdit edit) {
 }
 
 bool PreferenceStore::replace(PreferenceDomain& d, const std::optional<PrefValue::Dictionary>& values) {
-    std::unique_lock lock(mutex_);
+    auto lock = lockForCaller();
     waitForRoom(lock);
     prepare();
     if (d.fileName.empty() || folder_.empty() || (d.retired && values))
@@ -621,12 +626,14 @@ void PreferenceStore::enqueue(PreferenceDomain& d, PreferenceEdit edit) {
                        e.key == edit.key;
             });
         edits.push_back(std::move(edit));
-        writer_->wake.notify_one();
         return;
     }
+    // The writer sleeps only while nothing is queued.
+    const bool wasEmpty = jobs_.empty();
     jobs_.push_back({&d, {}});
     jobs_.back().edits.push_back(std::move(edit));
-    writer_->wake.notify_one();
+    if (wasEmpty)
+        writer_->wake.notify_one();
 }
 
 bool PreferenceStore::flush() {
@@ -636,41 +643,53 @@ bool PreferenceStore::flush() {
     return !std::exchange(failedSinceFlush_, false);
 }
 
+void PreferenceStore::WriterSide::lock() {
+    store->writerWaiting_.store(1, std::memory_order_release);
+    // A caller holds the mutex for a moment only: the writer waits for it on the processor it
+    // has, as falling asleep for it costs a wake-up, which takes milliseconds on a busy machine.
+    bool locked = false;
+    for (int i = 0; i < 4096 && !(locked = store->mutex_.try_lock()); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    if (!locked)
+        store->mutex_.lock();
+    store->writerWaiting_.store(0, std::memory_order_release);
+    store->writerWaiting_.notify_all();
+}
+
 void PreferenceStore::runWriter(Writer* writer) {
-    std::unique_lock lock(mutex_);
+    WriterSide side{this};
+    std::unique_lock lock(side);
     for (;;) {
         writer->wake.wait(lock, [&] { return !jobs_.empty(); });
-        writeLeadingJobs(lock);
+        writeQueuedJobs(lock);
         if (jobs_.empty())
             queuedWork_.end();
         writer->done.notify_all();
     }
 }
 
-void PreferenceStore::writeLeadingJobs(std::unique_lock<std::mutex>& lock) {
-    PreferenceDomain& d = *jobs_.front().domain;
-    size_t count = 0;
-    // The jobs stay queued, and in place, while the file work runs: a reload of the domain
-    // meanwhile still applies them, and callers only add jobs behind them.
+// One domain's part of a pass of the writer: its edits, what was known of its file when they were
+// taken, and what came of writing them.
+struct PreferenceStore::PassItem {
+    PreferenceDomain* domain;
     std::vector<const PreferenceEdit*> edits;
-    while (count < jobs_.size() && jobs_[count].domain == &d) {
-        jobs_[count].writing = true;
-        for (const auto& edit : jobs_[count++].edits)
-            edits.push_back(&edit);
-    }
-    const std::filesystem::path folder = folder_;
-    const uint64_t generation = folderGeneration_;
-    const FileStamp known = d.stamp;
-    const auto knownValues = d.fileValues;
-    const bool knownExists = d.fileExists, knownUnreadable = d.unreadable;
-    lock.unlock();
-
-    const std::filesystem::path path = folder / d.fileName;
-    std::string problem;
+    FileStamp known;
+    std::shared_ptr<const PrefValue::Dictionary> knownValues;
+    bool knownExists = false, knownUnreadable = false;
     std::optional<PreferenceFileContent> fresh;
     std::optional<FileStamp> written;
     PrefValue::Dictionary next;
     bool nextExists = false;
+    std::string problem;
+};
+
+void PreferenceStore::writeQueuedJobs(std::unique_lock<WriterSide>& lock) {
+    const std::filesystem::path folder = folder_;
+    const uint64_t generation = folderGeneration_;
+    lock.unlock();
     int lockFd = -1;
     {
         std::lock_guard guard(forkGuard_);
@@ -681,76 +700,123 @@ void PreferenceStore::writeLeadingJobs(std::unique_lock<std::mutex>& lock) {
     bool locked = lockFd >= 0;
     while (locked && ::flock(lockFd, LOCK_EX) != 0)
         locked = errno == EINTR;
-    if (!locked) {
-        problem =
-            "Cannot write preferences file " + path.string() + ": the preferences folder cannot be locked.";
-    } else {
-        // Another process may have written the domain since it was read.
-        bool unreadable = knownUnreadable;
-        if (stampAt(path) == known) {
-            next = knownValues ? *knownValues : PrefValue::Dictionary{};
-            nextExists = knownExists;
-        } else {
-            fresh = readDomainFile(path);
-            next = fresh->values;
-            nextExists = fresh->exists;
-            unreadable = fresh->unreadable;
-        }
-        if (unreadable && edits.front()->kind != PreferenceEdit::Kind::removeDomain) {
-            problem = "Cannot write preferences file " + path.string() +
-                      ": it exists but cannot be read, so writing it would lose its keys.";
-        } else {
-            for (const auto* edit : edits)
-                edit->apply(next, nextExists);
-            if (nextExists) {
-                written = writeFile(d, folder, next, lockFd, problem);
-            } else if (::unlink(path.c_str()) == 0 || errno == ENOENT) {
-                ::fsync(lockFd);
-                written = FileStamp{};
-            } else {
-                problem = "Cannot remove preferences file " + path.string() + ": " + std::strerror(errno);
-            }
-        }
-    }
-
-    lock.lock();
-    if (generation == folderGeneration_) {
-        if (fresh)
-            noteFile(d, std::move(*fresh));
-        if (written) {
-            d.stamp = *written;
-            d.fileValues = std::make_shared<const PrefValue::Dictionary>(std::move(next));
-            d.fileExists = nextExists;
-            d.unreadable = false;
-        }
-    }
-    if (!problem.empty()) {
-        report(problem);
-        failedSinceFlush_ = true;
-        ++d.failedWrites;
-    }
-    d.writingStamp = {};
-    jobs_.erase(jobs_.begin(), jobs_.begin() + static_cast<std::ptrdiff_t>(count));
-    // Another process changed the file: the values held follow it, with what is still queued on
-    // top. After a failed write the values held stay until the domain is read again.
-    if (fresh && d.loaded && generation == folderGeneration_) {
-        if (written)
-            applyQueued(d);
-        else
-            d.loaded = false;
-    }
-    lock.unlock();
-    {
+    auto unlockFolder = [&] {
         std::lock_guard guard(forkGuard_);
         if (lockFd >= 0)
             ::close(lockFd);  // closing releases the lock
         writerLockFd_ = -1;
+    };
+    lock.lock();
+    if (generation != folderGeneration_ || jobs_.empty()) {
+        // The folder changed meanwhile: the caller starts again with the new one.
+        lock.unlock();
+        unlockFolder();
+        lock.lock();
+        return;
     }
+
+    // Everything queued now goes into this pass, each domain's edits in the order asked. The jobs
+    // stay queued, and in place, while the file work runs: a reload of a domain meanwhile still
+    // applies them, and callers only add jobs behind them.
+    const size_t count = jobs_.size();
+    std::vector<PassItem> items;
+    for (size_t i = 0; i < count; ++i) {
+        Job& job = jobs_[i];
+        job.writing = true;
+        auto item = std::find_if(items.begin(), items.end(),
+                                 [&](const PassItem& it) { return it.domain == job.domain; });
+        if (item == items.end()) {
+            PreferenceDomain& d = *job.domain;
+            item = items.insert(items.end(), PassItem{.domain = &d,
+                                                      .known = d.stamp,
+                                                      .knownValues = d.fileValues,
+                                                      .knownExists = d.fileExists,
+                                                      .knownUnreadable = d.unreadable});
+        }
+        for (const auto& edit : job.edits)
+            item->edits.push_back(&edit);
+    }
+    lock.unlock();
+
+    bool changedFolder = false;
+    for (auto& item : items) {
+        const std::filesystem::path path = folder / item.domain->fileName;
+        if (!locked) {
+            item.problem = "Cannot write preferences file " + path.string() +
+                           ": the preferences folder cannot be locked.";
+            continue;
+        }
+        // Another process may have written the domain since it was read.
+        bool unreadable = item.knownUnreadable;
+        if (stampAt(path) == item.known) {
+            item.next = item.knownValues ? *item.knownValues : PrefValue::Dictionary{};
+            item.nextExists = item.knownExists;
+        } else {
+            item.fresh = readDomainFile(path);
+            item.next = item.fresh->values;
+            item.nextExists = item.fresh->exists;
+            unreadable = item.fresh->unreadable;
+        }
+        if (unreadable && item.edits.front()->kind != PreferenceEdit::Kind::removeDomain) {
+            item.problem = "Cannot write preferences file " + path.string() +
+                           ": it exists but cannot be read, so writing it would lose its keys.";
+            continue;
+        }
+        for (const auto* edit : item.edits)
+            edit->apply(item.next, item.nextExists);
+        if (item.nextExists) {
+            item.written = writeFile(*item.domain, folder, item.next, lockFd, item.problem);
+        } else if (::unlink(path.c_str()) == 0 || errno == ENOENT) {
+            item.written = FileStamp{};
+        } else {
+            item.problem = "Cannot remove preferences file " + path.string() + ": " + std::strerror(errno);
+        }
+        changedFolder = changedFolder || item.written;
+    }
+    // One sync of the folder makes every rename and removal of the pass last.
+    if (changedFolder)
+        ::fsync(lockFd);
+
+    lock.lock();
+    for (auto& item : items) {
+        PreferenceDomain& d = *item.domain;
+        if (generation == folderGeneration_) {
+            if (item.fresh)
+                noteFile(d, std::move(*item.fresh));
+            if (item.written) {
+                d.stamp = *item.written;
+                d.fileValues = std::make_shared<const PrefValue::Dictionary>(std::move(item.next));
+                d.fileExists = item.nextExists;
+                d.unreadable = false;
+            }
+        }
+        if (!item.problem.empty()) {
+            report(item.problem);
+            failedSinceFlush_ = true;
+            ++d.failedWrites;
+        }
+        std::lock_guard stampLock(stampMutex_);
+        d.writingStamp = {};
+    }
+    jobs_.erase(jobs_.begin(), jobs_.begin() + static_cast<std::ptrdiff_t>(count));
+    // Another process changed a file: the values held follow it, with what is still queued on
+    // top. After a failed write the values held stay until the domain is read again.
+    for (auto& item : items) {
+        PreferenceDomain& d = *item.domain;
+        if (item.fresh && d.loaded && generation == folderGeneration_) {
+            if (item.written)
+                applyQueued(d);
+            else
+                d.loaded = false;
+        }
+    }
+    lock.unlock();
+    unlockFolder();
     lock.lock();
 }
 
 void PreferenceStore::synchronize(PreferenceDomain& d) {
-    std::lock_guard lock(mutex_);
+    auto lock = lockForCaller();
     prepare();
     if (d.loaded && changedElsewhere(d))
         d.loaded = false;
@@ -758,6 +824,7 @@ void PreferenceStore::synchronize(PreferenceDomain& d) {
 
 bool PreferenceStore::changedElsewhere(const PreferenceDomain& d) const {
     FileStamp now = stampOf(d);
+    std::lock_guard lock(stampMutex_);
     return now != d.stamp && (d.writingStamp == FileStamp{} || now != d.writingStamp);
 }
 

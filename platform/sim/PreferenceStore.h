@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -66,6 +67,7 @@ struct PreferenceDomain {
     std::shared_ptr<const PrefValue::Dictionary> fileValues;
     bool fileExists = false;
     // The version of the file the writer is putting in place: our own, not another process's.
+    // Guarded by the store's stamp mutex.
     FileStamp writingStamp;
     uint64_t failedWrites = 0;
 
@@ -113,7 +115,7 @@ class PreferenceStore {
     // Runs `read` on the domain's values, loading them first when needed.
     template <typename F>
     auto read(PreferenceDomain& d, F&& read) {
-        std::lock_guard lock(mutex_);
+        auto lock = lockForCaller();
         prepare();
         ensureLoaded(d);
         return read(static_cast<const PreferenceDomain&>(d));
@@ -141,8 +143,8 @@ class PreferenceStore {
     // The writer thread and what it waits on. A forked child has no writer thread: it leaves
     // the parent's to the parent and starts its own when it writes.
     struct Writer {
-        std::condition_variable wake;  // work was queued
-        std::condition_variable done;  // queued work was finished
+        std::condition_variable_any wake;  // work was queued
+        std::condition_variable done;      // queued work was finished
         std::thread thread;
     };
     // The edits of one domain waiting for one file write. A domain has at most one job that the
@@ -155,14 +157,31 @@ class PreferenceStore {
     };
 
     PreferenceStore();
+    // Takes the mutex for a reader or writer of values. While the writer thread waits for the
+    // mutex it goes first: a thread that reads or writes in a loop would otherwise retake the
+    // mutex each time the writer is woken for it, and the disk would fall behind for as long.
+    std::unique_lock<std::mutex> lockForCaller() {
+        while (writerWaiting_.load(std::memory_order_acquire))
+            writerWaiting_.wait(1, std::memory_order_acquire);
+        return std::unique_lock(mutex_);
+    }
+    // The mutex as the writer thread takes it: ahead of the callers waiting at `lockForCaller`.
+    struct WriterSide {
+        PreferenceStore* store;
+        void lock();
+        void unlock() { store->mutex_.unlock(); }
+    };
     // Waits while the queue is full.
     void waitForRoom(std::unique_lock<std::mutex>& lock);
     // Queues an edit the values in memory already hold, starting the writer when needed.
     void enqueue(PreferenceDomain& d, PreferenceEdit edit);
     void runWriter(Writer* writer);
-    // Puts the leading run of jobs of one domain on disk. Called, and returns, with the mutex
-    // held; releases it around the file work.
-    void writeLeadingJobs(std::unique_lock<std::mutex>& lock);
+    struct PassItem;
+    // Locks the folder, then puts every queued job on disk, one file per domain: the edits are
+    // taken once the folder is locked, so each file written holds the latest state there is when
+    // the writer can write. Called, and returns, with the mutex held; releases it around the
+    // file work.
+    void writeQueuedJobs(std::unique_lock<WriterSide>& lock);
     // Makes the values held those of the domain's file with every queued edit applied.
     void applyQueued(PreferenceDomain& d);
     // Records what the domain's file holds, reporting a broken or unreadable one once.
@@ -204,6 +223,10 @@ class PreferenceStore {
     void stopWatching();
 
     std::mutex mutex_;
+    std::atomic<int> writerWaiting_{0};  // the writer thread waits for `mutex_`
+    // Guards the domains' `writingStamp`, which the writer sets midway through a file write
+    // without waiting for `mutex_`; taken inside `mutex_` or alone.
+    mutable std::mutex stampMutex_;
     bool configured_ = false;
     std::filesystem::path folder_;
     bool reportedNoFolder_ = false;

@@ -8,6 +8,7 @@
 #include "platform/sim/SimSound.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/FinderClipboard.h"
+#include "platform/ui/Appearance.h"
 #include "tests/finder-sim/FinderSceneFixture.h"
 
 using namespace finder_test;
@@ -182,9 +183,18 @@ TEST_F(FinderConfinement, AFolderPastedIntoItselfIsRefusedWithAnAlert) {
         {"cut into itself", root / "Project", true},
         {"cut into its subfolder", root / "Project" / "Sub", true},
     };
-    int pictures = 0;
+    // The first row's alert is pictured in the light appearance, the second's in the dark.
+    const struct {
+        mac::Appearance appearance;
+        const char* file;
+    } pictures[] = {{mac::Appearance::aqua, "finder-paste-into-itself.png"},
+                    {mac::Appearance::darkAqua, "finder-paste-into-itself-dark.png"}};
+    size_t row_ = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
+        const auto* picture = row_ < std::size(pictures) ? &pictures[row_] : nullptr;
+        ++row_;
+        mac::AppearanceCenter::setSystem(picture ? picture->appearance : mac::Appearance::aqua);
         finder->openFolder(row.into);
         mac::sim::FinderClipboard::writeFiles({mac::sim::fileURL(root / "Project", true)}, "Project");
         const auto before =
@@ -193,10 +203,10 @@ TEST_F(FinderConfinement, AFolderPastedIntoItselfIsRefusedWithAnAlert) {
         ASSERT_TRUE(finder->confirmShowing());
         EXPECT_EQ(finder->confirmText(), std::string("The folder \u201cProject\u201d can\u2019t be ") +
                                              (row.move ? "moved" : "copied") + " into itself.");
-        if (pictures++ == 0) {
+        if (picture) {
             const fs::path out = fs::path(CORVALEN_BUILD_DIR) / "test-output" / "finder";
             fs::create_directories(out);
-            EXPECT_TRUE(scene.writePng((out / "finder-paste-into-itself.png").string()));
+            EXPECT_TRUE(scene.writePng((out / picture->file).string()));
         }
         scene.press(Key::returnKey);
         EXPECT_FALSE(finder->confirmShowing());
@@ -204,6 +214,7 @@ TEST_F(FinderConfinement, AFolderPastedIntoItselfIsRefusedWithAnAlert) {
                   before);
         EXPECT_TRUE(fs::exists(root / "Project" / "Sub" / "a.txt"));
     }
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
 }
 
 }  // namespace

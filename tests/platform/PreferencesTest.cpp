@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
 #include "tests/platform/PreferencesTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace mac;
 
@@ -549,6 +551,47 @@ TEST_F(PreferencesTest, KilledWritersLeaveOldOrNewAndTheNextWriteClearsTheirLeft
     }
 }
 
+// Whether process `pid` waits for a lock it asked of a file (the kernel lists it in /proc/locks).
+bool preferencesTestWaitsForALock(pid_t pid) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    const std::string id = " " + std::to_string(pid) + " ";
+    while (std::getline(locks, line))
+        if (line.find("->") != std::string::npos && line.find(id) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Whether every thread of process `pid` sleeps ('S' in /proc): none runs or has ended.
+bool preferencesTestAllThreadsSleep(pid_t pid) {
+    std::error_code ec;
+    int threads = 0;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const auto close = text.rfind(')');
+        if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'S')
+            return false;
+        ++threads;
+    }
+    return threads > 0;
+}
+
+// Waits until the child `pid`, which ends while the test holds the preferences folder's lock,
+// either has ended (the fault: its writes were not on disk yet) or sleeps whole while its writer
+// waits for the lock, as an end that waits for the disk does. Answers whether it ended.
+bool preferencesTestEndedWithTheLockHeld(pid_t pid, int& status) {
+    bool ended = false;
+    EXPECT_TRUE(cv::test::waitUntil(
+        [&] {
+            ended = ended || ::waitpid(pid, &status, WNOHANG) == pid;
+            return ended || (preferencesTestWaitsForALock(pid) && preferencesTestAllThreadsSleep(pid));
+        },
+        60));
+    return ended;
+}
+
 // While another process holds the folder's lock, a burst of writes to two domains returns at
 // once (a later write replaces the one still waiting instead of queueing behind it), and the
 // end of a process that wrote them waits for the disk: the files then hold the last values.
@@ -594,9 +637,12 @@ TEST_F(PreferencesTest, AWriteReplacesTheOneWaitingAndAnOrderlyEndFlushesIt) {
         // A burst that waited for the disk would never get here while the lock is held.
         EXPECT_EQ(::read(ready[0], &done, 1), 1);
         ::close(ready[0]);
-        ::close(lockFd);
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        const bool ended = preferencesTestEndedWithTheLockHeld(pid, status);
+        EXPECT_FALSE(ended) << "the process ended before its writes were on disk";
+        ::close(lockFd);
+        if (!ended)
+            ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         for (const auto& [domain, last] : {std::pair{first, 2000}, std::pair{second, -2000}}) {
             auto onDisk = sim::decodePlist(fileBytes(sim::preferencesFile(domain)));
@@ -606,6 +652,39 @@ TEST_F(PreferencesTest, AWriteReplacesTheOneWaitingAndAnOrderlyEndFlushesIt) {
         std::filesystem::remove(sim::preferencesFile(first));
         std::filesystem::remove(sim::preferencesFile(second));
     }
+}
+
+// The defaults tool ends only once its write is on disk: while another process holds the
+// folder's lock, the tool's writer waits for it and the tool with it; it ends after the lock is
+// let go, and the file then holds the value.
+TEST_F(PreferencesTest, TheDefaultsToolEndsOnlyOnceItsWriteIsOnDisk) {
+    const std::string domain = "com.corvalen.tool-end";
+    int lockFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("CORVALEN_HOME", home.c_str(), 1);
+        std::string tool = std::string(CORVALEN_TOOLS_DIR) + "/defaults";
+        std::vector<std::string> args{tool, "write", domain, "counter", "-int", "7"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(tool.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    const bool ended = preferencesTestEndedWithTheLockHeld(pid, status);
+    EXPECT_FALSE(ended) << "the tool ended before its write was on disk";
+    ::close(lockFd);
+    if (!ended)
+        ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    auto onDisk = sim::decodePlist(fileBytes(sim::preferencesFile(domain)));
+    ASSERT_TRUE(onDisk && onDisk->asDictionary());
+    EXPECT_EQ(onDisk->asDictionary()->at("counter"), PrefValue(int64_t{7}));
 }
 
 // A file at the cap is read; one byte over it is not read, is reported with its size, and is
