@@ -308,8 +308,8 @@ void TaskManager::select(Page page) {
     if (page == Page::performance && perfPage_)
         perfPage_->update();
     if (page == Page::processes) {
-        sampleProcesses();
         rebuildRows();
+        refreshProcesses();
     }
     updateTip();
 }
@@ -582,11 +582,32 @@ std::shared_ptr<mac::View> TaskManager::cellFor(const std::string& column, int r
 
 void TaskManager::sampleProcesses() {
     groups_ = processes_.sample(mac::mainLoop().now().sinceEpoch);
+    ++processSamples_;
 }
 
 void TaskManager::refreshProcesses() {
-    sampleProcesses();
+    if (sampling_) {
+        // The sample out now may have read the processes before what asked for this one.
+        resampleWanted_ = true;
+        return;
+    }
+    sampling_ = true;
+    std::weak_ptr<TaskManager*> weak = self_;
+    processes_.sampleAsync(mac::mainLoop().now().sinceEpoch, [weak](std::vector<ProcessGroup> groups) {
+        if (auto self = weak.lock(); self && *self)
+            (*self)->takeProcesses(std::move(groups));
+    });
+}
+
+void TaskManager::takeProcesses(std::vector<ProcessGroup> groups) {
+    sampling_ = false;
+    groups_ = std::move(groups);
+    ++processSamples_;
     rebuildRows();
+    if (resampleWanted_) {
+        resampleWanted_ = false;
+        refreshProcesses();
+    }
 }
 
 void TaskManager::rebuildRows() {
