@@ -65,18 +65,15 @@ double psSeconds() {
     return seconds;
 }
 
-// Sleeping child processes that the benchmark starts and ends: each waits for a signal and does
-// nothing else.
+// Sleeping child processes that the benchmark starts and ends. Each is a `sleep` of its own
+// (spawned, not forked, so that no child shares the benchmark's memory and slows its page faults).
 class TaskManagerBenchSleepers {
   public:
     explicit TaskManagerBenchSleepers(int count) {
+        const char* argv[] = {"sleep", "3600", nullptr};
         for (int i = 0; i < count; ++i) {
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                for (;;)
-                    ::pause();
-            }
-            if (pid > 0)
+            pid_t pid = 0;
+            if (posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
                 pids_.push_back(pid);
         }
     }
@@ -184,9 +181,11 @@ void BM_MainThreadStallPerTick(benchmark::State& state) {
         tm.show();
         scene.settle();
         const int before = tm.processSamples();
-        TaskManagerBenchStallWatch watch;
-        scene.wait(10);
-        state.counters["stall_ms"] = watch.longestMilliseconds();
+        {
+            TaskManagerBenchStallWatch watch;
+            scene.wait(10);
+            state.counters["stall_ms"] = watch.longestMilliseconds();
+        }
         state.counters["idle_stall_ms"] = idle;
         state.counters["samples"] = tm.processSamples() - before;
         state.counters["groups"] = static_cast<double>(tm.groups().size());
