@@ -729,12 +729,8 @@ void TaskManager::revealSelected() {
     std::string path;
     if (g->app && g->app->bundlePath())
         path = *g->app->bundlePath();
-    else
-        for (const auto& raw : processes_.rawProcesses())
-            if (raw.pid == g->mainPID) {
-                path = raw.path;
-                break;
-            }
+    else if (auto raws = ProcessSampler::rawProcesses(deps_.processStatistics, {g->mainPID}); !raws.empty())
+        path = raws.front().path;  // only the group's own process is read, not the whole list
     if (!path.empty())
         mac::Workspace::activateFileViewer({path});
 }
