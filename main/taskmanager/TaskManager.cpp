@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <utility>
 
 #include "main/blocks/SidebarColour.h"
 #include "main/core/look/ClosureButton.h"
@@ -326,9 +327,11 @@ std::shared_ptr<mac::View> TaskManager::makePerformancePage() {
 }
 
 std::shared_ptr<mac::View> TaskManager::makeStartupPage() {
-    // The latest groups, or a fresh sample that is not kept.
-    startupPage_ = std::make_shared<StartupPage>(
-        groups_.empty() ? processes_.sample(mac::mainLoop().now().sinceEpoch) : groups_, fonts_);
+    // The latest groups; before the first sample the page is built again when it comes back.
+    startupPage_ = std::make_shared<StartupPage>(groups_, fonts_);
+    startupAwaitsGroups_ = groups_.empty() && processSamples_ == 0;
+    if (startupAwaitsGroups_)
+        refreshProcesses();
     return startupPage_;
 }
 
@@ -604,6 +607,8 @@ void TaskManager::takeProcesses(std::vector<ProcessGroup> groups) {
     groups_ = std::move(groups);
     ++processSamples_;
     rebuildRows();
+    if (std::exchange(startupAwaitsGroups_, false) && page_ == Page::startup && startupPage_)
+        select(Page::startup);
     if (resampleWanted_) {
         resampleWanted_ = false;
         refreshProcesses();

@@ -197,6 +197,8 @@ class TaskManager {
     // A sample is out on the sampler's queue; one more is wanted when it comes back.
     bool sampling_ = false;
     bool resampleWanted_ = false;
+    // The Startup apps page was built before any process sample came back.
+    bool startupAwaitsGroups_ = false;
     std::string sortKey_ = "cpu";
     bool sortAscending_ = false;
     std::vector<mac::TimerRef> resampleTimers_;
