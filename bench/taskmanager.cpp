@@ -1,13 +1,23 @@
 // The task manager's costs: one process sample against `ps` doing the same listing (run as a
-// child in the same program, so the ratio is printed), one machine sample, rebuilding the rows of
-// 500 groups, and the sampling loop's share of one core over a minute.
+// child in the same program, so the ratio is printed) at the machine's count of processes and
+// with 500 and 2,000 sleeping ones more, the main thread's longest stall while the window samples
+// them, one machine sample, rebuilding the rows of 500 groups, and the sampling loop's share of
+// one core over a minute.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "main/taskmanager/PerformanceSampler.h"
 #include "main/taskmanager/ProcessRows.h"
@@ -55,7 +65,69 @@ double psSeconds() {
     return seconds;
 }
 
+// Sleeping child processes that the benchmark starts and ends. Each is a `sleep` of its own
+// (spawned, not forked, so that no child shares the benchmark's memory and slows its page faults).
+class TaskManagerBenchSleepers {
+  public:
+    explicit TaskManagerBenchSleepers(int count) {
+        const char* argv[] = {"sleep", "3600", nullptr};
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = 0;
+            if (posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+                pids_.push_back(pid);
+        }
+    }
+    ~TaskManagerBenchSleepers() {
+        for (pid_t pid : pids_)
+            ::kill(pid, SIGKILL);
+        for (pid_t pid : pids_)
+            ::waitpid(pid, nullptr, 0);
+    }
+    TaskManagerBenchSleepers(const TaskManagerBenchSleepers&) = delete;
+    TaskManagerBenchSleepers& operator=(const TaskManagerBenchSleepers&) = delete;
+
+  private:
+    std::vector<pid_t> pids_;
+};
+
+// Queues an empty block on the main queue every 2 ms from another thread and keeps the longest
+// wait: the main thread's longest stall while it runs.
+class TaskManagerBenchStallWatch {
+  public:
+    TaskManagerBenchStallWatch() {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const auto queued = std::chrono::steady_clock::now();
+                auto longest = longest_;
+                mac::RunLoop::main().async([queued, longest] {
+                    const int64_t waited = std::chrono::duration_cast<std::chrono::microseconds>(
+                                               std::chrono::steady_clock::now() - queued)
+                                               .count();
+                    int64_t seen = longest->load();
+                    while (waited > seen && !longest->compare_exchange_weak(seen, waited)) {
+                    }
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~TaskManagerBenchStallWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    TaskManagerBenchStallWatch(const TaskManagerBenchStallWatch&) = delete;
+    TaskManagerBenchStallWatch& operator=(const TaskManagerBenchStallWatch&) = delete;
+    double longestMilliseconds() const { return static_cast<double>(longest_->load()) / 1000; }
+
+  private:
+    std::shared_ptr<std::atomic<int64_t>> longest_ = std::make_shared<std::atomic<int64_t>>(0);
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
+// The argument is the number of sleeping processes started besides the machine's own.
 void BM_ProcessSampleAgainstPs(benchmark::State& state) {
+    TaskManagerBenchSleepers sleepers(static_cast<int>(state.range(0)));
     mac::sim::Scene scene;
     scene.addScreen(1440, 900);
     cv::ProcessSampler sampler(mac::ProcessStatistics::system(),
@@ -77,7 +149,66 @@ void BM_ProcessSampleAgainstPs(benchmark::State& state) {
     state.counters["ours_per_ps"] = ps > 0 ? ours / ps : 0;
     state.counters["groups"] = static_cast<double>(groups);
 }
-BENCHMARK(BM_ProcessSampleAgainstPs)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_ProcessSampleAgainstPs)
+    ->ArgName("extra")
+    ->Arg(0)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(50);
+
+// The window open on Processes at High speed for 10 seconds, each process sample coming back from
+// the sampler's queue: the main thread's longest stall, against the same watch over an idle loop
+// in the same run, and the main thread's own CPU time per tick.
+void BM_MainThreadStallPerTick(benchmark::State& state) {
+    TaskManagerBenchSleepers sleepers(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        mac::sim::Scene scene;
+        scene.addScreen(1440, 900);
+        mac::sim::TemporaryHome home;
+        cv::TaskManager tm({mac::Preferences::standard(), mac::ProcessStatistics::system(),
+                            mac::MachineStatistics::system(), nullptr, std::nullopt});
+        double idle = 0;
+        {
+            // Half a second of real time on an idle loop: the watch's own floor under this load.
+            TaskManagerBenchStallWatch watch;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (std::chrono::steady_clock::now() < end)
+                mac::mainLoop().drain();
+            idle = watch.longestMilliseconds();
+        }
+        tm.setUpdateSpeed(cv::UpdateSpeed::high);
+        tm.show();
+        scene.settle();
+        const int before = tm.processSamples();
+        {
+            TaskManagerBenchStallWatch watch;
+            scene.wait(10);
+            state.counters["stall_ms"] = watch.longestMilliseconds();
+        }
+        state.counters["idle_stall_ms"] = idle;
+        state.counters["samples"] = tm.processSamples() - before;
+        state.counters["groups"] = static_cast<double>(tm.groups().size());
+        // The main thread's own CPU time per tick, which the machine's load does not lengthen:
+        // the tick and then the run loop until the sample's rows are back.
+        tm.setUpdateSpeed(cv::UpdateSpeed::paused);
+        double most = 0;
+        for (int i = 0; i < 10; ++i) {
+            const int sampled = tm.processSamples();
+            const double start = threadSeconds();
+            tm.tick();
+            mac::mainLoop().runUntil([&] { return tm.processSamples() > sampled; }, 30);
+            most = std::max(most, threadSeconds() - start);
+        }
+        state.counters["main_cpu_per_tick_ms"] = most * 1e3;
+    }
+}
+BENCHMARK(BM_MainThreadStallPerTick)
+    ->ArgName("extra")
+    ->Arg(500)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_MachineSample(benchmark::State& state) {
     cv::PerformanceSampler sampler(mac::MachineStatistics::system());

@@ -56,6 +56,12 @@ class ProcessStatistics {
 
     // Every process identifier, in the kernel's order.
     virtual std::vector<int32_t> listAllPids() const = 0;
+    // The processes whose records are read on the main thread only (none on a real machine; the
+    // window server's own applications on a simulated one), listed after the others.
+    virtual std::vector<int32_t> mainThreadPids() const { return {}; }
+    // Every process but those of `mainThreadPids`, in the kernel's order; these may be listed and
+    // read on any thread.
+    virtual std::vector<int32_t> otherPids() const { return listAllPids(); }
     virtual std::optional<ProcessBsdInfo> bsdInfo(int32_t pid) const = 0;
     virtual std::optional<ProcessResourceUsage> resourceUsage(int32_t pid) const = 0;
     // The executable's full path; nothing when it cannot be read.

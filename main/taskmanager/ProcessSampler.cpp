@@ -25,19 +25,27 @@ ProcessSampler::ProcessSampler(const mac::ProcessStatistics& statistics, int cor
     : statistics_(statistics),
       cores_(cores > 0 ? cores : 1),
       self_(std::make_shared<ProcessSampler*>(this)),
-      checkQueue_(std::make_unique<mac::DispatchQueue>("com.corvalen.task-manager.responding")) {}
+      checkQueue_(std::make_unique<mac::DispatchQueue>("com.corvalen.task-manager.responding")),
+      sampleQueue_(std::make_unique<mac::DispatchQueue>("com.corvalen.task-manager.sampler")) {}
 
 ProcessSampler::~ProcessSampler() {
     *self_ = nullptr;
-    checkQueue_.reset();  // waits for a probe in progress
+    sampleQueue_.reset();  // waits for a pass in progress, which reads this sampler
+    checkQueue_.reset();   // waits for a probe in progress
 }
 
 std::vector<ProcessSampler::Raw> ProcessSampler::rawProcesses(const mac::ProcessStatistics& statistics) {
+    return rawProcesses(statistics, statistics.listAllPids());
+}
+
+std::vector<ProcessSampler::Raw> ProcessSampler::rawProcesses(const mac::ProcessStatistics& statistics,
+                                                              const std::vector<int32_t>& pids) {
     std::vector<Raw> out;
+    out.reserve(pids.size());
     const uint32_t uid = statistics.currentUid();
     const mac::Timebase timebase = statistics.timebase();
     const uint64_t denom = timebase.denom == 0 ? 1 : timebase.denom;
-    for (int32_t pid : statistics.listAllPids()) {
+    for (int32_t pid : pids) {
         if (pid < 1)
             continue;
         auto record = statistics.record(pid, uid);
@@ -79,64 +87,85 @@ std::map<int32_t, int> ProcessSampler::windowCounts() {
 }
 
 std::vector<ProcessGroup> ProcessSampler::sample(double now) {
-    const std::vector<Raw> raws = rawProcesses();
-    const uint64_t time = statistics_.uptimeNanoseconds();
-    const double elapsed = lastTime_ != 0 && time > lastTime_ ? static_cast<double>(time - lastTime_) : 0;
+    Surroundings around = surroundings();
+    std::vector<Raw> raws = rawProcesses(statistics_, statistics_.otherPids());
+    raws.insert(raws.end(), around.mainRaws.begin(), around.mainRaws.end());
+    std::vector<Entry> entries = measure(std::move(raws), around);
+    return finish(std::move(entries), around, now);
+}
 
-    std::map<int32_t, double> share;
-    if (lastTime_ != 0 && elapsed < minimumStep * 1e9) {
-        // Too short a step to measure: the shares of the last full step stand, and its readings
-        // stay the base of the next one.
-        for (const Raw& r : raws)
-            if (auto s = lastShare_.find(r.pid); s != lastShare_.end())
-                share.insert(*s);
-    } else {
-        std::map<int32_t, uint64_t> cpuNow;
-        double total = 0;
-        for (const Raw& r : raws) {
-            cpuNow[r.pid] = r.cpuTime;
-            auto old = lastCPU_.find(r.pid);
-            if (elapsed > 0 && old != lastCPU_.end() && old->second <= r.cpuTime) {
-                const double delta = static_cast<double>(r.cpuTime - old->second);
-                // A jump of twice the machine's capacity or more is a reused pid, not work.
-                if (delta < elapsed * cores_ * 2) {
-                    // A thread runs on one processor at a time, whatever the kernel's ticks say.
-                    const double most = std::min<double>(r.threads, cores_) / cores_ * 100;
-                    share[r.pid] = std::min(delta / elapsed / cores_ * 100, most);
-                    total += share[r.pid];
-                }
-            }
-        }
-        // Together never more than the whole machine.
-        if (total > 100)
-            for (auto& [pid, value] : share)
-                value *= 100 / total;
-        lastCPU_ = std::move(cpuNow);
-        lastTime_ = time;
-        lastShare_ = share;
-    }
+void ProcessSampler::sampleAsync(double now, std::function<void(std::vector<ProcessGroup>)> done) {
+    auto around = std::make_shared<Surroundings>(surroundings());
+    std::weak_ptr<ProcessSampler*> weak = self_;
+    // The queue is emptied before the sampler goes, so the pass may use it directly.
+    sampleQueue_->async([this, weak, around, now, done = std::move(done)] {
+        std::vector<Raw> raws = rawProcesses(statistics_, statistics_.otherPids());
+        raws.insert(raws.end(), around->mainRaws.begin(), around->mainRaws.end());
+        auto entries = std::make_shared<std::vector<Entry>>(measure(std::move(raws), *around));
+        mac::RunLoop::main().async([weak, around, entries, now, done] {
+            auto self = weak.lock();
+            if (!self || !*self)
+                return;
+            done((*self)->finish(std::move(*entries), *around, now));
+        });
+    });
+}
 
-    std::vector<mac::RunningApplication> apps;
-    std::map<std::string, mac::RunningApplication> appsByPath;
+ProcessSampler::Surroundings ProcessSampler::surroundings() const {
+    Surroundings around;
     for (const mac::RunningApplication& app : mac::Workspace::runningApplications()) {
         if (app.activationPolicy() != mac::ApplicationActivationPolicy::regular || app.isTerminated())
             continue;
-        apps.push_back(app);
         if (app.bundlePath())
-            appsByPath.insert_or_assign(*app.bundlePath(), app);
+            around.appsByPath.insert_or_assign(
+                *app.bundlePath(), AppAt{around.apps.size(), app.processIdentifier(), app.localizedName()});
+        around.apps.push_back(app);
     }
-    const std::map<int32_t, int> windows = windowCounts();
+    around.windows = windowCounts();
+    around.mainRaws = rawProcesses(statistics_, statistics_.mainThreadPids());
+    return around;
+}
 
-    struct Entry {
-        std::string key;
-        std::optional<std::string> bundle;
-        std::string name;
-        std::optional<mac::RunningApplication> app;
-        int32_t mainPID = 0;
-        std::vector<int32_t> pids;
-        std::vector<uint64_t> startTimes;
-        bool exited = true;
-    };
+std::vector<ProcessSampler::Entry> ProcessSampler::measure(std::vector<Raw> raws,
+                                                           const Surroundings& around) {
+    std::map<int32_t, double> share;
+    {
+        std::lock_guard lock(measuring_);
+        const uint64_t time = statistics_.uptimeNanoseconds();
+        const double elapsed = lastTime_ != 0 && time > lastTime_ ? static_cast<double>(time - lastTime_) : 0;
+        if (lastTime_ != 0 && elapsed < minimumStep * 1e9) {
+            // Too short a step to measure: the shares of the last full step stand, and its readings
+            // stay the base of the next one.
+            for (const Raw& r : raws)
+                if (auto s = lastShare_.find(r.pid); s != lastShare_.end())
+                    share.insert(*s);
+        } else {
+            std::map<int32_t, uint64_t> cpuNow;
+            double total = 0;
+            for (const Raw& r : raws) {
+                cpuNow[r.pid] = r.cpuTime;
+                auto old = lastCPU_.find(r.pid);
+                if (elapsed > 0 && old != lastCPU_.end() && old->second <= r.cpuTime) {
+                    const double delta = static_cast<double>(r.cpuTime - old->second);
+                    // A jump of twice the machine's capacity or more is a reused pid, not work.
+                    if (delta < elapsed * cores_ * 2) {
+                        // A thread runs on one processor at a time, whatever the kernel's ticks say.
+                        const double most = std::min<double>(r.threads, cores_) / cores_ * 100;
+                        share[r.pid] = std::min(delta / elapsed / cores_ * 100, most);
+                        total += share[r.pid];
+                    }
+                }
+            }
+            // Together never more than the whole machine.
+            if (total > 100)
+                for (auto& [pid, value] : share)
+                    value *= 100 / total;
+            lastCPU_ = std::move(cpuNow);
+            lastTime_ = time;
+            lastShare_ = share;
+        }
+    }
+
     std::vector<Entry> entries;
     std::map<std::string, size_t> index;
     std::map<int32_t, uint64_t> memory;
@@ -145,36 +174,50 @@ std::vector<ProcessGroup> ProcessSampler::sample(double now) {
         std::string key = bundle ? *bundle : "proc:" + r.name;
         auto [it, added] = index.try_emplace(key, entries.size());
         if (added) {
-            Entry e{key, bundle, r.name, std::nullopt, r.pid, {}, {}, true};
-            if (bundle) {
-                auto app = appsByPath.find(*bundle);
-                if (app != appsByPath.end())
+            Entry e;
+            e.key = std::move(key);
+            e.bundle = bundle;
+            e.name = r.name;
+            e.mainPID = r.pid;
+            if (bundle)
+                if (auto app = around.appsByPath.find(*bundle); app != around.appsByPath.end())
                     e.app = app->second;
-                if (e.app && e.app->localizedName())
-                    e.name = *e.app->localizedName();
-                else
-                    e.name = withoutAppSuffixes(mac::Workspace::displayName(*bundle));
-            }
             entries.push_back(std::move(e));
         }
         Entry& e = entries[it->second];
         e.pids.push_back(r.pid);
         e.startTimes.push_back(r.startTime);
         e.exited = e.exited && r.exited;
-        if (e.app && e.app->processIdentifier() == r.pid)
+        if (e.app && e.app->pid == r.pid)
             e.mainPID = r.pid;
         memory.try_emplace(r.pid, r.memory);
     }
 
-    checkResponding(apps, now);
+    for (Entry& e : entries)
+        for (int32_t pid : e.pids) {
+            if (auto s = share.find(pid); s != share.end())
+                e.cpu += s->second;
+            e.memory += memory[pid];
+            if (e.app)
+                if (auto w = around.windows.find(pid); w != around.windows.end())
+                    e.windows += w->second;
+        }
+    return entries;
+}
+
+std::vector<ProcessGroup> ProcessSampler::finish(std::vector<Entry> entries, const Surroundings& around,
+                                                 double now) {
+    checkResponding(around.apps, now);
 
     std::vector<ProcessGroup> groups;
     groups.reserve(entries.size());
     for (Entry& e : entries) {
         ProcessGroup g;
-        g.key = e.key;
-        g.name = ProcessRows::shownName(e.name);
         if (e.bundle) {
+            if (e.app && e.app->localizedName)
+                e.name = *e.app->localizedName;
+            else
+                e.name = withoutAppSuffixes(mac::Workspace::displayName(*e.bundle));
             auto cached = iconCache_.find(*e.bundle);
             if (cached == iconCache_.end())
                 cached =
@@ -184,21 +227,19 @@ std::vector<ProcessGroup> ProcessSampler::sample(double now) {
                         .first;
             g.icon = cached->second;
         }
-        for (int32_t pid : e.pids) {
-            if (auto s = share.find(pid); s != share.end())
-                g.cpu += s->second;
-            g.memory += memory[pid];
-            if (e.app)
-                if (auto w = windows.find(pid); w != windows.end())
-                    g.windows += w->second;
-        }
+        g.key = std::move(e.key);
+        g.name = ProcessRows::shownName(e.name);
+        g.cpu = e.cpu;
+        g.memory = e.memory;
+        g.windows = e.windows;
         g.pids = std::move(e.pids);
         g.startTimes = std::move(e.startTimes);
         g.mainPID = e.mainPID;
         g.isApp = e.app.has_value();
         g.exited = e.exited;
         g.notResponding = g.isApp && notResponding_.count(g.mainPID) > 0;
-        g.app = std::move(e.app);
+        if (e.app)
+            g.app = around.apps[e.app->index];
         groups.push_back(std::move(g));
     }
     return groups;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <utility>
 
 #include "main/blocks/SidebarColour.h"
 #include "main/core/look/ClosureButton.h"
@@ -308,8 +309,8 @@ void TaskManager::select(Page page) {
     if (page == Page::performance && perfPage_)
         perfPage_->update();
     if (page == Page::processes) {
-        sampleProcesses();
         rebuildRows();
+        refreshProcesses();
     }
     updateTip();
 }
@@ -326,9 +327,11 @@ std::shared_ptr<mac::View> TaskManager::makePerformancePage() {
 }
 
 std::shared_ptr<mac::View> TaskManager::makeStartupPage() {
-    // The latest groups, or a fresh sample that is not kept.
-    startupPage_ = std::make_shared<StartupPage>(
-        groups_.empty() ? processes_.sample(mac::mainLoop().now().sinceEpoch) : groups_, fonts_);
+    // The latest groups; before the first sample the page is built again when it comes back.
+    startupPage_ = std::make_shared<StartupPage>(groups_, fonts_);
+    startupAwaitsGroups_ = groups_.empty() && processSamples_ == 0;
+    if (startupAwaitsGroups_)
+        refreshProcesses();
     return startupPage_;
 }
 
@@ -582,11 +585,34 @@ std::shared_ptr<mac::View> TaskManager::cellFor(const std::string& column, int r
 
 void TaskManager::sampleProcesses() {
     groups_ = processes_.sample(mac::mainLoop().now().sinceEpoch);
+    ++processSamples_;
 }
 
 void TaskManager::refreshProcesses() {
-    sampleProcesses();
+    if (sampling_) {
+        // The sample out now may have read the processes before what asked for this one.
+        resampleWanted_ = true;
+        return;
+    }
+    sampling_ = true;
+    std::weak_ptr<TaskManager*> weak = self_;
+    processes_.sampleAsync(mac::mainLoop().now().sinceEpoch, [weak](std::vector<ProcessGroup> groups) {
+        if (auto self = weak.lock(); self && *self)
+            (*self)->takeProcesses(std::move(groups));
+    });
+}
+
+void TaskManager::takeProcesses(std::vector<ProcessGroup> groups) {
+    sampling_ = false;
+    groups_ = std::move(groups);
+    ++processSamples_;
     rebuildRows();
+    if (std::exchange(startupAwaitsGroups_, false) && page_ == Page::startup && startupPage_)
+        select(Page::startup);
+    if (resampleWanted_) {
+        resampleWanted_ = false;
+        refreshProcesses();
+    }
 }
 
 void TaskManager::rebuildRows() {
@@ -708,12 +734,8 @@ void TaskManager::revealSelected() {
     std::string path;
     if (g->app && g->app->bundlePath())
         path = *g->app->bundlePath();
-    else
-        for (const auto& raw : processes_.rawProcesses())
-            if (raw.pid == g->mainPID) {
-                path = raw.path;
-                break;
-            }
+    else if (auto raws = ProcessSampler::rawProcesses(deps_.processStatistics, {g->mainPID}); !raws.empty())
+        path = raws.front().path;  // only the group's own process is read, not the whole list
     if (!path.empty())
         mac::Workspace::activateFileViewer({path});
 }

@@ -68,8 +68,13 @@ class TaskManager {
     void select(Page page);
     // F5: one refresh of what is on screen, at any speed.
     void refreshNow();
-    // A new process sample and rows, whichever page is shown.
+    // Starts a new process sample, whichever page is shown; its groups and rows replace the
+    // list when the sampler hands them back on the main thread.
     void refreshProcesses();
+    // How many process samples have been handed back so far.
+    int processSamples() const { return processSamples_; }
+    // A process sample is out on the sampler's queue.
+    bool processSampleOut() const { return sampling_; }
     // Ends the selected group: applications are asked to quit (or forced), background processes
     // after the user confirms. The row menu ends the row it was opened on instead.
     void endSelected(bool force) { endGroup(selectedGroup(), force); }
@@ -146,6 +151,7 @@ class TaskManager {
     void startSampling();
     void stopSampling();
     void sampleProcesses();
+    void takeProcesses(std::vector<ProcessGroup> groups);
     void rebuildRows();
     void updateEndButton();
     void endGroup(const ProcessGroup* target, bool force);
@@ -187,6 +193,12 @@ class TaskManager {
     int dockMeterUpdates_ = 0;
     mac::EventMonitor::Token f5Monitor_;
     int ticks_ = 0;
+    int processSamples_ = 0;
+    // A sample is out on the sampler's queue; one more is wanted when it comes back.
+    bool sampling_ = false;
+    bool resampleWanted_ = false;
+    // The Startup apps page was built before any process sample came back.
+    bool startupAwaitsGroups_ = false;
     std::string sortKey_ = "cpu";
     bool sortAscending_ = false;
     std::vector<mac::TimerRef> resampleTimers_;

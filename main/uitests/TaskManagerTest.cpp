@@ -104,7 +104,9 @@ void TaskManagerTest::steps() {
         ops.waitFor(3.0, [&] { return taskManager.window() && taskManager.window()->isVisible(); });
     app_.selfTest.log().check(opensName, opened);
     pause(2.5);
+    const int samples = taskManager.processSamples();
     taskManager.refreshProcesses();
+    ops.waitFor(3.0, [&] { return taskManager.processSamples() > samples; });
     processList();
     tipPlaces();
     if (taskManager.window())

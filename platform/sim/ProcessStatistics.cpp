@@ -152,6 +152,20 @@ class SystemProcessStatistics final : public ProcessStatistics {
     SystemProcessStatistics& operator=(const SystemProcessStatistics&) = delete;
 
     std::vector<int32_t> listAllPids() const override {
+        std::vector<int32_t> pids = otherPids();
+        for (SimApp* app : simulated())
+            pids.push_back(app->pid());
+        return pids;
+    }
+
+    std::vector<int32_t> mainThreadPids() const override {
+        std::vector<int32_t> pids;
+        for (SimApp* app : simulated())
+            pids.push_back(app->pid());
+        return pids;
+    }
+
+    std::vector<int32_t> otherPids() const override {
         std::vector<int32_t> pids;
         if (DIR* dir = ::opendir("/proc")) {
             while (dirent* e = ::readdir(dir)) {
@@ -162,8 +176,6 @@ class SystemProcessStatistics final : public ProcessStatistics {
             }
             ::closedir(dir);
         }
-        for (SimApp* app : simulated())
-            pids.push_back(app->pid());
         return pids;
     }
 

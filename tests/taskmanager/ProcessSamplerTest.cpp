@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -279,6 +280,52 @@ TEST_F(ProcessSamplerTest, CpuSharesHoldOverShortStepsAndStayWithinTheMachine) {
         }
         EXPECT_LE(total, 100 + 1e-9);
     }
+}
+
+// Processes of which some are read on the main thread only; it notes where each list is asked for.
+class SplitFakeProcesses : public FakeProcesses {
+  public:
+    std::vector<int32_t> mainThreadPids() const override {
+        mainListedOn = std::this_thread::get_id();
+        return {90};
+    }
+    std::vector<int32_t> otherPids() const override {
+        otherListedOn = std::this_thread::get_id();
+        return {11, 12};
+    }
+    mutable std::thread::id mainListedOn;
+    mutable std::thread::id otherListedOn;
+};
+
+// The processes are read and grouped on the sampler's queue; the main thread reads only what
+// must be read there, and the finished groups come back through its run loop, or not at all once
+// the sampler is gone.
+TEST_F(ProcessSamplerTest, AnAsyncPassReadsOffTheMainThreadAndHandsBackTheGroups) {
+    SplitFakeProcesses fake;
+    fake.processes = {{11, {}}, {12, {}}, {90, {}}};
+    const std::thread::id mainThread = std::this_thread::get_id();
+    ProcessSampler sampler(fake, 4);
+    std::optional<std::vector<ProcessGroup>> handed;
+    std::thread::id handedOn;
+    sampler.sampleAsync(now(), [&](std::vector<ProcessGroup> groups) {
+        handed = std::move(groups);
+        handedOn = std::this_thread::get_id();
+    });
+    EXPECT_FALSE(handed.has_value()) << "nothing comes back before the run loop turns";
+    ASSERT_TRUE(mac::mainLoop().runUntil([&] { return handed.has_value(); }, 30));
+    EXPECT_EQ(handedOn, mainThread);
+    EXPECT_EQ(fake.mainListedOn, mainThread);
+    EXPECT_NE(fake.otherListedOn, mainThread);
+    for (int32_t pid : {11, 12, 90})
+        EXPECT_NE(withPid(*handed, pid), nullptr) << "pid " << pid;
+
+    bool calledAfterGone = false;
+    {
+        ProcessSampler gone(fake, 4);
+        gone.sampleAsync(now(), [&](std::vector<ProcessGroup>) { calledAfterGone = true; });
+    }
+    mac::mainLoop().runUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(calledAfterGone);
 }
 
 TEST(ProcessSamplerUntrusted, NothingIsProbedWithoutAccessibility) {

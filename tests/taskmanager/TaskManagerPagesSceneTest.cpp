@@ -179,7 +179,7 @@ TEST_F(TaskManagerPagesTest, PausedTagStandsOnTheTitlesBaseline) {
 
 TEST_F(TaskManagerPagesTest, DockMeterWhileMinimisedAndTheTipRetires) {
     tm().show();
-    scene->settle();
+    settleSample();
     EXPECT_TRUE(tm().tipShowing());
     minimise();
     ASSERT_TRUE(tm().window()->isMiniaturized());
@@ -223,7 +223,7 @@ TEST_F(TaskManagerPagesTest, DockMeterWhileMinimisedAndTheTipRetires) {
 
 TEST_F(TaskManagerPagesTest, TipShowsOnPagesButSettingsAndRetiresByItsCloseButtonOrTheFourthOpening) {
     tm().show();
-    scene->settle();
+    settleSample();
     ASSERT_TRUE(tm().tipShowing());
     layout();
     const double full = tm().window()->contentView()->bounds().height();
@@ -268,7 +268,7 @@ TEST_F(TaskManagerPagesTest, TipShowsOnPagesButSettingsAndRetiresByItsCloseButto
     tm().window()->close();
     for (int opening = 1; opening <= 4; ++opening) {
         tm().show();
-        scene->settle();
+        settleSample();
         EXPECT_EQ(tm().tipShowing(), opening <= 3) << opening;
         tm().window()->close();
     }
@@ -276,7 +276,7 @@ TEST_F(TaskManagerPagesTest, TipShowsOnPagesButSettingsAndRetiresByItsCloseButto
 
 TEST_F(TaskManagerPagesTest, TextSizeRebuildsTheWindowScaledFromItsTopLeftCorner) {
     tm().show(TaskPage::settings);
-    scene->settle();
+    settleSample();
     tm().window()->setFrame({200, 250, 900, 600});
     const double top = 850;
     TaskSettingsPage* page = tm().settingsPage();
@@ -324,7 +324,7 @@ TEST_F(TaskManagerPagesTest, TextSizeRebuildsTheWindowScaledFromItsTopLeftCorner
 TEST_F(TaskManagerPagesTest, SettingsControlsActAtOnce) {
     mac::Preferences::standard().set("taskManagerTextScale", 1.1);
     tm().show(TaskPage::settings);
-    scene->settle();
+    settleSample();
     layout();
     TaskSettingsPage* page = tm().settingsPage();
     ASSERT_NE(page, nullptr);
@@ -371,7 +371,7 @@ TEST_F(TaskManagerPagesTest, StartupPageShowsRunningAppsAndProgramsOnTheirPictur
     scene->settle();
 
     tm().show(TaskPage::startup);
-    scene->settle();
+    settleSample();
     StartupPage* page = tm().startupPage();
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->items().size(), 2u);

@@ -35,6 +35,13 @@ class TaskManagerScene : public AppScene {
         const mac::Rect b = view.bounds();
         return onScreen(view, {b.midX(), b.midY()});
     }
+    // Settles, then lets the process sample out on the sampler's queue come back through the
+    // run loop and settles again.
+    void settleSample() {
+        scene->settle();
+        mac::mainLoop().runUntil([this] { return !tm().processSampleOut(); }, 30);
+        scene->settle();
+    }
     void layout() {
         tm().window()->layoutIfNeeded();
         scene->settle();

@@ -81,7 +81,7 @@ class TaskManagerSceneTest : public test::TaskManagerScene {
 
 TEST_F(TaskManagerSceneTest, StatusMenuOpensTheWindowOnProcesses) {
     ASSERT_TRUE(chooseFromStatusMenu("Task Manager…"));
-    scene->settle();
+    settleSample();
     mac::Window* window = tm().window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -133,7 +133,7 @@ TEST_F(TaskManagerSceneTest, TypingFiltersAndHeaderClicksSort) {
     const pid_t b = children.sleeping();
     (void)a, (void)b;
     tm().show();
-    scene->settle();
+    settleSample();
     search(children.sleepName());
     EXPECT_EQ(tm().filter(), children.sleepName());
     EXPECT_EQ(shownNames(), std::vector<std::string>{children.sleepName()});
@@ -163,7 +163,7 @@ TEST_F(TaskManagerSceneTest, RowMenuEndsTheClickedApplicationWithoutAsking) {
     ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
     scene->settle();
     tm().show();
-    scene->settle();
+    settleSample();
     search("TextEdit");
     const int row = rowOf("TextEdit");
     ASSERT_GE(row, 0);
@@ -184,7 +184,7 @@ TEST_F(TaskManagerSceneTest, EndTaskActsOnTheSelectionNotAnEarlierRightClickedRo
     ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
     scene->settle();
     tm().show();
-    scene->settle();
+    settleSample();
     layout();
     scene->click(onScreen(*page().table, {40, mac::TableView::headerHeight / 2}));  // by name
     scene->settle();
@@ -214,7 +214,7 @@ TEST_F(TaskManagerSceneTest, EndingBackgroundProcessesAsksFirst) {
     const pid_t a = children.sleeping();
     const pid_t b = children.sleeping();
     tm().show();
-    scene->settle();
+    settleSample();
     const std::string name = children.sleepName();
     search(name);
     const int row = rowOf(name);
@@ -252,13 +252,29 @@ TEST_F(TaskManagerSceneTest, EndingBackgroundProcessesAsksFirst) {
 // A process that has ended and was not collected yet is shown as exited: greyed, no memory
 // figure, and End task says it has already ended and leaves the row as it was. Its name carries a
 // right-to-left override, shown as an escape so that the name reads as it is written.
+// A process sample leaves the main thread at once; its rows come back through the run loop, and
+// a refresh asked for while one is out is taken after it.
+TEST_F(TaskManagerSceneTest, ProcessSamplesComeBackThroughTheRunLoop) {
+    tm().show();
+    settleSample();
+    const int before = tm().processSamples();
+    tm().refreshProcesses();
+    EXPECT_TRUE(tm().processSampleOut());
+    EXPECT_EQ(tm().processSamples(), before);
+    tm().refreshProcesses();
+    settleSample();
+    EXPECT_EQ(tm().processSamples(), before + 2);
+    EXPECT_FALSE(tm().groups().empty());
+    EXPECT_NE(page().summary->stringValue().find("processes"), std::string::npos);
+}
+
 TEST_F(TaskManagerSceneTest, AnExitedProcessShowsAsExitedAndEndTaskSaysItEnded) {
     const std::string tag = std::to_string(::getpid() % 100000) + "txt";
     const pid_t zombie = children.zombie("zq\u202E" + tag);
     ASSERT_GT(zombie, 0);
     const std::string shown = "zq[U+202E]" + tag;
     tm().show();
-    scene->settle();
+    settleSample();
     search(tag);
     auto exitedRow = [&] {
         const int row = rowOf(shown);
@@ -267,7 +283,7 @@ TEST_F(TaskManagerSceneTest, AnExitedProcessShowsAsExitedAndEndTaskSaysItEnded) 
     test::waitUntil(
         [&] {
             scene->press(f5);
-            scene->settle();
+            settleSample();
             return exitedRow() >= 0;
         },
         30);
@@ -319,7 +335,7 @@ TEST_F(TaskManagerSceneTest, AnExitedProcessShowsAsExitedAndEndTaskSaysItEnded) 
 
 TEST_F(TaskManagerSceneTest, OurOwnGroupCannotBeEnded) {
     tm().show();
-    scene->settle();
+    settleSample();
     search("Corvalen");
     const int row = ownRow();
     ASSERT_GE(row, 0);
@@ -334,7 +350,7 @@ TEST_F(TaskManagerSceneTest, OurOwnGroupCannotBeEnded) {
 
 TEST_F(TaskManagerSceneTest, SamplingFollowsTheSpeedAndStopsWhenClosed) {
     tm().show();
-    scene->settle();
+    settleSample();
     EXPECT_EQ(tm().ticks(), 1);
     scene->wait(3.05);
     EXPECT_EQ(tm().ticks(), 4);  // Normal: every second
@@ -349,13 +365,13 @@ TEST_F(TaskManagerSceneTest, SamplingFollowsTheSpeedAndStopsWhenClosed) {
 
     tm().setUpdateSpeed(UpdateSpeed::paused);
     tm().show();
-    scene->settle();
+    settleSample();
     EXPECT_EQ(tm().ticks(), 5);
     scene->wait(10);
     EXPECT_EQ(tm().ticks(), 5);
     const size_t before = tm().performance().history().size();
     scene->press(f5);
-    scene->settle();
+    settleSample();
     EXPECT_EQ(tm().performance().history().size(), before + 1);
     EXPECT_EQ(tm().ticks(), 5);
 
@@ -365,14 +381,14 @@ TEST_F(TaskManagerSceneTest, SamplingFollowsTheSpeedAndStopsWhenClosed) {
     scene->settle();
     ASSERT_TRUE(other->isKeyWindow());
     scene->press(f5);
-    scene->settle();
+    settleSample();
     EXPECT_EQ(tm().performance().history().size(), before + 1);
     other->close();
 }
 
 TEST_F(TaskManagerSceneTest, AppearanceChangesRebuildThePageKeepingItsState) {
     tm().show();
-    scene->settle();
+    settleSample();
     search("Corv");
     scene->click(rowPoint(ownRow()));
     scene->settle();
@@ -396,7 +412,7 @@ TEST_F(TaskManagerSceneTest, PicturesInLightAndDark) {
     ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
     scene->settle();
     tm().show();
-    scene->settle();
+    settleSample();
     scene->wait(9);
     bool flagged = false;
     for (const auto& g : tm().groups())
