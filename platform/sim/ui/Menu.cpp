@@ -205,11 +205,11 @@ void Menu::setOpenObserver(OpenObserver observer) {
 namespace sim {
 
 void ModalScript::chooseMenuItem(const std::string& title) {
-    answerMenu([title](Menu& menu) -> MenuItem* {
+    answerMenu([title](mac::Menu& menu) -> mac::MenuItem* {
         // Depth first through submenus, as the user would follow them.
-        std::vector<Menu*> stack{&menu};
+        std::vector<mac::Menu*> stack{&menu};
         while (!stack.empty()) {
-            Menu* m = stack.back();
+            mac::Menu* m = stack.back();
             stack.pop_back();
             for (auto& item : m->items()) {
                 if (item->title() == title && !item->submenu())

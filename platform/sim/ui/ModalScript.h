@@ -31,7 +31,7 @@ class ModalScript {
     static void choosePaths(std::vector<std::string> paths);
     static void cancelPanel();
 
-    using MenuAnswer = std::function<MenuItem*(Menu&)>;
+    using MenuAnswer = std::function<mac::MenuItem*(mac::Menu&)>;
     // Chooses from the next menu that opens: the item the answer returns, or nothing.
     static void answerMenu(MenuAnswer answer);
     static void chooseMenuItem(const std::string& title);
