@@ -620,29 +620,80 @@ Rect Finder::contentArea(uint32_t window) const {
     return {sidebarWidth, toolbarBottom, w->frame.width() - sidebarWidth, side.height()};
 }
 
+Rect Finder::itemsArea(uint32_t window) const {
+    const FinderBrowser* b = browser(window);
+    Rect area = contentArea(window);
+    if (b && b->view == FinderViewStyle::list)
+        return {area.minX(), area.minY() + listHeaderHeight, area.width(),
+                std::max(0.0, area.height() - listHeaderHeight)};
+    return area;
+}
+
+double Finder::maxScroll(uint32_t window) const {
+    const FinderBrowser* b = browser(window);
+    if (!b || b->items().empty())
+        return 0;
+    const Rect area = itemsArea(window);
+    double height;
+    if (b->view == FinderViewStyle::list) {
+        height = double(b->items().size()) * listRowHeight;
+    } else {
+        const size_t columns = size_t(std::max(1, static_cast<int>((area.width() - 20) / iconCell.width)));
+        height = 20 + double((b->items().size() + columns - 1) / columns) * iconCell.height;
+    }
+    return std::max(0.0, height - area.height());
+}
+
+double Finder::scrollOffset(uint32_t window) const {
+    const FinderBrowser* b = browser(window);
+    return b ? std::clamp(b->scrollY, 0.0, maxScroll(window)) : 0;
+}
+
 Rect Finder::itemFrame(uint32_t window, size_t index) const {
     const FinderBrowser* b = browser(window);
     if (!b || index >= b->items().size())
         return {};
-    Rect area = contentArea(window);
-    if (b->view == FinderViewStyle::list) {
-        return {area.minX(), area.minY() + listHeaderHeight + index * listRowHeight, area.width(),
-                listRowHeight};
-    }
+    Rect area = itemsArea(window);
+    const double scroll = scrollOffset(window);
+    if (b->view == FinderViewStyle::list)
+        return {area.minX(), area.minY() + index * listRowHeight - scroll, area.width(), listRowHeight};
     int columns = std::max(1, static_cast<int>((area.width() - 20) / iconCell.width));
     int column = static_cast<int>(index) % columns, row = static_cast<int>(index) / columns;
-    return {area.minX() + 10 + column * iconCell.width, area.minY() + 10 + row * iconCell.height,
+    return {area.minX() + 10 + column * iconCell.width, area.minY() + 10 + row * iconCell.height - scroll,
             iconCell.width, iconCell.height};
+}
+
+bool Finder::itemShown(uint32_t window, size_t index) const {
+    const Rect r = itemFrame(window, index), area = itemsArea(window);
+    return !r.isEmpty() && r.minY() >= area.minY() - 0.5 && r.maxY() <= area.maxY() + 0.5;
+}
+
+void Finder::scrollEvent(uint32_t window, Point, const Event& event) {
+    FinderBrowser* b = browser(window);
+    if (!b)
+        return;
+    // A positive delta shows what is above, as the content follows the fingers.
+    double points = event.doubleValue(EventField::scrollPointDeltaAxis1);
+    if (points == 0)
+        points = double(event.integerValue(EventField::scrollDeltaAxis1)) * listRowHeight;
+    const double before = scrollOffset(window);
+    b->scrollY = std::clamp(before - points, 0.0, maxScroll(window));
+    if (b->scrollY != before)
+        desktop().windowServer().contentChanged(window);
 }
 
 std::optional<size_t> Finder::itemAt(uint32_t window, Point local) const {
     const FinderBrowser* b = browser(window);
     if (!b)
         return std::nullopt;
-    Rect area = contentArea(window);
+    const Rect area = itemsArea(window);
+    if (!area.contains(local))
+        return std::nullopt;
     for (size_t i = 0; i < b->items().size(); ++i) {
         Rect r = itemFrame(window, i);
-        if (r.maxY() > area.maxY())
+        if (r.maxY() <= area.minY())
+            continue;
+        if (r.minY() >= area.maxY())
             break;
         if (b->view == FinderViewStyle::list) {
             // Only the name column counts in a list, as in Finder.
@@ -685,9 +736,16 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
         text(cr, "Name", area.minX() + 28, area.minY() + dy + listHeaderHeight / 2, 200, 11, 0x666666, false,
              true);
     }
+    // The items scroll under the list's header, clipped to where they show.
+    const Rect items = itemsArea(window);
+    cairo_save(cr);
+    cairo_rectangle(cr, items.minX(), items.minY() + dy, items.width(), items.height());
+    cairo_clip(cr);
     for (size_t i = 0; i < b->items().size(); ++i) {
         Rect r = itemFrame(window, i);
-        if (r.maxY() > area.maxY())
+        if (r.maxY() <= items.minY())
+            continue;
+        if (r.minY() >= items.maxY())
             break;
         const auto& item = b->items()[i];
         bool selected =
@@ -720,6 +778,7 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
                 text(cr, label, r.minX() + 4, r.minY() + dy + 70, r.width() - 8, 11, 0x222222, true);
         }
     }
+    cairo_restore(cr);
     double barY = h - bars;
     if (settings_.showPathbar) {
         fillRect(cr, 0, barY, w, barHeight, 0xF0F0F0);
