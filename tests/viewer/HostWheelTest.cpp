@@ -102,16 +102,8 @@ TEST_F(HostWheelTest, NaturalScrollingTimesTheWheelFixTimesTheDirection) {
                            [s] { return s->maxScroll(); },
                            [s](double y) { s->scrollTo(y); }});
     }
-    // Corvalen's Settings › Windows, a page taller than its window.
-    {
-        app.settings.show(cv::SettingsSection::windows);
-        scene->settle();
-        mac::Window& w = *app.settings.window();
-        w.layoutIfNeeded();
-        scene->settle();
-        mac::ScrollView* page = app.settings.pageScroll();
-        ASSERT_NE(page, nullptr);
-        ASSERT_NE(page->documentView(), nullptr);
+    // A scroll view of one of Corvalen's windows.
+    auto toolkitTarget = [&](const char* name, mac::Window& w, mac::ScrollView* page) {
         const uint32_t number = desktop.hostWindows().serverNumber(w);
         const mac::Rect frame = desktop.windowServer().window(number)->frame;
         const mac::Rect r = page->convertTo(page->bounds(), nullptr);
@@ -132,7 +124,38 @@ TEST_F(HostWheelTest, NaturalScrollingTimesTheWheelFixTimesTheDirection) {
                 to = std::nextafter(0.0, 1.0);
             page->scrollTo({0, to});
         };
-        targets.push_back({"Settings › Windows", number, at, position, limit, scrollTo});
+        targets.push_back({name, number, at, position, limit, scrollTo});
+    };
+    // Corvalen's Settings › Windows, a page taller than its window.
+    {
+        app.settings.show(cv::SettingsSection::windows);
+        scene->settle();
+        mac::Window& w = *app.settings.window();
+        w.layoutIfNeeded();
+        scene->settle();
+        mac::ScrollView* page = app.settings.pageScroll();
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->documentView(), nullptr);
+        toolkitTarget("Settings › Windows", w, page);
+    }
+    // The Task Manager's list of this machine's processes, in a window made short.
+    {
+        app.taskManager.show();
+        scene->wait(3);
+        mac::Window& w = *app.taskManager.window();
+        // Among the others, not kept above them, so that each target can come to the front.
+        w.setLevel(mac::WindowLevel::normal);
+        w.setContentSize({w.contentRectForFrame(w.frame()).width(), 260});
+        w.layoutIfNeeded();
+        scene->settle();
+        mac::ScrollView* list = nullptr;
+        for (mac::View* v : mac::allViews(w.contentView()))
+            if (auto* s = dynamic_cast<mac::ScrollView*>(v);
+                s && s->documentView() &&
+                (!list || s->documentView()->frame().height() > list->documentView()->frame().height()))
+                list = s;
+        ASSERT_NE(list, nullptr);
+        toolkitTarget("the Task Manager", w, list);
     }
     for (const WheelTarget& t : targets)
         ASSERT_GT(t.limit(), 40) << t.name << " must be able to scroll";
