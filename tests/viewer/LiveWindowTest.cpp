@@ -553,6 +553,58 @@ TEST_F(LiveWindowTest, APersonPlacesTheCaretSelectsPastesAndQuitsSystemSettings)
     EXPECT_TRUE(waitFor([&] { return windowShowsPicture(); }, 20));
 }
 
+// Minimised with its yellow button and restored from the Dock with real clicks, TextEdit's and
+// Finder's windows show the pixels they showed before, and the window shows the renderer's full
+// picture of the Dock and the desktop.
+TEST_F(LiveWindowTest, MinimisedWindowsComeBackFromTheDockAsTheyWent) {
+    startRunner();
+    struct Case {
+        const char* owner;
+        double titleX;  // where along its title bar nothing covers it
+    };
+    const json textEdit = frameOf("TextEdit"), finder = frameOf("Finder");
+    ASSERT_TRUE(textEdit.is_array() && finder.is_array()) << report().dump();
+    const Case cases[] = {{"TextEdit", textEdit[0].get<double>() + 150},
+                          {"Finder", finder[0].get<double>() + finder[2].get<double>() - 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner);
+        const json frame = frameOf(c.owner);
+        ASSERT_TRUE(frame.is_array());
+        click(c.titleX, frame[1].get<double>() + 14);
+        ASSERT_TRUE(waitFor([&] { return report().value("frontmost", "") == c.owner; }, 10))
+            << report().dump();
+        moveTo(20, 700);
+        ASSERT_TRUE(waitFor([&] { return windowShowsPicture(); }, 20));
+        cairo_surface_t* before = picture();
+        ASSERT_NE(before, nullptr);
+
+        // The yellow button, then the Dock's last tile: the minimised window.
+        click(frame[0].get<double>() + 33, frame[1].get<double>() + 14);
+        ASSERT_TRUE(waitFor([&] { return frameOf(c.owner).is_null(); }, 10)) << report().dump();
+        json dock;
+        const json r = report();
+        for (const auto& w : r["windows"])
+            if (w["owner"] == "Dock" && w["title"] == "Dock")
+                dock = w["frame"];
+        ASSERT_TRUE(dock.is_array()) << r.dump();
+        click(dock[0].get<double>() + dock[2].get<double>() - 35,
+              dock[1].get<double>() + dock[3].get<double>() / 2);
+        ASSERT_TRUE(waitFor([&] { return frameOf(c.owner) == frame; }, 10)) << report().dump();
+        moveTo(20, 700);
+        EXPECT_TRUE(waitFor([&] { return windowShowsPicture(); }, 20));
+        cairo_surface_t* after = picture();
+        ASSERT_NE(after, nullptr);
+        int differing = 0;
+        for (double y = frame[1].get<double>(); y < frame[1].get<double>() + frame[3].get<double>(); y += 1)
+            for (double x = frame[0].get<double>(); x < frame[0].get<double>() + frame[2].get<double>();
+                 x += 1)
+                differing += pixelAt(before, x, y) != pixelAt(after, x, y);
+        EXPECT_LT(differing, 40);
+        cairo_surface_destroy(before);
+        cairo_surface_destroy(after);
+    }
+}
+
 TEST_F(LiveWindowTest, ADisplayThatGoesAwayEndsTheRunnerWithItsSettingsIntact) {
     startRunner();
     xvfb_.reset();  // the X server is killed
