@@ -605,6 +605,76 @@ TEST_F(LiveWindowTest, MinimisedWindowsComeBackFromTheDockAsTheyWent) {
     }
 }
 
+// A right click in Finder's window opens its context menu; resting the real pointer on "New ›"
+// opens the submenu beside it, and a click on its first item makes a file in the folder shown.
+TEST_F(LiveWindowTest, NewOpensOnHoverAndMakesTheFile) {
+    startRunner();
+    const json frame = frameOf("Finder");
+    ASSERT_TRUE(frame.is_array()) << report().dump();
+    const fs::path folder = home_ / "Documents";
+    auto entries = [&] {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    const size_t before = entries().size();
+    // Finder's menus: its windows above the normal layer, front first.
+    auto menus = [&] {
+        std::vector<json> out;
+        const json r = report();
+        for (const auto& w : r["windows"])
+            if (w["owner"] == "Finder" && w["layer"].get<int>() > 0)
+                out.push_back(w["frame"]);
+        return out;
+    };
+    // The empty lower right of its content area, where nothing covers it. Corvalen's items join
+    // the menu once its Finder extension runs: until then the menu is opened again.
+    json rows;
+    auto hasNew = [&] {
+        return std::any_of(rows.begin(), rows.end(),
+                           [](const json& r) { return r.value("title", "") == "New"; });
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!menus().empty()) {
+                xdotool({"key", "Escape"});
+                waitFor([&] { return menus().empty(); }, 5);
+            }
+            click(frame[0].get<double>() + frame[2].get<double>() - 60,
+                  frame[1].get<double>() + frame[3].get<double>() - 60, 3);
+            if (!waitFor([&] { return menus().size() == 1; }, 5))
+                return false;
+            rows = report()["contextMenu"];
+            return hasNew();
+        },
+        60))
+        << rows.dump();
+    const json menu = menus().front();
+    // Rows are 22 points high below a 4-point margin; the pointer rests on "New".
+    const auto at =
+        std::find_if(rows.begin(), rows.end(), [](const json& r) { return r.value("title", "") == "New"; });
+    const double row = double(at - rows.begin());
+    ASSERT_FALSE((*at)["submenu"].empty()) << rows.dump();
+    moveTo(menu[0].get<double>() + 60, menu[1].get<double>() + 4 + 22 * row + 11);
+    ASSERT_TRUE(waitFor([&] { return menus().size() == 2; }, 10)) << report().dump();
+    json submenu;
+    for (const json& m : menus())
+        if (m != menu)
+            submenu = m;
+    ASSERT_TRUE(submenu.is_array());
+    // Both on the screen, the submenu beside the menu: on its left here at the screen's right edge.
+    EXPECT_LE(menu[0].get<double>() + menu[2].get<double>(), 1440);
+    EXPECT_LE(submenu[0].get<double>() + submenu[2].get<double>(), menu[0].get<double>() + 1);
+    click(submenu[0].get<double>() + 60, submenu[1].get<double>() + 4 + 11);
+    EXPECT_TRUE(waitFor([&] { return entries().size() == before + 1; }, 10))
+        << rows.dump() << "\n"
+        << report().dump() << "\n"
+        << fileText(temp_.root() / "runner.log");
+    EXPECT_TRUE(waitFor([&] { return menus().empty(); }, 10));
+}
+
 TEST_F(LiveWindowTest, ADisplayThatGoesAwayEndsTheRunnerWithItsSettingsIntact) {
     startRunner();
     xvfb_.reset();  // the X server is killed

@@ -1516,7 +1516,17 @@ void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
         items.push_back({"", nullptr, {}, true});
         items.insert(items.end(), extra.begin(), extra.end());
     }
-    WindowSpec spec = menuSpec({at.x + 2, at.y + 2, 220, 8 + 22.0 * items.size()});
+    // The menu opens below and right of the pointer, or left and above it where the screen ends.
+    Rect frame{at.x + 2, at.y + 2, 220, 8 + 22.0 * items.size()};
+    const auto& ws = desktop().windowServer();
+    if (const SimScreen* screen = desktop().screen(ws.displayFor({at.x, at.y, 1, 1}))) {
+        if (frame.maxX() > screen->frame.maxX())
+            frame.origin.x = at.x - 2 - frame.width();
+        if (frame.maxY() > screen->frame.maxY())
+            frame.origin.y =
+                std::max(screen->frame.minY() + Desktop::menuBarHeight, at.y - 2 - frame.height());
+    }
+    WindowSpec spec = menuSpec(frame);
     spec.painter = [this](cairo_t* cr, double w, double h) {
         if (menu_)
             paintMenu(cr, w, h, menu_->items, menu_->hovered ? menu_->hovered : menu_->openSubmenu);
@@ -1561,8 +1571,13 @@ void Finder::openSubmenu(size_t index) {
     const SimWindow* parent = desktop().windowServer().window(menu_->window);
     if (!parent)
         return;
-    WindowSpec spec = menuSpec({parent->frame.maxX(), parent->frame.minY() + 22.0 * index, 220,
-                                8 + 22.0 * menu_->items[index].submenu.size()});
+    // Beside the menu on its right, or on its left where the screen ends.
+    Rect frame{parent->frame.maxX(), parent->frame.minY() + 22.0 * index, 220,
+               8 + 22.0 * menu_->items[index].submenu.size()};
+    if (const SimScreen* screen = desktop().screen(desktop().windowServer().displayFor(parent->frame));
+        screen && frame.maxX() > screen->frame.maxX())
+        frame.origin.x = parent->frame.minX() - frame.width();
+    WindowSpec spec = menuSpec(frame);
     spec.painter = [this](cairo_t* cr, double w, double h) {
         if (menu_ && menu_->openSubmenu && *menu_->openSubmenu < menu_->items.size())
             paintMenu(cr, w, h, menu_->items[*menu_->openSubmenu].submenu, menu_->submenuHovered);
