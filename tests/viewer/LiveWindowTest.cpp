@@ -519,6 +519,9 @@ TEST_F(LiveWindowTest, APersonPlacesTheCaretSelectsPastesAndQuitsSystemSettings)
             break;
         }
     }
+    // A click well away first, so that the double click does not count on from the last search
+    // click.
+    click(left + 5, lineY + 16 * 5);
     moveTo(inWord, lineY);
     xdotool({"click", "--repeat", "2", "--delay", "40", "1"});
     std::string word;
