@@ -11,6 +11,7 @@
 #include "platform/Cursor.h"
 #include "platform/Geometry.h"
 #include "platform/Screens.h"
+#include "platform/sim/CaretBlink.h"
 #include "platform/sim/HidSystem.h"
 #include "platform/sim/SimApp.h"
 #include "platform/sim/WindowServer.h"
@@ -73,6 +74,8 @@ class Desktop {
 
     WindowServer& windowServer() { return windowServer_; }
     HidSystem& hid() { return hid_; }
+    // The insertion point's blink, which the live screen drives.
+    CaretBlink& caretBlink() { return caretBlink_; }
     Permissions& permissions() { return permissions_; }
     // Told after the user changed a permission in System Settings.
     uint64_t addPermissionObserver(std::function<void()> observer);
@@ -183,6 +186,7 @@ class Desktop {
     std::vector<int32_t> activationOrder_;
     std::optional<int32_t> keyFocusOverride_;
     Permissions permissions_;
+    CaretBlink caretBlink_;
     std::map<uint64_t, std::function<void()>> permissionObservers_;
     WindowServer windowServer_;
     HidSystem hid_;

@@ -29,6 +29,12 @@ class TextEditing {
     void setText(std::string text);
     Range selection() const { return selection_; }
     void setSelection(Range r);
+    // Selects from `anchor` to `caret` (either way round): the caret is the end that the
+    // Shift-arrow keys move next.
+    void select(size_t anchor, size_t caret);
+    // The moving end of the selection.
+    size_t caret() const { return selection_.location == anchor_ ? selection_.end() : selection_.location; }
+    size_t anchor() const { return anchor_; }
     std::string selectedText() const;
 
     // Typing and the editing keys. Answers whether the key was taken; `changed` tells whether

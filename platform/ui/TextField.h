@@ -118,6 +118,8 @@ class TextField : public Control {
     bool keyDown(const KeyEvent& e) override;
     bool performStandardAction(StandardAction action) override;
     void mouseDown(const MouseEvent& e) override;
+    // A drag from a click extends the selection by characters, or by words after a double click.
+    void mouseDragged(const MouseEvent& e) override;
     void resetCursorRects() override;
 
     bool isAccessibilityElement() const override;
@@ -155,6 +157,10 @@ class TextField : public Control {
     bool selecting_ = false;
     std::function<void(TextField&)> onTextChange_;
     CommandHandler onCommand_;
+    // The unit the last press selected by (1: characters, 2: words, 3: all) and what it selected.
+    int pressUnit_ = 1;
+    size_t pressFrom_ = 0;
+    size_t pressTo_ = 0;
 };
 
 }  // namespace mac

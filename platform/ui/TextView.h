@@ -63,7 +63,19 @@ class TextView : public Control {
     bool acceptsFirstResponder() const override { return true; }
     bool keyDown(const KeyEvent& e) override;
     bool performStandardAction(StandardAction action) override;
-    void mouseDown(const MouseEvent& e) override {}
+    // A click puts the insertion point at the nearest character, Shift+click extends the
+    // selection, a double click selects a word and a triple click a line; a drag then extends by
+    // the same unit.
+    void mouseDown(const MouseEvent& e) override;
+    void mouseDragged(const MouseEvent& e) override;
+    // The character offset nearest a point of the view, and the insertion point's rectangle at an
+    // offset, in the view's coordinates.
+    size_t characterIndexAt(Point p) const;
+    Rect caretRect(size_t index) const;
+    // Scrolls the enclosing scroll view the least that shows the insertion point.
+    void scrollCaretToVisible();
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
     void resetCursorRects() override { addCursorRect(bounds(), CursorShape::iBeam); }
     std::string accessibilityRole() const override { return Role::textArea; }
     std::string accessibilityValue() const override { return editor_.text(); }
@@ -78,8 +90,16 @@ class TextView : public Control {
     Color background_ = Color::textBackground();
     std::function<void(TextView&)> onChange_;
     std::function<void(TextView&)> onSelectionChange_;
-    // Tells the selection listener when the selection is no longer `before`.
+    // Tells the selection listener when the selection is no longer `before`, and keeps the
+    // insertion point in view.
     void reportSelection(TextEditing::Range before);
+    // Where the text is laid out.
+    Rect textRect() const;
+    // The unit a mouse press selects by (1: characters, 2: words, 3: lines) and the range it first
+    // selected, which a drag keeps.
+    int pressUnit_ = 1;
+    size_t pressFrom_ = 0;
+    size_t pressTo_ = 0;
 };
 
 }  // namespace mac

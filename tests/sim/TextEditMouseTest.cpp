@@ -141,6 +141,21 @@ TEST_F(TextEditMouseTest, EveryChangeRedrawsAtOnce) {
                      if (item.title == "Paste")
                          item.action();
          }},
+        {"Accessibility pressing Edit › Paste in the menu bar",
+         [](TextEditMouseTest& t) {
+             const AXElement bar =
+                 AXElement::application(t.app->pid()).get<AXElement>("AXMenuBar").value_or(AXElement());
+             bool pressed = false;
+             for (const AXElement& top :
+                  bar.get<std::vector<AXElement>>("AXChildren").value_or(std::vector<AXElement>{}))
+                 for (const AXElement& menu :
+                      top.get<std::vector<AXElement>>("AXChildren").value_or(std::vector<AXElement>{}))
+                     for (const AXElement& item :
+                          menu.get<std::vector<AXElement>>("AXChildren").value_or(std::vector<AXElement>{}))
+                         if (!pressed && item.get<std::string>("AXTitle") == "Paste")
+                             pressed = item.performAction("AXPress") == AXError::success;
+             EXPECT_TRUE(pressed);
+         }},
         {"Accessibility's selected range",
          [](TextEditMouseTest& t) {
              AXElement text = AXElement::application(t.app->pid())

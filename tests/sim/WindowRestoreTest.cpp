@@ -15,6 +15,7 @@
 #include "platform/sim/SimHome.h"
 #include "platform/sim/apps/Dock.h"
 #include "platform/sim/apps/Finder.h"
+#include "platform/sim/apps/SystemSettings.h"
 #include "platform/sim/apps/TextEdit.h"
 
 using namespace mac;
@@ -337,6 +338,94 @@ TEST_F(WindowRestoreScene, TheDockFollowsItsItems) {
     EXPECT_TRUE(allInside());
     EXPECT_EQ(frameOf(dock->dockWindow()).width(), startWidth);
     EXPECT_EQ(differing(partial(), full(), {0, 0, 1440, 900}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The picture kept from damage reports alone equals a full repaint after every step of a
+// sequence that scrolls, edits and selects in Finder, TextEdit and System Settings.
+TEST_F(WindowRestoreScene, IncrementalRepaintsMatchAFullRepaintAfterScrollingAndEditing) {
+    const std::filesystem::path folder = home.home().documents() / "Many";
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 60; ++i)
+        std::ofstream(folder / ("item " + std::to_string(100 + i) + ".txt")) << i;
+    const std::filesystem::path note = home.home().documents() / "note.txt";
+    {
+        std::ofstream out(note);
+        for (int i = 0; i < 80; ++i)
+            out << "row " << i << " of the note\n";
+    }
+    uint32_t browser = 0, document = 0;
+    TextEdit* editor = nullptr;
+    sim::SystemSettings* settings = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"Finder shows a long folder as a list",
+         [&] {
+             browser = finder->openFolder(folder);
+             finder->browser(browser)->view = sim::FinderViewStyle::list;
+             scene.windows().setFrame(browser, {80, 80, 560, 400});
+             scene.windows().contentChanged(browser);
+         }},
+        {"the wheel scrolls its list",
+         [&] {
+             scene.scrollLines({360, 300}, -4);
+         }},
+        {"and back up a little",
+         [&] {
+             scene.scrollLines({360, 300}, 2);
+         }},
+        {"an item is clicked",
+         [&] {
+             clickAt(browser, {240, 200});
+         }},
+        {"TextEdit opens a long note",
+         [&] {
+             editor = &scene.launch<TextEdit>();
+             ASSERT_TRUE(editor->openDocument(note.string()));
+             scene.settle();
+             document = scene.windows().windowsOf(editor->pid()).at(0);
+             scene.windows().setFrame(document, {500, 120, 520, 420});
+         }},
+        {"a click places the caret",
+         [&] {
+             clickAt(document, {120, 100});
+         }},
+        {"typing", [&] { scene.type("abc"); }},
+        {"Shift+Down selects", [&] { scene.press(KeyCode::down, EventFlag::shift); }},
+        {"the wheel scrolls the note",
+         [&] {
+             scene.scrollLines({760, 330}, -6);
+         }},
+        {"Command+Down moves to the end", [&] { scene.press(KeyCode::down, EventFlag::command); }},
+        {"System Settings in a short window",
+         [&] {
+             settings = &scene.launch<sim::SystemSettings>();
+             settings->showPane(sim::SystemSettings::Pane::desktopAndDock);
+             scene.windows().setFrame(settings->window(), {300, 520, 715, 240});
+         }},
+        {"the wheel scrolls its pane",
+         [&] {
+             scene.scrollLines({700, 660}, -3);
+         }},
+        {"Finder comes forward again",
+         [&] {
+             clickAt(browser, {300, 14});
+         }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        scene.settle();
+        EXPECT_EQ(differing(partial(), full(), {0, 0, 1440, 900}), 0);
+    }
+    EXPECT_GT(finder->scrollOffset(browser), 0);
+    EXPECT_GT(settings->scrollOffset(), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/ui/StatusItem.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
 namespace mac {
@@ -157,6 +158,28 @@ TEST_F(InteractionTest, ClicksInATextFieldPlaceTheCaretAndSelect) {
              press(at(13), 1, EventFlag::shift);
          },
          {2, 11}},
+        {"a drag selects from the press to the pointer",
+         [&] {
+             window->sendMouseEvent({MouseEventType::leftDown, at(6), 1});
+             window->sendMouseEvent({MouseEventType::leftDragged, at(9), 1});
+             window->sendMouseEvent({MouseEventType::leftDragged, at(13), 1});
+             window->sendMouseEvent({MouseEventType::leftUp, at(13), 1});
+         },
+         {6, 7}},
+        {"a drag to the left selects back to the pointer",
+         [&] {
+             window->sendMouseEvent({MouseEventType::leftDown, at(13), 1});
+             window->sendMouseEvent({MouseEventType::leftDragged, at(2), 1});
+             window->sendMouseEvent({MouseEventType::leftUp, at(2), 1});
+         },
+         {2, 11}},
+        {"a drag after a double click extends by words",
+         [&] {
+             window->sendMouseEvent({MouseEventType::leftDown, at(1), 2});
+             window->sendMouseEvent({MouseEventType::leftDragged, at(7), 2});
+             window->sendMouseEvent({MouseEventType::leftUp, at(7), 2});
+         },
+         {0, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +187,123 @@ TEST_F(InteractionTest, ClicksInATextFieldPlaceTheCaretAndSelect) {
         ASSERT_TRUE(field->isEditing());
         EXPECT_EQ(field->editor().selection(), c.want);
     }
+}
+
+// The toolkit's text view answers the mouse as a text field does, over several lines: a click
+// places the insertion point at the nearest character, a drag selects, double and triple clicks
+// select a word and a line, Shift+click extends, and what is typed next goes where it shows.
+TEST_F(InteractionTest, ClicksAndDragsInATextViewPlaceTheCaretAndSelect) {
+    const std::string text = "alpha beta\ngamma delta\nepsilon";
+    auto view = make<TextView>(Rect{10, 10, 280, 120});
+    view->setString(text);
+    root->addSubview(view);
+    window->makeFirstResponder(view.get());
+    // The middle of the character that starts at `byte`, in the window, found through the view's
+    // own layout; `far` is well right of the line's end.
+    auto at = [&](size_t byte, double far = 0) {
+        const Rect a = view->caretRect(byte), b = view->caretRect(byte + 1);
+        const Point p =
+            far > 0 ? Point{a.minX() + far, a.midY()} : Point{(a.minX() + b.minX()) / 2 - 0.5, a.midY()};
+        return view->convertTo(Rect{p, {0, 0}}, nullptr).origin;
+    };
+    auto down = [&](Point p, int clicks, uint64_t flags = 0) {
+        window->sendMouseEvent({MouseEventType::leftDown, p, clicks, flags});
+    };
+    auto up = [&](Point p, int clicks) { window->sendMouseEvent({MouseEventType::leftUp, p, clicks}); };
+    auto drag = [&](Point p, int clicks) {
+        window->sendMouseEvent({MouseEventType::leftDragged, p, clicks});
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        TextEditing::Range want;
+    };
+    const Case cases[] = {
+        {"a click in 'e' of beta", [&] { down(at(7), 1), up(at(7), 1); }, {7, 0}},
+        {"a click in the second line", [&] { down(at(13), 1), up(at(13), 1); }, {13, 0}},
+        {"a click right of a line's end goes to its end",
+         [&] { down(at(2, 250), 1), up(at(2, 250), 1); },
+         {10, 0}},
+        {"a double click selects the word", [&] { down(at(19), 2), up(at(19), 2); }, {17, 5}},
+        {"a triple click selects the line with its break", [&] { down(at(13), 3), up(at(13), 3); }, {11, 12}},
+        {"Shift+click extends from the caret",
+         [&] {
+             down(at(2), 1), up(at(2), 1);
+             down(at(13), 1, EventFlag::shift), up(at(13), 1);
+         },
+         {2, 11}},
+        {"a drag across a line break selects",
+         [&] {
+             down(at(6), 1);
+             drag(at(9), 1);
+             drag(at(14), 1);
+             up(at(14), 1);
+         },
+         {6, 8}},
+        {"a drag after a double click extends by words",
+         [&] {
+             down(at(7), 2);
+             drag(at(13), 2);
+             up(at(13), 2);
+         },
+         {6, 10}},
+        {"a drag up after a triple click keeps the line it began on",
+         [&] {
+             down(at(13), 3);
+             drag(at(2), 3);
+             up(at(2), 3);
+         },
+         {0, 23}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_EQ(view->selectedRange(), c.want);
+    }
+    // Click in the second line, Shift+Right, type: the character clicked is the one replaced.
+    down(at(12), 1), up(at(12), 1);
+    window->sendKeyEvent({true, KeyCode::right, "", "", ModifierFlag::shift});
+    window->sendKeyEvent({true, 0, "Q", "Q", 0});
+    EXPECT_EQ(view->string(), "alpha beta\ngQmma delta\nepsilon");
+    // Shift+Left after a backward Shift+click moves the caret end, at the clicked point.
+    down(at(20), 1), up(at(20), 1);
+    down(at(14), 1, EventFlag::shift), up(at(14), 1);
+    window->sendKeyEvent({true, KeyCode::left, "", "", ModifierFlag::shift});
+    EXPECT_EQ(view->selectedRange(), (TextEditing::Range{13, 7}));
+}
+
+// The enclosing scroll view follows the insertion point as keys move it.
+TEST_F(InteractionTest, ATextViewKeepsTheCaretInView) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    auto scroll = make<ScrollView>(Rect{10, 10, 200, 100});
+    auto view = make<TextView>(Rect{0, 0, 200, 0});
+    view->setString(text);
+    view->setFrameSize({200, view->heightForWidth(200)});
+    scroll->setDocumentView(view);
+    root->addSubview(scroll);
+    scroll->layout();
+    scroll->scrollTo({0, 0});
+    window->makeFirstResponder(view.get());
+    auto caretShows = [&] {
+        const Rect caret = view->caretRect(view->editor().caret());
+        const Rect visible = scroll->documentVisibleRect();
+        return caret.minY() >= visible.minY() - 0.5 && caret.maxY() <= visible.maxY() + 0.5;
+    };
+    window->sendKeyEvent({true, KeyCode::up, "", "", ModifierFlag::command});
+    EXPECT_EQ(view->selectedRange(), (TextEditing::Range{0, 0}));
+    EXPECT_TRUE(caretShows());
+    const Point top = scroll->scrollPosition();
+    window->sendKeyEvent({true, KeyCode::down, "", "", ModifierFlag::command});
+    EXPECT_TRUE(caretShows());
+    EXPECT_NE(scroll->scrollPosition(), top);
+    for (int i = 0; i < 20; ++i)
+        window->sendKeyEvent({true, KeyCode::up, "", "", 0});
+    EXPECT_TRUE(caretShows());
+    window->sendKeyEvent({true, KeyCode::up, "", "", ModifierFlag::command});
+    EXPECT_TRUE(caretShows());
+    EXPECT_EQ(scroll->scrollPosition(), top);
 }
 
 // An informative text taller than the screen scrolls in the alert, whose frame and buttons stay

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -178,12 +180,108 @@ class LiveWindowTest : public ::testing::Test {
     }
     std::string inputLog() { return fileText(temp_.root() / "input.log"); }
 
+    // Grants Accessibility with the switch in System Settings and waits for Corvalen's taps.
+    void grantAccessibility() {
+        json r = report();
+        ASSERT_EQ(r["privacySwitches"].size(), 1u) << r.dump();
+        const int tapsBefore = r.value("eventTaps", 0);
+        const json frame = r["privacySwitches"][0]["frame"];
+        click(frame[0].get<double>() + frame[2].get<double>() / 2,
+              frame[1].get<double>() + frame[3].get<double>() / 2);
+        ASSERT_TRUE(waitFor([&] { return report().value("accessibilityTrusted", false); }, 10));
+        ASSERT_TRUE(waitFor([&] { return report().value("eventTaps", 0) > tapsBefore; }, 20))
+            << report().dump();
+    }
+    // The frame (points) of the frontmost window an application owns; empty when it has none.
+    json frameOf(const std::string& owner) {
+        const json r = report();
+        for (const auto& w : r["windows"])
+            if (w["owner"] == owner && w["layer"] == 0)
+                return w["frame"];
+        return json();
+    }
+    // Moves the pointer to a point of the simulated screen (points).
+    void moveTo(double x, double y) {
+        const json geometry = report()["viewer"];
+        const double scale = geometry[0], ox = geometry[1], oy = geometry[2];
+        xdotool({"mousemove", "--window", std::to_string(window_),
+                 std::to_string(std::lround(ox + x * scale)), std::to_string(std::lround(oy + y * scale))});
+    }
+    // The renderer's picture of this moment, as the window should show it; null when it could not
+    // be had. The caller destroys it.
+    cairo_surface_t* picture() {
+        const fs::path expected = temp_.root() / "expected.png";
+        fs::remove(expected);
+        post("com.corvalen.sim.picture", expected.string());
+        if (!waitFor([&] { return fs::exists(expected); }, 10))
+            return nullptr;
+        cairo_surface_t* p = cairo_image_surface_create_from_png(expected.c_str());
+        if (cairo_surface_status(p) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(p);
+            return nullptr;
+        }
+        return p;
+    }
+    // Whether the window shows the renderer's picture, but for a few pixels (the caret's blink).
+    bool windowShowsPicture() {
+        cairo_surface_t* p = picture();
+        if (!p)
+            return false;
+        const int width = cairo_image_surface_get_width(p), height = cairo_image_surface_get_height(p);
+        XImage* shown = XGetImage(x_, window_, 0, 0, width, height, AllPlanes, ZPixmap);
+        long off = 0;
+        if (shown) {
+            const unsigned char* data = cairo_image_surface_get_data(p);
+            const int stride = cairo_image_surface_get_stride(p);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t a = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+                    const uint32_t b = XGetPixel(shown, x, y) & 0xFFFFFF;
+                    int diff = 0;
+                    for (int shift : {0, 8, 16})
+                        diff = std::max(diff, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+                    off += diff > 8;
+                }
+            XDestroyImage(shown);
+        }
+        cairo_surface_destroy(p);
+        return shown && off < 200;
+    }
+    // A pixel of a picture at a point of the simulated screen, as 0xRRGGBB.
+    uint32_t pixelAt(cairo_surface_t* p, double x, double y) {
+        if (geometry_.is_null())
+            geometry_ = report()["viewer"];
+        const json& geometry = geometry_;
+        const double scale = geometry[0], ox = geometry[1], oy = geometry[2];
+        const int px = int(std::lround(ox + x * scale)), py = int(std::lround(oy + y * scale));
+        const unsigned char* data = cairo_image_surface_get_data(p);
+        return reinterpret_cast<const uint32_t*>(data + py * cairo_image_surface_get_stride(p))[px] &
+               0xFFFFFF;
+    }
+    // The selection's location (0) or length (1) in a report; -1 when it has none.
+    static long selectionPart(const json& r, int i) {
+        if (!r.contains("selection") || !r["selection"].is_array() || r["selection"].size() != 2)
+            return -1;
+        return r["selection"][i].get<long>();
+    }
+    // The selected text, as the report gives the focused text and its selection.
+    static std::string selectedText(const json& r) {
+        if (!r.contains("selection") || !r.contains("focusedText"))
+            return "";
+        const std::string text = r["focusedText"];
+        const long from = selectionPart(r, 0), length = selectionPart(r, 1);
+        return from >= 0 && length >= 0 && size_t(from + length) <= text.size()
+                   ? text.substr(size_t(from), size_t(length))
+                   : "";
+    }
+
     mac::sim::TemporaryHome temp_;
     std::string display_;
     std::unique_ptr<Process> xvfb_, runner_;
     Display* x_ = nullptr;
     unsigned long window_ = 0;
     fs::path home_;
+    json geometry_;
 };
 
 TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
@@ -343,6 +441,245 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
     auto dict = prefs->asDictionary();
     ASSERT_TRUE(dict && dict->count("usageTotals"));
     EXPECT_FALSE(dict->at("usageTotals").asDictionary()->empty());
+}
+
+// README's steps with the person's own mouse and keys: a click puts the insertion point at the
+// clicked character and a drag selects, a double click selects a word, Command+V shows at once,
+// and Alt+F4 quits System Settings.
+TEST_F(LiveWindowTest, APersonPlacesTheCaretSelectsPastesAndQuitsSystemSettings) {
+    startRunner();
+    grantAccessibility();
+    // TextEdit comes forward with a click left of its first line, where nothing covers it.
+    click(124, 102);
+    ASSERT_TRUE(waitFor([&] { return report().value("frontmost", "") == "TextEdit"; }, 10));
+    const json frame = frameOf("TextEdit");
+    ASSERT_TRUE(frame.is_array()) << report().dump();
+    // The middle of the document's first line, and a point further right on it.
+    const double left = frame[0].get<double>() + 8, lineY = frame[1].get<double>() + 28 + 8 + 8;
+    const double x1 = left + 120, x2 = left + 200;
+
+    click(x1, lineY);
+    ASSERT_TRUE(waitFor([&] { return report().value("frontmost", "") == "TextEdit"; }, 10));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const json r = report();
+            return selectionPart(r, 1) == 0 && selectionPart(r, 0) > 0;
+        },
+        10))
+        << report().dump();
+    const long first = selectionPart(report(), 0);
+    cairo_surface_t* before = picture();
+    ASSERT_NE(before, nullptr);
+    click(x2, lineY);
+    ASSERT_TRUE(waitFor([&] { return selectionPart(report(), 0) != first; }, 10));
+    const long second = selectionPart(report(), 0);
+    cairo_surface_t* after = picture();
+    ASSERT_NE(after, nullptr);
+    // Eighty points further right is about a dozen characters further on.
+    EXPECT_GT(second, first + 6);
+    EXPECT_LT(second, first + 20);
+    // The insertion point showed where the first click landed: a dark column there that went
+    // with the second click (looked at above the pointer's tip, which the picture shows too).
+    bool caretAtClick = false;
+    for (double dx = -4; dx <= 4 && !caretAtClick; dx += 0.5) {
+        const uint32_t was = pixelAt(before, x1 + dx, lineY - 5), now = pixelAt(after, x1 + dx, lineY - 5);
+        caretAtClick = (was & 0xFF) < 80 && was != now;
+    }
+    EXPECT_TRUE(caretAtClick);
+    cairo_surface_destroy(before);
+    cairo_surface_destroy(after);
+
+    // A drag along the line selects what it passes, shown in the selection colour.
+    moveTo(x1, lineY);
+    xdotool({"mousedown", "1"});
+    for (int step = 1; step <= 6; ++step)
+        moveTo(x1 + 10 * step, lineY);
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(waitFor([&] { return selectionPart(report(), 1) >= 5; }, 10)) << report().dump();
+    EXPECT_EQ(selectionPart(report(), 0), first);
+    cairo_surface_t* dragged = picture();
+    ASSERT_NE(dragged, nullptr);
+    int bluish = 0;
+    for (double dx = 4; dx <= 50; dx += 2) {
+        const uint32_t p = pixelAt(dragged, x1 + dx, lineY - 6);
+        bluish += (p & 0xFF) > ((p >> 16) & 0xFF) + 40;
+    }
+    EXPECT_GT(bluish, 5);
+    cairo_surface_destroy(dragged);
+
+    // A double click selects the word under the pointer: first a point inside a word is found
+    // with single clicks.
+    double inWord = x2;
+    const std::string text = report().value("focusedText", "");
+    for (int k = 0; k < 8; ++k) {
+        const long before = selectionPart(report(), 0);
+        click(x2 + 3 * k, lineY);
+        waitFor([&] { return selectionPart(report(), 0) != before || selectionPart(report(), 1) == 0; }, 10);
+        const long c = selectionPart(report(), 0);
+        if (c > 0 && size_t(c) < text.size() &&
+            std::isalpha(static_cast<unsigned char>(text[size_t(c) - 1])) &&
+            std::isalpha(static_cast<unsigned char>(text[size_t(c)]))) {
+            inWord = x2 + 3 * k;
+            break;
+        }
+    }
+    // A click well away first, so that the double click does not count on from the last search
+    // click.
+    click(left + 5, lineY + 16 * 5);
+    moveTo(inWord, lineY);
+    xdotool({"click", "--repeat", "2", "--delay", "40", "1"});
+    std::string word;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            word = selectedText(report());
+            return word.size() > 1 &&
+                   std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isalpha(c); });
+        },
+        10))
+        << report().dump();
+
+    // Command+C copies it; after Right, Command+V pastes it and the window shows it with no other
+    // key.
+    xdotool({"key", "super+c"});
+    ASSERT_TRUE(waitFor([&] { return report().value("pasteboardText", "") == word; }, 10)) << report().dump();
+    xdotool({"key", "Right"});
+    const std::string textBefore = report().value("focusedText", "");
+    xdotool({"key", "super+v"});
+    ASSERT_TRUE(waitFor(
+        [&] { return report().value("focusedText", "").size() == textBefore.size() + word.size(); }, 10));
+    EXPECT_TRUE(waitFor([&] { return windowShowsPicture(); }, 20));
+
+    // Alt+F4 quits System Settings.
+    const json settings = frameOf("System Settings");
+    ASSERT_TRUE(settings.is_array()) << report().dump();
+    // Its title bar's right end, beside TextEdit.
+    click(settings[0].get<double>() + settings[2].get<double>() - 60, settings[1].get<double>() + 10);
+    ASSERT_TRUE(waitFor([&] { return report().value("frontmost", "") == "System Settings"; }, 10));
+    xdotool({"key", "alt+F4"});
+    EXPECT_TRUE(waitFor([&] { return frameOf("System Settings").is_null(); }, 10)) << report().dump();
+    EXPECT_TRUE(waitFor([&] { return windowShowsPicture(); }, 20));
+}
+
+// Minimised with its yellow button and restored from the Dock with real clicks, TextEdit's and
+// Finder's windows show the pixels they showed before, and the window shows the renderer's full
+// picture of the Dock and the desktop.
+TEST_F(LiveWindowTest, MinimisedWindowsComeBackFromTheDockAsTheyWent) {
+    startRunner();
+    struct Case {
+        const char* owner;
+        double titleX;  // where along its title bar nothing covers it
+    };
+    const json textEdit = frameOf("TextEdit"), finder = frameOf("Finder");
+    ASSERT_TRUE(textEdit.is_array() && finder.is_array()) << report().dump();
+    const Case cases[] = {{"TextEdit", textEdit[0].get<double>() + 150},
+                          {"Finder", finder[0].get<double>() + finder[2].get<double>() - 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner);
+        const json frame = frameOf(c.owner);
+        ASSERT_TRUE(frame.is_array());
+        click(c.titleX, frame[1].get<double>() + 14);
+        ASSERT_TRUE(waitFor([&] { return report().value("frontmost", "") == c.owner; }, 10))
+            << report().dump();
+        moveTo(20, 700);
+        ASSERT_TRUE(waitFor([&] { return windowShowsPicture(); }, 20));
+        cairo_surface_t* before = picture();
+        ASSERT_NE(before, nullptr);
+
+        // The yellow button, then the Dock's last tile: the minimised window.
+        click(frame[0].get<double>() + 33, frame[1].get<double>() + 14);
+        ASSERT_TRUE(waitFor([&] { return frameOf(c.owner).is_null(); }, 10)) << report().dump();
+        json dock;
+        const json r = report();
+        for (const auto& w : r["windows"])
+            if (w["owner"] == "Dock" && w["title"] == "Dock")
+                dock = w["frame"];
+        ASSERT_TRUE(dock.is_array()) << r.dump();
+        click(dock[0].get<double>() + dock[2].get<double>() - 35,
+              dock[1].get<double>() + dock[3].get<double>() / 2);
+        ASSERT_TRUE(waitFor([&] { return frameOf(c.owner) == frame; }, 10)) << report().dump();
+        moveTo(20, 700);
+        EXPECT_TRUE(waitFor([&] { return windowShowsPicture(); }, 20));
+        cairo_surface_t* after = picture();
+        ASSERT_NE(after, nullptr);
+        int differing = 0;
+        for (double y = frame[1].get<double>(); y < frame[1].get<double>() + frame[3].get<double>(); y += 1)
+            for (double x = frame[0].get<double>(); x < frame[0].get<double>() + frame[2].get<double>();
+                 x += 1)
+                differing += pixelAt(before, x, y) != pixelAt(after, x, y);
+        EXPECT_LT(differing, 40);
+        cairo_surface_destroy(before);
+        cairo_surface_destroy(after);
+    }
+}
+
+// A right click in Finder's window opens its context menu; resting the real pointer on "New ›"
+// opens the submenu beside it, and a click on its first item makes a file in the folder shown.
+TEST_F(LiveWindowTest, NewOpensOnHoverAndMakesTheFile) {
+    startRunner();
+    const json frame = frameOf("Finder");
+    ASSERT_TRUE(frame.is_array()) << report().dump();
+    const fs::path folder = home_ / "Documents";
+    auto entries = [&] {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    const size_t before = entries().size();
+    // Finder's menus: its windows above the normal layer, front first.
+    auto menus = [&] {
+        std::vector<json> out;
+        const json r = report();
+        for (const auto& w : r["windows"])
+            if (w["owner"] == "Finder" && w["layer"].get<int>() > 0)
+                out.push_back(w["frame"]);
+        return out;
+    };
+    // The empty lower right of its content area, where nothing covers it. Corvalen's items join
+    // the menu once its Finder extension runs: until then the menu is opened again.
+    json rows;
+    auto hasNew = [&] {
+        return std::any_of(rows.begin(), rows.end(),
+                           [](const json& r) { return r.value("title", "") == "New"; });
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!menus().empty()) {
+                xdotool({"key", "Escape"});
+                waitFor([&] { return menus().empty(); }, 5);
+            }
+            click(frame[0].get<double>() + frame[2].get<double>() - 60,
+                  frame[1].get<double>() + frame[3].get<double>() - 60, 3);
+            if (!waitFor([&] { return menus().size() == 1; }, 5))
+                return false;
+            rows = report()["contextMenu"];
+            return hasNew();
+        },
+        60))
+        << rows.dump();
+    const json menu = menus().front();
+    // Rows are 22 points high below a 4-point margin; the pointer rests on "New".
+    const auto at =
+        std::find_if(rows.begin(), rows.end(), [](const json& r) { return r.value("title", "") == "New"; });
+    const double row = double(at - rows.begin());
+    ASSERT_FALSE((*at)["submenu"].empty()) << rows.dump();
+    moveTo(menu[0].get<double>() + 60, menu[1].get<double>() + 4 + 22 * row + 11);
+    ASSERT_TRUE(waitFor([&] { return menus().size() == 2; }, 10)) << report().dump();
+    json submenu;
+    for (const json& m : menus())
+        if (m != menu)
+            submenu = m;
+    ASSERT_TRUE(submenu.is_array());
+    // Both on the screen, the submenu beside the menu: on its left here at the screen's right edge.
+    EXPECT_LE(menu[0].get<double>() + menu[2].get<double>(), 1440);
+    EXPECT_LE(submenu[0].get<double>() + submenu[2].get<double>(), menu[0].get<double>() + 1);
+    click(submenu[0].get<double>() + 60, submenu[1].get<double>() + 4 + 11);
+    EXPECT_TRUE(waitFor([&] { return entries().size() == before + 1; }, 10))
+        << rows.dump() << "\n"
+        << report().dump() << "\n"
+        << fileText(temp_.root() / "runner.log");
+    EXPECT_TRUE(waitFor([&] { return menus().empty(); }, 10));
 }
 
 TEST_F(LiveWindowTest, ADisplayThatGoesAwayEndsTheRunnerWithItsSettingsIntact) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <iterator>
 
+#include "platform/sim/CaretBlink.h"
+
 namespace mac::sim::AppPainting {
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -85,10 +87,12 @@ void editField(cairo_t* cr, const std::string& s, size_t from, size_t to, double
     text(cr, s, left, y + height / 2, 1e6, size, 0x111111);
     if (to == from && active) {
         const double cx = std::round(left + textWidth(cr, s.substr(0, to), size)) + 0.5;
-        setColour(cr, 0x000000);
-        cairo_move_to(cr, cx, y + 3);
-        cairo_line_to(cr, cx, y + height - 3);
-        cairo_stroke(cr);
+        if (caretShown(cr, cx - 0.5, y + 3, 1, height - 6)) {
+            setColour(cr, 0x000000);
+            cairo_move_to(cr, cx, y + 3);
+            cairo_line_to(cr, cx, y + height - 3);
+            cairo_stroke(cr);
+        }
     }
     cairo_restore(cr);
 }

@@ -621,29 +621,80 @@ Rect Finder::contentArea(uint32_t window) const {
     return {sidebarWidth, toolbarBottom, w->frame.width() - sidebarWidth, side.height()};
 }
 
+Rect Finder::itemsArea(uint32_t window) const {
+    const FinderBrowser* b = browser(window);
+    Rect area = contentArea(window);
+    if (b && b->view == FinderViewStyle::list)
+        return {area.minX(), area.minY() + listHeaderHeight, area.width(),
+                std::max(0.0, area.height() - listHeaderHeight)};
+    return area;
+}
+
+double Finder::maxScroll(uint32_t window) const {
+    const FinderBrowser* b = browser(window);
+    if (!b || b->items().empty())
+        return 0;
+    const Rect area = itemsArea(window);
+    double height;
+    if (b->view == FinderViewStyle::list) {
+        height = double(b->items().size()) * listRowHeight;
+    } else {
+        const size_t columns = size_t(std::max(1, static_cast<int>((area.width() - 20) / iconCell.width)));
+        height = 20 + double((b->items().size() + columns - 1) / columns) * iconCell.height;
+    }
+    return std::max(0.0, height - area.height());
+}
+
+double Finder::scrollOffset(uint32_t window) const {
+    const FinderBrowser* b = browser(window);
+    return b ? std::clamp(b->scrollY, 0.0, maxScroll(window)) : 0;
+}
+
 Rect Finder::itemFrame(uint32_t window, size_t index) const {
     const FinderBrowser* b = browser(window);
     if (!b || index >= b->items().size())
         return {};
-    Rect area = contentArea(window);
-    if (b->view == FinderViewStyle::list) {
-        return {area.minX(), area.minY() + listHeaderHeight + index * listRowHeight, area.width(),
-                listRowHeight};
-    }
+    Rect area = itemsArea(window);
+    const double scroll = scrollOffset(window);
+    if (b->view == FinderViewStyle::list)
+        return {area.minX(), area.minY() + index * listRowHeight - scroll, area.width(), listRowHeight};
     int columns = std::max(1, static_cast<int>((area.width() - 20) / iconCell.width));
     int column = static_cast<int>(index) % columns, row = static_cast<int>(index) / columns;
-    return {area.minX() + 10 + column * iconCell.width, area.minY() + 10 + row * iconCell.height,
+    return {area.minX() + 10 + column * iconCell.width, area.minY() + 10 + row * iconCell.height - scroll,
             iconCell.width, iconCell.height};
+}
+
+bool Finder::itemShown(uint32_t window, size_t index) const {
+    const Rect r = itemFrame(window, index), area = itemsArea(window);
+    return !r.isEmpty() && r.minY() >= area.minY() - 0.5 && r.maxY() <= area.maxY() + 0.5;
+}
+
+void Finder::scrollEvent(uint32_t window, Point, const Event& event) {
+    FinderBrowser* b = browser(window);
+    if (!b)
+        return;
+    // A positive delta shows what is above, as the content follows the fingers.
+    double points = event.doubleValue(EventField::scrollPointDeltaAxis1);
+    if (points == 0)
+        points = double(event.integerValue(EventField::scrollDeltaAxis1)) * listRowHeight;
+    const double before = scrollOffset(window);
+    b->scrollY = std::clamp(before - points, 0.0, maxScroll(window));
+    if (b->scrollY != before)
+        desktop().windowServer().contentChanged(window);
 }
 
 std::optional<size_t> Finder::itemAt(uint32_t window, Point local) const {
     const FinderBrowser* b = browser(window);
     if (!b)
         return std::nullopt;
-    Rect area = contentArea(window);
+    const Rect area = itemsArea(window);
+    if (!area.contains(local))
+        return std::nullopt;
     for (size_t i = 0; i < b->items().size(); ++i) {
         Rect r = itemFrame(window, i);
-        if (r.maxY() > area.maxY())
+        if (r.maxY() <= area.minY())
+            continue;
+        if (r.minY() >= area.maxY())
             break;
         if (b->view == FinderViewStyle::list) {
             // Only the name column counts in a list, as in Finder.
@@ -686,9 +737,16 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
         text(cr, "Name", area.minX() + 28, area.minY() + dy + listHeaderHeight / 2, 200, 11, 0x666666, false,
              true);
     }
+    // The items scroll under the list's header, clipped to where they show.
+    const Rect items = itemsArea(window);
+    cairo_save(cr);
+    cairo_rectangle(cr, items.minX(), items.minY() + dy, items.width(), items.height());
+    cairo_clip(cr);
     for (size_t i = 0; i < b->items().size(); ++i) {
         Rect r = itemFrame(window, i);
-        if (r.maxY() > area.maxY())
+        if (r.maxY() <= items.minY())
+            continue;
+        if (r.minY() >= items.maxY())
             break;
         const auto& item = b->items()[i];
         bool selected =
@@ -722,6 +780,7 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
                 text(cr, label, r.minX() + 4, r.minY() + dy + 70, r.width() - 8, 11, 0x222222, true);
         }
     }
+    cairo_restore(cr);
     double barY = h - bars;
     if (settings_.showPathbar) {
         fillRect(cr, 0, barY, w, barHeight, 0xF0F0F0);
@@ -1460,7 +1519,17 @@ void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
         items.push_back({"", nullptr, {}, true});
         items.insert(items.end(), extra.begin(), extra.end());
     }
-    WindowSpec spec = menuSpec({at.x + 2, at.y + 2, 220, 8 + 22.0 * items.size()});
+    // The menu opens below and right of the pointer, or left and above it where the screen ends.
+    Rect frame{at.x + 2, at.y + 2, 220, 8 + 22.0 * items.size()};
+    const auto& ws = desktop().windowServer();
+    if (const SimScreen* screen = desktop().screen(ws.displayFor({at.x, at.y, 1, 1}))) {
+        if (frame.maxX() > screen->frame.maxX())
+            frame.origin.x = at.x - 2 - frame.width();
+        if (frame.maxY() > screen->frame.maxY())
+            frame.origin.y =
+                std::max(screen->frame.minY() + Desktop::menuBarHeight, at.y - 2 - frame.height());
+    }
+    WindowSpec spec = menuSpec(frame);
     spec.painter = [this](cairo_t* cr, double w, double h) {
         if (menu_)
             paintMenu(cr, w, h, menu_->items, menu_->hovered ? menu_->hovered : menu_->openSubmenu);
@@ -1505,8 +1574,13 @@ void Finder::openSubmenu(size_t index) {
     const SimWindow* parent = desktop().windowServer().window(menu_->window);
     if (!parent)
         return;
-    WindowSpec spec = menuSpec({parent->frame.maxX(), parent->frame.minY() + 22.0 * index, 220,
-                                8 + 22.0 * menu_->items[index].submenu.size()});
+    // Beside the menu on its right, or on its left where the screen ends.
+    Rect frame{parent->frame.maxX(), parent->frame.minY() + 22.0 * index, 220,
+               8 + 22.0 * menu_->items[index].submenu.size()};
+    if (const SimScreen* screen = desktop().screen(desktop().windowServer().displayFor(parent->frame));
+        screen && frame.maxX() > screen->frame.maxX())
+        frame.origin.x = parent->frame.minX() - frame.width();
+    WindowSpec spec = menuSpec(frame);
     spec.painter = [this](cairo_t* cr, double w, double h) {
         if (menu_ && menu_->openSubmenu && *menu_->openSubmenu < menu_->items.size())
             paintMenu(cr, w, h, menu_->items[*menu_->openSubmenu].submenu, menu_->submenuHovered);

@@ -157,6 +157,8 @@ class Finder : public SimApp {
     // Input.
     void keyEvent(const Event& event) override;
     void mouseEvent(uint32_t window, Point local, const Event& event) override;
+    // The wheel and the trackpad scroll a browser window's items.
+    void scrollEvent(uint32_t window, Point local, const Event& event) override;
     void windowClosed(uint32_t window) override;
     void keyWindowLeft(uint32_t window) override;
     void didFinishLaunching() override { start(); }
@@ -181,6 +183,13 @@ class Finder : public SimApp {
     Rect sidebarArea(uint32_t window) const;
     // The rectangle of an item in a browser window, window points; empty when not shown.
     Rect itemFrame(uint32_t window, size_t index) const;
+    // The part of the content area that shows items (below a list's header), window points.
+    Rect itemsArea(uint32_t window) const;
+    // Whether an item lies wholly in the items area, as scrolled.
+    bool itemShown(uint32_t window, size_t index) const;
+    // How far a browser window's items can scroll, and how far they are scrolled.
+    double maxScroll(uint32_t window) const;
+    double scrollOffset(uint32_t window) const;
     // The index of the item under a point of a browser window, nothing for the background.
     std::optional<size_t> itemAt(uint32_t window, Point local) const;
     // The favourites of the sidebar.

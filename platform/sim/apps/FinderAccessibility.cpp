@@ -107,12 +107,9 @@ std::vector<uint32_t> Finder::axChildren(uint32_t window, uint32_t element) cons
             out = {view};
             break;
         case view: {
-            Rect area = contentArea(window);
-            for (size_t i = 0; i < b->items().size(); ++i) {
-                if (itemFrame(window, i).maxY() > area.maxY())
-                    break;
-                out.push_back(itemBase + static_cast<uint32_t>(i));
-            }
+            for (size_t i = 0; i < b->items().size(); ++i)
+                if (itemShown(window, i))
+                    out.push_back(itemBase + static_cast<uint32_t>(i));
             if (rename_ && rename_->window == window)
                 out.push_back(kRenameField);
             break;

@@ -28,6 +28,7 @@ void FinderBrowser::show(const fs::path& folder) {
         p = p.parent_path();
     folder_ = p;
     selection_.clear();
+    scrollY = 0;
     items_ = FinderNames::list(folder_, foldersFirst_);
 }
 

@@ -43,6 +43,8 @@ class FinderBrowser {
     std::vector<std::filesystem::path> selectedPaths() const;
 
     FinderViewStyle view = FinderViewStyle::icon;
+    // How far the items are scrolled up, in points; a new folder shows from its top.
+    double scrollY = 0;
 
   private:
     void show(const std::filesystem::path& folder);

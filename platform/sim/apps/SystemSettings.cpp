@@ -1,5 +1,6 @@
 #include "platform/sim/apps/SystemSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -78,23 +79,17 @@ bool SystemSettings::openDocument(const std::string& url) {
 
 void SystemSettings::showPane(Pane pane) {
     pane_ = pane;
+    scrollY_ = 0;
     desktop().windowServer().setTitle(window_,
                                       pane == Pane::desktopAndDock ? "Desktop & Dock" : "Privacy & Security");
     desktop().windowServer().contentChanged(window_);
 }
 
-std::vector<SystemSettings::Row> SystemSettings::rows() const {
+std::vector<std::pair<std::string, bool>> SystemSettings::entries() const {
     Permissions& p = desktop().permissions();
     const std::string host = desktop().hostApp().name();
-    std::vector<Row> out;
-    auto add = [&](std::string name, bool allowed) {
-        const double w = 715 - kSidebarWidth;
-        const double y = WindowServer::titleBarHeight + kListTop + out.size() * kRowHeight;
-        out.push_back({std::move(name),
-                       allowed,
-                       {kSidebarWidth + w - 40 - kSwitchSize.width, y + (kRowHeight - kSwitchSize.height) / 2,
-                        kSwitchSize.width, kSwitchSize.height}});
-    };
+    std::vector<std::pair<std::string, bool>> out;
+    auto add = [&](std::string name, bool allowed) { out.emplace_back(std::move(name), allowed); };
     switch (pane_) {
         case Pane::accessibility:
             if (p.accessibilityAsked || p.accessibilityPrompted || p.accessibilityTrusted)
@@ -116,6 +111,19 @@ std::vector<SystemSettings::Row> SystemSettings::rows() const {
                 add(t.title, windows.boolean(t.key).value_or(true));
             break;
         }
+    }
+    return out;
+}
+
+std::vector<SystemSettings::Row> SystemSettings::rows() const {
+    std::vector<Row> out;
+    const double w = 715 - kSidebarWidth, scroll = scrollOffset();
+    for (auto& [name, allowed] : entries()) {
+        const double y = WindowServer::titleBarHeight + kListTop + out.size() * kRowHeight - scroll;
+        out.push_back({std::move(name),
+                       allowed,
+                       {kSidebarWidth + w - 40 - kSwitchSize.width, y + (kRowHeight - kSwitchSize.height) / 2,
+                        kSwitchSize.width, kSwitchSize.height}});
     }
     return out;
 }
@@ -143,6 +151,36 @@ bool SystemSettings::setAllowed(size_t row, bool allowed) {
     desktop().windowServer().contentChanged(window_);
     desktop().permissionsChanged();
     return true;
+}
+
+double SystemSettings::maxScroll() const {
+    const SimWindow* w = desktop().windowServer().window(window_);
+    if (!w)
+        return 0;
+    // The pane's height: its list below the title and explanation, and a margin.
+    const double height = kListTop - 10 + std::max<double>(1, double(entries().size())) * kRowHeight + 40;
+    return std::max(0.0, height - (w->frame.height() - WindowServer::titleBarHeight));
+}
+
+double SystemSettings::scrollOffset() const {
+    return std::clamp(scrollY_, 0.0, maxScroll());
+}
+
+void SystemSettings::scrollTo(double y) {
+    const double before = scrollOffset();
+    scrollY_ = std::clamp(y, 0.0, maxScroll());
+    if (scrollY_ != before)
+        desktop().windowServer().contentChanged(window_);
+}
+
+void SystemSettings::scrollEvent(uint32_t window, Point local, const Event& event) {
+    if (window != window_ || local.x < kSidebarWidth)
+        return;
+    // A positive delta shows what is above, as the content follows the fingers.
+    double points = event.doubleValue(EventField::scrollPointDeltaAxis1);
+    if (points == 0)
+        points = double(event.integerValue(EventField::scrollDeltaAxis1)) * 16;
+    scrollTo(scrollOffset() - points);
 }
 
 Rect SystemSettings::sidebarItemFrame(Pane pane) const {
@@ -184,6 +222,12 @@ void SystemSettings::paint(cairo_t* cr, double w, double h) const {
         }
         text(cr, t.title, r.minX() + 12, r.midY(), r.width() - 20, 13, t.pane == pane_ ? 0xFFFFFF : 0x1D1D1F);
     }
+    // The pane beside the sidebar scrolls.
+    cairo_save(cr);
+    cairo_rectangle(cr, kSidebarWidth, 0, w - kSidebarWidth, h);
+    cairo_clip(cr);
+    const double scroll = scrollOffset();
+    cairo_translate(cr, 0, -scroll);
     const PaneText& pane = textOf(pane_);
     const double x = kSidebarWidth + 28;
     text(cr, pane.title, x, 40, w - x - 20, 22, 0x1D1D1F, false, true);
@@ -208,7 +252,7 @@ void SystemSettings::paint(cairo_t* cr, double w, double h) const {
         }
         text(cr, row.name, textX, midY, w - textX - 120, 13, 0x1D1D1F);
         Rect s = row.switchFrame;
-        s.origin.y -= top;
+        s.origin.y += scroll - top;
         roundedRect(cr, s.minX(), s.minY(), s.width(), s.height(), s.height() / 2);
         setColour(cr, row.allowed ? 0x34C759 : 0xD1D1D6);
         cairo_fill(cr);
@@ -217,6 +261,7 @@ void SystemSettings::paint(cairo_t* cr, double w, double h) const {
         setColour(cr, 0xFFFFFF);
         cairo_fill(cr);
     }
+    cairo_restore(cr);
 }
 
 }  // namespace mac::sim

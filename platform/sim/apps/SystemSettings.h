@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Geometry.h"
@@ -25,6 +26,12 @@ class SystemSettings : public SimApp {
     bool openDocument(const std::string& url) override;
     void didFinishLaunching() override;
     void mouseEvent(uint32_t window, Point local, const Event& event) override;
+    // The wheel and the trackpad scroll the pane beside the sidebar when it is taller than the
+    // window.
+    void scrollEvent(uint32_t window, Point local, const Event& event) override;
+    double scrollOffset() const;
+    double maxScroll() const;
+    void scrollTo(double y);
 
     // The panes opened, in order: the text after the scheme of each deep link.
     std::vector<std::string> panes;
@@ -46,10 +53,13 @@ class SystemSettings : public SimApp {
 
   private:
     void paint(cairo_t* cr, double width, double height) const;
+    // The shown pane's rows: a name and whether its switch is on.
+    std::vector<std::pair<std::string, bool>> entries() const;
     Rect sidebarItemFrame(Pane pane) const;
 
     uint32_t window_ = 0;
     Pane pane_ = Pane::accessibility;
+    double scrollY_ = 0;
 };
 
 }  // namespace mac::sim

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/FileLocations.h"
+#include "platform/sim/CaretBlink.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimRoot.h"
 #include "platform/sim/apps/AppPainting.h"
@@ -144,11 +145,13 @@ void TextEdit::paintDocument(cairo_t* cr, uint32_t window, const TextView& v, do
             const double x = std::round(TextView::inset +
                                         textEditAdvance(cr, content.substr(0, size_t(v.caret() - start)))) +
                              0.5;
-            cairo_set_source_rgb(cr, 0, 0, 0);
-            cairo_set_line_width(cr, 1);
-            cairo_move_to(cr, x, y - 12);
-            cairo_line_to(cr, x, y + 4);
-            cairo_stroke(cr);
+            if (caretShown(cr, x - 0.5, y - 12, 1, 16)) {
+                cairo_set_source_rgb(cr, 0, 0, 0);
+                cairo_set_line_width(cr, 1);
+                cairo_move_to(cr, x, y - 12);
+                cairo_line_to(cr, x, y + 4);
+                cairo_stroke(cr);
+            }
         }
         start += length + 1;
     }

@@ -212,6 +212,21 @@ void SimControl::writeReport(const std::string& path) {
                                              w->frame.minY() + row.switchFrame.minY(),
                                              row.switchFrame.width(), row.switchFrame.height()})}});
     report["privacySwitches"] = switches;
+    // Finder's context menu while it shows: its rows top down ("" for a separator), each with its
+    // submenu's.
+    json contextMenu = json::array();
+    for (const auto& a : desktop_.apps())
+        if (auto* finder = dynamic_cast<Finder*>(a.get()))
+            if (const auto* items = finder->contextMenu())
+                for (const FinderMenuItem& item : *items) {
+                    json submenu = json::array();
+                    for (const FinderMenuItem& inner : item.submenu)
+                        submenu.push_back({{"title", inner.title}, {"enabled", inner.enabled}});
+                    contextMenu.push_back({{"title", item.separator ? "" : item.title},
+                                           {"enabled", item.enabled},
+                                           {"submenu", submenu}});
+                }
+    report["contextMenu"] = contextMenu;
     // The general pasteboard: each item's types in order, and the first item's plain text.
     json pasteboard = json::array();
     for (const auto& item : Pasteboard::general().items())

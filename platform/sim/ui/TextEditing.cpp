@@ -53,6 +53,13 @@ void TextEditing::setSelection(Range r) {
     anchor_ = a;
 }
 
+void TextEditing::select(size_t anchor, size_t caret) {
+    anchor = std::min(anchor, text_.size());
+    caret = std::min(caret, text_.size());
+    selection_ = {std::min(anchor, caret), std::max(anchor, caret) - std::min(anchor, caret)};
+    anchor_ = anchor;
+}
+
 std::string TextEditing::selectedText() const {
     return text_.substr(selection_.location, selection_.length);
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <tuple>
 
 #include "platform/Events.h"
+#include "platform/sim/CaretBlink.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Window.h"
 
@@ -184,8 +186,11 @@ void TextField::draw(GraphicsContext& context, const Rect& dirty) {
                                .size()
                                .width);
             const double height = std::min(textRect.height(), std::ceil(font().pointSize() * 1.3));
-            context.setFillColor(Color::label());
-            context.fillRect({x, textRect.midY() - height / 2, 1, height});
+            const Rect caret{x, textRect.midY() - height / 2, 1, height};
+            if (sim::caretShown(context, caret)) {
+                context.setFillColor(Color::label());
+                context.fillRect(caret);
+            }
         }
     }
 }
@@ -315,6 +320,24 @@ bool textFieldWordByte(unsigned char c) {
     return c >= 0x80 || std::isalnum(c) || c == '_' || c == '\'';
 }
 
+// What a press of `clicks` selects at a boundary: nothing, the word (or run of other
+// characters) there, or the whole field.
+std::pair<size_t, size_t> textFieldUnitAt(const std::string& text, size_t at, int clicks) {
+    if (clicks >= 3)
+        return {0, text.size()};
+    if (clicks == 2) {
+        const bool word =
+            at < text.size() ? textFieldWordByte(text[at]) : at > 0 && textFieldWordByte(text[at - 1]);
+        size_t from = at, to = at;
+        while (from > 0 && textFieldWordByte(text[from - 1]) == word)
+            --from;
+        while (to < text.size() && textFieldWordByte(text[to]) == word)
+            ++to;
+        return {from, to};
+    }
+    return {at, at};
+}
+
 }  // namespace
 
 void TextField::mouseDown(const MouseEvent& e) {
@@ -331,24 +354,28 @@ void TextField::mouseDown(const MouseEvent& e) {
     const std::string& text = editor_.text();
     const Point p = convertFrom(e.locationInWindow, nullptr);
     const size_t at = textFieldBoundaryAt(text, font(), p.x - textRect().minX());
-    const TextEditing::Range sel = editor_.selection();
-    if (e.clickCount >= 3) {
-        editor_.setSelection({0, text.size()});
-    } else if (e.clickCount == 2) {
-        const bool word =
-            at < text.size() ? textFieldWordByte(text[at]) : at > 0 && textFieldWordByte(text[at - 1]);
-        size_t from = at, to = at;
-        while (from > 0 && textFieldWordByte(text[from - 1]) == word)
-            --from;
-        while (to < text.size() && textFieldWordByte(text[to]) == word)
-            ++to;
-        editor_.setSelection({from, to - from});
-    } else if (e.modifierFlags & EventFlag::shift) {
-        const size_t from = std::min(sel.location, at), to = std::max(sel.end(), at);
-        editor_.setSelection({from, to - from});
+    pressUnit_ = std::clamp(e.clickCount, 1, 3);
+    if (pressUnit_ == 1 && (e.modifierFlags & EventFlag::shift)) {
+        pressFrom_ = pressTo_ = editor_.anchor();
+        editor_.select(editor_.anchor(), at);
     } else {
-        editor_.setSelection({at, 0});
+        std::tie(pressFrom_, pressTo_) = textFieldUnitAt(text, at, pressUnit_);
+        editor_.select(pressFrom_, pressTo_);
     }
+    setNeedsDisplay();
+}
+
+void TextField::mouseDragged(const MouseEvent& e) {
+    if (!editing_ || wraps_)
+        return;
+    const std::string& text = editor_.text();
+    const Point p = convertFrom(e.locationInWindow, nullptr);
+    const size_t at = textFieldBoundaryAt(text, font(), p.x - textRect().minX());
+    const auto [from, to] = textFieldUnitAt(text, at, pressUnit_);
+    if (from < pressFrom_)
+        editor_.select(pressTo_, from);
+    else
+        editor_.select(pressFrom_, std::max(to, pressTo_));
     setNeedsDisplay();
 }
 

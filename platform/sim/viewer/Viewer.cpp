@@ -120,6 +120,9 @@ Viewer::Viewer(Desktop& desktop, Options options, SDL_Window* window)
             },
             RunLoopMode::common);
     }
+    // The insertion point blinks on the live screen, on the real clock only.
+    if (!RunLoop::main().clock().isVirtual())
+        desktop_.caretBlink().start([this](const Rect& pixels) { damagePixels(pixels); });
     layOut();
     redraw();
     pump();
@@ -127,6 +130,7 @@ Viewer::Viewer(Desktop& desktop, Options options, SDL_Window* window)
 
 Viewer::~Viewer() {
     displayLostHandler() = nullptr;
+    desktop_.caretBlink().stop();
     desktop_.windowServer().removeDamageObserver(damageToken_);
     if (displaySource_)
         displaySource_->cancel();
@@ -174,6 +178,15 @@ void Viewer::damage(const Rect& area) {
                 all = unite(all, r);
             dirty_ = {all};
         }
+    }
+    scheduleRedraw();
+}
+
+void Viewer::damagePixels(const Rect& pixels) {
+    if (!everything_) {
+        const Point from = {(pixels.minX() - origin_.x) / scale_ + bounds_.minX(),
+                            (pixels.minY() - origin_.y) / scale_ + bounds_.minY()};
+        dirty_.push_back({from.x, from.y, pixels.width() / scale_, pixels.height() / scale_});
     }
     scheduleRedraw();
 }
@@ -237,10 +250,12 @@ void Viewer::redraw() {
     if (rects.empty())
         return;
     cairo_t* cr = cairo_create(canvas_);
+    desktop_.caretBlink().beginLivePaint();
     for (const SDL_Rect& r : rects) {
         paint(cr, {double(r.x), double(r.y), double(r.w), double(r.h)});
         pixelsRedrawn_ += static_cast<uint64_t>(r.w) * r.h;
     }
+    desktop_.caretBlink().endLivePaint();
     cairo_destroy(cr);
     cairo_surface_flush(canvas_);
     ++redraws_;

@@ -61,6 +61,8 @@ class Viewer {
     Viewer(Desktop& desktop, Options options, SDL_Window* window);
     void layOut();
     void damage(const Rect& area);
+    // An area of the window's pixels to redraw exactly (the insertion point's blink).
+    void damagePixels(const Rect& pixels);
     void scheduleRedraw();
     void pump();
     void handle(const SDL_Event& event);
