@@ -213,6 +213,7 @@ MainTask UIExplorer::settingsPages() {
         co_await checks_.expandFolds(*window);
         checks_.check(*window, page + " (opened)");
         checks_.checkText(*window, page);
+        checks_.checkLook(*window, page);
         checks_.picture(*window, pictureName);
         co_await controls_.exploreControls(
             *window, page, [window] { return window; }, [this, section] { app_.settings.show(section); });
@@ -245,6 +246,7 @@ MainTask UIExplorer::taskManagerPages() {
                       boolText(tasks.cpuMeterWhenMinimised()));
         }
         checks_.checkText(*window, name);
+        checks_.checkLook(*window, name);
         checks_.picture(*window, pictureName);
         if (page == TaskPage::settings)
             co_await controls_.exploreControls(
@@ -269,6 +271,7 @@ MainTask UIExplorer::tableWindows() {
         const std::string slug = WindowChecks::slug(row.name);
         checks_.check(*window, row.name + " (opened)");
         checks_.checkText(*window, row.name);
+        checks_.checkLook(*window, row.name);
         checks_.picture(*window, slug);
         co_await checks_.resizeChecks(*window, slug, row.name);
         window->close();
