@@ -356,6 +356,10 @@ void LookRules::textRules(mac::Window& window, const mac::Bitmap& picture, const
         const bool mixed = field->attributedStringValue().runs().size() > 1;
         const double needed = large || secondary || heading || mixed ? 3 : 4.5;
         const double ratio = contrastOn(window, picture, inView);
+        // No ink at all where a live list's row says its text is: the list moved on since the
+        // picture; what covers text is judged above.
+        if (ratio < 1.05 && mac::enclosingScrollView(*field))
+            continue;
         if (ratio + 0.05 < needed && reported.insert("contrast " + text).second)
             log_.fail(page, "text hard to read at " + lookRatioText(ratio) + " (needs " +
                                 lookRatioText(needed) + "): \"" + shown + "\"");
@@ -373,9 +377,9 @@ void LookRules::glyphRules(mac::Window& window, const mac::Bitmap& picture, cons
         if (auto* image = dynamic_cast<mac::ImageView*>(view)) {
             glyph = !image->image().symbolName().empty();
             if (glyph && image->superview())
-                for (const auto& sibling : image->superview()->subviews())
-                    if (auto* text = dynamic_cast<mac::TextField*>(sibling.get());
-                        text && !text->stringValue().empty() && !text->isHidden())
+                for (mac::View* near : WindowChecks::allViews(image->superview()))
+                    if (auto* text = dynamic_cast<mac::TextField*>(near);
+                        text && !text->stringValue().empty() && !text->isHiddenOrHasHiddenAncestor())
                         glyph = false;
         } else if (auto* button = dynamic_cast<mac::Button*>(view))
             glyph = !button->isBordered() && button->imagePosition() == mac::ImagePosition::imageOnly &&

@@ -66,6 +66,9 @@ class UIExplorer : public HookHandler {
     MainTask settingsPages();
     MainTask taskManagerPages();
     MainTask tableWindows();
+    // The second appearance: every page and window opened, checked and pictured again.
+    MainTask looksPass();
+    MainTask looks(std::function<void()> opener, std::string name, std::string pictureName, bool folds);
     void writeHeader();
     void resetPictureFolder();
     void watchdogFired();
@@ -75,6 +78,8 @@ class UIExplorer : public HookHandler {
     ExplorerLog log_;
     WindowChecks checks_;
     std::string step_;
+    // "-light" or "-dark": the appearance the pictures of this pass show.
+    std::string pictureSuffix_;
     std::vector<std::string> alertNotes_;
     ControlExplorer controls_;
     ExplorerJournal journal_;

@@ -101,10 +101,14 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
 
     EXPECT_TRUE(fs::exists(target / "keep.txt"));
     EXPECT_FALSE(fs::is_symlink(pictures()));
+    // Every page and window in both appearances; the resize pictures in the first one only.
     for (const char* name : {"settings-general", "settings-keyboard-mouse", "settings-feedback",
-                             "taskmanager-processes", "taskmanager-settings", "taskmanager-settings-smallest",
-                             "about", "what-s-new", "welcome-try-it", "welcome-permission", "review-form"})
-        EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + ".png"))) << name;
+                             "taskmanager-processes", "taskmanager-settings", "about", "what-s-new",
+                             "welcome-try-it", "welcome-permission", "review-form"})
+        for (const char* suffix : {"-light", "-dark"})
+            EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + suffix + ".png"))) << name << suffix;
+    EXPECT_TRUE(fs::exists(pictures() / "taskmanager-settings-dark-smallest.png"));
+    EXPECT_FALSE(fs::exists(pictures() / "taskmanager-settings-light-smallest.png"));
 
     mac::Preferences::standard().synchronize();
     EXPECT_TRUE(state() == before);
