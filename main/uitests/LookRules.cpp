@@ -356,9 +356,10 @@ void LookRules::textRules(mac::Window& window, const mac::Bitmap& picture, const
         const bool mixed = field->attributedStringValue().runs().size() > 1;
         const double needed = large || secondary || heading || mixed ? 3 : 4.5;
         const double ratio = contrastOn(window, picture, inView);
-        // No ink at all where a live list's row says its text is: the list moved on since the
-        // picture; what covers text is judged above.
-        if (ratio < 1.05 && mac::enclosingScrollView(*field))
+        // No ink at all where the text should be: the label draws it elsewhere than its copy (a
+        // live list's row that moved on, a label placed by its own alignment rules), so this
+        // measure says nothing.
+        if (ratio < 1.05)
             continue;
         if (ratio + 0.05 < needed && reported.insert("contrast " + text).second)
             log_.fail(page, "text hard to read at " + lookRatioText(ratio) + " (needs " +

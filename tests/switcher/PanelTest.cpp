@@ -8,6 +8,8 @@
 #include "main/core/keys/EventFlags.h"
 #include "main/switcher/SwitcherLayoutChecks.h"
 #include "main/switcher/WindowList.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/sim/apps/TestApps.h"
@@ -344,6 +346,10 @@ TEST_F(PanelTest, TheEnlargedTileLeavesEveryNeighbourAsItWasInARowAndInRows) {
             std::vector<Shot> shots;
             for (int i = 0; i < opened; ++i) {
                 Shot shot{switcher().selectedIndex(), mac::renderWindow(*panel.window(), 2), {}};
+                // The rules of look on the panel as drawn: names readable, none cut, no tile over another.
+                ExplorerLog look;
+                LookRules(look).check(*panel.window(), name);
+                EXPECT_TRUE(look.lines().empty()) << ::testing::PrintToString(look.lines());
                 for (const auto& t : tiles)
                     shot.parts.emplace_back(test::pixelRect(t->preview(), *panel.window()),
                                             test::pixelRect(t->nameLabel(), *panel.window()));
