@@ -288,10 +288,6 @@ MainTask UIExplorer::tableWindows() {
     }
 }
 
-}  // namespace cv
-
-namespace cv {
-
 MainTask UIExplorer::looks(std::function<void()> opener, std::string name, std::string pictureName,
                            bool folds) {
     step_ = name;

@@ -76,6 +76,9 @@ class Explorer : public AppScene {
 TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
     AppDelegate& app = launch();
     userSettings();
+    // An identifier too long for its row: shortened in the middle, whole in its tool tip.
+    app.core.excludedApps.setBundles(
+        {"com.example.some.really.long.bundle.identifier.for.a.game.that.goes.on", "com.apple.TextEdit"});
     mac::Preferences::standard().synchronize();
     const State before = state();
     const std::string domain = fileText(domainFile());
