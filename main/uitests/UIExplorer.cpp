@@ -4,6 +4,7 @@
 
 #include "main/app/AppDelegate.h"
 #include "main/selftest/DetailText.h"
+#include "main/switcher/WindowList.h"
 #include "platform/Bundle.h"
 #include "platform/FileLocations.h"
 #include "platform/Preferences.h"
@@ -134,6 +135,36 @@ std::vector<UIExplorer::TableWindow> UIExplorer::windowTable() {
     };
 }
 
+std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
+    WindowSwitcher& switcher = app_.switcher;
+    return {
+        {"Switcher",
+         [&switcher]() -> mac::Window* {
+             switcher.openForChecks(WindowList::current(switcher.appOrder()), true);
+             return switcher.panel().window();
+         },
+         [&switcher] { switcher.close(false); }},
+    };
+}
+
+MainTask UIExplorer::panels() {
+    for (const auto& row : panelTable()) {
+        step_ = row.name;
+        mac::Window* window = row.open();
+        co_await sleepFor(0.8);
+        if (!window || !window->isVisible()) {
+            log_.fail(row.name, "no panel opened");
+            row.close();
+            continue;
+        }
+        auto keep = window->shared_from_this();
+        checks_.checkText(*window, row.name);
+        checks_.checkLook(*window, row.name);
+        checks_.picture(*window, WindowChecks::slug(row.name) + pictureSuffix_);
+        row.close();
+    }
+}
+
 void UIExplorer::writeHeader() {
     const auto version = mac::Bundle::main().shortVersion();
     log_.log("Corvalen explorer, " + DetailText::date(mac::mainLoop().now()) + " · " +
@@ -191,6 +222,7 @@ MainTask UIExplorer::run() {
         window->close();
     co_await tableWindows();
     closeVisibleWindows();
+    co_await panels();
     mac::AppearanceCenter::setApplication(darkFirst ? mac::Appearance::aqua : mac::Appearance::darkAqua);
     pictureSuffix_ = darkFirst ? "-light" : "-dark";
     co_await looksPass();
@@ -326,6 +358,8 @@ MainTask UIExplorer::looksPass() {
         closeVisibleWindows();
         co_await looks(row.open, row.name + in, WindowChecks::slug(row.name), false);
     }
+    closeVisibleWindows();
+    co_await panels();
 }
 
 }  // namespace cv

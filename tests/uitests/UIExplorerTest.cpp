@@ -76,6 +76,12 @@ class Explorer : public AppScene {
 TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
     AppDelegate& app = launch();
     userSettings();
+    // Three windows for the switcher's panel.
+    for (int i = 0; i < 3; ++i) {
+        auto& owner = scene->launch("com.example.Editor" + std::to_string(i), "Editor " + std::to_string(i));
+        scene->openWindow(owner, "Document " + std::to_string(i), {100.0 + 40 * i, 120.0 + 30 * i, 600, 400});
+    }
+    scene->settle();
     // An identifier too long for its row: shortened in the middle, whole in its tool tip.
     app.core.excludedApps.setBundles(
         {"com.example.some.really.long.bundle.identifier.for.a.game.that.goes.on", "com.apple.TextEdit"});
@@ -111,6 +117,8 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
         for (const char* suffix : {"-light", "-dark"})
             EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + suffix + ".png"))) << name << suffix;
     EXPECT_TRUE(fs::exists(pictures() / "taskmanager-settings-dark-smallest.png"));
+    EXPECT_TRUE(fs::exists(pictures() / "switcher-light.png"));
+    EXPECT_TRUE(fs::exists(pictures() / "switcher-dark.png"));
     EXPECT_FALSE(fs::exists(pictures() / "taskmanager-settings-light-smallest.png"));
 
     mac::Preferences::standard().synchronize();
