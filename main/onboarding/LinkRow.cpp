@@ -1,5 +1,7 @@
 #include "main/onboarding/LinkRow.h"
 
+#include "main/core/look/BrandFont.h"
+
 #include "platform/ui/TextField.h"
 
 namespace cv {
@@ -15,7 +17,7 @@ LinkRow::LinkRow(const std::string& title, const std::string& detail, std::funct
     left->setFrame({12, (height - leftSize.height) / 2, leftSize.width, leftSize.height});
     auto right = mac::TextField::label(detail);
     right->setFont(mac::Font::system(13));
-    right->setTextColor(mac::Color::link());
+    right->setTextColor(readableLink());
     mac::Size rightSize = right->fittingSize();
     right->setFrame(
         {width - 12 - rightSize.width, (height - rightSize.height) / 2, rightSize.width, rightSize.height});

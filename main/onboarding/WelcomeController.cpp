@@ -432,7 +432,11 @@ std::shared_ptr<mac::View> WelcomeController::permissionCard(const PermissionCar
             return;
         const bool yes = allowed();
         s->setStringValue(yes ? "\u2713 Allowed" : "Not allowed");
-        s->setTextColor(yes ? mac::Color::systemGreen() : mac::Color::systemOrange());
+        // Status words of 4.5:1 on the card: deeper than the stock green and orange in light
+        // appearance, brighter in dark.
+        static const mac::Color green = mac::Color::lightDark({0.1, 0.47, 0.2, 1}, {0.5, 0.92, 0.6, 1});
+        static const mac::Color orange = mac::Color::lightDark({0.66, 0.33, 0.0, 1}, {1.0, 0.8, 0.5, 1});
+        s->setTextColor(yes ? green : orange);
         a->setHidden(yes);
         t->setHidden(yes);
     };

@@ -4,6 +4,7 @@
 #include "main/blocks/InfoButton.h"
 #include "main/blocks/KeyListView.h"
 #include "main/core/fixes/FixSwitches.h"
+#include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/shortcuts/ShortcutField.h"
 #include "main/core/shortcuts/Shortcuts.h"
@@ -660,13 +661,13 @@ std::shared_ptr<FoldRow> FixCards::foldLine(Fix fix, bool open, int shortcuts, b
         image->setSize({10, 10});
         chevron->setImage(*image);
     }
-    chevron->setContentTintColor(mac::Color::link());
+    chevron->setContentTintColor(readableLink());
     chevron->setFrameSize({10, 10});
     chevron->setFixedWidth(10);
     chevron->setFixedHeight(10);
     auto titleLabel = mac::TextField::label(open ? "Hide " + lowerCased(title) : title);
     titleLabel->setFont(mac::Font::system(12, mac::FontWeight::medium));
-    titleLabel->setTextColor(mac::Color::link());
+    titleLabel->setTextColor(readableLink());
     titleLabel->setFrameSize(titleLabel->intrinsicContentSize());
     auto stack = std::make_shared<mac::StackView>(mac::LayoutAxis::horizontal);
     stack->setSpacing(6);

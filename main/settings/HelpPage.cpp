@@ -44,7 +44,7 @@ void HelpPage::build(mac::StackView& stack) {
 
     stack.addArrangedSubview(pageLabel("Corvalen " + mac::Bundle::main().shortVersion().value_or("?") +
                                            " · Not affiliated with Apple or Microsoft",
-                                       mac::Font::system(11), mac::Color::tertiaryLabel()));
+                                       mac::Font::system(11), mac::Color::secondaryLabel()));
 }
 
 std::shared_ptr<mac::View> HelpPage::helpRow() {

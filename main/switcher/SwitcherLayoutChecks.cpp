@@ -28,6 +28,7 @@ const char* const ruleNames[] = {
     "Preview highlight is solid dark grey",
     "Minimised windows have an ID for previews",
     "Preview sizes follow the one-row-first rule",
+    "Enlarged item covers no neighbour's picture or name",
 };
 
 struct Row {
@@ -35,8 +36,10 @@ struct Row {
     double width;
     int columns;
 };
-constexpr Row oneRowFirst[] = {{1, 620, 1}, {3, 620, 3},  {4, 550, 4},
-                               {9, 244, 9}, {10, 240, 9}, {20, 240, 9}};
+// Tiles keep a gutter of an eighth of their width between them, so four share 2560 × 0.86 at
+// 503 points and nine no longer fit in one row of 240-point tiles.
+constexpr Row oneRowFirst[] = {{1, 620, 1}, {3, 620, 3},  {4, 503, 4},
+                               {9, 240, 8}, {10, 240, 8}, {20, 240, 8}};
 
 std::string number(double v) {
     char buffer[32];
@@ -82,12 +85,12 @@ LayoutCheck rowRule() {
         misses += std::to_string(row.count) + ": " + integer(width) + "×" + std::to_string(columns);
     }
     return {ruleNames[15], misses.empty(),
-            misses.empty() ? "1–3 → 620, 4 → 550, 9 → 244, 10+ → 240 in rows of 9" : misses};
+            misses.empty() ? "1–3 → 620, 4 → 503, 9+ → 240 in rows of 8" : misses};
 }
 
 std::vector<LayoutCheck> skipped(LayoutCheck rule, const std::string& reason) {
     std::vector<LayoutCheck> out{std::move(rule)};
-    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 9})
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 9, 16})
         out.push_back({ruleNames[i], std::nullopt, reason});
     return out;
 }
@@ -97,6 +100,32 @@ mac::Rect visibleFrameOf(const SwitcherPanel& panel) {
         return panel.screen().visibleFrame;
     if (auto main = mac::Screens::main())
         return main->visibleFrame;
+    return {};
+}
+
+// The first neighbour's picture (or icon) or name that a selected tile's frame covers, in
+// window coordinates; empty when every selected tile keeps clear of the others.
+std::string enlargedCovers(const std::vector<std::shared_ptr<SwitcherTile>>& tiles) {
+    for (const auto& selected : tiles) {
+        if (!selected->isSelected())
+            continue;
+        const mac::Rect grown = selected->convertTo(selected->bounds(), nullptr);
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const SwitcherTile& other = *tiles[i];
+            if (&other == selected.get())
+                continue;
+            const mac::View& picture =
+                other.usesPreview() ? static_cast<const mac::View&>(other.preview()) : other.icon();
+            const std::pair<const char*, const mac::View*> parts[] = {{"picture", &picture},
+                                                                      {"name", &other.nameLabel()}};
+            for (const auto& [what, view] : parts) {
+                const mac::Rect covered = grown.intersection(view->convertTo(view->bounds(), nullptr));
+                if (covered.width() > 0.5 && covered.height() > 0.5)
+                    return "covers the " + std::string(what) + " of item " + std::to_string(i + 1) + " by " +
+                           integer(covered.width()) + "×" + integer(covered.height());
+            }
+        }
+    }
     return {};
 }
 
@@ -154,6 +183,8 @@ std::vector<LayoutCheck> SwitcherLayoutChecks::run(WindowSwitcher& switcher) {
         if (t->isSelected() && !inside(t->frame(), bounds))
             enlargedInside = false;
     add(5, enlargedInside, "item " + integralText(t0.frame()) + " in " + integralText(bounds));
+    // The enlarged item is measured first, one step on, and with pictures.
+    std::string covers = enlargedCovers(tiles);
 
     bool names6 = t0.nameEmphasised();
     for (size_t i = 0; i < tiles.size(); ++i) {
@@ -183,6 +214,8 @@ std::vector<LayoutCheck> SwitcherLayoutChecks::run(WindowSwitcher& switcher) {
                 std::abs(t1.frame().width() - 1.25 * t1.baseFrame().width()) <= 1.5 && isTop(t1));
     add(12, std::abs(t0.frame().width() - t0.baseFrame().width()) <= 1.5 &&
                 std::abs(t0.frame().height() - t0.baseFrame().height()) <= 1.5);
+    if (covers.empty())
+        covers = enlargedCovers(tiles);
     switcher.close(false);
 
     // With pictures.
@@ -198,7 +231,7 @@ std::vector<LayoutCheck> SwitcherLayoutChecks::run(WindowSwitcher& switcher) {
     bool rowsPass;
     if (std::abs(w - expected) > 1.5)
         rowsPass = false;
-    else if (w > 620 || v.width() * 0.86 / n < 240)
+    else if (w > 620 || SwitcherPanel::rowWidth(static_cast<int>(n), 240) > v.width() * 0.86)
         rowsPass = w <= 620;
     else
         rowsPass = rows == 1;
@@ -207,6 +240,8 @@ std::vector<LayoutCheck> SwitcherLayoutChecks::run(WindowSwitcher& switcher) {
             (rows == 1 ? "" : "s"));
     const auto solid = p0.highlightColour();
     add(14, isGrey(solid) && solid->a == 1, colourText(solid));
+    if (covers.empty())
+        covers = enlargedCovers(panel.tiles());
     switcher.close(false);
 
     size_t minimised = 0, withID = 0;
@@ -220,6 +255,7 @@ std::vector<LayoutCheck> SwitcherLayoutChecks::run(WindowSwitcher& switcher) {
     else
         add(15, withID == minimised, std::to_string(withID) + " of " + std::to_string(minimised));
     out.push_back(std::move(rule));
+    add(17, covers.empty(), covers.empty() ? std::string("clear of its neighbours") : covers);
     return out;
 }
 

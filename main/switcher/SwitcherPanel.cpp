@@ -58,25 +58,45 @@ SwitcherPanel::~SwitcherPanel() {
         window_->orderOut();
 }
 
+double SwitcherPanel::gutter(double side) {
+    return roundHalfAway(side * (SwitcherTile::selectedScale - 1) / 2);
+}
+
+double SwitcherPanel::rowWidth(int columns, double width) {
+    return columns * width + std::max(0, columns - 1) * gutter(width);
+}
+
+int SwitcherPanel::columnsFitting(double avail, double width) {
+    const double g = gutter(width);
+    return static_cast<int>((avail + g) / (width + g));
+}
+
 std::pair<double, int> SwitcherPanel::previewLayout(int count, const mac::Rect& screen) {
     const int n = count >= 2 ? count : 1;
     const double avail = screen.width() * 0.86;
+    // The widest tile that fits n to a row with its n - 1 gutters of an eighth of a tile each.
+    const double oneRow = avail / (n + (n - 1) * (SwitcherTile::selectedScale - 1) / 2);
     double width;
     int columns;
-    if (avail / n >= previewMinWidth) {
-        width = std::floor(std::min(avail / n, previewMaxWidth));
+    if (oneRow >= previewMinWidth) {
+        width = std::floor(std::min(oneRow, previewMaxWidth));
+        // Gutters are whole points: step back while their rounding overfills the row.
+        while (rowWidth(n, width) > avail && width > previewMinWidth)
+            width -= 1;
         columns = n;
     } else {
         width = previewMinWidth;
-        columns = std::max(1, static_cast<int>(avail / previewMinWidth));
+        columns = std::max(1, columnsFitting(avail, previewMinWidth));
     }
     while (true) {
         const int rows = (n + columns - 1) / columns;
-        const double needed = (width * previewAspect + 26) * rows + (width * 0.15 + 26) * 2;
+        const double tileHeight = roundHalfAway(width * previewAspect) + SwitcherTile::nameHeight;
+        const double needed = (width * previewAspect + SwitcherTile::nameHeight) * rows +
+                              (rows - 1) * gutter(tileHeight) + (width * 0.15 + 26) * 2;
         if (needed <= screen.height() * 0.9)
             break;
         width -= 10;
-        columns = std::clamp(static_cast<int>(avail / width), 1, n);
+        columns = std::clamp(columnsFitting(avail, width), 1, n);
         if (width <= 100)
             break;
     }
@@ -99,17 +119,22 @@ int SwitcherPanel::show(const Content& content, const Callbacks& callbacks) {
         columns = c;
     } else {
         const double avail = v.width() * 0.9 - 52;
-        const double scale = n == 0 ? 1 : std::clamp(avail / (n * 134.0), 0.6, 1.0);
+        const double scale =
+            n == 0 ? 1
+                   : std::clamp(avail / (134.0 * (n + (n - 1) * (SwitcherTile::selectedScale - 1) / 2)), 0.6,
+                                1.0);
         tileWidth = roundHalfAway(134 * scale);
         tileHeight = roundHalfAway(154 * scale);
-        columns = std::clamp(static_cast<int>(avail / tileWidth), 1, std::max(1, n));
+        columns = std::clamp(columnsFitting(avail, tileWidth), 1, std::max(1, n));
     }
     tileSize_ = {tileWidth, tileHeight};
     const int rows = n == 0 ? 0 : (n + columns - 1) / columns;
     const double marginX = roundHalfAway(tileWidth * 0.125) + 26;
     const double marginY = roundHalfAway(tileHeight * 0.125) + 26;
-    const double panelWidth = 2 * marginX + columns * tileWidth;
-    const double panelHeight = 2 * marginY + rows * tileHeight + searchExtra;
+    const double gutterX = gutter(tileWidth), gutterY = gutter(tileHeight);
+    const double panelWidth = 2 * marginX + rowWidth(columns, tileWidth);
+    const double panelHeight =
+        2 * marginY + rows * tileHeight + std::max(0, rows - 1) * gutterY + searchExtra;
 
     if (!window_) {
         window_ = std::make_shared<mac::Window>(mac::Rect{}, mac::StyleMask::nonactivatingPanel, true);
@@ -150,8 +175,9 @@ int SwitcherPanel::show(const Content& content, const Callbacks& callbacks) {
     for (int i = 0; i < n; ++i) {
         const SwitchableWindow& w = windows[i];
         const int column = i % columns, row = i / columns + 1;
-        const mac::Rect frame{column * tileWidth + marginX,
-                              panelHeight - marginY - searchExtra - row * tileHeight, tileWidth, tileHeight};
+        const mac::Rect frame{column * (tileWidth + gutterX) + marginX,
+                              panelHeight - marginY - searchExtra - row * tileHeight - (row - 1) * gutterY,
+                              tileWidth, tileHeight};
         const size_t index = static_cast<size_t>(i);
         auto tile = std::make_shared<SwitcherTile>(
             frame, w, w.app.localizedName().value_or(""), content.previews,

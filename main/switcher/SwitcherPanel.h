@@ -52,8 +52,16 @@ class SwitcherPanel {
     // The application's icon, or a plain rounded square with its initial when it has none.
     static mac::Picture iconFor(const mac::RunningApplication& app);
 
-    // The width and the number of columns of picture tiles for `count` tiles on a usable area.
+    // The width and the number of columns of picture tiles for `count` tiles on a usable area,
+    // gutters between the tiles counted.
     static std::pair<double, int> previewLayout(int count, const mac::Rect& screen);
+    // The gap kept free beside a tile of the given side: the selected tile grows into it, so
+    // the enlarged tile never covers its neighbours' pictures or names.
+    static double gutter(double side);
+    // The width a row of `columns` tiles of `width` takes with the gutters between them.
+    static double rowWidth(int columns, double width);
+    // How many tiles of `width` fit side by side, gutters between them, in `avail`.
+    static int columnsFitting(double avail, double width);
 
     const std::vector<std::shared_ptr<SwitcherTile>>& tiles() const { return tiles_; }
     void clearTiles() { tiles_.clear(); }

@@ -29,7 +29,8 @@ MeterTip::MeterTip(TMFont& fonts, std::function<void()> close) {
     if (auto xmark = mac::Picture::symbol("xmark", "Hide this tip"))
         closeButton->setImage(*xmark);
     closeButton->setBordered(false);
-    closeButton->setContentTintColor(mac::Color::secondaryLabel());
+    // The label colour: the secondary grey is too faint for a lone symbol on the tip's tint.
+    closeButton->setContentTintColor(mac::Color::label());
     closeButton->setAccessibilityLabel("Hide this tip");
 
     icon_ = icon;

@@ -91,7 +91,7 @@ StartupPage::StartupPage(const std::vector<ProcessGroup>& groups, TMFont& fonts)
     button->setBezelStyle(mac::BezelStyle::push);
     note = mac::TextField::label("Corvalen itself: Settings \u203a General \u203a Start at login.");
     note->setFont(fonts.ui(11));
-    note->setTextColor(mac::Color::tertiaryLabel());
+    note->setTextColor(mac::Color::secondaryLabel());
 
     table = std::make_shared<mac::TableView>();
     table->setRowHeight(fonts.s(28));

@@ -4,10 +4,12 @@
 
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
+#include "main/windows/WindowList.h"
 #include "platform/Bundle.h"
 #include "platform/FileLocations.h"
 #include "platform/Preferences.h"
 #include "platform/Screens.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/TextField.h"
 
 namespace cv {
@@ -133,6 +135,36 @@ std::vector<UIExplorer::TableWindow> UIExplorer::windowTable() {
     };
 }
 
+std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
+    WindowSwitcher& switcher = app_.switcher;
+    return {
+        {"Switcher",
+         [&switcher]() -> mac::Window* {
+             switcher.openForChecks(WindowList::current(switcher.appOrder()), true);
+             return switcher.panel().window();
+         },
+         [&switcher] { switcher.close(false); }},
+    };
+}
+
+MainTask UIExplorer::panels() {
+    for (const auto& row : panelTable()) {
+        step_ = row.name;
+        mac::Window* window = row.open();
+        co_await sleepFor(0.8);
+        if (!window || !window->isVisible()) {
+            log_.fail(row.name, "no panel opened");
+            row.close();
+            continue;
+        }
+        auto keep = window->shared_from_this();
+        checks_.checkText(*window, row.name);
+        checks_.checkLook(*window, row.name);
+        checks_.picture(*window, WindowChecks::slug(row.name) + pictureSuffix_);
+        row.close();
+    }
+}
+
 void UIExplorer::writeHeader() {
     const auto version = mac::Bundle::main().shortVersion();
     log_.log("Corvalen explorer, " + DetailText::date(mac::mainLoop().now()) + " · " +
@@ -179,6 +211,10 @@ MainTask UIExplorer::run() {
     }
     startWatchdog();
 
+    // Everything in the appearance in force, then checks and pictures in the other one.
+    const std::optional<mac::Appearance> keptAppearance = mac::AppearanceCenter::application();
+    const bool darkFirst = mac::AppearanceCenter::effective() == mac::Appearance::darkAqua;
+    pictureSuffix_ = darkFirst ? "-dark" : "-light";
     co_await settingsPages();
     closeVisibleWindows();
     co_await taskManagerPages();
@@ -186,6 +222,12 @@ MainTask UIExplorer::run() {
         window->close();
     co_await tableWindows();
     closeVisibleWindows();
+    co_await panels();
+    mac::AppearanceCenter::setApplication(darkFirst ? mac::Appearance::aqua : mac::Appearance::darkAqua);
+    pictureSuffix_ = darkFirst ? "-light" : "-dark";
+    co_await looksPass();
+    closeVisibleWindows();
+    mac::AppearanceCenter::setApplication(keptAppearance);
     if (watchdog_)
         watchdog_->invalidate();
     // Alerts raised after the last change belong to this run.
@@ -201,7 +243,7 @@ MainTask UIExplorer::settingsPages() {
     for (SettingsSection section : SettingsSection::allCases) {
         const std::string title(section.rawValue());
         step_ = "Settings › " + title;
-        const std::string pictureName = "settings-" + WindowChecks::slug(title);
+        const std::string pictureName = "settings-" + WindowChecks::slug(title) + pictureSuffix_;
         mac::Window* window = nullptr;
         co_await open([this, section] { app_.settings.show(section); }, window);
         if (!window) {
@@ -213,6 +255,7 @@ MainTask UIExplorer::settingsPages() {
         co_await checks_.expandFolds(*window);
         checks_.check(*window, page + " (opened)");
         checks_.checkText(*window, page);
+        checks_.checkLook(*window, page);
         checks_.picture(*window, pictureName);
         co_await controls_.exploreControls(
             *window, page, [window] { return window; }, [this, section] { app_.settings.show(section); });
@@ -225,7 +268,7 @@ MainTask UIExplorer::taskManagerPages() {
     for (const auto& [page, raw] : taskPages) {
         step_ = std::string("Task Manager › ") + raw;
         const std::string name = step_;
-        const std::string pictureName = "taskmanager-" + WindowChecks::slug(raw);
+        const std::string pictureName = "taskmanager-" + WindowChecks::slug(raw) + pictureSuffix_;
         mac::Window* window = nullptr;
         const TaskPage shown = page;
         co_await open([&tasks, shown] { tasks.show(shown); }, window);
@@ -245,6 +288,7 @@ MainTask UIExplorer::taskManagerPages() {
                       boolText(tasks.cpuMeterWhenMinimised()));
         }
         checks_.checkText(*window, name);
+        checks_.checkLook(*window, name);
         checks_.picture(*window, pictureName);
         if (page == TaskPage::settings)
             co_await controls_.exploreControls(
@@ -266,13 +310,56 @@ MainTask UIExplorer::tableWindows() {
             continue;
         }
         auto keep = window->shared_from_this();
-        const std::string slug = WindowChecks::slug(row.name);
+        const std::string slug = WindowChecks::slug(row.name) + pictureSuffix_;
         checks_.check(*window, row.name + " (opened)");
         checks_.checkText(*window, row.name);
+        checks_.checkLook(*window, row.name);
         checks_.picture(*window, slug);
         co_await checks_.resizeChecks(*window, slug, row.name);
         window->close();
     }
+}
+
+MainTask UIExplorer::looks(std::function<void()> opener, std::string name, std::string pictureName,
+                           bool folds) {
+    step_ = name;
+    mac::Window* window = nullptr;
+    co_await open(std::move(opener), window);
+    if (!window) {
+        log_.fail(name, "no window opened");
+        co_return;
+    }
+    auto keep = window->shared_from_this();
+    if (folds)
+        co_await checks_.expandFolds(*window);
+    checks_.check(*window, name + " (opened)");
+    checks_.checkText(*window, name);
+    checks_.checkLook(*window, name);
+    checks_.picture(*window, pictureName + pictureSuffix_);
+}
+
+MainTask UIExplorer::looksPass() {
+    const std::string in = pictureSuffix_ == "-dark" ? " (dark)" : " (light)";
+    for (SettingsSection section : SettingsSection::allCases) {
+        const std::string title(section.rawValue());
+        co_await looks([this, section] { app_.settings.show(section); }, "Settings › " + title + in,
+                       "settings-" + WindowChecks::slug(title), true);
+    }
+    closeVisibleWindows();
+    TaskManager& tasks = app_.taskManager;
+    for (const auto& [page, raw] : taskPages) {
+        const TaskPage shown = page;
+        co_await looks([&tasks, shown] { tasks.show(shown); }, std::string("Task Manager › ") + raw + in,
+                       "taskmanager-" + WindowChecks::slug(raw), false);
+    }
+    if (mac::Window* window = tasks.window())
+        window->close();
+    for (const auto& row : windowTable()) {
+        closeVisibleWindows();
+        co_await looks(row.open, row.name + in, WindowChecks::slug(row.name), false);
+    }
+    closeVisibleWindows();
+    co_await panels();
 }
 
 }  // namespace cv

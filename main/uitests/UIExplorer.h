@@ -57,6 +57,14 @@ class UIExplorer : public HookHandler {
 
     std::vector<TableWindow> windowTable();
 
+    // A panel the explorer opens and closes itself: its opener answers the panel's window.
+    struct TablePanel {
+        std::string name;
+        std::function<mac::Window*()> open;
+        std::function<void()> close;
+    };
+    std::vector<TablePanel> panelTable();
+
     ExplorerLog& log() { return log_; }
     const std::vector<std::string>& alertNotes() const { return alertNotes_; }
     const std::filesystem::path& pictureFolder() const { return checks_.pictureFolder(); }
@@ -66,6 +74,10 @@ class UIExplorer : public HookHandler {
     MainTask settingsPages();
     MainTask taskManagerPages();
     MainTask tableWindows();
+    // The second appearance: every page and window opened, checked and pictured again.
+    MainTask looksPass();
+    MainTask panels();
+    MainTask looks(std::function<void()> opener, std::string name, std::string pictureName, bool folds);
     void writeHeader();
     void resetPictureFolder();
     void watchdogFired();
@@ -75,6 +87,8 @@ class UIExplorer : public HookHandler {
     ExplorerLog log_;
     WindowChecks checks_;
     std::string step_;
+    // "-light" or "-dark": the appearance the pictures of this pass show.
+    std::string pictureSuffix_;
     std::vector<std::string> alertNotes_;
     ControlExplorer controls_;
     ExplorerJournal journal_;

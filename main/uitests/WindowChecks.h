@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main/core/app/MainTask.h"
+#include "main/uitests/LookRules.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -19,7 +20,7 @@ class ExplorerLog;
 class WindowChecks {
   public:
     WindowChecks(ExplorerLog& log, std::filesystem::path pictureFolder)
-        : log_(log), pictureFolder_(std::move(pictureFolder)) {}
+        : log_(log), pictureFolder_(std::move(pictureFolder)), look_(log) {}
 
     // The view and everything inside it, depth first, each view before the views inside it.
     static std::vector<mac::View*> allViews(mac::View* root);
@@ -35,6 +36,8 @@ class WindowChecks {
 
     void check(mac::Window& window, const std::string& name);
     void checkText(mac::Window& window, const std::string& page);
+    // Text cut or hard to read, and rows, tiles or cards over each other, on the window as drawn.
+    void checkLook(mac::Window& window, const std::string& page) { look_.check(window, page); }
     // Writes the whole window, title bar included, at twice its size as "<name>.png".
     void picture(mac::Window& window, const std::string& name);
     // Wrapping labels of more than 20 characters, by text, with their widths.
@@ -50,6 +53,7 @@ class WindowChecks {
   private:
     ExplorerLog& log_;
     std::filesystem::path pictureFolder_;
+    LookRules look_;
 };
 
 }  // namespace cv

@@ -21,10 +21,12 @@
 #include "platform/sim/SiteStandIn.h"
 #include "platform/sim/apps/SystemSettings.h"
 #include "platform/sim/ui/HostWindows.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Rendering.h"
 #include "tests/app/AppScene.h"
 #include "tests/support/InkContrast.h"
+#include "tests/support/PictureReference.h"
 
 namespace cv::test {
 namespace {
@@ -397,23 +399,25 @@ TEST_F(WelcomeGuideTest, TheTitleIsWholeAndTheFaintPartsCanBeRead) {
     mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
 }
 
+// Every page at its size, in light and dark, as its reviewed reference shows it.
 TEST_F(WelcomeGuideTest, PicturesOfEveryPage) {
     prepare(false);
     prefs().remove("welcomeFinished");
     launch();
     const fs::path folder = home->home().logs() / "Corvalen-welcome";
-    welcome().snapshotPages(folder);
-    for (const char* name : {"1-welcome", "2-permission", "3-done", "4-try-it"}) {
-        std::ifstream png(folder / (std::string(name) + ".png"), std::ios::binary);
-        char header[24] = {};
-        ASSERT_TRUE(png.read(header, sizeof header)) << name;
-        auto be32 = [&](int at) {
-            auto b = reinterpret_cast<unsigned char*>(header + at);
-            return (b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
-        };
-        EXPECT_EQ(be32(16), 1080) << name;
-        EXPECT_EQ(be32(20), 1240) << name;
+    for (auto [appearance, suffix] :
+         {std::pair{mac::Appearance::aqua, "-light"}, std::pair{mac::Appearance::darkAqua, "-dark"}}) {
+        mac::AppearanceCenter::setSystem(appearance);
+        welcome().snapshotPages(folder);
+        for (const char* name : {"1-welcome", "2-permission", "3-done", "4-try-it"}) {
+            const auto picture = mac::Bitmap::readPNG((folder / (std::string(name) + ".png")).string());
+            ASSERT_TRUE(picture) << name;
+            EXPECT_EQ(picture->width(), 1080) << name;
+            EXPECT_EQ(picture->height(), 1240) << name;
+            EXPECT_TRUE(matchesReference(*picture, std::string("welcome-") + name + suffix));
+        }
     }
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
 }
 
 }  // namespace

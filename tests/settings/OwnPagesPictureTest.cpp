@@ -1,9 +1,11 @@
 // Pictures of the settings window's own pages (General, My Usage, Software Update, Help and
-// Feedback) in light and in dark, for a person to look at; each also checked to be drawn.
+// Feedback) in light and in dark, for a person to look at; each also checked to be drawn, and
+// General compared with its reviewed reference.
 
 #include "main/core/fixes/Pause.h"
 #include "platform/ui/Bitmap.h"
 #include "tests/settings/SettingsScene.h"
+#include "tests/support/PictureReference.h"
 
 namespace cv {
 namespace {
@@ -36,8 +38,11 @@ TEST_F(OwnPagesPictureTest, EachPageInLightAndDark) {
             // The page's background, below the title.
             const auto pixel = image.pixel(760 * 2, 30 * 2);
             EXPECT_EQ(pixel.r < 100, dark) << p.name;
-            mac::Bitmap::fromImage(image).writePNG(
-                (output() / (std::string("page-") + p.name + (dark ? "-dark" : "-light") + ".png")).string());
+            const mac::Bitmap bitmap = mac::Bitmap::fromImage(image);
+            const std::string name = std::string("page-") + p.name + (dark ? "-dark" : "-light");
+            bitmap.writePNG((output() / (name + ".png")).string());
+            if (p.section == Section::general)
+                EXPECT_TRUE(test::matchesReference(bitmap, "settings-" + name));
         }
     }
 }

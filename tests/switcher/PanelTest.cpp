@@ -1,18 +1,23 @@
 // The switcher panel: the layout rule, the tiles and their states, the search line, pictures of
 // the panel as the user sees it, and the layout checks the self-test runs.
 #include <filesystem>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "main/core/keys/EventFlags.h"
 #include "main/switcher/SwitcherLayoutChecks.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
 #include "main/windows/WindowList.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/sim/apps/TestApps.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/GlassEffectView.h"
+#include "platform/ui/Rendering.h"
 #include "platform/ui/VisualEffectView.h"
+#include "tests/support/InkContrast.h"
 #include "tests/support/Modifiers.h"
 #include "tests/switcher/SwitcherScene.h"
 
@@ -33,12 +38,14 @@ TEST(PreviewLayoutTest, OneRowFirstThenRowsOfMinimumWidth) {
         {0, wide, 620, 1},
         {1, wide, 620, 1},
         {3, wide, 620, 3},
-        {4, wide, 550, 4},
-        {9, wide, 244, 9},
-        {10, wide, 240, 9},
-        {20, wide, 240, 9},
+        // Four tiles and their three gutters of 63 points share 2201.6 points.
+        {4, wide, 503, 4},
+        // Nine 240-point tiles with eight 30-point gutters need 2400: they wrap at eight.
+        {9, wide, 240, 8},
+        {10, wide, 240, 8},
+        {20, wide, 240, 8},
         // Too short for the rows: the width shrinks by 10 and the columns re-flow...
-        {20, {0, 0, 2560, 700}, 220, 10},
+        {20, {0, 0, 2560, 700}, 190, 10},
         // ...and the first width of 100 or less is returned as it is.
         {30, {0, 0, 400, 300}, 100, 3},
     };
@@ -288,14 +295,106 @@ TEST_F(PanelTest, PicturesOfThePanelOnLightAndDarkDesktops) {
     video.stop();
 }
 
+// The pixels of a rectangle of a picture, for comparing one place across pictures.
+std::vector<uint32_t> panelTestCrop(const mac::Bitmap& picture, const mac::Rect& area) {
+    std::vector<uint32_t> out;
+    const int x0 = std::max(0, int(std::floor(area.minX()))), y0 = std::max(0, int(std::floor(area.minY())));
+    const int x1 = std::min(picture.width(), int(std::ceil(area.maxX())));
+    const int y1 = std::min(picture.height(), int(std::ceil(area.maxY())));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            out.push_back(picture.data()[y * picture.width() + x]);
+    return out;
+}
+
+// Tab walks the selection over every tile, in one row and in rows, in both appearances: each
+// tile's picture and name look the same whichever other tile is enlarged, so the enlarged one
+// never draws over a neighbour.
+TEST_F(PanelTest, TheEnlargedTileLeavesEveryNeighbourAsItWasInARowAndInRows) {
+    WindowPreviews::setEnabled(true);
+    struct Case {
+        int more;  // windows opened for this case, on top of the ones before
+        bool rows;
+    };
+    const Case cases[] = {{3, false}, {3, true}};
+    int opened = 0;
+    for (const Case& c : cases) {
+        windows(c.more, "Editor" + std::to_string(opened) + "-");
+        opened += c.more;
+        for (auto [appearance, suffix] :
+             {std::pair{mac::Appearance::aqua, "light"}, std::pair{mac::Appearance::darkAqua, "dark"}}) {
+            mac::AppearanceCenter::setSystem(appearance);
+            const std::string name = std::to_string(opened) + " windows, " + suffix;
+            openPanel();
+            finishCaptures();
+            scene->wait(0.3);
+            SwitcherPanel& panel = switcher().panel();
+            ASSERT_TRUE(panel.window()) << name;
+            const auto tiles = panel.tiles();
+            ASSERT_EQ(tiles.size(), size_t(opened)) << name;
+            std::set<double> bottoms;
+            for (const auto& t : tiles)
+                bottoms.insert(t->baseFrame().minY());
+            EXPECT_EQ(bottoms.size() > 1, c.rows) << name;
+
+            // One picture per selection, Tab to Tab, with where each tile's picture and name lie.
+            struct Shot {
+                int selected;
+                mac::Bitmap picture;
+                std::vector<std::pair<mac::Rect, mac::Rect>> parts;
+            };
+            std::vector<Shot> shots;
+            for (int i = 0; i < opened; ++i) {
+                Shot shot{switcher().selectedIndex(), mac::renderWindow(*panel.window(), 2), {}};
+                // The rules of look on the panel as drawn: names readable, none cut, no tile over another.
+                ExplorerLog look;
+                LookRules(look).check(*panel.window(), name);
+                EXPECT_TRUE(look.lines().empty()) << ::testing::PrintToString(look.lines());
+                for (const auto& t : tiles)
+                    shot.parts.emplace_back(test::pixelRect(t->preview(), *panel.window()),
+                                            test::pixelRect(t->nameLabel(), *panel.window()));
+                if (i == 0)
+                    shot.picture.writePNG(
+                        (out() / ("panel-enlarged-" + std::to_string(opened) + "-" + suffix + ".png"))
+                            .string());
+                shots.push_back(std::move(shot));
+                scene->keyDown(mac::KeyCode::tab);
+                scene->keyUp(mac::KeyCode::tab);
+                scene->wait(0.3);
+            }
+            for (size_t t = 0; t < tiles.size(); ++t) {
+                for (bool picture : {true, false}) {
+                    std::optional<std::vector<uint32_t>> first;
+                    for (const Shot& shot : shots) {
+                        if (shot.selected == int(t))
+                            continue;
+                        const auto& [pictureArea, nameArea] = shot.parts[t];
+                        auto crop = panelTestCrop(shot.picture, picture ? pictureArea : nameArea);
+                        if (!first)
+                            first = crop;
+                        else
+                            EXPECT_TRUE(crop == *first)
+                                << name << ": item " << t + 1 << "'s " << (picture ? "picture" : "name")
+                                << " changed with item " << shot.selected + 1 << " enlarged";
+                    }
+                }
+            }
+            scene->releaseModifiers(O);
+            scene->wait(0.2);
+        }
+    }
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
+}
+
 TEST_F(PanelTest, LayoutChecksPassWithTwoWindowsAndSkipWithOne) {
     auto& lone = app("Lone");
     window(lone, "Only", {100, 100, 600, 400});
     auto checks = SwitcherLayoutChecks::run(switcher());
-    ASSERT_EQ(checks.size(), 16u);
+    ASSERT_EQ(checks.size(), 17u);
     EXPECT_EQ(checks[0].name, "Preview sizes follow the one-row-first rule");
     EXPECT_EQ(checks[0].passed, true);
-    EXPECT_EQ(checks.back().name, "Selected item has a lighter rim");
+    EXPECT_EQ(checks[15].name, "Selected item has a lighter rim");
+    EXPECT_EQ(checks.back().name, "Enlarged item covers no neighbour's picture or name");
     for (size_t i = 1; i < checks.size(); ++i) {
         EXPECT_FALSE(checks[i].passed.has_value());
         EXPECT_EQ(checks[i].detail, "needs 2+ windows open");
@@ -305,7 +404,7 @@ TEST_F(PanelTest, LayoutChecksPassWithTwoWindowsAndSkipWithOne) {
     const uint32_t hidden = window(lone, "Minimised", {100, 100, 600, 400});
     scene->windows().setMinimised(hidden, true);
     checks = SwitcherLayoutChecks::run(switcher());
-    ASSERT_EQ(checks.size(), 16u);
+    ASSERT_EQ(checks.size(), 17u);
     for (const auto& c : checks)
         EXPECT_EQ(c.passed, true) << c.name << ": " << c.detail;
     EXPECT_FALSE(switcher().active());
@@ -316,7 +415,7 @@ TEST_F(PanelTest, LayoutChecksWaitWhileTheUserHoldsTheSwitcher) {
     windows(2);
     openPanel();
     auto checks = SwitcherLayoutChecks::run(switcher());
-    ASSERT_EQ(checks.size(), 16u);
+    ASSERT_EQ(checks.size(), 17u);
     EXPECT_EQ(checks[1].detail, "switcher in use");
     scene->releaseModifiers(O);
 }

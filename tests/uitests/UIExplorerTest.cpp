@@ -76,6 +76,15 @@ class Explorer : public AppScene {
 TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
     AppDelegate& app = launch();
     userSettings();
+    // Three windows for the switcher's panel.
+    for (int i = 0; i < 3; ++i) {
+        auto& owner = scene->launch("com.example.Editor" + std::to_string(i), "Editor " + std::to_string(i));
+        scene->openWindow(owner, "Document " + std::to_string(i), {100.0 + 40 * i, 120.0 + 30 * i, 600, 400});
+    }
+    scene->settle();
+    // An identifier too long for its row: shortened in the middle, whole in its tool tip.
+    app.core.excludedApps.setBundles(
+        {"com.example.some.really.long.bundle.identifier.for.a.game.that.goes.on", "com.apple.TextEdit"});
     mac::Preferences::standard().synchronize();
     const State before = state();
     const std::string domain = fileText(domainFile());
@@ -101,10 +110,16 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
 
     EXPECT_TRUE(fs::exists(target / "keep.txt"));
     EXPECT_FALSE(fs::is_symlink(pictures()));
+    // Every page and window in both appearances; the resize pictures in the first one only.
     for (const char* name : {"settings-general", "settings-keyboard-mouse", "settings-feedback",
-                             "taskmanager-processes", "taskmanager-settings", "taskmanager-settings-smallest",
-                             "about", "what-s-new", "welcome-try-it", "welcome-permission", "review-form"})
-        EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + ".png"))) << name;
+                             "taskmanager-processes", "taskmanager-settings", "about", "what-s-new",
+                             "welcome-try-it", "welcome-permission", "review-form"})
+        for (const char* suffix : {"-light", "-dark"})
+            EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + suffix + ".png"))) << name << suffix;
+    EXPECT_TRUE(fs::exists(pictures() / "taskmanager-settings-dark-smallest.png"));
+    EXPECT_TRUE(fs::exists(pictures() / "switcher-light.png"));
+    EXPECT_TRUE(fs::exists(pictures() / "switcher-dark.png"));
+    EXPECT_FALSE(fs::exists(pictures() / "taskmanager-settings-light-smallest.png"));
 
     mac::Preferences::standard().synchronize();
     EXPECT_TRUE(state() == before);

@@ -1,12 +1,17 @@
 // The explorer's inspections of one window: size, minimum, screen, alpha, labels, controls past
 // the edge, names of views and pictures, and the resize round trip.
+#include <functional>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
+#include "main/core/look/BrandFont.h"
 #include "main/settings/FoldRow.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/VisualEffectView.h"
 #include "tests/uitests/ExplorerFixture.h"
 
 namespace cv::test {
@@ -171,6 +176,145 @@ TEST_F(Checks, LabelsNameViewsByOwnLabelTitleNearbyTextOrClass) {
     EXPECT_EQ(WindowChecks::label(*labelled), "Own label");
     EXPECT_EQ(WindowChecks::label(*popUp), std::string(50, 'x') + "…");
     EXPECT_EQ(WindowChecks::label(*lone), "PopUpButton");
+}
+
+// One fixture window per rule of look: each broken one gives its line, its sound twin none.
+TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
+    using Build = std::function<void(mac::Window&)>;
+    const std::string longText = "Drag a window to the left or right edge to fill half the screen";
+    auto label = [](const std::string& text, mac::Rect frame) {
+        auto made = mac::TextField::label(text);
+        made->setFrame(frame);
+        return made;
+    };
+    // A container of the given width holding a label wide enough for its text.
+    auto inBox = [&](double boxWidth) {
+        return [&, boxWidth](mac::Window& w) {
+            auto box = std::make_shared<mac::View>(mac::Rect{20, 40, boxWidth, 30});
+            auto text = label(longText, {0, 5, 600, 20});
+            box->addSubview(text);
+            w.contentView()->addSubview(box);
+        };
+    };
+    auto underButton = [&](double buttonX) {
+        return [&, buttonX](mac::Window& w) {
+            w.contentView()->addSubview(label("Keep the window above others", {20, 40, 300, 20}));
+            auto button = mac::Button::push("Remove");
+            button->setFrame({buttonX, 38, 90, 24});
+            w.contentView()->addSubview(button);
+        };
+    };
+    auto shortened = [&](bool tip) {
+        return [&, tip](mac::Window& w) {
+            auto hint = label(longText, {20, 40, 160, 20});
+            hint->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
+            if (tip)
+                hint->setToolTip(longText);
+            w.contentView()->addSubview(hint);
+        };
+    };
+    auto coloured = [&](mac::Color colour) {
+        return [&, colour](mac::Window& w) {
+            auto text = label("Paused for 10 minutes", {20, 40, 300, 20});
+            text->setTextColor(colour);
+            w.contentView()->addSubview(text);
+        };
+    };
+    auto onHud = [&](mac::Color colour) {
+        return [&, colour](mac::Window& w) {
+            w.setOpaque(false);
+            w.setBackgroundColor(mac::Color::clear());
+            auto material = std::make_shared<mac::VisualEffectView>(w.contentView()->bounds());
+            material->setMaterial(mac::Material::hudWindow);
+            auto text = label("Copied the path", {20, 40, 300, 20});
+            text->setTextColor(colour);
+            material->addSubview(text);
+            w.contentView()->addSubview(material);
+        };
+    };
+    auto glyph = [&](mac::Color tint) {
+        return [&, tint](mac::Window& w) {
+            auto star = mac::Button::push("");
+            star->setImage(*mac::Picture::symbol("star"));
+            star->setImagePosition(mac::ImagePosition::imageOnly);
+            star->setBordered(false);
+            star->setContentTintColor(tint);
+            star->setFrame({20, 40, 24, 24});
+            w.contentView()->addSubview(star);
+        };
+    };
+    auto tiles = [&](double secondX, double secondHeight) {
+        return [&, secondX, secondHeight](mac::Window& w) {
+            for (auto [x, height, name] :
+                 {std::tuple{20.0, 80.0, "Today"}, std::tuple{secondX, secondHeight, "None yet"}}) {
+                auto tile = std::make_shared<mac::View>(mac::Rect{x, 150 - height, 120, height});
+                tile->addSubview(label(name, {10, 10, 100, 20}));
+                w.contentView()->addSubview(tile);
+            }
+        };
+    };
+    struct Row {
+        const char* what;
+        Build build;
+        const char* expected;  // the start of the finding, or nothing
+    };
+    const Row rows[] = {
+        {"text cut by an ancestor", inBox(200), "text cut off: \""},
+        {"the ancestor wide enough", inBox(560), nullptr},
+        {"text under a button", underButton(200), "text under Remove: "},
+        {"the button beside it", underButton(330), nullptr},
+        {"a shortened hint with no tool tip", shortened(false),
+         "text shortened with … is whole nowhere else: "},
+        {"the hint with its tool tip", shortened(true), nullptr},
+        {"0.26-black text on the page", coloured(mac::Color(0, 0, 0, 0.26)), "text hard to read at "},
+        {"label-coloured text", coloured(mac::Color::label()), nullptr},
+        {"dimmed text is exempt",
+         [&](mac::Window& w) {
+             auto row = std::make_shared<mac::View>(mac::Rect{20, 40, 300, 30});
+             row->addSubview(label("Live previews", {0, 5, 200, 20}));
+             row->setAlphaValue(0.45);
+             w.contentView()->addSubview(row);
+         },
+         nullptr},
+        {"the wordmark is exempt",
+         [&](mac::Window& w) {
+             auto mark = mac::TextField::label("");
+             mark->setAttributedStringValue(BrandFont::name(18));
+             mark->setFrame({20, 40, 300, 30});
+             w.contentView()->addSubview(mark);
+         },
+         nullptr},
+        {"a placeholder is exempt",
+         [&](mac::Window& w) {
+             auto field = mac::TextField::field();
+             field->setPlaceholderString("Type to search");
+             field->setFrame({20, 40, 200, 22});
+             w.contentView()->addSubview(field);
+         },
+         nullptr},
+        {"black on the HUD material", onHud(mac::Color::black()), "text hard to read at "},
+        {"white on the HUD material", onHud(mac::Color::whiteColor()), nullptr},
+        {"a faint glyph", glyph(mac::Color(0.88, 0.88, 0.88, 1)), "symbol hard to see at "},
+        {"a glyph in the label colour", glyph(mac::Color::label()), nullptr},
+        {"overlapping tiles", tiles(100, 80), "None yet covers Today of its neighbour"},
+        {"tiles of one height side by side", tiles(150, 80), nullptr},
+        {"a shorter tile in the row", tiles(150, 60), "tiles side by side differ in height: "},
+    };
+    for (const Row& row : rows) {
+        log.clear();
+        mac::Window& w = plainWindow({600, 300});
+        row.build(w);
+        checks->checkLook(w, "w");
+        const auto found = lines();
+        if (!row.expected) {
+            EXPECT_TRUE(found.empty()) << row.what << ": " << ::testing::PrintToString(found);
+            continue;
+        }
+        ASSERT_FALSE(found.empty()) << row.what;
+        EXPECT_TRUE(found[0].starts_with("FAIL  w: " + std::string(row.expected)))
+            << row.what << ": " << found[0];
+        w.close();
+    }
 }
 
 TEST(ExplorerNames, SlugsMakeFileNameStems) {

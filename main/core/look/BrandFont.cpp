@@ -43,6 +43,11 @@ const mac::Color& corvalenBlue() {
 
 }  // namespace BrandFont
 
+const mac::Color& readableLink() {
+    static const mac::Color colour = mac::Color::lightDark({0.0, 0.33, 0.72, 1}, {0.74, 0.87, 1.0, 1});
+    return colour;
+}
+
 const mac::Color& brandBlue() {
     static const mac::Color blue(0.04, 0.42, 0.81, 1);
     return blue;

@@ -23,5 +23,8 @@ const mac::Color& corvalenBlue();
 
 // The accent of selected rows, default buttons and links in Corvalen's windows.
 const mac::Color& brandBlue();
+// Link text of 11 to 13 points: darker in light and lighter in dark appearance than the stock
+// link colour, so it reaches 4.5:1 on Corvalen's pages and cards.
+const mac::Color& readableLink();
 
 }  // namespace cv

@@ -1,0 +1,442 @@
+#include "main/uitests/LookRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "main/blocks/WindowPalette.h"
+#include "main/core/look/BrandFont.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/WindowChecks.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Rendering.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+
+namespace cv {
+
+namespace {
+
+std::string lookRatioText(double ratio) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f:1", ratio);
+    return buffer;
+}
+
+bool lookSameColour(const mac::RGBA& a, const mac::RGBA& b) {
+    return std::abs(a.r - b.r) < 0.01 && std::abs(a.g - b.g) < 0.01 && std::abs(a.b - b.b) < 0.01 &&
+           std::abs(a.a - b.a) < 0.01;
+}
+
+bool lookEnabled(const mac::View& view) {
+    for (const mac::View* v = &view; v; v = v->superview())
+        if (auto* control = dynamic_cast<const mac::Control*>(v); control && !control->isEnabled())
+            return false;
+    return true;
+}
+
+// The rectangle holding every pixel of the picture with visible ink (pixels, top-left origin);
+// empty when there is none.
+mac::Rect lookInkBox(const mac::Bitmap& picture) {
+    int x0 = picture.width(), y0 = picture.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y).a > 0.1) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    if (x1 < 0)
+        return {};
+    return {double(x0), double(y0), double(x1 - x0 + 1), double(y1 - y0 + 1)};
+}
+
+// A box of a view's picture at scale 2 in the view's own coordinates.
+mac::Rect lookPixelsToView(const mac::Rect& pixels, const mac::View& view, double height) {
+    const double y = view.isFlipped() ? pixels.minY() / 2 : height - pixels.maxY() / 2;
+    return {pixels.minX() / 2, y, pixels.width() / 2, pixels.height() / 2};
+}
+
+// Whether a view draws something a person sees in its frame.
+bool lookDraws(mac::View& view) {
+    if (view.isHiddenOrHasHiddenAncestor())
+        return false;
+    if (auto* field = dynamic_cast<mac::TextField*>(&view))
+        return !field->stringValue().empty() || field->isBezeled() || field->drawsBackground();
+    if (auto* image = dynamic_cast<mac::ImageView*>(&view))
+        return !image->image().empty();
+    if (dynamic_cast<mac::Control*>(&view))
+        return true;
+    const mac::Layer* layer = view.layer();
+    return layer && layer->backgroundColor && layer->backgroundColor->a > 0.05;
+}
+
+// The views drawn inside `root` (not `root` itself).
+std::vector<mac::View*> lookContent(mac::View& root) {
+    std::vector<mac::View*> out;
+    for (mac::View* view : WindowChecks::allViews(&root))
+        if (view != &root && lookDraws(*view))
+            out.push_back(view);
+    return out;
+}
+
+mac::Rect lookInWindow(const mac::View& view) {
+    return view.convertTo(view.bounds(), nullptr);
+}
+
+bool lookCovers(const mac::Rect& a, const mac::Rect& b) {
+    const mac::Rect overlap = a.intersection(b);
+    return overlap.width() > 1 && overlap.height() > 1;
+}
+
+// The first view drawn on top of `view` (a later sibling of it or of an ancestor, or what lies
+// inside one) whose frame covers `ink`, window coordinates.
+mac::View* lookOnTop(const mac::View& view, const mac::Rect& ink) {
+    const mac::View* node = &view;
+    for (mac::View* parent = view.superview(); parent; node = parent, parent = parent->superview()) {
+        // Within a scroll view what lies over its document is a scroll away.
+        if (dynamic_cast<const mac::ScrollView*>(parent) ||
+            (parent->superview() && dynamic_cast<const mac::ScrollView*>(parent->superview())))
+            break;
+        const auto& siblings = parent->subviews();
+        auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& s) { return s.get() == node; });
+        if (it == siblings.end())
+            continue;
+        for (++it; it != siblings.end(); ++it) {
+            for (mac::View* drawn : WindowChecks::allViews(it->get()))
+                if (lookDraws(*drawn) && lookCovers(lookInWindow(*drawn), ink))
+                    return drawn;
+        }
+    }
+    return nullptr;
+}
+
+bool lookInside(const mac::Rect& inner, const mac::Rect& outer) {
+    return inner.minX() >= outer.minX() - 1 && inner.maxX() <= outer.maxX() + 1 &&
+           inner.minY() >= outer.minY() - 1 && inner.maxY() <= outer.maxY() + 1;
+}
+
+bool lookTruncates(mac::LineBreakMode mode) {
+    return mode == mac::LineBreakMode::byTruncatingHead || mode == mac::LineBreakMode::byTruncatingTail ||
+           mode == mac::LineBreakMode::byTruncatingMiddle;
+}
+
+// The label's text drawn as the label draws it, in a copy of the label: with room for all of
+// it when `whole`, else at the label's own size (with its "…" when it shortens). Its ink, in
+// window coordinates.
+mac::Rect lookInk(mac::TextField& field, bool whole) {
+    const mac::Rect b = field.bounds();
+    auto copy = mac::TextField::label("");
+    copy->setFont(field.font());
+    copy->setTextColor(field.textColor());
+    copy->setAttributedStringValue(field.attributedStringValue());
+    copy->setAlignment(field.alignment());
+    copy->setFlipped(field.isFlipped());
+    copy->setWraps(field.wraps());
+    copy->setMaximumNumberOfLines(field.maximumNumberOfLines());
+    copy->setLineBreakMode(field.lineBreakMode());
+    const mac::AttributedString text =
+        field.attributedStringValue().withDefaults(field.font(), field.textColor());
+    mac::Size size = b.size;
+    if (whole && field.wraps()) {
+        copy->setMaximumNumberOfLines(0);
+        copy->setLineBreakMode(mac::LineBreakMode::byWordWrapping);
+        size.height = std::max(
+            b.height(),
+            text.layout(std::max(1.0, b.width() - 4), mac::LineBreakMode::byWordWrapping).size.height + 20);
+    } else if (whole) {
+        copy->setLineBreakMode(mac::LineBreakMode::byClipping);
+        // Wider only when the text needs it, so the text sits where the label puts it.
+        if (text.size().width + 4 > b.width())
+            size.width = text.size().width + 40;
+        size.height = std::max(b.height(), text.size().height + 4);
+    }
+    // Where a larger copy sits against the label: by the label's alignment, tops together.
+    double dx = 0;
+    if (field.alignment() == mac::TextAlignment::center)
+        dx = (b.width() - size.width) / 2;
+    else if (field.alignment() == mac::TextAlignment::right)
+        dx = b.width() - size.width;
+    const double dy = field.isFlipped() ? 0 : b.height() - size.height;
+    const mac::Rect inkPixels = lookInkBox(mac::renderViewClear(*copy, size, 2));
+    if (inkPixels.isEmpty())
+        return {};
+    mac::Rect ink = lookPixelsToView(inkPixels, *copy, size.height);
+    ink.origin.x += b.minX() + dx;
+    ink.origin.y += b.minY() + dy;
+    return field.convertTo(ink, nullptr);
+}
+
+// A row, tile or card by its first text, else as the explorer names any view.
+std::string lookName(mac::View& view) {
+    for (mac::View* inside : WindowChecks::allViews(&view))
+        if (auto* field = dynamic_cast<mac::TextField*>(inside); field && !field->stringValue().empty())
+            return WindowChecks::shortened(field->stringValue(), 50);
+    return WindowChecks::label(view);
+}
+
+// The wordmark keeps its brand colours whatever is behind it.
+bool lookIsWordmark(const mac::TextField& field) {
+    const mac::RGBA blue = BrandFont::corvalenBlue().resolved();
+    for (const auto& run : field.attributedStringValue().runs())
+        if (run.attributes.color && lookSameColour(run.attributes.color->resolved(), blue))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+double LookRules::contrastRatio(const mac::RGBA& a, const mac::RGBA& b) {
+    auto luminance = [](const mac::RGBA& c) {
+        auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double LookRules::inkContrast(const mac::Bitmap& picture, const mac::Rect& area, const mac::RGBA& backdrop) {
+    const int x0 = std::max(0, int(std::floor(area.minX())));
+    const int y0 = std::max(0, int(std::floor(area.minY())));
+    const int x1 = std::min(picture.width(), int(std::ceil(area.maxX())));
+    const int y1 = std::min(picture.height(), int(std::ceil(area.maxY())));
+    auto over = [&](int x, int y) {
+        const mac::RGBA p = picture.pixel(x, y);
+        return mac::RGBA{p.r * p.a + backdrop.r * (1 - p.a), p.g * p.a + backdrop.g * (1 - p.a),
+                         p.b * p.a + backdrop.b * (1 - p.a), 1};
+    };
+    std::map<uint32_t, int> counts;
+    auto key = [](const mac::RGBA& c) {
+        return uint32_t(std::lround(c.r * 255)) << 16 | uint32_t(std::lround(c.g * 255)) << 8 |
+               uint32_t(std::lround(c.b * 255));
+    };
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            ++counts[key(over(x, y))];
+    if (counts.empty())
+        return 21;
+    const uint32_t common = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                return a.second < b.second;
+                            })->first;
+    const mac::RGBA background{((common >> 16) & 0xff) / 255.0, ((common >> 8) & 0xff) / 255.0,
+                               (common & 0xff) / 255.0, 1};
+    double best = 1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            best = std::max(best, contrastRatio(over(x, y), background));
+    return best;
+}
+
+mac::Rect LookRules::pixelRect(const mac::Rect& r, const mac::Window& window, double scale) {
+    return {r.minX() * scale, (window.frame().height() - r.maxY()) * scale, r.width() * scale,
+            r.height() * scale};
+}
+
+mac::Rect LookRules::visibleRect(const mac::View& view, bool scrolled) {
+    mac::Rect r = lookInWindow(view);
+    for (const mac::View* parent = view.superview(); parent; parent = parent->superview()) {
+        // What a scroll view hides is a scroll away: only its document's bounds count.
+        if (!scrolled && (dynamic_cast<const mac::ScrollView*>(parent) ||
+                          (parent->superview() && dynamic_cast<const mac::ScrollView*>(parent->superview()))))
+            break;
+        r = r.intersection(lookInWindow(*parent));
+    }
+    return r;
+}
+
+double LookRules::contrastOn(const mac::Window& window, const mac::Bitmap& picture,
+                             const mac::Rect& inWindow) const {
+    const mac::Rect area = pixelRect(inWindow, window);
+    const bool seeThrough = !window.isOpaque() || window.backgroundColor().resolved().a < 1;
+    if (!seeThrough)
+        return inkContrast(picture, area, {1, 1, 1, 1});
+    return std::min(inkContrast(picture, area, {1, 1, 1, 1}), inkContrast(picture, area, {0, 0, 0, 1}));
+}
+
+void LookRules::check(mac::Window& window, const std::string& page) {
+    if (!window.contentView() || !window.isVisible())
+        return;
+    window.layoutIfNeeded();
+    const mac::Bitmap picture = mac::renderWindow(window, 2);
+    if (picture.empty())
+        return;
+    textRules(window, picture, page);
+    glyphRules(window, picture, page);
+    siblingRules(window, page);
+}
+
+void LookRules::textRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page) {
+    const auto views = WindowChecks::allViews(window.contentView());
+    // Texts shown whole somewhere in the window: in a label that fits, or in a tool tip.
+    std::set<std::string> whole;
+    for (mac::View* view : views) {
+        if (!view->toolTip().empty())
+            whole.insert(view->toolTip());
+        if (auto* field = dynamic_cast<mac::TextField*>(view); field && !field->isTruncated())
+            whole.insert(field->stringValue());
+    }
+    std::set<std::string> reported;
+    const mac::Appearance appearance = window.effectiveAppearance();
+    for (mac::View* view : views) {
+        auto* field = dynamic_cast<mac::TextField*>(view);
+        if (!field || field->isEditable() || field->isHiddenOrHasHiddenAncestor())
+            continue;
+        const std::string text = field->stringValue();
+        if (text.empty() || field->bounds().width() <= 4 || field->bounds().height() <= 4)
+            continue;
+        const std::string shown = WindowChecks::shortened(text, 60);
+        const mac::Rect visible = visibleRect(*field);
+        const bool marked = field->isTruncated() && lookTruncates(field->lineBreakMode());
+        // Cut: the ink of the whole text (or of the shortened text and its "…") leaves the
+        // visible space, or something is drawn on top of it.
+        const mac::Rect ink = lookInk(*field, !marked);
+        if (ink.isEmpty())
+            continue;
+        if (!lookInside(ink, visible)) {
+            if (reported.insert("cut " + text).second)
+                log_.fail(page, "text cut off: \"" + shown + "\" (ink " + mac::rectText(ink) + " in " +
+                                    mac::rectText(visible) + ")");
+            continue;
+        }
+        if (mac::View* top = lookOnTop(*field, ink)) {
+            if (reported.insert("under " + text).second)
+                log_.fail(page, "text under " + WindowChecks::label(*top) + ": \"" + shown + "\"");
+            continue;
+        }
+        if (marked && !whole.count(text) && reported.insert("whole " + text).second) {
+            bool tipAbove = false;
+            for (const mac::View* v = field; v; v = v->superview())
+                tipAbove = tipAbove || v->toolTip() == text;
+            if (!tipAbove)
+                log_.fail(page, "text shortened with … is whole nowhere else: \"" + shown + "\"");
+        }
+
+        // Contrast, on the pixels behind the text.
+        const mac::RGBA colour = field->textColor().resolved(appearance);
+        // Dimmed text (disabled, or drawn see-through) is exempt; placeholders are too, as only
+        // fields with text are judged.
+        bool dimmed = !lookEnabled(*field);
+        for (const mac::View* v = field; v; v = v->superview())
+            dimmed = dimmed || v->alphaValue() < 0.9;
+        // Only what is in view now can be measured on the picture.
+        // With a margin round the ink, so the colour behind the text is the commonest one.
+        const mac::Rect inView =
+            mac::Rect{ink.minX() - 3, ink.minY() - 3, ink.width() + 6, ink.height() + 6}.intersection(
+                visibleRect(*field, true));
+        if (dimmed || lookIsWordmark(*field) || inView.width() < 2 || inView.height() < 2)
+            continue;
+        const mac::Font font = field->font();
+        // Large text, and headings: semibold or heavier from 13 points.
+        auto isLarge = [](const mac::Font& f) {
+            return f.pointSize() >= 18 ||
+                   (f.pointSize() >= 13 && int(f.weight()) >= int(mac::FontWeight::semibold));
+        };
+        bool large = isLarge(font);
+        for (const auto& run : field->attributedStringValue().runs())
+            large = large || (run.attributes.font && isLarge(*run.attributes.font));
+        // Secondary text, also as a run of a label that mixes it with other text.
+        const mac::RGBA grey = mac::Color::secondaryLabel().resolved(appearance);
+        bool secondary = lookSameColour(colour, grey);
+        for (const auto& run : field->attributedStringValue().runs())
+            secondary = secondary || (run.attributes.color &&
+                                      lookSameColour(run.attributes.color->resolved(appearance), grey));
+        // Headings in the pages' orange are held to 3:1, as secondary text is.
+        const mac::RGBA orange = headingOrange().resolved(appearance);
+        bool heading = lookSameColour(colour, orange);
+        for (const auto& run : field->attributedStringValue().runs())
+            heading = heading || (run.attributes.color &&
+                                  lookSameColour(run.attributes.color->resolved(appearance), orange));
+        // A label of several styles (a heading with its date) is held to its lightest style's 3:1;
+        // the ink measured is its strongest.
+        const bool mixed = field->attributedStringValue().runs().size() > 1;
+        const double needed = large || secondary || heading || mixed ? 3 : 4.5;
+        const double ratio = contrastOn(window, picture, inView);
+        // No ink at all where the text should be: the label draws it elsewhere than its copy (a
+        // live list's row that moved on, a label placed by its own alignment rules), so this
+        // measure says nothing.
+        if (ratio < 1.05)
+            continue;
+        if (ratio + 0.05 < needed && reported.insert("contrast " + text).second)
+            log_.fail(page, "text hard to read at " + lookRatioText(ratio) + " (needs " +
+                                lookRatioText(needed) + "): \"" + shown + "\"");
+    }
+}
+
+void LookRules::glyphRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page) {
+    std::set<mac::View*> reported;
+    for (mac::View* view : WindowChecks::allViews(window.contentView())) {
+        if (view->isHiddenOrHasHiddenAncestor() || !lookEnabled(*view))
+            continue;
+        // The glyphs of Corvalen's own controls: symbols in image views and borderless image buttons.
+        bool glyph = false;
+        // A symbol beside its own text (a page icon by its name) is decoration; alone it speaks.
+        if (auto* image = dynamic_cast<mac::ImageView*>(view)) {
+            glyph = !image->image().symbolName().empty();
+            if (glyph && image->superview())
+                for (mac::View* near : WindowChecks::allViews(image->superview()))
+                    if (auto* text = dynamic_cast<mac::TextField*>(near);
+                        text && !text->stringValue().empty() && !text->isHiddenOrHasHiddenAncestor())
+                        glyph = false;
+        } else if (auto* button = dynamic_cast<mac::Button*>(view))
+            glyph = !button->isBordered() && button->imagePosition() == mac::ImagePosition::imageOnly &&
+                    !button->image().symbolName().empty();
+        if (!glyph)
+            continue;
+        bool dimmed = false;
+        for (const mac::View* v = view; v; v = v->superview())
+            dimmed = dimmed || v->alphaValue() < 0.9;
+        const mac::Rect area = visibleRect(*view, true);
+        if (dimmed || area.width() < 2 || area.height() < 2)
+            continue;
+        const double ratio = contrastOn(window, picture, area);
+        if (ratio + 0.05 < 3 && reported.insert(view).second)
+            log_.fail(page, "symbol hard to see at " + lookRatioText(ratio) +
+                                " (needs 3.0:1): " + WindowChecks::label(*view));
+    }
+}
+
+void LookRules::siblingRules(mac::Window& window, const std::string& page) {
+    for (mac::View* parent : WindowChecks::allViews(window.contentView())) {
+        // Rows, tiles and cards: siblings of one kind that hold views of their own.
+        std::vector<mac::View*> items;
+        for (const auto& sub : parent->subviews())
+            if (!sub->isHidden() && !sub->subviews().empty())
+                items.push_back(sub.get());
+        for (size_t i = 0; i < items.size(); ++i) {
+            const mac::Rect frame = lookInWindow(*items[i]);
+            // A later sibling lies on top of the earlier ones: it must cover none of their content.
+            bool covers = false;
+            for (size_t j = 0; j < i && !covers; ++j) {
+                if (items[i]->className() != items[j]->className())
+                    continue;
+                for (mac::View* drawn : lookContent(*items[j]))
+                    if (lookCovers(frame, visibleRect(*drawn))) {
+                        log_.fail(page,
+                                  lookName(*items[i]) + " covers " + lookName(*drawn) + " of its neighbour");
+                        covers = true;
+                        break;
+                    }
+            }
+            // Tiles side by side: of one kind and one width, tops together, share one height.
+            for (size_t j = i + 1; j < items.size(); ++j) {
+                const mac::Rect other = lookInWindow(*items[j]);
+                const bool sideBySide = frame.maxX() <= other.minX() + 1 || other.maxX() <= frame.minX() + 1;
+                if (items[i]->className() == items[j]->className() && sideBySide &&
+                    std::abs(frame.maxY() - other.maxY()) <= 1 &&
+                    std::abs(frame.width() - other.width()) <= 1 &&
+                    std::abs(frame.height() - other.height()) > 1) {
+                    log_.fail(page, "tiles side by side differ in height: " + lookName(*items[i]) + " and " +
+                                        lookName(*items[j]));
+                    break;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace cv

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace cv {
+
+class ExplorerLog;
+
+// The explorer's rules of look, judged on the window as a person sees it, its picture included:
+// - text is never cut without a mark: each label's text is drawn unclipped as the label draws
+//   it, and its ink must lie in the label's visible space (its bounds clipped by every
+//   ancestor, with no sibling on top); text shortened with "…" must be whole somewhere else
+//   (its tool tip, an ancestor's, or another label);
+// - text and the glyphs of Corvalen's own controls can be read: primary text reaches 4.5:1
+//   (3:1 from 18 points, or 14 points semibold), secondary text and glyphs 3:1, against the
+//   pixels behind them; a translucent window over a white and over a black desktop. Dimmed and
+//   disabled text, placeholders and the wordmark are exempt;
+// - sibling rows, tiles and cards never cover each other's content, and tiles side by side
+//   share one height.
+class LookRules {
+  public:
+    explicit LookRules(ExplorerLog& log) : log_(log) {}
+
+    // Every rule on the window; each finding is a "FAIL  " line under `page`.
+    void check(mac::Window& window, const std::string& page);
+
+    // The contrast of the ink against the commonest colour within `area` (pixels, top-left
+    // origin) of the picture, laid over `backdrop`.
+    static double inkContrast(const mac::Bitmap& picture, const mac::Rect& area, const mac::RGBA& backdrop);
+    static double contrastRatio(const mac::RGBA& a, const mac::RGBA& b);
+    // Where a rectangle of window coordinates lies in the window's picture at `scale`.
+    static mac::Rect pixelRect(const mac::Rect& inWindow, const mac::Window& window, double scale = 2);
+    // The part of a view a person can see, in window coordinates: its bounds clipped by every
+    // ancestor; within a scroll view by its document only, unless `scrolled` asks for what is in
+    // view now.
+    static mac::Rect visibleRect(const mac::View& view, bool scrolled = false);
+
+  private:
+    void textRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page);
+    void glyphRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page);
+    void siblingRules(mac::Window& window, const std::string& page);
+    double contrastOn(const mac::Window& window, const mac::Bitmap& picture, const mac::Rect& inWindow) const;
+
+    ExplorerLog& log_;
+};
+
+}  // namespace cv
