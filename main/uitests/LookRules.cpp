@@ -183,7 +183,9 @@ std::string lookName(mac::View& view) {
 // The wordmark keeps its brand colours whatever is behind it.
 bool lookIsWordmark(const mac::TextField& field) {
     const mac::RGBA blue = BrandFont::corvalenBlue().resolved();
-    for (const auto& run : field.attributedStringValue().runs())
+    // The text is a copy: it must outlive the loop over its runs.
+    const mac::AttributedString text = field.attributedStringValue();
+    for (const auto& run : text.runs())
         if (run.attributes.color && lookSameColour(run.attributes.color->resolved(), blue))
             return true;
     return false;
@@ -337,23 +339,25 @@ void LookRules::textRules(mac::Window& window, const mac::Bitmap& picture, const
                    (f.pointSize() >= 13 && int(f.weight()) >= int(mac::FontWeight::semibold));
         };
         bool large = isLarge(font);
-        for (const auto& run : field->attributedStringValue().runs())
+        // The text is a copy: it must outlive the loops over its runs.
+        const mac::AttributedString text = field->attributedStringValue();
+        for (const auto& run : text.runs())
             large = large || (run.attributes.font && isLarge(*run.attributes.font));
         // Secondary text, also as a run of a label that mixes it with other text.
         const mac::RGBA grey = mac::Color::secondaryLabel().resolved(appearance);
         bool secondary = lookSameColour(colour, grey);
-        for (const auto& run : field->attributedStringValue().runs())
+        for (const auto& run : text.runs())
             secondary = secondary || (run.attributes.color &&
                                       lookSameColour(run.attributes.color->resolved(appearance), grey));
         // Headings in the pages' orange are held to 3:1, as secondary text is.
         const mac::RGBA orange = headingOrange().resolved(appearance);
         bool heading = lookSameColour(colour, orange);
-        for (const auto& run : field->attributedStringValue().runs())
+        for (const auto& run : text.runs())
             heading = heading || (run.attributes.color &&
                                   lookSameColour(run.attributes.color->resolved(appearance), orange));
         // A label of several styles (a heading with its date) is held to its lightest style's 3:1;
         // the ink measured is its strongest.
-        const bool mixed = field->attributedStringValue().runs().size() > 1;
+        const bool mixed = text.runs().size() > 1;
         const double needed = large || secondary || heading || mixed ? 3 : 4.5;
         const double ratio = contrastOn(window, picture, inView);
         // No ink at all where the text should be: the label draws it elsewhere than its copy (a
