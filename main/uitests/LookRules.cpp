@@ -340,24 +340,24 @@ void LookRules::textRules(mac::Window& window, const mac::Bitmap& picture, const
         };
         bool large = isLarge(font);
         // The text is a copy: it must outlive the loops over its runs.
-        const mac::AttributedString text = field->attributedStringValue();
-        for (const auto& run : text.runs())
+        const mac::AttributedString styled = field->attributedStringValue();
+        for (const auto& run : styled.runs())
             large = large || (run.attributes.font && isLarge(*run.attributes.font));
         // Secondary text, also as a run of a label that mixes it with other text.
         const mac::RGBA grey = mac::Color::secondaryLabel().resolved(appearance);
         bool secondary = lookSameColour(colour, grey);
-        for (const auto& run : text.runs())
+        for (const auto& run : styled.runs())
             secondary = secondary || (run.attributes.color &&
                                       lookSameColour(run.attributes.color->resolved(appearance), grey));
         // Headings in the pages' orange are held to 3:1, as secondary text is.
         const mac::RGBA orange = headingOrange().resolved(appearance);
         bool heading = lookSameColour(colour, orange);
-        for (const auto& run : text.runs())
+        for (const auto& run : styled.runs())
             heading = heading || (run.attributes.color &&
                                   lookSameColour(run.attributes.color->resolved(appearance), orange));
         // A label of several styles (a heading with its date) is held to its lightest style's 3:1;
         // the ink measured is its strongest.
-        const bool mixed = text.runs().size() > 1;
+        const bool mixed = styled.runs().size() > 1;
         const double needed = large || secondary || heading || mixed ? 3 : 4.5;
         const double ratio = contrastOn(window, picture, inView);
         // No ink at all where the text should be: the label draws it elsewhere than its copy (a
