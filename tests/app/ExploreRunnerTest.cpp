@@ -52,8 +52,10 @@ TEST_P(ExploreRunner, WalksEveryWindowWithoutAProblemAndLeavesItsPictures) {
                              "welcome-try-it",
                              "welcome-done",
                              "review-form"})
-        if (!fs::exists(pictures / (std::string(name) + ".png")))
-            missing.push_back(name);
+        // Every window is pictured in both appearances, whichever the run started in.
+        for (const char* appearance : {"-light", "-dark"})
+            if (!fs::exists(pictures / (std::string(name) + appearance + ".png")))
+                missing.push_back(std::string(name) + appearance);
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
     std::error_code ec;
     fs::remove_all(home, ec);
