@@ -1,6 +1,7 @@
 #include "main/placement/GreenButton.h"
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/WindowAtPoint.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/placement/DragSnap.h"
@@ -65,7 +66,8 @@ void GreenButton::fillOrRestore(const mac::AXElement& window) {
     } else {
         memory_.saveFrameOnce(key, *frame);
     }
-    WindowFrames::setFrame(window, next);
+    if (!BreakTable::isBroken(FeatureBreak::greenButton))
+        WindowFrames::setFrame(window, next);
 }
 
 }  // namespace cv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "main/core/app/BreakTable.h"
 #include "platform/Preferences.h"
 
 namespace cv {
@@ -109,7 +110,7 @@ void LivePreviews::deliver(uint64_t streamKey, const WindowPicture& picture) {
     if (it == indexFor_.end())
         return;
     ++framesDelivered_;
-    if (onFrame_)
+    if (onFrame_ && !BreakTable::isBroken(FeatureBreak::livePreviews))
         onFrame_(it->second, picture);
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "main/blocks/SidebarColour.h"
+#include "main/core/app/BreakTable.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/look/LayerColours.h"
 #include "main/taskmanager/CPUTileView.h"
@@ -692,6 +693,8 @@ void TaskManager::endGroup(const ProcessGroup* target, bool force) {
         return;
     }
     if (group.app) {
+        if (BreakTable::isBroken(FeatureBreak::endTask))
+            return;
         if (force || group.notResponding)
             group.app->forceTerminate();
         else

@@ -244,17 +244,21 @@ void FinderTest::backspace() {
 
 void FinderTest::moreKeys() {
     app_.selfTest.panel().step("Testing more Explorer keys in Finder");
-    auto now = [this] { return "now " + frontTitle().value_or("?"); };
     const std::string parentName = folderA_.parent_path().filename().string();
-    press(Key::up, option);
-    pause(0.8);
-    check("Alt+↑ goes up a folder", frontTitle() == parentName, now());
-    press(Key::left, option);
-    pause(0.8);
-    check("Alt+← goes back", frontTitle() == firstTitle_, now());
-    press(Key::right, option);
-    pause(0.8);
-    check("Alt+→ goes forward", frontTitle() == parentName, now());
+    // Each key must take the window from where the one before left it to the folder it names:
+    // a window that was already there proves nothing.
+    auto goes = [this](const char* name, uint16_t key, const std::optional<std::string>& from,
+                       const std::optional<std::string>& to) {
+        const auto before = frontTitle();
+        press(key, option);
+        pause(0.8);
+        const auto after = frontTitle();
+        check(name, from && before == from && after == to,
+              "from " + before.value_or("?") + ", now " + after.value_or("?"));
+    };
+    goes("Alt+↑ goes up a folder", Key::up, firstTitle_, parentName);
+    goes("Alt+← goes back", Key::left, parentName, firstTitle_);
+    goes("Alt+→ goes forward", Key::right, firstTitle_, parentName);
 
     const auto before = itemNames(folder_).value_or(std::vector<std::string>{});
     press(Key::n, control | shift);

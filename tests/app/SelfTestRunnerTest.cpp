@@ -210,6 +210,31 @@ TEST(SelfTestRunner, AUsersSetUpIsLiftedForTheRunAndFoundAgainAfterIt) {
         EXPECT_TRUE(after->count(key) && after->at(key) == before->at(key)) << key;
 }
 
+// Launches the simulated Mac on `root` and answers its report of what it shows once it runs
+// (a null value, with the reason as a test failure, when there is none); `scratch` holds the
+// report and the launch's output.
+nlohmann::json reportOfTheNextLaunch(const fs::path& scratch, const fs::path& root) {
+    const fs::path report = scratch / "report.json", out = scratch / "out.txt";
+    const std::string script =
+        "\"$0\" --home \"$1\" --headless >\"$2\" 2>&1 & pid=$!; "
+        "for i in $(seq 600); do grep -q booted \"$2\" && break; sleep 0.1; done; "
+        "CORVALEN_HOME=\"$1\" \"$4\" com.corvalen.sim.report \"$3\"; "
+        "for i in $(seq 600); do test -s \"$3\" && break; sleep 0.1; done; "
+        "kill -TERM $pid; wait $pid; echo status=$?";
+    mac::ChildProcess shell;
+    shell.executable = "/bin/sh";
+    shell.arguments = {
+        "-c",         script,          std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim", root.string(),
+        out.string(), report.string(), std::string(CORVALEN_TOOLS_DIR) + "/post"};
+    shell.timeLimit = 180;
+    auto next = shell.run();
+    EXPECT_NE(next.standardOutput.find("status=0"), std::string::npos)
+        << next.standardOutput << fileText(out);
+    auto shown = nlohmann::json::parse(fileText(report), nullptr, false);
+    EXPECT_TRUE(shown.is_object()) << fileText(out);
+    return shown.is_object() ? shown : nlohmann::json();
+}
+
 // A kill in the middle of the Finder test, after Finder's cut replaced the pasteboard, and a
 // launch on that home: the user's copy is back, every item and type of it.
 TEST(SelfTestRunner, TheUsersPasteboardIsBackAtTheLaunchAfterACrash) {
@@ -226,27 +251,37 @@ TEST(SelfTestRunner, TheUsersPasteboardIsBackAtTheLaunchAfterACrash) {
     ASSERT_TRUE(fs::exists(journal));
 
     // The next launch, asked for a report of what the simulated Mac shows once it runs.
-    const fs::path report = scratch.root() / "report.json", out = scratch.root() / "out.txt";
-    const std::string script =
-        "\"$0\" --home \"$1\" --headless >\"$2\" 2>&1 & pid=$!; "
-        "for i in $(seq 600); do grep -q booted \"$2\" && break; sleep 0.1; done; "
-        "CORVALEN_HOME=\"$1\" \"$4\" com.corvalen.sim.report \"$3\"; "
-        "for i in $(seq 600); do test -s \"$3\" && break; sleep 0.1; done; "
-        "kill -TERM $pid; wait $pid; echo status=$?";
-    mac::ChildProcess shell;
-    shell.executable = "/bin/sh";
-    shell.arguments = {
-        "-c",         script,          std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim", root.string(),
-        out.string(), report.string(), std::string(CORVALEN_TOOLS_DIR) + "/post"};
-    shell.timeLimit = 180;
-    auto next = shell.run();
-    EXPECT_NE(next.standardOutput.find("status=0"), std::string::npos)
-        << next.standardOutput << fileText(out);
+    auto shown = reportOfTheNextLaunch(scratch.root(), root);
     EXPECT_FALSE(fs::exists(journal));
-    auto shown = nlohmann::json::parse(fileText(report), nullptr, false);
-    ASSERT_TRUE(shown.is_object()) << fileText(out);
+    ASSERT_TRUE(shown.is_object());
     EXPECT_EQ(shown["pasteboard"], nlohmann::json::parse(R"([["public.rtf", "public.utf8-plain-text"]])"));
     EXPECT_EQ(shown["pasteboardText"], "Copied before the self-test");
+}
+
+// A run that ends abruptly (nothing put back, nothing saved) after Finder's cut, rename and move
+// to the Bin, and the next launch: every preference domain, the Desktop, the Bin, the pasteboard
+// and the volume hold exactly the bytes the run found.
+TEST(SelfTestRunner, AfterACrashedRunTheNextLaunchHandsBackTheMacAsTheRunFoundIt) {
+    mac::sim::TemporaryHome scratch;
+    const fs::path root = scratch.root() / "home";
+    auto crashed =
+        runner({"--self-test-parts", "finder", "--home", root.string(), "--crash-after-lines", "5"});
+    EXPECT_EQ(crashed.exitStatus, 3) << crashed.standardError;
+    EXPECT_EQ(resultLines(crashed.standardOutput).size(), 3u) << crashed.standardOutput;
+    const auto found =
+        nlohmann::json::parse(fileText(root / ".system" / "state-found-by-crashed-run.json"), nullptr, false);
+    ASSERT_TRUE(found.is_object());
+    EXPECT_TRUE(found.contains("volume") && found.contains("pasteboard 0 public.rtf")) << found.dump();
+
+    const auto shown = reportOfTheNextLaunch(scratch.root(), root);
+    ASSERT_TRUE(shown.is_object());
+    const auto& now = shown["userState"];
+    ASSERT_TRUE(now.is_object());
+    for (const auto& item : found.items())
+        EXPECT_TRUE(now.contains(item.key()) && now[item.key()] == item.value())
+            << item.key() << " is not as the run found it";
+    for (const auto& item : now.items())
+        EXPECT_TRUE(found.contains(item.key())) << item.key() << " was added";
 }
 
 TEST(SelfTestRunner, ACrashedRunIsPutBackAtTheNextLaunchAndABadJournalSetAside) {

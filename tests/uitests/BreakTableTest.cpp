@@ -34,6 +34,10 @@ const char* const inputLockRow = "Self-test: real keys are paused, the test's ow
 const char* const uninstallRow = "Uninstall only removes Corvalen's own files";
 const char* const clipboardRow = "Clipboard history: newest first, no repeats";
 const char* const desktopOrderRow = "Desktop top-left: A to Z like Finder (2 before 10, case ignored)";
+const char* const livePreviewsRow = "Live previews keep updating while shown";
+const char* const pauseRow = "Pause turns every fix off, and Resume turns them back on";
+const char* const exclusionsRow = "Turning Corvalen off in an app stops every fix there";
+const char* const plainPasteRow = "Paste as plain text: ⌃⌥⇧V, and what you copied is put back exactly";
 
 std::vector<BreakRow> breakRows() {
     std::vector<std::string> volumeLines = VolumeTest::checkNames();
@@ -55,6 +59,20 @@ std::vector<BreakRow> breakRows() {
         {FeatureBreak::ctrlAsCommand, {"textedit"}, {}, {"Ctrl+A selects all"}},
         {FeatureBreak::clipboardHistory, {}, {clipboardRow}, {clipboardRow}},
         {FeatureBreak::desktopOrder, {}, {desktopOrderRow}, {desktopOrderRow}},
+        {FeatureBreak::greenButton, {"textedit"}, {}, {"Green button fills the screen, not full screen"}},
+        {FeatureBreak::closeQuits, {"textedit"}, {}, {"Red close button quits TextEdit"}},
+        {FeatureBreak::livePreviews, {}, {livePreviewsRow}, {livePreviewsRow}},
+        {FeatureBreak::finderKeys,
+         {"finder"},
+         {},
+         {"F2 then Enter renames", "Backspace goes back", "Alt+↑ goes up a folder", "Alt+← goes back",
+          "Alt+→ goes forward", "Shift+Delete asks to delete straight away",
+          "⌥Enter (Alt+Enter) opens the same Properties window"}},
+        {FeatureBreak::finderCutPaste, {"finder"}, {}, {"Cut and paste moves a file"}},
+        {FeatureBreak::endTask, {"taskmanager"}, {}, {"End task quits an app"}},
+        {FeatureBreak::pause, {}, {pauseRow}, {pauseRow}},
+        {FeatureBreak::exclusions, {}, {exclusionsRow}, {exclusionsRow}},
+        {FeatureBreak::plainPaste, {}, {plainPasteRow}, {plainPasteRow}},
     };
 }
 

@@ -73,12 +73,30 @@ std::string_view name(FeatureBreak which) {
             return "clipboardHistory";
         case FeatureBreak::desktopOrder:
             return "desktopOrder";
+        case FeatureBreak::greenButton:
+            return "greenButton";
+        case FeatureBreak::livePreviews:
+            return "livePreviews";
+        case FeatureBreak::finderKeys:
+            return "finderKeys";
+        case FeatureBreak::finderCutPaste:
+            return "finderCutPaste";
+        case FeatureBreak::closeQuits:
+            return "closeQuits";
+        case FeatureBreak::endTask:
+            return "endTask";
+        case FeatureBreak::pause:
+            return "pause";
+        case FeatureBreak::exclusions:
+            return "exclusions";
+        case FeatureBreak::plainPaste:
+            return "plainPaste";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::desktopOrder); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::plainPaste); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -11,8 +11,11 @@ namespace cv {
 // answer for the person's own input, the uninstaller's list holding the settings file, Home and
 // End's rewritten key, the window Alt-Tab raises, Snap Assist's panel, the frame grab and move
 // sets, the pin keep on top makes, the self-test's putting back of what a run changed, the frame
-// a ⌃⌥ arrow sets, the key Control as Command rewrites, the copy clipboard history records and
-// the order of the desktop's items.
+// a ⌃⌥ arrow sets, the key Control as Command rewrites, the copy clipboard history records, the
+// order of the desktop's items, the frame the green button sets, the picture a live preview
+// passes on, the key Finder's Explorer keys rewrite, the paste that moves what was cut, the quit
+// of an app whose last window closed, the quit End task sends, a pause in force, the exclusion
+// of the app in front and the pasteboard a plain paste puts back.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -30,6 +33,15 @@ enum class FeatureBreak {
     ctrlAsCommand,
     clipboardHistory,
     desktopOrder,
+    greenButton,
+    livePreviews,
+    finderKeys,
+    finderCutPaste,
+    closeQuits,
+    endTask,
+    pause,
+    exclusions,
+    plainPaste,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests

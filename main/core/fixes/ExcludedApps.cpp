@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "main/core/app/BreakTable.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
@@ -68,7 +69,8 @@ void ExcludedApps::setBundles(std::vector<std::string> list) {
 }
 
 void ExcludedApps::refresh() {
-    frontExcluded_ = frontBundle_ && contains(std::string_view(*frontBundle_));
+    frontExcluded_ = frontBundle_ && contains(std::string_view(*frontBundle_)) &&
+                     !BreakTable::isBroken(FeatureBreak::exclusions);
 }
 
 bool ExcludedApps::contains(std::optional<std::string_view> bundleID) const {

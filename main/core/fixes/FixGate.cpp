@@ -1,11 +1,16 @@
 #include "main/core/fixes/FixGate.h"
 
+#include "main/core/app/BreakTable.h"
 #include "platform/RunLoop.h"
 
 namespace cv {
 
 bool FixGate::pausedNow() const {
-    return isPaused(mac::mainLoop().now());
+    return pausedAt(mac::mainLoop().now());
+}
+
+bool FixGate::pausedAt(mac::Date now) const {
+    return now < *pausedUntil_ && !BreakTable::isBroken(FeatureBreak::pause);
 }
 
 }  // namespace cv

@@ -29,7 +29,7 @@ class FixGate {
         return isSwitchedOn(fix) && !isPaused(now) && !frontExcluded();
     }
     // Whether a pause is in force at `now`.
-    bool isPaused(mac::Date now) const { return pausedUntil_ && now < *pausedUntil_; }
+    bool isPaused(mac::Date now) const { return pausedUntil_ && pausedAt(now); }
     bool isExternal(Fix fix) const { return external_[fix.index()]; }
 
     void setSwitchedOn(Fix fix, bool on) { switchedOn_[fix.index()] = on; }
@@ -45,6 +45,8 @@ class FixGate {
   private:
     // Whether the pause held is in force now (reads the clock; asked only while one is held).
     bool pausedNow() const;
+    // Whether the pause held is in force at `now`; asked only while one is held.
+    bool pausedAt(mac::Date now) const;
     bool frontExcluded() const { return excluded_ && excluded_->frontIsExcluded(); }
 
     // What the tap reads on every event, side by side.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/WindowAtPoint.h"
 #include "platform/Accessibility.h"
 #include "platform/RunLoop.h"
@@ -59,7 +60,8 @@ void CloseQuits::check(mac::Point at, InputEnvironment& env) {
                            .get<std::vector<mac::AXElement>>("AXWindows");
         if (!windows || !windows->empty() || hasWindowAnywhere(app.processIdentifier()))
             return;
-        app.terminate();
+        if (!BreakTable::isBroken(FeatureBreak::closeQuits))
+            app.terminate();
         env.used(Fix::closeQuits, mac::mainLoop().now());
     }));
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/keys/PostedEvents.h"
 #include "platform/KeyCodes.h"
 
@@ -82,6 +83,8 @@ KeyDecision FinderKeys::cutPaste(const KeyPress& key, KeyContext& context, Input
     if (!stillCut)
         return KeyDecision::next();
     env.used(Fix::finderCutPaste, key.at);
+    if (BreakTable::isBroken(FeatureBreak::finderCutPaste))
+        return KeyDecision::next();
     return KeyDecision::rewrite(mac::KeyCode::v, command | option);
 }
 
@@ -105,6 +108,8 @@ KeyDecision FinderKeys::decide(const KeyPress& key, KeyContext& context, InputEn
         case Effect::rewrite:
             break;
     }
+    if (BreakTable::isBroken(FeatureBreak::finderKeys))
+        return KeyDecision::next();
     return KeyDecision::rewrite(rule->toCode, rule->toFlags);
 }
 

@@ -1,5 +1,6 @@
 #include "main/core/keys/PlainPaste.h"
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/core/keys/PostedEvents.h"
 #include "platform/KeyCodes.h"
@@ -71,7 +72,7 @@ void PlainPaste::restore(const Snapshot& snapshot, const mac::Pasteboard& pasteb
             item.setData(type, data);
         items.push_back(std::move(item));
     }
-    if (!items.empty())
+    if (!items.empty() && !BreakTable::isBroken(FeatureBreak::plainPaste))
         pasteboard.writeItems(items);
 }
 

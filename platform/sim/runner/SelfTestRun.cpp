@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +134,25 @@ std::map<std::string, std::string> userState(const Desktop& desktop) {
     return state;
 }
 
+std::string stateJson(const std::map<std::string, std::string>& state) {
+    static constexpr char digits[] = "0123456789abcdef";
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto& [key, bytes] : state) {
+        std::string hex;
+        hex.reserve(bytes.size() * 2);
+        for (unsigned char c : bytes) {
+            hex.push_back(digits[c >> 4]);
+            hex.push_back(digits[c & 15]);
+        }
+        object[key] = hex;
+    }
+    return object.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::filesystem::path foundStateFile() {
+    return FileLocations::home() / ".system" / "state-found-by-crashed-run.json";
+}
+
 std::vector<std::string> changedState(const std::map<std::string, std::string>& before,
                                       const std::map<std::string, std::string>& after) {
     std::vector<std::string> changed;
@@ -228,6 +249,11 @@ int run(CorvalenProcess& corvalen, Desktop& desktop, const bool& quit, std::opti
     } tailRemoved{hid, tail};
     bool typed = false;
     const auto before = userState(desktop);
+    if (crashAfterLines) {
+        std::error_code ec;
+        std::filesystem::create_directories(foundStateFile().parent_path(), ec);
+        std::ofstream(foundStateFile(), std::ios::binary | std::ios::trunc) << stateJson(before);
+    }
     std::vector<std::string> lines;
     corvalen.watchSelfTest([&](const std::string& line) {
         lines.push_back(line);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +40,11 @@ std::map<std::string, std::string> userState(const Desktop& desktop);
 // What differs between two states, one line each ("... changed", "... is gone", "... was added").
 std::vector<std::string> changedState(const std::map<std::string, std::string>& before,
                                       const std::map<std::string, std::string>& after);
+// A state as a JSON object, each value's bytes in hexadecimal, so that any bytes compare exactly.
+std::string stateJson(const std::map<std::string, std::string>& state);
+// Where a run that is to crash leaves the state it found, for a test to compare a later launch's
+// with: a file in the simulated Mac's own system folder, outside the person's home.
+std::filesystem::path foundStateFile();
 
 // Posts the hook as a user's script would, prints each line as it appears and waits for "DONE";
 // answers the exit status. With `crashAfterLines` the process ends abruptly after that line.

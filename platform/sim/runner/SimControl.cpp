@@ -17,6 +17,7 @@
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/FinderScripting.h"
 #include "platform/sim/apps/SystemSettings.h"
+#include "platform/sim/runner/SelfTestRun.h"
 
 namespace mac::sim {
 
@@ -236,6 +237,8 @@ void SimControl::writeReport(const std::string& path) {
     report["accessibilityTrusted"] = desktop_.permissions().accessibilityTrusted;
     report["eventTaps"] = desktop_.hid().tapCount();
     report["loginItem"] = LoginItem::status() == LoginItem::Status::enabled;
+    // What a self-test run must hand back, to compare with what a run found.
+    report["userState"] = json::parse(SelfTestRun::stateJson(SelfTestRun::userState(desktop_)));
     if (hooks_.viewerGeometry)
         report["viewer"] = hooks_.viewerGeometry();
     writeFileAtomically(path, report.dump(2));
