@@ -319,4 +319,36 @@ TEST_F(FinderScene, ArrowKeysScrollToKeepTheSelectionInView) {
     }
 }
 
+// Escape closes Finder's context menu, opened while another application was in front, and is not
+// typed into that application; a second Escape is the front application's as usual.
+TEST_F(FinderScene, EscapeClosesTheContextMenuOpenedOverAnotherApplication) {
+    write(root / "note.txt");
+    const uint32_t w = finder->openFolder(root);
+    scene.windows().setFrame(w, {100, 100, 640, 420});
+    auto& notes = scene.launch("com.example.notes", "Notes");
+    const uint32_t note = scene.openWindow(notes, "Groceries", {800, 100, 400, 300});
+    notes.setKeyWindow(note);
+    scene.settle();
+    auto escapes = [&] {
+        return std::count_if(notes.keys.begin(), notes.keys.end(), [](const mac::Event& e) {
+            return e.type() == mac::EventType::keyDown && e.keyCode() == Key::escape;
+        });
+    };
+    const auto* win = scene.windows().window(w);
+    const mac::Rect area = finder->contentArea(w);
+    scene.click({win->frame.minX() + area.minX() + 300, win->frame.minY() + area.minY() + 300}, 0,
+                mac::MouseButton::right);
+    ASSERT_NE(finder->contextMenu(), nullptr);
+    const uint32_t menu = finder->contextMenuWindow();
+    scene.press(Key::escape);
+    EXPECT_EQ(finder->contextMenu(), nullptr);
+    EXPECT_EQ(scene.windows().window(menu), nullptr);
+    EXPECT_EQ(escapes(), 0);
+    EXPECT_NE(scene.windows().window(w), nullptr) << "the folder's window stays";
+
+    scene.click({1000, 250});
+    scene.press(Key::escape);
+    EXPECT_EQ(escapes(), 1);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/Sound.h"
 #include "platform/Workspace.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/HidSystem.h"
 #include "platform/sim/KeyLayout.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimRoot.h"
@@ -1507,6 +1508,17 @@ WindowSpec menuSpec(Rect frame) {
 
 void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
     closeContextMenu();
+    // An open menu has the keyboard even when Finder is not in front (a right click does not
+    // activate): Escape closes it and reaches no application.
+    if (!menuKeys_) {
+        menuKeys_ = std::make_shared<bool>(true);
+        desktop().hid().addSystemKeyHandler([this, alive = std::weak_ptr<bool>(menuKeys_)](const Event& e) {
+            if (alive.expired() || !menu_ || e.type() != EventType::keyDown || e.keyCode() != Key::escape)
+                return false;
+            closeContextMenu();
+            return true;
+        });
+    }
     fs::path folder = window == desktopWindow_ ? desktopIcons_->folder() : browser(window)->folder();
     std::vector<FinderMenuItem> items;
     if (onItem) {

@@ -284,6 +284,8 @@ class Finder : public SimApp {
     std::optional<GoTo> goTo_;
     std::optional<Confirm> confirm_;
     std::optional<ContextMenu> menu_;
+    // Held weakly by the key handler given to the HID system for the open menu's Escape.
+    std::shared_ptr<bool> menuKeys_;
     int cascade_ = 0;
     // Dragging a desktop icon.
     std::string dragIcon_;
