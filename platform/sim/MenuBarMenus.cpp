@@ -7,9 +7,12 @@
 #include <ctime>
 #include <functional>
 
+#include "platform/Events.h"
+#include "platform/KeyCodes.h"
 #include "platform/RunLoop.h"
 #include "platform/WindowList.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/HidSystem.h"
 #include "platform/sim/SimApp.h"
 #include "platform/sim/apps/AppPainting.h"
 #include "platform/ui/Appearance.h"
@@ -58,7 +61,16 @@ bool menuBarDark() {
 
 }  // namespace
 
-MenuBarMenus::MenuBarMenus(Desktop& desktop) : desktop_(desktop) {}
+MenuBarMenus::MenuBarMenus(Desktop& desktop) : desktop_(desktop) {
+    // While a menu is open it has the keyboard: Escape closes it and goes no further.
+    desktop_.hid().addSystemKeyHandler([this, alive = std::weak_ptr<bool>(alive_)](const Event& e) {
+        if (alive.expired() || !open_ || e.type() != EventType::keyDown || e.keyCode() != KeyCode::escape)
+            return false;
+        tracking_ = false;
+        close();
+        return true;
+    });
+}
 
 MenuBarMenus::~MenuBarMenus() {
     if (clockTimer_)

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ class MenuBarMenus {
     bool opening_ = false;
     bool tracking_ = false;
     mutable TimerRef clockTimer_;
+    // The key handler given to the HID system holds this weakly: it may outlive the bar.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace mac::sim

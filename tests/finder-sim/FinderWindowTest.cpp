@@ -259,4 +259,96 @@ TEST_F(FinderScene, ClickSelectsAndDoubleClickOpens) {
     EXPECT_EQ(frontTitle(), "Inner");
 }
 
+// The arrow keys walk a folder longer than the window: the window scrolls as little as keeps the
+// selected item wholly in view, down to the last item and back to the first, in both views, and
+// after the wheel has rolled the selection out of sight the next key brings it back.
+TEST_F(FinderScene, ArrowKeysScrollToKeepTheSelectionInView) {
+    for (int i = 0; i < 100; ++i)
+        write(root / ("file " + std::to_string(1000 + i) + ".txt"));
+    for (auto style : {mac::sim::FinderViewStyle::list, mac::sim::FinderViewStyle::icon}) {
+        const bool list = style == mac::sim::FinderViewStyle::list;
+        SCOPED_TRACE(list ? "list" : "icons");
+        const uint32_t w = finder->openFolder(root);
+        ASSERT_NE(w, 0u);
+        finder->browser(w)->view = style;
+        scene.windows().setFrame(w, {200, 100, 640, 420});
+        scene.settle();
+        ASSERT_GT(finder->maxScroll(w), 0) << "the folder is longer than the window";
+        const auto& items = finder->browser(w)->items();
+        auto selected = [&]() -> size_t {
+            const auto& sel = finder->browser(w)->selection();
+            for (size_t i = 0; i < items.size(); ++i)
+                if (!sel.empty() && items[i].name == sel.back())
+                    return i;
+            return items.size();
+        };
+        const uint16_t forward = list ? Key::down : Key::right, back = list ? Key::up : Key::left;
+        double last = finder->scrollOffset(w);
+        for (size_t step = 0; step < items.size(); ++step) {
+            const bool alreadyShown = finder->itemShown(w, step);
+            scene.press(forward);
+            ASSERT_EQ(selected(), step) << "one item a key";
+            ASSERT_TRUE(finder->itemShown(w, step))
+                << "item " << step << " at scroll " << finder->scrollOffset(w);
+            if (alreadyShown) {
+                ASSERT_EQ(finder->scrollOffset(w), last) << "an item in view moves nothing";
+            }
+            ASSERT_GE(finder->scrollOffset(w), last) << "going down never scrolls up";
+            last = finder->scrollOffset(w);
+        }
+        EXPECT_EQ(finder->scrollOffset(w), finder->maxScroll(w)) << "the last item is at the bottom";
+
+        // The wheel rolls the selection out of sight; the next key brings it back.
+        const auto* win = scene.windows().window(w);
+        const mac::Point middle{win->frame.midX() + 60, win->frame.midY()};
+        for (int i = 0; i < 40 && finder->scrollOffset(w) > 0; ++i)
+            scene.scrollLines(middle, 10);
+        ASSERT_EQ(finder->scrollOffset(w), 0);
+        ASSERT_FALSE(finder->itemShown(w, items.size() - 1));
+        scene.press(back);
+        EXPECT_EQ(selected(), items.size() - 2);
+        EXPECT_TRUE(finder->itemShown(w, items.size() - 2));
+
+        for (size_t step = items.size() - 2; step > 0; --step)
+            scene.press(back);
+        EXPECT_EQ(selected(), 0u);
+        EXPECT_TRUE(finder->itemShown(w, 0));
+        EXPECT_EQ(finder->scrollOffset(w), 0) << "the first item is at the top";
+        scene.press(mac::KeyCode::w, cmd);
+        scene.settle();
+    }
+}
+
+// Escape closes Finder's context menu, opened while another application was in front, and is not
+// typed into that application; a second Escape is the front application's as usual.
+TEST_F(FinderScene, EscapeClosesTheContextMenuOpenedOverAnotherApplication) {
+    write(root / "note.txt");
+    const uint32_t w = finder->openFolder(root);
+    scene.windows().setFrame(w, {100, 100, 640, 420});
+    auto& notes = scene.launch("com.example.notes", "Notes");
+    const uint32_t note = scene.openWindow(notes, "Groceries", {800, 100, 400, 300});
+    notes.setKeyWindow(note);
+    scene.settle();
+    auto escapes = [&] {
+        return std::count_if(notes.keys.begin(), notes.keys.end(), [](const mac::Event& e) {
+            return e.type() == mac::EventType::keyDown && e.keyCode() == Key::escape;
+        });
+    };
+    const auto* win = scene.windows().window(w);
+    const mac::Rect area = finder->contentArea(w);
+    scene.click({win->frame.minX() + area.minX() + 300, win->frame.minY() + area.minY() + 300}, 0,
+                mac::MouseButton::right);
+    ASSERT_NE(finder->contextMenu(), nullptr);
+    const uint32_t menu = finder->contextMenuWindow();
+    scene.press(Key::escape);
+    EXPECT_EQ(finder->contextMenu(), nullptr);
+    EXPECT_EQ(scene.windows().window(menu), nullptr);
+    EXPECT_EQ(escapes(), 0);
+    EXPECT_NE(scene.windows().window(w), nullptr) << "the folder's window stays";
+
+    scene.click({1000, 250});
+    scene.press(Key::escape);
+    EXPECT_EQ(escapes(), 1);
+}
+
 }  // namespace

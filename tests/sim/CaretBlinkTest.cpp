@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -166,6 +168,58 @@ TEST_F(CaretBlinkTest, OnlyTheLiveScreenBlinksAndItHearsWhereToRedraw) {
         for (const auto& w : AppWindows::all())
             w->close();
     }
+}
+
+// The toolkit's insertion point stands out from the field behind it in the light and the dark
+// appearance alike, and the pictures of it and of a selection are written for review.
+TEST_F(CaretBlinkTest, ToolkitCaretsStandOutInLightAndDark) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<View>()> make;
+    };
+    const Case cases[] = {
+        {"field",
+         [] {
+             auto field = TextField::field("draft");
+             field->setFrame({20, 100, 200, 22});
+             return std::shared_ptr<View>(field);
+         }},
+        {"view",
+         [] {
+             auto view = make<TextView>(Rect{20, 20, 300, 120});
+             view->setString("first\nsecond");
+             return std::shared_ptr<View>(view);
+         }},
+    };
+    for (Appearance appearance : {Appearance::aqua, Appearance::darkAqua})
+        for (const Case& c : cases) {
+            const std::string name = std::string("toolkit-caret-") + c.name +
+                                     (appearance == Appearance::darkAqua ? "-dark" : "-light");
+            SCOPED_TRACE(name);
+            AppearanceCenter::setSystem(appearance);
+            sim::Desktop& desktop = scene.desktop();
+            focusToolkitView(c.make());
+            scene.type("ab");
+            sim::CaretBlink& blink = desktop.caretBlink();
+            blink.start([](const Rect&) {});
+            const Image shown = caretBlinkLive(desktop);
+            blink.toggle();
+            const Image hidden = caretBlinkLive(desktop);
+            const Rect caret = caretBlinkDifference(shown, hidden);
+            ASSERT_FALSE(caret.isEmpty());
+            const int x = int(caret.midX()), y = int(caret.midY());
+            auto light = [](Image::Pixel p) { return (p.r * 299 + p.g * 587 + p.b * 114) / 1000; };
+            EXPECT_GT(std::abs(light(shown.pixel(x, y)) - light(hidden.pixel(x, y))), 100)
+                << "the caret against what is behind it";
+            blink.stop();
+            const auto out = std::filesystem::path(testing::TempDir());
+            EXPECT_TRUE(scene.writePng((out / (name + ".png")).string()));
+            scene.press(KeyCode::left, EventFlag::shift);
+            EXPECT_TRUE(scene.writePng((out / (name + "-selection.png")).string()));
+            for (const auto& w : AppWindows::all())
+                w->close();
+        }
+    AppearanceCenter::setSystem(Appearance::aqua);
 }
 
 }  // namespace

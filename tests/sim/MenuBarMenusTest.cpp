@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/Events.h"
+#include "platform/KeyCodes.h"
 #include "platform/RunLoop.h"
 #include "platform/WindowList.h"
 #include "platform/sim/DesktopRenderer.h"
@@ -109,6 +111,42 @@ TEST_F(MenuBarMenusTest, AClickOpensAMenuItsRowsActAndAClickElsewhereClosesIt) {
     const Point hide{app->frame.minX() + 40, app->frame.maxY() + 1 + 5 + 11};
     scene.drag(appAt, hide, 4);
     EXPECT_TRUE(notes->isHidden()) << "Hide Notes ran";
+}
+
+// Escape closes the open menu, as the mouse would, and is not also typed into the window
+// beneath; with no menu open it reaches the window as usual.
+TEST_F(MenuBarMenusTest, EscapeClosesTheOpenMenuAndGoesNoFurther) {
+    auto escapesTyped = [&] {
+        size_t n = 0;
+        for (const Event& e : notes->keys)
+            n += e.type() == EventType::keyDown && e.keyCode() == KeyCode::escape;
+        return n;
+    };
+    for (const char* name : {"Notes", "File", "Window"}) {
+        SCOPED_TRACE(name);
+        const auto* t = title(name);
+        ASSERT_NE(t, nullptr);
+        scene.click({t->frame.midX(), t->frame.midY()});
+        ASSERT_NE(bar().menuWindow(), 0u);
+        const uint32_t menu = bar().menuWindow();
+        scene.moveMouse(row(0));
+        scene.press(KeyCode::escape);
+        EXPECT_EQ(bar().menuWindow(), 0u);
+        EXPECT_FALSE(bar().openMenu().has_value());
+        EXPECT_EQ(scene.windows().window(menu), nullptr) << "the menu's window is gone";
+        EXPECT_EQ(escapesTyped(), 0u);
+        EXPECT_FALSE(notes->isHidden()) << "the highlighted row was not chosen";
+        EXPECT_FALSE(scene.windows().window(note)->minimised);
+    }
+    // The bar takes the mouse again as before.
+    const auto* file = title("File");
+    scene.click({file->frame.midX(), file->frame.midY()});
+    EXPECT_NE(bar().menuWindow(), 0u);
+    scene.click({900, 600});
+    EXPECT_EQ(bar().menuWindow(), 0u);
+
+    scene.press(KeyCode::escape);
+    EXPECT_EQ(escapesTyped(), 1u) << "with no menu open, Escape is the window's";
 }
 
 TEST_F(MenuBarMenusTest, TheClockReadsTheSimulatedClockAndStandsStillWithIt) {

@@ -15,6 +15,7 @@
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/apps/TextEdit.h"
+#include "platform/ui/Appearance.h"
 #include "tests/support/Modifiers.h"
 
 using namespace mac;
@@ -56,6 +57,14 @@ class TextEditMouseTest : public ::testing::Test {
         cairo_surface_destroy(s);
         return img;
     }
+
+    // How the caret and the selection look in one appearance.
+    struct TextEditLook {
+        Appearance appearance;
+        bool caretLight;
+        Image::Pixel selection, inactiveSelection;
+    };
+    void checkCaretAndSelection(const TextEditLook& look);
 
     sim::TemporaryHome home;
     Scene scene;
@@ -178,30 +187,44 @@ TEST_F(TextEditMouseTest, EveryChangeRedrawsAtOnce) {
     }
 }
 
-// The insertion point shows as a dark line in the active window; a selection in the accent
-// colour, grey once the window is no longer active.
-TEST_F(TextEditMouseTest, TheCaretAndTheSelectionAreDrawn) {
+// The insertion point shows as a line in the active window, dark on the light page and light on
+// the dark one; a selection in the accent colour, grey once the window is no longer active.
+void TextEditMouseTest::checkCaretAndSelection(const TextEditLook& look) {
+    AppearanceCenter::setSystem(look.appearance);
+    const std::string suffix = look.appearance == Appearance::darkAqua ? "-dark" : "";
+    const auto out = std::filesystem::path(testing::TempDir());
     const Point lineStart = onLine(1, 0);
     view().setSelection({21, 0});
     scene.settle();
     Image img = screen();
-    int dark = 0;
-    for (int dx = -1; dx <= 1; ++dx)
-        dark += img.pixel(int(lineStart.x) + dx, int(lineStart.y)).r < 80;
-    EXPECT_GT(dark, 0) << "the insertion point at the start of line 2";
+    int caret = 0;
+    for (int dx = -1; dx <= 1; ++dx) {
+        const int r = img.pixel(int(lineStart.x) + dx, int(lineStart.y)).r;
+        caret += look.caretLight ? r > 200 : r < 80;
+    }
+    EXPECT_GT(caret, 0) << "the insertion point at the start of line 2";
+    EXPECT_TRUE(scene.writePng((out / ("textedit-caret" + suffix + ".png")).string()));
 
     scene.press(KeyCode::right, shift | command);
     scene.settle();
     img = screen();
     const Point inside = onLine(1, 30);
-    EXPECT_EQ(img.pixel(int(inside.x), int(inside.y + 6)), (Image::Pixel{0xB3, 0xD7, 0xFF, 255}));
-    std::string path = (std::filesystem::path(testing::TempDir()) / "textedit-selection.png").string();
-    EXPECT_TRUE(scene.writePng(path));
+    EXPECT_EQ(img.pixel(int(inside.x), int(inside.y + 6)), look.selection);
+    EXPECT_TRUE(scene.writePng((out / ("textedit-selection" + suffix + ".png")).string()));
 
     auto& other = scene.launch("com.example.other", "Other");
     scene.openWindow(other, "Elsewhere", {900, 500, 300, 200});
     scene.settle();
-    EXPECT_EQ(screen().pixel(int(inside.x), int(inside.y + 6)), (Image::Pixel{0xDC, 0xDC, 0xDC, 255}));
+    EXPECT_EQ(screen().pixel(int(inside.x), int(inside.y + 6)), look.inactiveSelection);
+    AppearanceCenter::setSystem(Appearance::aqua);
+}
+
+TEST_F(TextEditMouseTest, TheCaretAndTheSelectionAreDrawn) {
+    checkCaretAndSelection({Appearance::aqua, false, {0xB3, 0xD7, 0xFF, 255}, {0xDC, 0xDC, 0xDC, 255}});
+}
+
+TEST_F(TextEditMouseTest, TheCaretAndTheSelectionAreDrawnInDarkMode) {
+    checkCaretAndSelection({Appearance::darkAqua, true, {0x3F, 0x63, 0x8B, 255}, {0x46, 0x46, 0x46, 255}});
 }
 
 }  // namespace

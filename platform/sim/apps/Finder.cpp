@@ -16,6 +16,7 @@
 #include "platform/Sound.h"
 #include "platform/Workspace.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/HidSystem.h"
 #include "platform/sim/KeyLayout.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimRoot.h"
@@ -669,6 +670,22 @@ bool Finder::itemShown(uint32_t window, size_t index) const {
     return !r.isEmpty() && r.minY() >= area.minY() - 0.5 && r.maxY() <= area.maxY() + 0.5;
 }
 
+void Finder::revealItem(uint32_t window, size_t index) {
+    FinderBrowser* b = browser(window);
+    const Rect r = itemFrame(window, index), area = itemsArea(window);
+    if (!b || r.isEmpty())
+        return;
+    // The least scroll that shows the whole item, with the icon grid's margin about it, so that
+    // the first and the last row show the grid's edge too.
+    const double margin = b->view == FinderViewStyle::list ? 0 : 10;
+    double scroll = scrollOffset(window);
+    if (r.minY() - margin < area.minY())
+        scroll -= area.minY() - (r.minY() - margin);
+    else if (r.maxY() + margin > area.maxY())
+        scroll += r.maxY() + margin - area.maxY();
+    b->scrollY = std::clamp(scroll, 0.0, maxScroll(window));
+}
+
 void Finder::scrollEvent(uint32_t window, Point, const Event& event) {
     FinderBrowser* b = browser(window);
     if (!b)
@@ -1010,6 +1027,7 @@ bool Finder::command(uint16_t key, uint64_t mods) {
         bool forwardStep = key == Key::down || key == Key::right;
         size_t next = !any ? 0 : forwardStep ? std::min(items.size() - 1, at + 1) : (at > 0 ? at - 1 : 0);
         b->select({items[next].name});
+        revealItem(window, next);
         browserChanged(window);
         return true;
     }
@@ -1490,6 +1508,17 @@ WindowSpec menuSpec(Rect frame) {
 
 void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
     closeContextMenu();
+    // An open menu has the keyboard even when Finder is not in front (a right click does not
+    // activate): Escape closes it and reaches no application.
+    if (!menuKeys_) {
+        menuKeys_ = std::make_shared<bool>(true);
+        desktop().hid().addSystemKeyHandler([this, alive = std::weak_ptr<bool>(menuKeys_)](const Event& e) {
+            if (alive.expired() || !menu_ || e.type() != EventType::keyDown || e.keyCode() != Key::escape)
+                return false;
+            closeContextMenu();
+            return true;
+        });
+    }
     fs::path folder = window == desktopWindow_ ? desktopIcons_->folder() : browser(window)->folder();
     std::vector<FinderMenuItem> items;
     if (onItem) {

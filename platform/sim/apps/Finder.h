@@ -260,6 +260,8 @@ class Finder : public SimApp {
     void toggleInspector();
     void openInfoWindows();
     uint32_t openInfoWindow(const std::vector<std::filesystem::path>& items, const std::string& title);
+    // Scrolls a browser window as little as shows the whole of an item.
+    void revealItem(uint32_t window, size_t index);
     void showContextMenu(uint32_t window, Point at, bool onItem);
     void paintMenu(cairo_t* cr, double w, double h, const std::vector<FinderMenuItem>& items,
                    std::optional<size_t> highlighted);
@@ -282,6 +284,8 @@ class Finder : public SimApp {
     std::optional<GoTo> goTo_;
     std::optional<Confirm> confirm_;
     std::optional<ContextMenu> menu_;
+    // Held weakly by the key handler given to the HID system for the open menu's Escape.
+    std::shared_ptr<bool> menuKeys_;
     int cascade_ = 0;
     // Dragging a desktop icon.
     std::string dragIcon_;

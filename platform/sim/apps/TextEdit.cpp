@@ -15,6 +15,7 @@
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimRoot.h"
 #include "platform/sim/apps/AppPainting.h"
+#include "platform/ui/Appearance.h"
 
 namespace mac::sim {
 
@@ -102,6 +103,17 @@ double textEditAdvance(cairo_t* cr, std::u16string_view text) {
     return e.x_advance;
 }
 
+// The document's colours: dark text on white, or light text on a dark page in Dark Mode.
+struct TextEditInk {
+    uint32_t page, text, caret, selection, inactiveSelection;
+};
+
+TextEditInk textEditInk() {
+    if (AppearanceCenter::system() == Appearance::darkAqua)
+        return {0x1E1E1E, 0xDFDFDF, 0xFFFFFF, 0x3F638B, 0x464646};
+    return {0xFFFFFF, 0x1A1A1A, 0x000000, 0xB3D7FF, 0xDCDCDC};
+}
+
 // The baseline of a line in the content area.
 double textEditBaseline(const TextView& v, int64_t line) {
     return TextView::inset + 12 - v.scrollY() + double(line) * TextView::lineHeight;
@@ -114,6 +126,7 @@ void TextEdit::paintDocument(cairo_t* cr, uint32_t window, const TextView& v, do
     const std::u16string& text = v.text();
     const TextRange sel = v.selection();
     const bool active = desktop().activeWindow() == window;
+    const TextEditInk ink = textEditInk();
     const int64_t first =
         std::max<int64_t>(0, int64_t((v.scrollY() - TextView::inset) / TextView::lineHeight) - 1);
     const int64_t last = std::min<int64_t>(v.lines() - 1, first + int64_t(height / TextView::lineHeight) + 2);
@@ -133,11 +146,11 @@ void TextEdit::paintDocument(cairo_t* cr, uint32_t window, const TextView& v, do
                 selTo > start + length
                     ? TextView::inset + textEditAdvance(cr, content) + 6
                     : TextView::inset + textEditAdvance(cr, content.substr(0, size_t(selTo - start)));
-            AppPainting::setColour(cr, active ? 0xB3D7FF : 0xDCDCDC);
+            AppPainting::setColour(cr, active ? ink.selection : ink.inactiveSelection);
             cairo_rectangle(cr, x0, y - 12, x1 - x0, TextView::lineHeight);
             cairo_fill(cr);
         }
-        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        AppPainting::setColour(cr, ink.text);
         cairo_move_to(cr, TextView::inset, y);
         cairo_show_text(cr, toUtf8(content).c_str());
         // The insertion point, in the active window only.
@@ -146,7 +159,7 @@ void TextEdit::paintDocument(cairo_t* cr, uint32_t window, const TextView& v, do
                                         textEditAdvance(cr, content.substr(0, size_t(v.caret() - start)))) +
                              0.5;
             if (caretShown(cr, x - 0.5, y - 12, 1, 16)) {
-                cairo_set_source_rgb(cr, 0, 0, 0);
+                AppPainting::setColour(cr, ink.caret);
                 cairo_set_line_width(cr, 1);
                 cairo_move_to(cr, x, y - 12);
                 cairo_line_to(cr, x, y + 4);
@@ -255,7 +268,7 @@ uint32_t TextEdit::openWindowFor(const std::string& title, const std::string& pa
     // The document reports its own changes, whatever made them, so that its window redraws.
     doc.view.changed = [this, n] { desktop().windowServer().contentChanged(n); };
     d.windowServer().setContentPainter(n, [this, n](cairo_t* cr, double w, double h) {
-        cairo_set_source_rgb(cr, 1, 1, 1);
+        AppPainting::setColour(cr, textEditInk().page);
         cairo_paint(cr);
         auto it = documents_.find(n);
         if (it == documents_.end())
