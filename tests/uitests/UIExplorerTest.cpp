@@ -117,8 +117,17 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
         for (const char* suffix : {"-light", "-dark"})
             EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + suffix + ".png"))) << name << suffix;
     EXPECT_TRUE(fs::exists(pictures() / "taskmanager-settings-dark-smallest.png"));
-    EXPECT_TRUE(fs::exists(pictures() / "switcher-light.png"));
-    EXPECT_TRUE(fs::exists(pictures() / "switcher-dark.png"));
+    // The panels, opened and closed by the explorer itself; the self-test panel in every state.
+    for (const char* name : {"switcher", "copy-path-note", "clipboard-history", "self-test-panel-countdown",
+                             "self-test-panel-running", "self-test-panel-stopping", "self-test-panel-stopped",
+                             "self-test-panel-finished-with-failures"})
+        for (const char* suffix : {"-light", "-dark"})
+            EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + suffix + ".png"))) << name << suffix;
+    EXPECT_FALSE(app.selfTest.panel().window()->isVisible());
+    EXPECT_FALSE(app.core.clipboardHistory.isOpen());
+    // The clips the panel showed were the explorer's own: none stays in the history.
+    for (const auto& clip : app.core.clipboardHistory.items())
+        EXPECT_NE(clip, "Meeting at 3");
     EXPECT_FALSE(fs::exists(pictures() / "taskmanager-settings-light-smallest.png"));
 
     mac::Preferences::standard().synchronize();
