@@ -339,6 +339,7 @@ MainTask UIExplorer::settingsPages() {
         checks_.picture(*window, pictureName);
         co_await controls_.exploreControls(
             *window, page, [window] { return window; }, [this, section] { app_.settings.show(section); });
+        co_await controls_.pressRoleControls(*window, page, [window] { return window; });
         co_await checks_.resizeChecks(*window, pictureName, page);
     }
 }
@@ -395,6 +396,7 @@ MainTask UIExplorer::tableWindows() {
         checks_.checkText(*window, row.name);
         checks_.checkLook(*window, row.name);
         checks_.picture(*window, slug);
+        co_await controls_.pressRoleControls(*window, row.name, [window] { return window; });
         co_await checks_.resizeChecks(*window, slug, row.name);
         window->close();
     }

@@ -108,6 +108,18 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
         text += line + "\n";
     EXPECT_EQ(fileText(logFile()), text);
 
+    // The cards are pressed and put back, on settings pages and table windows alike, and the
+    // buttons that act are named as left alone.
+    std::map<std::string, std::string> cards;
+    for (const auto& line : lines)
+        if (auto at = line.find(" card(s) tried"); at != std::string::npos)
+            cards[line.substr(0, line.find(':'))] = line;
+    EXPECT_EQ(
+        cards["INFO  Settings › Feedback"],
+        "INFO  Settings › Feedback: 3 card(s) tried; action buttons left alone: [\"Add a Screenshot…\", "
+        "\"Send\", \"Leave a Review…\"]");
+    EXPECT_EQ(cards["INFO  Welcome › welcome"],
+              "INFO  Welcome › welcome: 2 card(s) tried; action buttons left alone: [\"Get Started\"]");
     EXPECT_TRUE(fs::exists(target / "keep.txt"));
     EXPECT_FALSE(fs::is_symlink(pictures()));
     // Every page and window in both appearances; the resize pictures in the first one only.
