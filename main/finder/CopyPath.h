@@ -33,6 +33,7 @@ class CopyPath {
     const std::string& lastCopied() const { return lastCopied_; }
     const std::string& lastNote() const { return lastNote_; }
     const CopiedNote& note() const { return note_; }
+    CopiedNote& note() { return note_; }
 
   private:
     void check(int64_t changeCountBefore);

@@ -90,7 +90,7 @@ bool InputLock::blocks(T type, const mac::Event& event, mac::Date now) {
             std::weak_ptr<bool> alive = alive_;
             mac::mainLoop().performBlock([this, alive] {
                 if (alive.lock() && note_)
-                    note_("Stopping: you pressed Esc three times. Your keyboard and mouse work again.");
+                    note_(stopNote);
             });
         }
     }

@@ -22,6 +22,9 @@ class InputLock : public InputGate {
   public:
     static constexpr double timeLimit = 480;
     static constexpr double escWindow = 2.0;
+    // The panel's hint once Escape was pressed three times.
+    static constexpr const char* stopNote =
+        "Stopping: you pressed Esc three times. Your keyboard and mouse work again.";
 
     // `held` follows what the user holds down; `note` writes a line into the progress panel's
     // hint.

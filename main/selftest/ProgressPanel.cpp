@@ -48,7 +48,8 @@ double neededHeight(const mac::TextField& label, double least) {
 ProgressPanel::ProgressPanel(const SelfTestState& state, mac::Preferences defaults)
     : state_(state), defaults_(std::move(defaults)) {
     styleLabel(*title_, mac::Font::system(14, mac::FontWeight::semibold), 1);
-    styleLabel(*stepLabel_, mac::Font::system(12), 0.9);
+    // The step is an instruction at 12 points: full white keeps it above 4.5:1 on the red.
+    styleLabel(*stepLabel_, mac::Font::system(12), 1);
     styleLabel(*counts_, mac::Font::system(12, mac::FontWeight::medium), 1);
     styleLabel(*eta_, mac::Font::monospacedDigitSystem(12, mac::FontWeight::semibold), 1);
     eta_->setAlignment(mac::TextAlignment::right);
@@ -178,6 +179,7 @@ void ProgressPanel::show(int expected, int atEnd) {
         mac::RunLoopMode::common);
 
     title_->setStringValue("Corvalen self-test");
+    stepLabel_->setToolTip("");
     stepLabel_->setStringValue("Please don't touch the keyboard or mouse.");
     hint_->setStringValue(startHint);
     bar_->setMaxValue(std::max(1, expected_));
@@ -195,11 +197,15 @@ void ProgressPanel::show(int expected, int atEnd) {
 
 void ProgressPanel::countdown(int seconds) {
     for (int n = seconds; n >= 1 && !state_.stopped; --n) {
-        stepLabel_->setStringValue("Starting in " + std::to_string(n) +
-                                   "… please don't touch the keyboard or mouse.");
-        redraw();
+        showCountdown(n);
         state_.runLoopFor(1.0);
     }
+}
+
+void ProgressPanel::showCountdown(int n) {
+    stepLabel_->setStringValue("Starting in " + std::to_string(n) +
+                               "… please don't touch the keyboard or mouse.");
+    redraw();
 }
 
 void ProgressPanel::step(const std::string& text) {
@@ -305,6 +311,8 @@ void ProgressPanel::finish(bool learn) {
     for (const auto& name : failures_)
         failed += (failed.empty() ? "" : ", ") + name;
     stepLabel_->setStringValue(failed.empty() ? "You can use your Mac again." : "Failed: " + failed);
+    // A list too long for two lines ends with "…"; the tool tip holds all of it.
+    stepLabel_->setToolTip(failed.empty() ? "" : "Failed: " + failed);
     redraw();
     hideAfter(2.5);
 }

@@ -38,6 +38,8 @@ class ProgressPanel {
     void show(int expected, int atEnd);
     // Counts down in the step line, one second a number; ends early after a stop.
     void countdown(int seconds);
+    // The count-down's line at `n` seconds, shown without waiting.
+    void showCountdown(int n);
     void step(const std::string& text);
     // Counts one result: "PASS", "FAIL" or any other word (skipped).
     void record(std::string_view word, std::string_view name);

@@ -188,3 +188,85 @@ MainTask ControlExplorer::exploreControls(mac::Window& window, std::string page,
 }
 
 }  // namespace cv
+
+namespace cv {
+
+std::vector<mac::View*> ControlExplorer::roleControls(mac::Window& window) {
+    std::vector<mac::View*> out;
+    for (mac::View* view : WindowChecks::allViews(window.contentView())) {
+        if (dynamic_cast<mac::Control*>(view) || view->isHiddenOrHasHiddenAncestor())
+            continue;
+        const std::string role = view->accessibilityRole();
+        if (role == mac::Role::radioButton || role == mac::Role::checkBox)
+            out.push_back(view);
+    }
+    return out;
+}
+
+std::vector<std::string> ControlExplorer::actionButtons(mac::Window& window) {
+    std::vector<std::string> out;
+    for (mac::View* view : WindowChecks::allViews(window.contentView())) {
+        auto* button = dynamic_cast<mac::Button*>(view);
+        if (!button || !button->isEnabled() || button->isHiddenOrHasHiddenAncestor() ||
+            !button->hasAction() || stateButton(*button))
+            continue;
+        const std::string name = WindowChecks::label(*button);
+        if (!name.empty())
+            out.push_back(name);
+    }
+    return out;
+}
+
+MainTask ControlExplorer::pressRoleControls(mac::Window& window, std::string page,
+                                            std::function<mac::Window*()> current) {
+    auto keep = window.shared_from_this();
+    int tried = 0;
+    for (int index = 0; index < maxControls; ++index) {
+        mac::Window* now = current();
+        if (!now || !now->isVisible())
+            break;
+        auto views = roleControls(*now);
+        if (index >= static_cast<int>(views.size()))
+            break;
+        mac::View* card = views[index];
+        const bool radio = card->accessibilityRole() == mac::Role::radioButton;
+        // The chosen card of the same group, to press back afterwards.
+        int chosen = -1;
+        for (size_t i = 0; i < views.size(); ++i)
+            if (views[i]->superview() == card->superview() && !views[i]->accessibilityValue().empty() &&
+                views[i]->accessibilityRole() == mac::Role::radioButton)
+                chosen = static_cast<int>(i);
+        const std::string name = WindowChecks::label(*card);
+        run_.step = page + " › " + name;
+        card->accessibilityPerformPress();
+        ++tried;
+        co_await sleepFor(0.3);
+        if (mac::Window* after = current())
+            afterChange(*after, run_.step);
+        const int back = radio ? chosen : index;
+        if (back >= 0 && back != index) {
+            if (mac::Window* after = current()) {
+                auto again = roleControls(*after);
+                if (back < static_cast<int>(again.size()))
+                    again[back]->accessibilityPerformPress();
+            }
+        } else if (!radio) {
+            if (mac::Window* after = current()) {
+                auto again = roleControls(*after);
+                if (index < static_cast<int>(again.size()))
+                    again[index]->accessibilityPerformPress();
+            }
+        } else if (chosen < 0) {
+            run_.log.note(run_.step, "no card was chosen before; this one stays chosen");
+        }
+        co_await sleepFor(0.3);
+    }
+    std::string alone;
+    if (mac::Window* now = current())
+        for (const auto& name : actionButtons(*now))
+            alone += (alone.empty() ? "" : ", ") + ("\"" + name + "\"");
+    run_.log.info(page + ": " + std::to_string(tried) + " card(s) tried; action buttons left alone: [" +
+                  alone + "]");
+}
+
+}  // namespace cv

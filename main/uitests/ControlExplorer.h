@@ -48,6 +48,15 @@ class ControlExplorer {
     MainTask exploreControls(mac::Window& window, std::string page, std::function<mac::Window*()> current,
                              std::function<void()> reopen);
 
+    // Views with a radio-button or check-box role that are no control of their own (cards),
+    // visible, in view order.
+    static std::vector<mac::View*> roleControls(mac::Window& window);
+    // The buttons that act (send, open, close) rather than hold a value: never pressed.
+    static std::vector<std::string> actionButtons(mac::Window& window);
+    // Presses every card once, checks the page, and presses back the one that was chosen (a
+    // check box again); ends with a line naming the action buttons left alone.
+    MainTask pressRoleControls(mac::Window& window, std::string page, std::function<mac::Window*()> current);
+
   private:
     Run run_;
 };

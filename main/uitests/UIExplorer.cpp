@@ -1,8 +1,10 @@
 #include "main/uitests/UIExplorer.h"
 
+#include <deque>
 #include <set>
 
 #include "main/selftest/DetailText.h"
+#include "main/selftest/InputLock.h"
 #include "main/selftest/RunningApp.h"
 #include "main/windows/WindowList.h"
 #include "platform/Bundle.h"
@@ -137,6 +139,21 @@ std::vector<UIExplorer::TableWindow> UIExplorer::windowTable() {
 
 std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
     WindowSwitcher& switcher = app_.switcher;
+    CopiedNote& note = app_.copyPath.note();
+    ClipboardHistory& clips = app_.core.clipboardHistory;
+    ProgressPanel& progress = app_.selfTest.panel();
+    SelfTestState& selfTest = app_.core.selfTest;
+    // The user's clips wait aside while the panel shows a few of the explorer's own.
+    auto keptClips = std::make_shared<std::deque<std::string>>();
+    // The self-test panel part-way through a run, shown without running a test.
+    auto midRun = [&progress] {
+        progress.show(120, 20);
+        progress.step("Finder test");
+        for (int i = 0; i < 30; ++i)
+            progress.record("PASS", "");
+        progress.record("FAIL", "Copy path");
+    };
+    auto closeProgress = [&progress] { progress.close(); };
     return {
         {"Switcher",
          [&switcher]() -> mac::Window* {
@@ -144,6 +161,69 @@ std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
              return switcher.panel().window();
          },
          [&switcher] { switcher.close(false); }},
+        {"Copy-path note",
+         [&note]() -> mac::Window* {
+             note.show("Copied the path");
+             return note.panel();
+         },
+         [&note] {
+             if (note.panel())
+                 note.panel()->orderOut();
+         }},
+        {"Clipboard history",
+         [&clips, keptClips]() -> mac::Window* {
+             *keptClips = clips.items();
+             clips.putBack({"Bread\nCoffee\nApples", "https://example.com/a/page/with/a/rather/long/address",
+                            "Meeting at 3"});
+             if (!clips.isOpen())
+                 clips.open();
+             return clips.panel();
+         },
+         [&clips, keptClips] {
+             clips.close();
+             clips.putBack(*keptClips);
+         }},
+        {"Self-test panel › countdown",
+         [&progress]() -> mac::Window* {
+             progress.show(120, 20);
+             progress.showCountdown(3);
+             return progress.window();
+         },
+         closeProgress},
+        {"Self-test panel › running",
+         [&progress, midRun]() -> mac::Window* {
+             midRun();
+             return progress.window();
+         },
+         closeProgress},
+        {"Self-test panel › stopping",
+         [&progress, midRun]() -> mac::Window* {
+             midRun();
+             progress.inputNote(InputLock::stopNote);
+             return progress.window();
+         },
+         closeProgress},
+        {"Self-test panel › stopped",
+         [&progress, &selfTest, midRun]() -> mac::Window* {
+             midRun();
+             // The summary of a stopped run; the flag is put back before anything else runs.
+             const bool wasStopped = selfTest.stopped;
+             selfTest.stopped = true;
+             progress.finish(false);
+             selfTest.stopped = wasStopped;
+             return progress.window();
+         },
+         closeProgress},
+        {"Self-test panel › finished with failures",
+         [&progress, midRun]() -> mac::Window* {
+             midRun();
+             for (const char* name : {"Alt-Tab test", "Keep-on-top test", "Task-manager test",
+                                      "Wheel-volume test", "Desktop-arrange test", "New-item test"})
+                 progress.record("FAIL", name);
+             progress.finish(false);
+             return progress.window();
+         },
+         closeProgress},
     };
 }
 
@@ -259,6 +339,7 @@ MainTask UIExplorer::settingsPages() {
         checks_.picture(*window, pictureName);
         co_await controls_.exploreControls(
             *window, page, [window] { return window; }, [this, section] { app_.settings.show(section); });
+        co_await controls_.pressRoleControls(*window, page, [window] { return window; });
         co_await checks_.resizeChecks(*window, pictureName, page);
     }
 }
@@ -315,6 +396,7 @@ MainTask UIExplorer::tableWindows() {
         checks_.checkText(*window, row.name);
         checks_.checkLook(*window, row.name);
         checks_.picture(*window, slug);
+        co_await controls_.pressRoleControls(*window, row.name, [window] { return window; });
         co_await checks_.resizeChecks(*window, slug, row.name);
         window->close();
     }

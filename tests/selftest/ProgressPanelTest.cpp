@@ -133,6 +133,10 @@ TEST_F(ProgressPanelTest, InstructionsWrapAndThePanelGrowsNeverCuttingThem) {
             ASSERT_TRUE(label) << row.state;
             EXPECT_TRUE(label->isTruncated()) << "a long list ends with an ellipsis";
             EXPECT_EQ(label->maximumNumberOfLines(), 2);
+            EXPECT_EQ(label->toolTip(), row.cut) << "the whole list stays in the tool tip";
+        } else {
+            for (mac::TextField* label : labels())
+                EXPECT_EQ(label->toolTip(), "") << row.state << ": " << label->stringValue();
         }
         // Every label inside the panel, none over another; the panel still in its corner.
         const std::vector<mac::TextField*> shown = labels();

@@ -108,6 +108,18 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
         text += line + "\n";
     EXPECT_EQ(fileText(logFile()), text);
 
+    // The cards are pressed and put back, on settings pages and table windows alike, and the
+    // buttons that act are named as left alone.
+    std::map<std::string, std::string> cards;
+    for (const auto& line : lines)
+        if (auto at = line.find(" card(s) tried"); at != std::string::npos)
+            cards[line.substr(0, line.find(':'))] = line;
+    EXPECT_EQ(
+        cards["INFO  Settings › Feedback"],
+        "INFO  Settings › Feedback: 3 card(s) tried; action buttons left alone: [\"Add a Screenshot…\", "
+        "\"Send\", \"Leave a Review…\"]");
+    EXPECT_EQ(cards["INFO  Welcome › welcome"],
+              "INFO  Welcome › welcome: 2 card(s) tried; action buttons left alone: [\"Get Started\"]");
     EXPECT_TRUE(fs::exists(target / "keep.txt"));
     EXPECT_FALSE(fs::is_symlink(pictures()));
     // Every page and window in both appearances; the resize pictures in the first one only.
@@ -117,8 +129,17 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
         for (const char* suffix : {"-light", "-dark"})
             EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + suffix + ".png"))) << name << suffix;
     EXPECT_TRUE(fs::exists(pictures() / "taskmanager-settings-dark-smallest.png"));
-    EXPECT_TRUE(fs::exists(pictures() / "switcher-light.png"));
-    EXPECT_TRUE(fs::exists(pictures() / "switcher-dark.png"));
+    // The panels, opened and closed by the explorer itself; the self-test panel in every state.
+    for (const char* name : {"switcher", "copy-path-note", "clipboard-history", "self-test-panel-countdown",
+                             "self-test-panel-running", "self-test-panel-stopping", "self-test-panel-stopped",
+                             "self-test-panel-finished-with-failures"})
+        for (const char* suffix : {"-light", "-dark"})
+            EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + suffix + ".png"))) << name << suffix;
+    EXPECT_FALSE(app.selfTest.panel().window()->isVisible());
+    EXPECT_FALSE(app.core.clipboardHistory.isOpen());
+    // The clips the panel showed were the explorer's own: none stays in the history.
+    for (const auto& clip : app.core.clipboardHistory.items())
+        EXPECT_NE(clip, "Meeting at 3");
     EXPECT_FALSE(fs::exists(pictures() / "taskmanager-settings-light-smallest.png"));
 
     mac::Preferences::standard().synchronize();
