@@ -6,6 +6,7 @@
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/app/FileURL.h"
+#include "main/core/app/FinderExtensionBundle.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/finder/FinderWindowFolder.h"
 #include "main/finder/NewItemFiles.h"
@@ -124,10 +125,7 @@ fs::path NewItem::templatesFolder() {
 }
 
 std::optional<fs::path> NewItem::ourExtensionPath() {
-    auto plugIns = mac::Bundle::main().builtInPlugInsPath();
-    if (!plugIns)
-        return std::nullopt;
-    return *plugIns / "Pellory.appex";
+    return FinderExtensionBundle::path();
 }
 
 // ---- The service ---------------------------------------------------------------------------
