@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "main/finder/FinderWindowFolder.h"
+#include "main/core/app/FileURL.h"
 
 namespace cv::AddressBarPath {
 
@@ -22,7 +22,7 @@ std::optional<std::string> fileURLPath(std::string_view text) {
     std::string url(text);
     for (size_t i = 0; i < scheme.size(); ++i)
         url[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(url[i])));
-    auto path = FinderWindowFolder::pathOfFileURL(url);
+    auto path = pathOfFileURL(url);
     if (path && url.ends_with('/') && *path != "/")
         *path += '/';
     return path;

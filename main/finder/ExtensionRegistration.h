@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "main/core/app/FinderExtensionBundle.h"
 #include "platform/ChildProcess.h"
 #include "platform/DispatchQueue.h"
 
@@ -20,8 +21,8 @@ namespace cv {
 // switch just before it enables or disables, so the registry ends as the last switch asks.
 class ExtensionRegistration {
   public:
-    static constexpr const char* extensionID = "com.corvalen.mac.FinderExtension";
-    static constexpr const char* pluginkitPath = "/usr/bin/pluginkit";
+    static constexpr const char* extensionID = FinderExtensionBundle::extensionID;
+    static constexpr const char* pluginkitPath = FinderExtensionBundle::pluginkitPath;
     static constexpr const char* pgrepPath = "/usr/bin/pgrep";
     // Each tool may run this long; an overrun counts as a failed run.
     static constexpr double toolTimeLimit = 10.0;

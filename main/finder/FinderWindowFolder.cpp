@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "main/core/app/FileURL.h"
 #include "main/core/keys/KeyTarget.h"
 #include "main/core/keys/PostedEvents.h"
 #include "platform/KeyCodes.h"
@@ -16,22 +17,6 @@ namespace {
 constexpr std::string_view finderID = "com.apple.finder";
 constexpr int maxChecks = 40;
 constexpr double checkInterval = 0.05;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string withoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
 
 struct Walk {
     std::map<std::string, int> counts;
@@ -105,35 +90,6 @@ void check(std::shared_ptr<int> counter, std::string path, mac::AXElement app, m
 }
 
 }  // namespace
-
-std::optional<std::string> pathOfFileURL(std::string_view url) {
-    constexpr std::string_view scheme = "file://";
-    if (!url.starts_with(scheme))
-        return std::nullopt;
-    std::string_view rest = url.substr(scheme.size());
-    // "file:///path" or "file://localhost/path".
-    size_t slash = rest.find('/');
-    if (slash == std::string_view::npos)
-        return std::nullopt;
-    std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && host != "localhost")
-        return std::nullopt;
-    std::string path;
-    for (size_t i = slash; i < rest.size(); ++i) {
-        char c = rest[i];
-        if (c == '?' || c == '#')
-            break;
-        if (c == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 && hexValue(rest[i + 2]) >= 0) {
-            path += static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
-            i += 2;
-        } else {
-            path += c;
-        }
-    }
-    if (path.find('\0') != std::string::npos)
-        return std::nullopt;
-    return withoutTrailingSlash(path);
-}
 
 std::optional<std::string> folderPath(const mac::AXElement& window) {
     if (auto document = window.get<std::string>("AXDocument"))

@@ -27,10 +27,6 @@ constexpr double messagingTimeout = 0.3;
 // visible items among the folders whose name or display name equals the window's title.
 std::optional<std::string> folderPath(const mac::AXElement& window);
 
-// The file path of a "file://" URL text, percent escapes decoded and without a trailing "/";
-// nothing for any other text.
-std::optional<std::string> pathOfFileURL(std::string_view url);
-
 // Takes Finder (process `pid`) to `path`: activates it, presses Command-Shift-G and, once the
 // Go to Folder field has the keys, selects all, types the path and presses Return. The path is
 // typed only while Finder is frontmost and the focused element is its Go to Folder field;

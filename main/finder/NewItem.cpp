@@ -5,6 +5,8 @@
 
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
+#include "main/core/app/FileURL.h"
+#include "main/core/app/FinderExtensionBundle.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/finder/FinderWindowFolder.h"
 #include "main/finder/NewItemFiles.h"
@@ -123,10 +125,7 @@ fs::path NewItem::templatesFolder() {
 }
 
 std::optional<fs::path> NewItem::ourExtensionPath() {
-    auto plugIns = mac::Bundle::main().builtInPlugInsPath();
-    if (!plugIns)
-        return std::nullopt;
-    return *plugIns / "Pellory.appex";
+    return FinderExtensionBundle::path();
 }
 
 // ---- The service ---------------------------------------------------------------------------
@@ -322,7 +321,7 @@ void NewItem::selectOnDesktop(const fs::path& document, std::function<void(bool)
             for (const auto& group : area.get<Elements>("AXChildren").value_or(Elements{}))
                 for (const auto& icon : group.get<Elements>("AXChildren").value_or(Elements{})) {
                     auto url = icon.get<std::string>("AXURL");
-                    auto path = url ? FinderWindowFolder::pathOfFileURL(*url) : std::nullopt;
+                    auto path = url ? pathOfFileURL(*url) : std::nullopt;
                     if (!path || standardised(*path) != wanted)
                         continue;
                     auto frame = axFrame(icon);
@@ -375,7 +374,7 @@ std::optional<std::vector<fs::path>> NewItem::finderSelection() {
     std::vector<fs::path> out;
     for (const auto& element : selected.value_or(Elements{}))
         if (auto url = urlIn(element, 0))
-            if (auto path = FinderWindowFolder::pathOfFileURL(*url))
+            if (auto path = pathOfFileURL(*url))
                 out.emplace_back(*path);
     return out;
 }

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "main/finder/FinderWindowFolder.h"
+#include "main/core/app/FileURL.h"
 #include "platform/ui/ImageData.h"
 
 namespace cv::PasteboardImage {
@@ -60,7 +60,7 @@ std::optional<Source> source(const mac::Pasteboard& pasteboard) {
         png && hasPictureSignature(png->data(), png->size()))
         found.bytes = std::move(*png);
     if (auto url = pasteboard.string(mac::PasteboardType::fileURL))
-        if (auto path = FinderWindowFolder::pathOfFileURL(*url))
+        if (auto path = pathOfFileURL(*url))
             if (auto file = fileSource(*path))
                 found.path = std::move(file->path);
     if (!found.bytes && !found.path)

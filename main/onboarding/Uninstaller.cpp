@@ -4,8 +4,7 @@
 #include <cstdio>
 
 #include "main/core/app/BreakTable.h"
-#include "main/finder/ExtensionRegistration.h"
-#include "main/finder/NewItem.h"
+#include "main/core/app/FinderExtensionBundle.h"
 #include "platform/Bundle.h"
 #include "platform/ChildProcess.h"
 #include "platform/FileLocations.h"
@@ -131,12 +130,12 @@ void finish(const Environment& environment, std::function<void(Report)> done) {
         !mac::LoginItem::unregisterMainApp())
         failed("Corvalen could not be removed from the login items.");
 
-    const char* pluginkit = ExtensionRegistration::pluginkitPath;
-    if (!runTool(pluginkit, {"-e", "ignore", "-i", ExtensionRegistration::extensionID},
+    const char* pluginkit = FinderExtensionBundle::pluginkitPath;
+    if (!runTool(pluginkit, {"-e", "ignore", "-i", FinderExtensionBundle::extensionID},
                  mac::ChildOutput::capture)
              .succeeded())
         failed("The Finder extension could not be switched off.");
-    if (auto extension = NewItem::ourExtensionPath())
+    if (auto extension = FinderExtensionBundle::path())
         if (!runTool(pluginkit, {"-r", extension->string()}, mac::ChildOutput::capture).succeeded())
             failed("The Finder extension's registration could not be removed.");
 

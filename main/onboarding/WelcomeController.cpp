@@ -6,11 +6,11 @@
 #include "main/blocks/AppIcon.h"
 #include "main/blocks/PageBlocks.h"
 #include "main/blocks/WindowPalette.h"
+#include "main/core/keys/AltTabKey.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/look/LayerColours.h"
 #include "main/onboarding/NewsEmails.h"
-#include "main/switcher/WindowSwitcher.h"
 #include "main/windows/WindowPreviews.h"
 #include "platform/Accessibility.h"
 #include "platform/LoginItem.h"
@@ -328,8 +328,8 @@ void WelcomeController::applyUsageChoice() {
     const bool both = usesBoth();
     if (both && setFixOn_)
         setFixOn_(Fix::ctrlAsCommand, true);
-    if (!prefs().contains(WindowSwitcher::useCommandKey))
-        prefs().set(WindowSwitcher::useCommandKey, !both);
+    if (!prefs().contains(AltTabKey::useCommandKey))
+        prefs().set(AltTabKey::useCommandKey, !both);
 }
 
 // ---- Permission page ---------------------------------------------------------------------
@@ -460,7 +460,7 @@ std::shared_ptr<mac::View> WelcomeController::donePage() {
     add(*stack, intro("Corvalen is running. Your Windows habits now work on this Mac.", 420), 16);
 
     add(*stack, groupHeading("Good to know"));
-    const std::string altTab = WindowSwitcher::useCommand()
+    const std::string altTab = AltTabKey::useCommand()
                                    ? "Alt-Tab is on \u2318Tab, where Alt sits on a PC keyboard. To keep the "
                                      "Mac's own \u2318Tab, change it in "
                                      "Settings \u203a Windows."
@@ -595,7 +595,7 @@ std::shared_ptr<mac::View> WelcomeController::tryItPage() {
     practice_->onProgress();
 
     add(*stack,
-        note(std::string("There's lots more: ") + (WindowSwitcher::useCommand() ? "\u2318Tab" : "\u2325Tab") +
+        note(std::string("There's lots more: ") + (AltTabKey::useCommand() ? "\u2318Tab" : "\u2325Tab") +
                  " for every window, \u2303\u2325 + arrows to snap, \u2318X and \u2318V for files in Finder. "
                  "Every fix is explained in Settings.",
              12, mac::Color::secondaryLabel(), 420),

@@ -88,10 +88,6 @@ WindowSwitcher::~WindowSwitcher() {
         live_->stop();
 }
 
-bool WindowSwitcher::useCommand() {
-    return mac::Preferences::standard().boolean(useCommandKey).value_or(false);
-}
-
 bool WindowSwitcher::typeToSearch() {
     return mac::Preferences::standard().boolean(searchKey).value_or(true);
 }

@@ -8,6 +8,7 @@
 
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/FixSwitches.h"
+#include "main/core/keys/AltTabKey.h"
 #include "main/core/keys/InputEnvironment.h"
 #include "main/core/keys/KeyStep.h"
 #include "main/core/look/RoundedMask.h"
@@ -29,7 +30,7 @@ namespace cv {
 // Made by the application's owner with what it needs; main thread only.
 class WindowSwitcher : public KeyStep {
   public:
-    static constexpr std::string_view useCommandKey = "altTabUseCommand";
+    static constexpr std::string_view useCommandKey = AltTabKey::useCommandKey;
     static constexpr std::string_view searchKey = "altTabSearch";
     static constexpr std::string_view animateKey = "altTabAnimate";
     static constexpr double panelDelay = 0.15;
@@ -47,7 +48,7 @@ class WindowSwitcher : public KeyStep {
     WindowSwitcher& operator=(const WindowSwitcher&) = delete;
 
     // Options, read afresh on every use.
-    static bool useCommand();
+    static bool useCommand() { return AltTabKey::useCommand(); }
     static bool typeToSearch();
     static void setTypeToSearch(bool on);
     static bool animates();

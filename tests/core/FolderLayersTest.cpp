@@ -70,6 +70,46 @@ std::set<std::pair<std::string, std::string>> folderLayersLoops(const FolderLaye
     return loops;
 }
 
+// The feature subsystems stand side by side: none includes another, except through what a lower
+// folder defines. What remains is listed here, each with its reason; the list only shrinks.
+const std::set<std::string> folderLayersFeatures = {"switcher",    "placement",  "finder",
+                                                    "taskmanager", "onboarding", "settings"};
+
+struct FolderLayersAllowed {
+    const char* from;
+    const char* to;
+    const char* reason;
+};
+
+const FolderLayersAllowed folderLayersAllowed[] = {
+    {"settings", "onboarding",
+     "its pages show the welcome guide, updater, crash reports and feedback; the backup checks their values"},
+    {"settings", "switcher",
+     "the fix cards show the switcher's and Dock previews' options; the backup checks them"},
+    {"settings", "placement",
+     "the fix cards show snapping and keep-on-top; the backup checks the border's values"},
+    {"settings", "finder", "the Desktop card shows the desktop arrangement's state and runs it"},
+    {"settings", "taskmanager", "the fix cards show the task manager's choice; the backup checks its values"},
+};
+
+// The includes between two feature folders that `allowed` does not list.
+std::set<std::pair<std::string, std::string>> folderLayersUnlisted(
+    const FolderLayersEdges& edges, const std::set<std::string>& features,
+    const std::set<std::pair<std::string, std::string>>& allowed) {
+    std::set<std::pair<std::string, std::string>> unlisted;
+    for (const auto& [pair, files] : edges)
+        if (features.contains(pair.first) && features.contains(pair.second) && !allowed.contains(pair))
+            unlisted.insert(pair);
+    return unlisted;
+}
+
+std::set<std::pair<std::string, std::string>> folderLayersAllowedPairs() {
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (const auto& allowed : folderLayersAllowed)
+        pairs.insert({allowed.from, allowed.to});
+    return pairs;
+}
+
 TEST(FolderLayers, FindsEveryIncludeThatClosesALoop) {
     auto edgesOf = [](std::vector<std::pair<std::string, std::string>> pairs) {
         FolderLayersEdges edges;
@@ -106,6 +146,39 @@ TEST(FolderLayers, MainFoldersIncludeOnlyFoldersBelowThem) {
         ADD_FAILURE() << "main/" << pair.first << " includes main/" << pair.second << ", which includes main/"
                       << pair.first << " again (directly or around a loop), in:" << files.str();
     }
+}
+
+TEST(FolderLayers, FindsFeatureIncludesOffTheList) {
+    FolderLayersEdges edges;
+    for (const auto& pair : std::vector<std::pair<std::string, std::string>>{
+             {"settings", "finder"}, {"onboarding", "switcher"}, {"app", "finder"}, {"finder", "windows"}})
+        edges[pair].insert("main/" + pair.first + "/A.cpp");
+    using Pairs = std::set<std::pair<std::string, std::string>>;
+    const std::set<std::string> features = {"settings", "finder", "onboarding", "switcher"};
+    EXPECT_EQ(folderLayersUnlisted(edges, features, {{"settings", "finder"}}),
+              (Pairs{{"onboarding", "switcher"}}));
+    EXPECT_EQ(folderLayersUnlisted(edges, features, {}),
+              (Pairs{{"settings", "finder"}, {"onboarding", "switcher"}}));
+}
+
+TEST(FolderLayers, FeatureFoldersIncludeNoOtherFeatureOffTheList) {
+    const FolderLayersEdges edges = folderLayersReadMain(std::filesystem::path(CORVALEN_SOURCE_DIR) / "main");
+    ASSERT_FALSE(edges.empty());
+    const auto allowed = folderLayersAllowedPairs();
+    for (const auto& pair : folderLayersUnlisted(edges, folderLayersFeatures, allowed)) {
+        std::ostringstream files;
+        for (const auto& file : edges.at(pair))
+            files << "\n    " << file;
+        ADD_FAILURE()
+            << "main/" << pair.first << " includes main/" << pair.second
+            << ", another feature folder; use a piece in a lower folder or an interface the owner fills, in:"
+            << files.str();
+    }
+    // An exception no longer used leaves the list, so the list shows only what remains.
+    for (const auto& entry : folderLayersAllowed)
+        EXPECT_TRUE(edges.contains({entry.from, entry.to}))
+            << "main/" << entry.from << " no longer includes main/" << entry.to
+            << ": remove it from the allowed list (" << entry.reason << ")";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "main/core/app/FileURL.h"
 #include "main/finder/FinderWindowFolder.h"
 #include "main/finder/NewItemFiles.h"
 #include "main/finder/NewItemKind.h"
@@ -327,7 +328,7 @@ TEST(FinderWindowFolderText, FileURLsAndTypedPieces) {
         {"/plain/path", std::nullopt},
     };
     for (const auto& row : urls)
-        EXPECT_EQ(FinderWindowFolder::pathOfFileURL(row.url), row.path) << row.url;
+        EXPECT_EQ(pathOfFileURL(row.url), row.path) << row.url;
 
     auto sizes = [](std::string_view text) {
         std::vector<size_t> out;
