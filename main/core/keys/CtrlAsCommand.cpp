@@ -15,7 +15,8 @@ KeyDecision CtrlAsCommand::decide(const KeyPress& key, KeyContext& context, Inpu
                        key.code == K::forwardDelete || key.code == K::left || key.code == K::right;
     if (!known || !env.isOn(Fix::ctrlAsCommand))
         return KeyDecision::next();
-    if (isListed(ctrlExcluded, context.bundle()))
+    if (context.answer(KeyApp::Question::ctrlExcluded,
+                       [](std::string_view bundle) { return isListed(ctrlExcluded, bundle); }))
         return KeyDecision::next();
     // Finder's copy-path key keeps Control+Shift+C.
     if (key.code == K::c && key.mods() == (Flag::control | Flag::shift) && context.isFinder() &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,8 +16,15 @@ namespace cv {
 
 // The application that receives the keys.
 struct KeyApp {
+    // Questions about the bundle identifier whose answers are kept with the application, so that
+    // the key road compares texts once per application rather than on every key.
+    enum class Question : uint8_t { isFinder, ctrlExcluded, count };
+
     int32_t pid = 0;
     std::string bundle;
+    // Per question: unknown (-1), false (0) or true (1). A new application is a new value and
+    // starts with every answer unknown.
+    mutable std::array<int8_t, size_t(Question::count)> answers = {-1, -1};
 };
 
 // What the event dispatcher asks of the world outside the event: the gate of the fixes, the

@@ -61,7 +61,22 @@ class KeyContext {
     }
     // The bundle identifier, empty without an application.
     std::string_view bundle() { return app() ? std::string_view(app()->bundle) : std::string_view(); }
-    bool isFinder() { return bundle() == finderBundle; }
+    bool isFinder() {
+        return answer(KeyApp::Question::isFinder, [](std::string_view b) { return b == finderBundle; });
+    }
+    // The answer to `question` about the bundle, worked out by `compute` for the first key sent
+    // to the application and kept with it; without an application `compute` is asked about
+    // the empty text.
+    template <class Compute>
+    bool answer(KeyApp::Question question, Compute&& compute) {
+        const std::optional<KeyApp>& a = app();
+        if (!a)
+            return compute(std::string_view());
+        int8_t& kept = a->answers[size_t(question)];
+        if (kept < 0)
+            kept = compute(std::string_view(a->bundle)) ? 1 : 0;
+        return kept == 1;
+    }
 
     static constexpr std::string_view finderBundle = "com.apple.finder";
 

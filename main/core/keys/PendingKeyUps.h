@@ -27,10 +27,19 @@ struct PendingUp {
 // array, so the common path never allocates.
 class PendingKeyUps {
   public:
-    void set(int64_t code, PendingUp entry) {
-        if (isDirect(code))
-            small_[code] = entry;
-        else
+    void set(int64_t code, const PendingUp& entry) {
+        if (isDirect(code)) {
+            // Field by field into the slot: the caller has just written the entry with narrow
+            // stores, and copying it as a whole reads them back with wide loads, which the
+            // processor cannot forward from those stores and stalls on.
+            std::optional<PendingUp>& slot = small_[code];
+            if (!slot)
+                slot.emplace();
+            slot->kind = entry.kind;
+            slot->code = entry.code;
+            slot->flags = entry.flags;
+            slot->toAddressBar = entry.toAddressBar;
+        } else
             large_.insert_or_assign(code, entry);
     }
     std::optional<PendingUp> find(int64_t code) const {
