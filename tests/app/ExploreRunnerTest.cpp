@@ -44,7 +44,6 @@ TEST_P(ExploreRunner, WalksEveryWindowWithoutAProblemAndLeavesItsPictures) {
                              "taskmanager-performance",
                              "taskmanager-startup",
                              "taskmanager-settings",
-                             "taskmanager-processes-smallest",
                              "about",
                              "what-s-new",
                              "welcome-welcome",
@@ -56,6 +55,10 @@ TEST_P(ExploreRunner, WalksEveryWindowWithoutAProblemAndLeavesItsPictures) {
         for (const char* appearance : {"-light", "-dark"})
             if (!fs::exists(pictures / (std::string(name) + appearance + ".png")))
                 missing.push_back(std::string(name) + appearance);
+    // Sizes are tried in the run's own appearance only.
+    const std::string smallest = std::string("taskmanager-processes-") + GetParam() + "-smallest";
+    if (!fs::exists(pictures / (smallest + ".png")))
+        missing.push_back(smallest);
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
     std::error_code ec;
     fs::remove_all(home, ec);
