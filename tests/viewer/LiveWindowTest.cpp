@@ -90,6 +90,24 @@ class Process {
     std::optional<int> status_;
 };
 
+// How many pixels of the window's picture differ from what the X server shows by more than a
+// few levels in any channel.
+long differingPixels(cairo_surface_t* picture, XImage* shown, int width, int height) {
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    long off = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t a = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+            const uint32_t b = XGetPixel(shown, x, y) & 0xFFFFFF;
+            int diff = 0;
+            for (int shift : {0, 8, 16})
+                diff = std::max(diff, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+            off += diff > 8;
+        }
+    return off;
+}
+
 bool onPath(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -231,17 +249,7 @@ class LiveWindowTest : public ::testing::Test {
         XImage* shown = XGetImage(x_, window_, 0, 0, width, height, AllPlanes, ZPixmap);
         long off = 0;
         if (shown) {
-            const unsigned char* data = cairo_image_surface_get_data(p);
-            const int stride = cairo_image_surface_get_stride(p);
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t a = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
-                    const uint32_t b = XGetPixel(shown, x, y) & 0xFFFFFF;
-                    int diff = 0;
-                    for (int shift : {0, 8, 16})
-                        diff = std::max(diff, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-                    off += diff > 8;
-                }
+            off = differingPixels(p, shown, width, height);
             XDestroyImage(shown);
         }
         cairo_surface_destroy(p);
@@ -404,19 +412,8 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
                 cairo_surface_destroy(picture);
                 return false;
             }
-            const unsigned char* data = cairo_image_surface_get_data(picture);
-            const int stride = cairo_image_surface_get_stride(picture);
-            off = 0;
             pixels = long(width) * height;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t a = reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
-                    const uint32_t b = XGetPixel(shown, x, y) & 0xFFFFFF;
-                    int diff = 0;
-                    for (int shift : {0, 8, 16})
-                        diff = std::max(diff, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-                    off += diff > 8;
-                }
+            off = differingPixels(picture, shown, width, height);
             XDestroyImage(shown);
             cairo_surface_destroy(picture);
             return off < pixels / 200;
