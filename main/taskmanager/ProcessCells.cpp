@@ -26,12 +26,13 @@ NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
     auto stack = mac::StackView::make(mac::LayoutAxis::horizontal, {icon, name});
     stack->setSpacing(7);
     if (group.exited) {
-        // An ended process that its parent has not collected yet: greyed, and said so.
-        name->setTextColor(mac::Color::tertiaryLabel());
+        // An ended process that its parent has not collected yet: greyed, and said so, in the
+        // grey of secondary text so that it still reads.
+        name->setTextColor(mac::Color::secondaryLabel());
         icon->setAlphaValue(0.5);
         auto flag = mac::TextField::label("Exited");
         flag->setFont(fonts.ui(11, mac::FontWeight::medium));
-        flag->setTextColor(mac::Color::tertiaryLabel());
+        flag->setTextColor(mac::Color::secondaryLabel());
         stack->addArrangedSubview(flag);
     } else if (group.notResponding) {
         auto flag = mac::TextField::label("Not responding");

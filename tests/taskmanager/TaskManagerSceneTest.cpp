@@ -12,6 +12,8 @@
 #include "main/taskmanager/ProcessesPage.h"
 #include "main/taskmanager/TaskManager.h"
 #include "main/taskmanager/TaskNavRow.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
 #include "platform/MachineStatistics.h"
 #include "platform/ProcessStatistics.h"
 #include "platform/Workspace.h"
@@ -302,6 +304,15 @@ TEST_F(TaskManagerSceneTest, AnExitedProcessShowsAsExitedAndEndTaskSaysItEnded) 
     auto name = cell("name");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->accessibilityLabel(), shown + ", exited");
+    // Greyed, yet readable: the rules of look find nothing to say about the row.
+    {
+        cv::ExplorerLog look;
+        cv::LookRules(look).check(*tm().window(), "processes");
+        for (const std::string& line : look.lines())
+            EXPECT_EQ(line.find(tag), std::string::npos) << line;
+        for (const std::string& line : look.lines())
+            EXPECT_EQ(line.find("\"Exited\""), std::string::npos) << line;
+    }
 
     scene->click(rowPoint(row));
     scene->settle();
