@@ -29,7 +29,9 @@ mac::ChildResult runner(std::vector<std::string> arguments) {
     mac::ChildProcess child;
     child.executable = std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim";
     child.arguments = std::move(arguments);
-    child.timeLimit = 120;
+    // Generous: a whole self-test in the sanitizer build takes about 20 s on a quiet machine and
+    // several times that with every core busy.
+    child.timeLimit = 280;
     return child.run();
 }
 
