@@ -1,6 +1,7 @@
 #include "main/windows/WindowPreviews.h"
 #include "platform/DispatchQueue.h"
 #include "tests/placement/PlacementScene.h"
+#include "tests/support/AppearancePictures.h"
 
 namespace cv::test {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(SnapAssistScene, ANewerSnapKeyCancelsTheOfferAndIsNeverThePanelsKey) {
         EXPECT_EQ(frame(first), (mac::Rect{300, 200, 500, 350}));
         EXPECT_EQ(frame(second), (mac::Rect{350, 250, 500, 350}));
         if (row.apart > SnapAssist::delay) {
-            EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/snap-assist-left-then-up.png"));
+            EXPECT_TRUE(cv::test::writeBothAppearances(*scene, "placement", "snap-assist-left-then-up"));
         }
     }
     // Plain arrows are still the panel's.
