@@ -253,7 +253,7 @@ size_t itemCount(const fs::path& folder) {
 // A folder dragged onto a window that shows it, onto a window that shows its subfolder, or onto
 // its subfolder's icon is refused with the alert, and nothing is made or moved. Ordinary drags
 // move: a file onto a folder's icon, a folder onto another window, and a desktop icon onto a
-// window.
+// window; onto another volume a file is copied.
 TEST_F(FinderConfinement, AFolderDraggedIntoItselfIsRefusedAndOrdinaryDragsMove) {
     using namespace FinderDragScene;
     fs::create_directories(root / "Project" / "Sub");
@@ -320,6 +320,20 @@ TEST_F(FinderConfinement, AFolderDraggedIntoItselfIsRefusedAndOrdinaryDragsMove)
     scene.drag({frame.midX(), frame.midY()}, barePoint(scene, *finder, other));
     EXPECT_FALSE(fs::exists(home.root() / "Desktop" / "note.txt"));
     EXPECT_EQ(FinderConfinementText::read(root / "Project" / "Sub" / "note.txt"), "note");
+    scene.wait(1);
+
+    // A file onto a window of another volume is copied, and stays where it was.
+    const fs::path disk = home.root() / "Volumes" / "Backup";
+    fs::create_directories(disk);
+    scene.desktop().workspace().mount("Backup", disk);
+    write(root / "plan.md", "plan");
+    finder->refresh();
+    scene.windows().close(other);
+    const uint32_t backup = finder->openFolder(disk);
+    scene.windows().setFrame(backup, {660, 420, 560, 420});
+    scene.drag(itemPoint(scene, *finder, source, "plan.md"), barePoint(scene, *finder, backup));
+    EXPECT_EQ(FinderConfinementText::read(disk / "plan.md"), "plan");
+    EXPECT_EQ(FinderConfinementText::read(root / "plan.md"), "plan");
 }
 
 }  // namespace
