@@ -50,7 +50,8 @@ class TextComparer {
 // standard comparison of names): the locale's order with case, accents and width ignored and
 // runs of digits by their value, so "file 2" comes before "File 10" and "été" sits among the
 // e's; names equal that way go by their Unicode scalars, so no two different names tie. Every
-// list of names the application sorts goes through it. Any thread, one per thread.
+// list of names shown in the file manager's order (the desktop's icons, the address bar's
+// suggestions) is sorted by it. Any thread, one per thread.
 class NameOrder {
   public:
     static constexpr unsigned options = CompareOption::caseInsensitive | CompareOption::numeric |
