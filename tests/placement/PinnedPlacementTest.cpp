@@ -161,6 +161,8 @@ TEST_P(PinnedPlacement, ActsOnThePinnedWindowAndTheBorderFollows) {
               (mac::Rect{expected->minX() - b, expected->minY() - b, expected->width() + 2 * b,
                          expected->height() + 2 * b}));
     if (row.expect == E::zone) {
+        // A left snap offers the other windows: the pictures show the panel once it has faded in.
+        scene->wait(SnapAssist::delay + SnapAssist::fadeIn);
         EXPECT_TRUE(cv::test::writeBothAppearances(*scene, "placement", std::string("pinned-") + row.name));
     }
 }
