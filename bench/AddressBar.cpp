@@ -54,7 +54,7 @@ const fs::path& bigFolder() {
 
 void refresh(benchmark::State& state, const char* prefix) {
     const std::string folder = bigFolder().string();
-    mac::TextComparer comparer(cv::AddressBarPath::naturalOrderOptions());
+    mac::NameOrder comparer;
     long before = allocations.load();
     size_t offered = 0;
     for (auto _ : state) {
@@ -83,7 +83,7 @@ BENCHMARK(BM_SuggestionsFewNamesMatch)->Unit(benchmark::kMillisecond);
 void BM_CanonicalMatchingAgainstByteComparison(benchmark::State& state) {
     const std::string folder = bigFolder().string();
     const std::string prefix = "file 12";
-    mac::TextComparer comparer(cv::AddressBarPath::naturalOrderOptions());
+    mac::NameOrder comparer;
     using Clock = std::chrono::steady_clock;
     double canonical = 0, bytes = 0;
     size_t offered = 0, byteMatches = 0;

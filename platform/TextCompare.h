@@ -46,6 +46,37 @@ class TextComparer {
     std::unique_ptr<Impl> impl_;
 };
 
+// The order of names in the lists people read, as the file manager sorts them (the system's
+// standard comparison of names): the locale's order with case, accents and width ignored and
+// runs of digits by their value, so "file 2" comes before "File 10" and "été" sits among the
+// e's; names equal that way go by their Unicode scalars, so no two different names tie. Every
+// list of names shown in the file manager's order (the desktop's icons, the address bar's
+// suggestions) is sorted by it. Any thread, one per thread.
+class NameOrder {
+  public:
+    static constexpr unsigned options = CompareOption::caseInsensitive | CompareOption::numeric |
+                                        CompareOption::diacriticInsensitive | CompareOption::widthInsensitive;
+
+    // The current user's locale; `locale` names another one.
+    explicit NameOrder(std::string_view locale = {}) : comparer_(options, locale) {}
+
+    // True when `a` goes before `b`.
+    bool operator()(std::string_view a, std::string_view b) const;
+    // Sorting many names: `a` goes before `b` exactly when `before(sortKey(a), a, sortKey(b), b)`.
+    std::string sortKey(std::string_view name) const { return comparer_.sortKey(name); }
+    static bool before(const std::string& keyA, std::string_view a, const std::string& keyB,
+                       std::string_view b) {
+        if (int c = keyA.compare(keyB); c != 0)
+            return c < 0;
+        return a < b;
+    }
+    // Matching names under the same options (what a typed prefix finds).
+    const TextComparer& comparer() const { return comparer_; }
+
+  private:
+    TextComparer comparer_;
+};
+
 // The text in lower case, by the Unicode rules that do not depend on a locale.
 std::string lowercased(std::string_view text);
 

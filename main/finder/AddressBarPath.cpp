@@ -76,19 +76,14 @@ std::optional<std::pair<std::string, std::string>> splitTyped(std::string_view t
     return std::pair{folder, path.substr(slash + 1)};
 }
 
-unsigned naturalOrderOptions() {
-    return mac::CompareOption::caseInsensitive | mac::CompareOption::numeric |
-           mac::CompareOption::diacriticInsensitive | mac::CompareOption::widthInsensitive;
-}
-
 std::vector<std::string> suggestions(const std::string& folder, std::string_view prefix,
-                                     const mac::TextComparer& naturalOrder) {
+                                     const mac::NameOrder& naturalOrder) {
     // With nothing after the last "/" no list shows, so the folder is not read at all.
     if (prefix.empty())
         return {};
     // Names match as the user's locale matches text: case and accents aside, composed and
     // decomposed forms alike (names on disk are often decomposed).
-    const std::string prefixKey = naturalOrder.matchKey(prefix);
+    const std::string prefixKey = naturalOrder.comparer().matchKey(prefix);
     if (prefixKey.empty())
         return {};
     struct Match {
@@ -110,7 +105,7 @@ std::vector<std::string> suggestions(const std::string& folder, std::string_view
         if (static_cast<unsigned char>(prefixKey[0]) < 0x80 && static_cast<unsigned char>(name[0]) < 0x80 &&
             std::tolower(static_cast<unsigned char>(name[0])) != static_cast<unsigned char>(prefixKey[0]))
             continue;
-        const std::string key = naturalOrder.matchKey(name);
+        const std::string key = naturalOrder.comparer().matchKey(name);
         if (!key.starts_with(prefixKey) || key == prefixKey)
             continue;
         std::error_code typeError;
@@ -119,8 +114,7 @@ std::vector<std::string> suggestions(const std::string& folder, std::string_view
     auto before = [&](const Match& a, const Match& b) {
         if (a.isFolder != b.isFolder)
             return a.isFolder;
-        int c = naturalOrder.compare(a.name, b.name);
-        return c != 0 ? c < 0 : a.name < b.name;
+        return naturalOrder(a.name, b.name);
     };
     const size_t keep = std::min(maxSuggestions, matches.size());
     std::partial_sort(matches.begin(), matches.begin() + static_cast<std::ptrdiff_t>(keep), matches.end(),

@@ -27,13 +27,11 @@ std::string normalise(std::string_view typed, std::string_view home);
 std::optional<std::pair<std::string, std::string>> splitTyped(std::string_view typed, std::string_view home);
 
 // The entries of `folder` worth offering for `prefix`: not hidden, beginning with the prefix in
-// any case but not the prefix itself, folders first and then in the file manager's natural
-// order, at most `maxSuggestions`. Nothing for an empty prefix or a folder that cannot be read.
+// any case or accent but not the prefix itself, folders first and then in the file manager's
+// order of names, at most `maxSuggestions`. Nothing for an empty prefix or a folder that cannot
+// be read.
 std::vector<std::string> suggestions(const std::string& folder, std::string_view prefix,
-                                     const mac::TextComparer& naturalOrder);
-
-// The comparer of the file manager's natural order of names (`localizedStandardCompare`).
-unsigned naturalOrderOptions();
+                                     const mac::NameOrder& naturalOrder);
 
 // The typed path with a chosen entry name in place of its last part, with a "/" after a folder;
 // the typed text unchanged when it is not an absolute path.

@@ -14,27 +14,14 @@ namespace cv::DesktopLayout {
 
 namespace {
 
-constexpr unsigned nameOptions = mac::CompareOption::caseInsensitive | mac::CompareOption::numeric |
-                                 mac::CompareOption::diacriticInsensitive |
-                                 mac::CompareOption::widthInsensitive;
-
-// The one rule of the order of names, on the names' sort keys: the locale's order, and names the
-// locale calls equal by their bytes, which in UTF-8 is the order of their Unicode scalars.
-bool keyedNameOrder(const std::string& keyA, std::string_view a, const std::string& keyB,
-                    std::string_view b) {
-    if (int c = keyA.compare(keyB); c != 0)
-        return c < 0;
-    return a < b;
-}
-
 // The entries in the order of items: folders first when asked, then by name. Sort keys make a
 // batch cheap.
 std::vector<const Entry*> sorted(const std::vector<Entry>& entries, bool foldersFirst) {
-    mac::TextComparer comparer(nameOptions);
+    const mac::NameOrder byName;
     std::vector<std::string> keys;
     keys.reserve(entries.size());
     for (const Entry& e : entries)
-        keys.push_back(comparer.sortKey(e.name));
+        keys.push_back(byName.sortKey(e.name));
     std::vector<size_t> order(entries.size());
     std::iota(order.begin(), order.end(), size_t{0});
     if (!BreakTable::isBroken(FeatureBreak::desktopOrder))
@@ -43,7 +30,7 @@ std::vector<const Entry*> sorted(const std::vector<Entry>& entries, bool folders
             const Entry& eb = entries[b];
             if (foldersFirst && ea.isFolder != eb.isFolder)
                 return ea.isFolder;
-            return keyedNameOrder(keys[a], ea.name, keys[b], eb.name);
+            return mac::NameOrder::before(keys[a], ea.name, keys[b], eb.name);
         });
     std::vector<const Entry*> out;
     out.reserve(order.size());
@@ -91,8 +78,7 @@ bool withinThird(mac::Point a, mac::Point b, const mac::Size& cell) {
 }  // namespace
 
 bool nameOrder(std::string_view a, std::string_view b) {
-    const mac::TextComparer comparer(nameOptions);
-    return keyedNameOrder(comparer.sortKey(a), a, comparer.sortKey(b), b);
+    return mac::NameOrder()(a, b);
 }
 
 mac::Size cellSize(double iconSize, double gridSpacing) {

@@ -81,10 +81,7 @@ std::optional<mac::StandardAction> editingAction(const mac::KeyEvent& e) {
 }  // namespace
 
 FinderAddressBar::FinderAddressBar(std::function<void()> countUse, mac::RunLoop& loop)
-    : countUse_(std::move(countUse)),
-      loop_(loop),
-      naturalOrder_(AddressBarPath::naturalOrderOptions()),
-      panelGoTo_(loop) {}
+    : countUse_(std::move(countUse)), loop_(loop), panelGoTo_(loop) {}
 
 FinderAddressBar::~FinderAddressBar() {
     *alive_ = false;

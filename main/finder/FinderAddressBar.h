@@ -108,7 +108,7 @@ class FinderAddressBar : public AddressBar {
     std::string lastShownPath_;
     std::string lastGoTo_;
     bool inDialog_ = false;
-    mac::TextComparer naturalOrder_;
+    mac::NameOrder naturalOrder_;
     PanelGoTo panelGoTo_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

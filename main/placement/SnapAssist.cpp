@@ -144,6 +144,8 @@ void SnapAssist::show(const std::vector<SwitchableWindow>& windows, const mac::R
         title->setFont(mac::Font::system(12, mac::FontWeight::medium));
         title->setTextColor(mac::Color::whiteColor());
         title->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
+        // A long title ends with "…"; the tool tip holds all of it.
+        title->setToolTip(windows[i].title);
         title->setFrame({34, 8, tw - 44, 16});
         tile->addSubview(title);
         content->addSubview(tile);

@@ -218,6 +218,12 @@ bool TextComparer::contains(std::string_view text, std::string_view part, bool a
     return anchored ? key.starts_with(wanted) : key.find(wanted) != std::string::npos;
 }
 
+bool NameOrder::operator()(std::string_view a, std::string_view b) const {
+    if (int c = comparer_.compare(a, b); c != 0)
+        return c < 0;
+    return a < b;
+}
+
 std::string lowercased(std::string_view text) {
     // Plain ASCII, nearly every file name, needs no conversion.
     bool ascii = true;

@@ -260,30 +260,66 @@ TEST(SelfTestRunner, TheUsersPasteboardIsBackAtTheLaunchAfterACrash) {
     EXPECT_EQ(shown["pasteboardText"], "Copied before the self-test");
 }
 
+// Runs the self-test on `root` and kills it with SIGKILL as soon as its output holds `line`
+// (read as it comes, through a pipe); answers the shell's report, with "status=" and the run's
+// exit status (137 for the kill), and leaves the run's output in `scratch`/killed.txt.
+mac::ChildResult killedRun(const fs::path& scratch, const fs::path& root, const std::string& line) {
+    const std::string script =
+        "mkfifo \"$3.fifo\" || exit 1; "
+        "\"$0\" --self-test --home \"$1\" >\"$3.fifo\" 2>&1 & pid=$!; "
+        "tee \"$3\" <\"$3.fifo\" | { grep -m1 -qF -- \"$2\"; kill -KILL $pid; cat >/dev/null; }; "
+        "wait $pid; echo status=$?";
+    mac::ChildProcess shell;
+    shell.executable = "/bin/sh";
+    shell.arguments = {"-c",          script, std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim",
+                       root.string(), line,   (scratch / "killed.txt").string()};
+    shell.timeLimit = 180;
+    return shell.run();
+}
+
 // A run that ends abruptly (nothing put back, nothing saved) after Finder's cut, rename and move
 // to the Bin, and the next launch: every preference domain, the Desktop, the Bin, the pasteboard
-// and the volume hold exactly the bytes the run found.
+// and the volume hold exactly the bytes the run found. The run ends by its own crash, and by a
+// real SIGKILL from outside while it runs.
 TEST(SelfTestRunner, AfterACrashedRunTheNextLaunchHandsBackTheMacAsTheRunFoundIt) {
-    mac::sim::TemporaryHome scratch;
-    const fs::path root = scratch.root() / "home";
-    auto crashed =
-        runner({"--self-test-parts", "finder", "--home", root.string(), "--crash-after-lines", "5"});
-    EXPECT_EQ(crashed.exitStatus, 3) << crashed.standardError;
-    EXPECT_EQ(resultLines(crashed.standardOutput).size(), 3u) << crashed.standardOutput;
-    const auto found =
-        nlohmann::json::parse(fileText(root / ".system" / "state-found-by-crashed-run.json"), nullptr, false);
-    ASSERT_TRUE(found.is_object());
-    EXPECT_TRUE(found.contains("volume") && found.contains("pasteboard 0 public.rtf")) << found.dump();
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "SIGKILL" : "crash");
+        mac::sim::TemporaryHome scratch;
+        const fs::path root = scratch.root() / "home";
+        if (killed) {
+            // Killed once Finder's test has cut, renamed and moved a file to the Bin, in the
+            // middle of the whole run.
+            const auto run = killedRun(scratch.root(), root, "PASS  Delete moves the file to the Bin");
+            const std::string out = fileText(scratch.root() / "killed.txt");
+            EXPECT_NE(run.standardOutput.find("status=137"), std::string::npos) << run.standardOutput << out;
+            EXPECT_NE(out.find("PASS  Delete moves the file to the Bin"), std::string::npos) << out;
+            EXPECT_EQ(out.find("\nDONE"), std::string::npos) << out;
+            // What the run changed was still in force: the file it deleted lay in the Bin, and its
+            // journal was not yet put back (both go only at the end of the run).
+            EXPECT_TRUE(fs::is_directory(root / ".Trash") && !fs::is_empty(root / ".Trash"));
+            EXPECT_TRUE(fs::exists(root / "Library" / "Application Support" / "Corvalen" /
+                                   "Corvalen-selftest-journal.json"));
+        } else {
+            auto crashed =
+                runner({"--self-test-parts", "finder", "--home", root.string(), "--crash-after-lines", "5"});
+            EXPECT_EQ(crashed.exitStatus, 3) << crashed.standardError;
+            EXPECT_EQ(resultLines(crashed.standardOutput).size(), 3u) << crashed.standardOutput;
+        }
+        const auto found = nlohmann::json::parse(
+            fileText(root / ".system" / "state-found-by-crashed-run.json"), nullptr, false);
+        ASSERT_TRUE(found.is_object());
+        EXPECT_TRUE(found.contains("volume") && found.contains("pasteboard 0 public.rtf")) << found.dump();
 
-    const auto shown = reportOfTheNextLaunch(scratch.root(), root);
-    ASSERT_TRUE(shown.is_object());
-    const auto& now = shown["userState"];
-    ASSERT_TRUE(now.is_object());
-    for (const auto& item : found.items())
-        EXPECT_TRUE(now.contains(item.key()) && now[item.key()] == item.value())
-            << item.key() << " is not as the run found it";
-    for (const auto& item : now.items())
-        EXPECT_TRUE(found.contains(item.key())) << item.key() << " was added";
+        const auto shown = reportOfTheNextLaunch(scratch.root(), root);
+        ASSERT_TRUE(shown.is_object());
+        const auto& now = shown["userState"];
+        ASSERT_TRUE(now.is_object());
+        for (const auto& item : found.items())
+            EXPECT_TRUE(now.contains(item.key()) && now[item.key()] == item.value())
+                << item.key() << " is not as the run found it";
+        for (const auto& item : now.items())
+            EXPECT_TRUE(found.contains(item.key())) << item.key() << " was added";
+    }
 }
 
 TEST(SelfTestRunner, ACrashedRunIsPutBackAtTheNextLaunchAndABadJournalSetAside) {

@@ -10,6 +10,7 @@
 #include "platform/sim/apps/FinderClipboard.h"
 #include "platform/ui/Appearance.h"
 #include "tests/finder-sim/FinderSceneFixture.h"
+#include "tests/support/AppearancePictures.h"
 
 using namespace finder_test;
 
@@ -215,6 +216,124 @@ TEST_F(FinderConfinement, AFolderPastedIntoItselfIsRefusedWithAnAlert) {
         EXPECT_TRUE(fs::exists(root / "Project" / "Sub" / "a.txt"));
     }
     mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
+}
+
+namespace FinderDragScene {
+
+// The middle of an item's icon in a browser window, in screen points.
+mac::Point itemPoint(mac::sim::Scene& scene, mac::sim::Finder& finder, uint32_t window,
+                     const std::string& name) {
+    const auto* b = finder.browser(window);
+    const auto* w = scene.windows().window(window);
+    if (!b || !w)
+        return {};
+    for (size_t i = 0; i < b->items().size(); ++i)
+        if (b->items()[i].name == name) {
+            const mac::Rect r = finder.itemFrame(window, i);
+            return {w->frame.minX() + r.midX(), w->frame.minY() + r.midY()};
+        }
+    ADD_FAILURE() << name << " is not shown";
+    return {};
+}
+
+// A bare spot of a browser window's items, in screen points.
+mac::Point barePoint(mac::sim::Scene& scene, mac::sim::Finder& finder, uint32_t window) {
+    const auto* w = scene.windows().window(window);
+    const mac::Rect area = finder.itemsArea(window);
+    return {w->frame.minX() + area.maxX() - 30, w->frame.minY() + area.maxY() - 30};
+}
+
+size_t itemCount(const fs::path& folder) {
+    return static_cast<size_t>(
+        std::distance(fs::recursive_directory_iterator(folder), fs::recursive_directory_iterator()));
+}
+
+}  // namespace FinderDragScene
+
+// A folder dragged onto a window that shows it, onto a window that shows its subfolder, or onto
+// its subfolder's icon is refused with the alert, and nothing is made or moved. Ordinary drags
+// move: a file onto a folder's icon, a folder onto another window, and a desktop icon onto a
+// window; onto another volume a file is copied.
+TEST_F(FinderConfinement, AFolderDraggedIntoItselfIsRefusedAndOrdinaryDragsMove) {
+    using namespace FinderDragScene;
+    fs::create_directories(root / "Project" / "Sub");
+    write(root / "Project" / "Sub" / "a.txt", "a");
+    const uint32_t source = finder->openFolder(root);
+    scene.windows().setFrame(source, {40, 60, 600, 420});
+
+    struct Row {
+        const char* what;
+        fs::path shown;        // the folder the other window shows
+        const char* dropOnto;  // an item of that window, or nullptr for its bare background
+    } rows[] = {
+        {"onto a window showing the folder itself", root / "Project", nullptr},
+        {"onto a window showing its subfolder", root / "Project" / "Sub", nullptr},
+        {"onto its subfolder's icon", root / "Project", "Sub"},
+    };
+    const size_t before = itemCount(root);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const uint32_t target = finder->openFolder(row.shown);
+        scene.windows().setFrame(target, {720, 60, 600, 420});
+        const mac::Point to = row.dropOnto ? itemPoint(scene, *finder, target, row.dropOnto)
+                                           : barePoint(scene, *finder, target);
+        scene.drag(itemPoint(scene, *finder, source, "Project"), to);
+        ASSERT_TRUE(finder->confirmShowing());
+        EXPECT_EQ(finder->confirmText(), "The folder \u201cProject\u201d can\u2019t be moved into itself.");
+        if (&row == &rows[0])
+            EXPECT_TRUE(cv::test::writeBothAppearances(scene, "finder", "finder-drag-into-itself"));
+        scene.press(Key::returnKey);
+        EXPECT_FALSE(finder->confirmShowing());
+        EXPECT_EQ(itemCount(root), before);
+        EXPECT_TRUE(fs::exists(root / "Project" / "Sub" / "a.txt"));
+        scene.windows().close(target);
+        // The next press is a new click, not the second of a double click.
+        scene.wait(1);
+    }
+
+    // A file onto a folder's icon in the same window.
+    scene.drag(itemPoint(scene, *finder, source, "file.txt"), itemPoint(scene, *finder, source, "Project"));
+    EXPECT_FALSE(finder->confirmShowing());
+    EXPECT_FALSE(fs::exists(root / "file.txt"));
+    EXPECT_EQ(FinderConfinementText::read(root / "Project" / "file.txt"), "test");
+    scene.wait(1);
+
+    // A folder onto another window's background.
+    fs::create_directories(root / "Drafts");
+    write(root / "Drafts" / "d.txt", "d");
+    const uint32_t other = finder->openFolder(root / "Project" / "Sub");
+    // Clear of the source window and of the desktop's icons at the top right.
+    scene.windows().setFrame(other, {660, 420, 560, 420});
+    finder->refresh();
+    scene.drag(itemPoint(scene, *finder, source, "Drafts"), barePoint(scene, *finder, other));
+    EXPECT_FALSE(finder->confirmShowing());
+    EXPECT_FALSE(fs::exists(root / "Drafts"));
+    EXPECT_EQ(FinderConfinementText::read(root / "Project" / "Sub" / "Drafts" / "d.txt"), "d");
+    scene.wait(1);
+
+    // A desktop icon onto a window.
+    write(home.root() / "Desktop" / "note.txt", "note");
+    finder->refresh();
+    const auto* icon = finder->desktopIcons().icon("note.txt");
+    ASSERT_TRUE(icon);
+    const mac::Rect frame = finder->desktopIcons().frame(*icon);
+    scene.drag({frame.midX(), frame.midY()}, barePoint(scene, *finder, other));
+    EXPECT_FALSE(fs::exists(home.root() / "Desktop" / "note.txt"));
+    EXPECT_EQ(FinderConfinementText::read(root / "Project" / "Sub" / "note.txt"), "note");
+    scene.wait(1);
+
+    // A file onto a window of another volume is copied, and stays where it was.
+    const fs::path disk = home.root() / "Volumes" / "Backup";
+    fs::create_directories(disk);
+    scene.desktop().workspace().mount("Backup", disk);
+    write(root / "plan.md", "plan");
+    finder->refresh();
+    scene.windows().close(other);
+    const uint32_t backup = finder->openFolder(disk);
+    scene.windows().setFrame(backup, {660, 420, 560, 420});
+    scene.drag(itemPoint(scene, *finder, source, "plan.md"), barePoint(scene, *finder, backup));
+    EXPECT_EQ(FinderConfinementText::read(disk / "plan.md"), "plan");
+    EXPECT_EQ(FinderConfinementText::read(root / "plan.md"), "plan");
 }
 
 }  // namespace

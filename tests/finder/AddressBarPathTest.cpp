@@ -99,7 +99,7 @@ class SuggestionFolder : public ::testing::Test {
 
     mac::sim::TemporaryHome tempHome;
     fs::path folder;
-    mac::TextComparer comparer{naturalOrderOptions(), "en_US"};
+    mac::NameOrder comparer{"en_US"};
 };
 
 TEST_F(SuggestionFolder, OffersAtMostSixFoldersFirstInNaturalOrder) {
@@ -109,6 +109,14 @@ TEST_F(SuggestionFolder, OffersAtMostSixFoldersFirstInNaturalOrder) {
                                                        "Door", "downloads"}));
     EXPECT_EQ(offered("Report"),
               (std::vector<std::string>{"Report 2", "Report 10", "Reports", "Report 1.txt"}));
+}
+
+// The list is in the file manager's order of names: an accented name among the plain ones, case
+// aside, numbers by value.
+TEST_F(SuggestionFolder, SuggestionsFollowTheOrderOfNames) {
+    for (const char* name : {"Eve 10", "eve 9", "\u00E9t\u00E9", "Eagle", "Ezra"})
+        std::ofstream(folder / name) << "x";
+    EXPECT_EQ(offered("e"), (std::vector<std::string>{"Eagle", "\u00E9t\u00E9", "eve 9", "Eve 10", "Ezra"}));
 }
 
 TEST_F(SuggestionFolder, TheNameTypedInFullAndEmptyPrefixesOfferNothingMore) {

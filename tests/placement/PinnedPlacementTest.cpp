@@ -10,6 +10,7 @@
 #include "main/placement/PinnedWindow.h"
 #include "platform/Workspace.h"
 #include "tests/placement/PlacementScene.h"
+#include "tests/support/AppearancePictures.h"
 
 namespace cv::test {
 namespace {
@@ -160,7 +161,9 @@ TEST_P(PinnedPlacement, ActsOnThePinnedWindowAndTheBorderFollows) {
               (mac::Rect{expected->minX() - b, expected->minY() - b, expected->width() + 2 * b,
                          expected->height() + 2 * b}));
     if (row.expect == E::zone) {
-        EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/pinned-" + row.name + ".png"));
+        // A left snap offers the other windows: the pictures show the panel once it has faded in.
+        scene->wait(SnapAssist::delay + SnapAssist::fadeIn);
+        EXPECT_TRUE(cv::test::writeBothAppearances(*scene, "placement", std::string("pinned-") + row.name));
     }
 }
 

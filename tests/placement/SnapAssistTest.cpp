@@ -1,6 +1,16 @@
+#include <cairo.h>
+
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
+#include "main/uitests/WindowChecks.h"
 #include "main/windows/WindowPreviews.h"
 #include "platform/DispatchQueue.h"
+#include "platform/sim/DesktopRenderer.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/TextField.h"
 #include "tests/placement/PlacementScene.h"
+#include "tests/support/AppearancePictures.h"
+#include "tests/support/InkContrast.h"
 
 namespace cv::test {
 namespace {
@@ -51,6 +61,55 @@ TEST_F(SnapAssistScene, OffersTheOtherWindowsAndReturnSnapsTheFirst) {
     EXPECT_EQ(uses(Fix::snapAssist), 1);
     EXPECT_EQ(placement().memory.lastSnap(WindowKey{other->pid(), second, {}})->zone, Z::right);
     EXPECT_FALSE(placement().memory.savedFrame(WindowKey{other->pid(), second, {}}));
+}
+
+// The panel as a person sees it in either appearance, with a window it offers behind it: the
+// rules of look on the panel itself (over a white and a black desktop, a long title shortened
+// with "…" and whole in its tool tip), and every text of it read off the screen against what is
+// actually behind.
+TEST_F(SnapAssistScene, ItsTextCanBeReadInBothAppearances) {
+    // A white window right behind the heading and the titles, its title too long for a tile.
+    open(*other, "Minutes of the committee meeting on the spring garden party, second draft with notes",
+         {740, 30, 690, 300});
+    for (const auto& [appearance, suffix] :
+         {std::pair{mac::Appearance::aqua, "light"}, std::pair{mac::Appearance::darkAqua, "dark"}}) {
+        SCOPED_TRACE(suffix);
+        mac::AppearanceCenter::setSystem(appearance);
+        windows().setFrame(document, {200, 150, 600, 400});
+        front(*editor);
+        snapKey(mac::KeyCode::left);
+        scene->wait(0.3 + SnapAssist::fadeIn);
+        ASSERT_TRUE(assist().isShowing());
+        mac::Window& panel = *assist().panel();
+        ExplorerLog look;
+        LookRules(look).check(panel, std::string("Snap Assist, ") + suffix);
+        EXPECT_TRUE(look.lines().empty()) << ::testing::PrintToString(look.lines());
+
+        cairo_surface_t* surface = mac::sim::DesktopRenderer::renderDesktop(scene->desktop(), 2);
+        const mac::Bitmap screen = mac::Bitmap::fromImage(mac::sim::DesktopRenderer::imageFrom(surface));
+        cairo_surface_destroy(surface);
+        const mac::Rect onScreen = Coordinates::flip(panel.frame(), 900);
+        int texts = 0;
+        for (mac::View* view : WindowChecks::allViews(panel.contentView())) {
+            auto* text = dynamic_cast<mac::TextField*>(view);
+            if (!text || text->stringValue().empty())
+                continue;
+            ++texts;
+            const mac::Rect r = test::pixelRect(*text, panel, 1);
+            const mac::Rect pixels{(onScreen.minX() + r.minX()) * 2, (onScreen.minY() + r.minY()) * 2,
+                                   r.width() * 2, r.height() * 2};
+            // The heading is 13-point semibold: 3:1; the titles 4.5:1.
+            const bool large = text->font().pointSize() >= 13 &&
+                               int(text->font().weight()) >= int(mac::FontWeight::semibold);
+            const double needed = large ? 3 : 4.5;
+            EXPECT_GE(test::inkContrast(screen, pixels), needed) << text->stringValue();
+        }
+        EXPECT_EQ(texts, 4);  // the heading and the three titles
+        scene->press(mac::KeyCode::escape);
+        scene->settle();
+        EXPECT_FALSE(assist().isShowing());
+    }
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
 }
 
 TEST_F(SnapAssistScene, ArrowsWrapAndAClickOnATileChoosesIt) {
@@ -156,7 +215,7 @@ TEST_F(SnapAssistScene, ANewerSnapKeyCancelsTheOfferAndIsNeverThePanelsKey) {
         EXPECT_EQ(frame(first), (mac::Rect{300, 200, 500, 350}));
         EXPECT_EQ(frame(second), (mac::Rect{350, 250, 500, 350}));
         if (row.apart > SnapAssist::delay) {
-            EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/snap-assist-left-then-up.png"));
+            EXPECT_TRUE(cv::test::writeBothAppearances(*scene, "placement", "snap-assist-left-then-up"));
         }
     }
     // Plain arrows are still the panel's.

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/TextCompare.h"
 
 namespace mac {
@@ -43,6 +48,47 @@ TEST(TextComparer, TheLocaleDecidesTheAlphabet) {
 
 // Matching as people write: case and accents ignored in the locale, composed and decomposed
 // forms the same, from anywhere in the text or anchored at its start.
+// The order of names people read in lists: the same names sorted in English and in Swedish,
+// and the whole order agreeing with the sort keys.
+TEST(NameOrder, SortsNamesAsTheFileManagerListsThem) {
+    const std::vector<std::string> names = {
+        "Zebra", "été", "file 10", "Äpfel", "File 2", "apple", "Eve", "e\u0301te\u0301", "Ete", "ＡＢ", "ab"};
+    struct Row {
+        const char* locale;
+        std::vector<std::string> expected;
+    } rows[] = {
+        // Case, accents and width aside; digits by value; equal names by their scalars, so the
+        // decomposed "été" and "Ete" sit with the composed one in a fixed order.
+        {"en_US",
+         {"ab", "ＡＢ", "Äpfel", "apple", "Ete", "e\u0301te\u0301", "été", "Eve", "File 2", "file 10",
+          "Zebra"}},
+        // Swedish has "ä" as a letter of its own after "z".
+        {"sv_SE",
+         {"ab", "ＡＢ", "apple", "Ete", "e\u0301te\u0301", "été", "Eve", "File 2", "file 10", "Zebra",
+          "Äpfel"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.locale);
+        const NameOrder order(row.locale);
+        auto sorted = names;
+        std::sort(sorted.begin(), sorted.end(),
+                  [&](const std::string& a, const std::string& b) { return order(a, b); });
+        EXPECT_EQ(sorted, row.expected);
+        std::vector<std::pair<std::string, std::string>> keyed;
+        for (const auto& name : names)
+            keyed.push_back({order.sortKey(name), name});
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return NameOrder::before(a.first, a.second, b.first, b.second);
+        });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            EXPECT_EQ(keyed[i].second, row.expected[i]) << i;
+        // A strict order: no name before itself, and of two different names exactly one first.
+        for (const auto& a : names)
+            for (const auto& b : names)
+                EXPECT_EQ(order(a, b) + order(b, a), a == b ? 0 : 1) << a << " / " << b;
+    }
+}
+
 TEST(TextComparer, MatchingIgnoresCaseAndAccentsInEveryScript) {
     struct Row {
         const char* text;

@@ -15,6 +15,7 @@
 #include "platform/sim/apps/ActivityMonitor.h"
 #include "platform/sim/apps/SystemSettings.h"
 #include "platform/sim/apps/TextEdit.h"
+#include "tests/support/AppearancePictures.h"
 
 using namespace mac;
 using mac::sim::Scene;
@@ -123,8 +124,7 @@ TEST_F(EdgeTilingTest, DesktopAndDockHoldsTheTilingSwitches) {
     EXPECT_EQ(rows[1].name, "Drag windows to menu bar to fill screen");
     EXPECT_TRUE(rows[0].allowed);
     EXPECT_TRUE(rows[1].allowed);
-    EXPECT_TRUE(
-        scene.writePng((std::filesystem::path(testing::TempDir()) / "desktop-and-dock.png").string()));
+    EXPECT_TRUE(cv::test::writeBothAppearances(scene, "tiling", "desktop-and-dock"));
 
     // A click on the first switch turns edge tiling off: the next drag to an edge only moves.
     const Rect f = scene.windows().window(settings.window())->frame;

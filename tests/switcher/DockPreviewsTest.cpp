@@ -12,6 +12,7 @@
 #include "platform/sim/apps/Dock.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/TextEdit.h"
+#include "tests/support/AppearancePictures.h"
 #include "tests/switcher/SwitcherScene.h"
 
 namespace cv {
@@ -126,7 +127,7 @@ TEST_F(DockPreviewsTest, AnIconShowsItsWindowsBehindThirtyFiveOthers) {
     ASSERT_TRUE(previews().isShowing());
     EXPECT_EQ(previews().shownFor(), editor->pid());
     EXPECT_EQ(titles().size(), 2u);
-    EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/dock-panel-behind-35.png"));
+    EXPECT_TRUE(cv::test::writeBothAppearances(*scene, "switcher", "dock-panel-behind-35"));
 }
 
 TEST_F(DockPreviewsTest, MovingToAnotherIconSwapsThePanelShortlyAfter) {

@@ -20,6 +20,7 @@
 #include "platform/sim/apps/TestApps.h"
 #include "platform/sim/apps/TextEdit.h"
 #include "platform/ui/Appearance.h"
+#include "tests/support/AppearancePictures.h"
 #include "tests/support/Modifiers.h"
 #include "tests/switcher/SwitcherScene.h"
 
@@ -276,7 +277,7 @@ TEST_F(SwitcherSceneTest, TypingFindsAWindowBehindFortyOthers) {
     EXPECT_EQ(switcher().windowCount(), 1u);
     EXPECT_EQ(switcher().selectedTitle(), "Needle");
     scene->wait(0.1);
-    EXPECT_TRUE(scene->writePng(::testing::TempDir() + "/switcher-needle.png"));
+    EXPECT_TRUE(cv::test::writeBothAppearances(*scene, "switcher", "switcher-needle"));
     scene->press(mac::KeyCode::returnKey);
     scene->releaseModifiers(O);
     scene->wait(0.2);

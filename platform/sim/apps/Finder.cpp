@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <system_error>
+#include <utility>
 
 #include "platform/Bookmark.h"
 #include "platform/FileLocations.h"
@@ -1429,10 +1430,19 @@ void Finder::mouseEvent(uint32_t window, Point local, const Event& event) {
         } else if (type == EventType::leftMouseUp && !dragIcon_.empty()) {
             Point p = event.location();
             double dx = p.x - dragStart_.x, dy = p.y - dragStart_.y;
-            if (std::abs(dx) > 3 || std::abs(dy) > 3)
-                if (const auto* moved = desktopIcons_->icon(dragIcon_))
-                    desktopIcons_->setPosition(dragIcon_, {moved->position.x + dx, moved->position.y + dy});
-            dragIcon_.clear();
+            const std::string name = std::exchange(dragIcon_, std::string());
+            const auto* moved = desktopIcons_->icon(name);
+            if (moved && (std::abs(dx) > 3 || std::abs(dy) > 3)) {
+                // Released over a folder or a browser window, the item goes there; anywhere else
+                // on the desktop only its icon moves.
+                const fs::path item = desktopIcons_->path(*moved);
+                const auto into = moved->isVolume() ? std::nullopt : dropFolderAt(p, {item});
+                if (into && *into != desktopIcons_->folder()) {
+                    dropItems({item}, *into);
+                    return;
+                }
+                desktopIcons_->setPosition(name, {moved->position.x + dx, moved->position.y + dy});
+            }
             desktopChanged(false);
         } else if (type == EventType::rightMouseDown) {
             setKeyWindow(desktopWindow_);
@@ -1445,7 +1455,23 @@ void Finder::mouseEvent(uint32_t window, Point local, const Event& event) {
     FinderBrowser* b = browser(window);
     if (!b)
         return;
+    if (type == EventType::leftMouseDragged || type == EventType::leftMouseUp) {
+        if (!itemDrag_)
+            return;
+        const Point p = event.location();
+        if (std::abs(p.x - itemDrag_->start.x) > 3 || std::abs(p.y - itemDrag_->start.y) > 3)
+            itemDrag_->moved = true;
+        if (type == EventType::leftMouseUp) {
+            const ItemDrag drag = std::move(*itemDrag_);
+            itemDrag_.reset();
+            if (drag.moved)
+                if (const auto into = dropFolderAt(p, drag.items))
+                    dropItems(drag.items, *into);
+        }
+        return;
+    }
     if (type == EventType::leftMouseDown || type == EventType::rightMouseDown) {
+        itemDrag_.reset();
         if (rename_)
             commitRename();
         setKeyWindow(window);
@@ -1466,6 +1492,8 @@ void Finder::mouseEvent(uint32_t window, Point local, const Event& event) {
             }
             if (type == EventType::leftMouseDown && event.integerValue(EventField::mouseClickState) >= 2)
                 open(b->folder() / name, window);
+            else if (type == EventType::leftMouseDown)
+                itemDrag_ = ItemDrag{b->selectedPaths(), event.location()};
         } else if (contentArea(window).contains(local)) {
             if (type == EventType::leftMouseDown)
                 b->clearSelection();
@@ -1486,6 +1514,97 @@ void Finder::mouseEvent(uint32_t window, Point local, const Event& event) {
             showContextMenu(window, global, index.has_value());
         }
     }
+}
+
+// ---- Dragging items ----------------------------------------------------------------------
+
+namespace {
+
+// Whether `inner` is `outer` or lies inside it, by their parts.
+bool finderDropWithin(const fs::path& inner, const fs::path& outer) {
+    auto [end, unused] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return end == outer.end();
+}
+
+// A path with its folder's links resolved; its last part is taken as it is.
+fs::path finderDropResolved(const fs::path& item) {
+    std::error_code ec;
+    const fs::path parent = fs::weakly_canonical(item.parent_path(), ec);
+    return (ec ? item.parent_path() : parent) / item.filename();
+}
+
+}  // namespace
+
+std::optional<fs::path> Finder::dropFolderAt(Point global, const std::vector<fs::path>& dragged) const {
+    const auto& ws = const_cast<Finder*>(this)->desktop().windowServer();
+    const SimWindow* w = ws.window(ws.windowAt(global));
+    if (!w || w->ownerPid != pid())
+        return std::nullopt;
+    auto isDragged = [&](const fs::path& p) {
+        return std::find(dragged.begin(), dragged.end(), p) != dragged.end();
+    };
+    if (w->number == desktopWindow_ && desktopIcons_) {
+        const FinderDesktop::Icon* icon = desktopIcons_->iconAt(global);
+        if (!icon)
+            return desktopIcons_->folder();
+        const fs::path path = desktopIcons_->path(*icon);
+        if (isDragged(path) || !icon->isFolder)
+            return isDragged(path) ? std::nullopt : std::optional<fs::path>(desktopIcons_->folder());
+        return path;
+    }
+    const FinderBrowser* b = browser(w->number);
+    if (!b)
+        return std::nullopt;
+    const Point local{global.x - w->frame.minX(), global.y - w->frame.minY()};
+    if (const auto index = itemAt(w->number, local)) {
+        const auto& entry = b->items()[*index];
+        const fs::path path = b->folder() / entry.name;
+        if (isDragged(path))
+            return std::nullopt;
+        if (entry.isFolder)
+            return path;
+    }
+    return contentArea(w->number).contains(local) ? std::optional<fs::path>(b->folder()) : std::nullopt;
+}
+
+void Finder::dropItems(std::vector<fs::path> items, const fs::path& folder) {
+    SimRoot root = SimRoot::current();
+    if (!root.resolve(folder)) {
+        beep();
+        return;
+    }
+    items = insideRoot(withoutVolumes(std::move(items)));
+    // The folder is dropped into through its links, so a link into a dragged folder counts too.
+    std::error_code ec;
+    fs::path into = fs::weakly_canonical(folder, ec);
+    if (ec)
+        into = folder;
+    // Every item is checked before any moves, so a refused drop leaves everything in place.
+    for (const auto& item : items) {
+        if (finderDropWithin(into, finderDropResolved(item))) {
+            showAlert("The folder \u201c" + item.filename().string() +
+                      "\u201d can\u2019t be moved into itself.");
+            return;
+        }
+    }
+    // Within a volume the items move; onto another volume they are copied, as Finder does.
+    auto volumeOf = [&](const fs::path& p) {
+        fs::path found = homeFolder();
+        for (const auto& v : desktop().workspace().volumes())
+            if (finderDropWithin(p, v.path))
+                found = v.path;
+        return found;
+    };
+    for (const auto& item : items) {
+        if (finderDropResolved(item).parent_path() == into)
+            continue;
+        const std::string name = FinderNames::unusedName(folder, item.filename().string());
+        if (volumeOf(item) == volumeOf(folder))
+            moveItem(item, folder / name);
+        else
+            mac::FileManager::copyItem(item, folder / name);
+    }
+    refresh();
 }
 
 // ---- Context menu ------------------------------------------------------------------------

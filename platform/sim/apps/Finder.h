@@ -290,6 +290,22 @@ class Finder : public SimApp {
     // Dragging a desktop icon.
     std::string dragIcon_;
     Point dragStart_;
+    // Dragging a browser window's selected items onto a folder: the items, where the press was
+    // (screen points), and whether the pointer went far enough to make it a drag.
+    struct ItemDrag {
+        std::vector<std::filesystem::path> items;
+        Point start;
+        bool moved = false;
+    };
+    std::optional<ItemDrag> itemDrag_;
+    // The folder a drag released at a screen point drops into: a folder's icon or row, else the
+    // folder a browser window shows, else the Desktop. Nothing over another application's window
+    // or over one of the dragged items' own icon or row (the drag then ends where it began).
+    std::optional<std::filesystem::path> dropFolderAt(
+        Point global, const std::vector<std::filesystem::path>& dragged) const;
+    // Moves dragged items into a folder (copies them to another volume); a folder dropped into
+    // itself or one of its subfolders is refused with an alert, and then nothing is moved.
+    void dropItems(std::vector<std::filesystem::path> items, const std::filesystem::path& folder);
     // Watching the shown folders for changes.
     int inotify_ = -1;
     std::shared_ptr<void> watchSource_;

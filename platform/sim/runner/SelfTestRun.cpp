@@ -249,7 +249,8 @@ int run(CorvalenProcess& corvalen, Desktop& desktop, const bool& quit, std::opti
     } tailRemoved{hid, tail};
     bool typed = false;
     const auto before = userState(desktop);
-    if (crashAfterLines) {
+    {
+        // Kept for a check after a run that never reaches its end (a crash, a kill -9).
         std::error_code ec;
         std::filesystem::create_directories(foundStateFile().parent_path(), ec);
         std::ofstream(foundStateFile(), std::ios::binary | std::ios::trunc) << stateJson(before);

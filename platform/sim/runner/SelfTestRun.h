@@ -42,8 +42,9 @@ std::vector<std::string> changedState(const std::map<std::string, std::string>& 
                                       const std::map<std::string, std::string>& after);
 // A state as a JSON object, each value's bytes in hexadecimal, so that any bytes compare exactly.
 std::string stateJson(const std::map<std::string, std::string>& state);
-// Where a run that is to crash leaves the state it found, for a test to compare a later launch's
-// with: a file in the simulated Mac's own system folder, outside the person's home.
+// Where a run leaves the state it found as it begins, for a test to compare a later launch's with
+// when the run was cut short (a crash, a kill -9): a file in the simulated Mac's own system
+// folder, outside the person's home.
 std::filesystem::path foundStateFile();
 
 // Posts the hook as a user's script would, prints each line as it appears and waits for "DONE";
