@@ -241,7 +241,7 @@ void putBackdrop(cairo_surface_t* target, cairo_surface_t* blurred, int x0, int 
 
 }  // namespace
 
-void drawWithBackdrop(cairo_t* cr, const std::vector<Rect>& areas,
+void drawWithBackdrop(cairo_t* cr, Size size, const std::vector<Rect>& areas,
                       const std::function<void(cairo_t*)>& paint) {
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
@@ -286,9 +286,14 @@ void drawWithBackdrop(cairo_t* cr, const std::vector<Rect>& areas,
         paint(cr);
         return;
     }
+    // The window drawn aside, no larger than it is: its pixels give where it covers.
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, size.width, size.height);
+    cairo_clip(cr);
     cairo_push_group(cr);
     paint(cr);
     cairo_pattern_t* window = cairo_pop_group(cr);
+    cairo_restore(cr);
 
     // The blurred pixels go back where they came from, only where the window covers them: read
     // and written directly where what is redrawn is a list of rectangles and the window's pixels

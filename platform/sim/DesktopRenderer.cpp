@@ -316,7 +316,7 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
             }
         };
         if (w.spec.backdrop)
-            BackdropBlur::drawWithBackdrop(cr, w.spec.backdrop(), paint);
+            BackdropBlur::drawWithBackdrop(cr, w.frame.size, w.spec.backdrop(), paint);
         else
             paint(cr);
         cairo_restore(cr);
