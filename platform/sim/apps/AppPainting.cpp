@@ -43,6 +43,10 @@ const SystemInk& systemInk() {
         .textSelection = 0xB3D7FF,
         .inactiveTextSelection = 0xDCDCDC,
         .caret = 0x000000,
+        .dock = 0xFFFFFF,
+        .dockAlpha = 0.35,
+        .dockRimAlpha = 0,
+        .dockRunning = 0x1F1F1F,
     };
     static constexpr SystemInk dark{
         .window = 0x1E1E1E,
@@ -70,6 +74,10 @@ const SystemInk& systemInk() {
         .textSelection = 0x3F638B,
         .inactiveTextSelection = 0x464646,
         .caret = 0xFFFFFF,
+        .dock = 0x1E1E1E,
+        .dockAlpha = 0.55,
+        .dockRimAlpha = 0.18,
+        .dockRunning = 0xE6E6E6,
     };
     return systemDark() ? dark : light;
 }

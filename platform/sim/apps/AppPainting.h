@@ -50,6 +50,10 @@ struct SystemInk {
     uint32_t link;       // a button drawn as text in the accent colour
     uint32_t textSelection, inactiveTextSelection;
     uint32_t caret;
+    uint32_t dock;  // the Dock's translucent panel, at `dockAlpha` over the blurred desktop
+    double dockAlpha;
+    double dockRimAlpha;   // a white hairline round the panel, none when 0
+    uint32_t dockRunning;  // the dot under a running application
 };
 bool systemDark();
 const SystemInk& systemInk();
