@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace mac::sim::BackdropBlur {
@@ -170,6 +171,23 @@ inline uint32_t backdropMix(uint32_t a, uint32_t b, uint32_t weight) {
     return blueRed | greenAlpha;
 }
 
+// Two pixels at once, a channel to each 16-bit lane: `backdropMix` for each of a pair, `weight`
+// holding each pixel's weight in its four lanes. Every channel's sum (at most 255 × 256) fits
+// its lane, so the results are those of `backdropMix`, bit for bit.
+typedef uint8_t BackdropBytes __attribute__((vector_size(8)));
+typedef uint16_t BackdropLanes __attribute__((vector_size(16)));
+
+inline void backdropMixPair(const uint32_t a[2], const uint32_t b[2], BackdropLanes weight, uint32_t out[2]) {
+    BackdropBytes ab, bb;
+    std::memcpy(&ab, a, sizeof ab);
+    std::memcpy(&bb, b, sizeof bb);
+    const BackdropLanes mixed = (__builtin_convertvector(ab, BackdropLanes) * (256 - weight) +
+                                 __builtin_convertvector(bb, BackdropLanes) * weight) >>
+                                8;
+    const BackdropBytes result = __builtin_convertvector(mixed, BackdropBytes);
+    std::memcpy(out, &result, sizeof result);
+}
+
 // Puts the blurred copy back into the target's pixels from (`rx0`, `ry0`) to (`rx1`, `ry1`), scaled up
 // by `step` with bilinear filtering, wherever the window's pixels cover: in full where the
 // window's alpha times eight reaches 255, in part at its anti-aliased edges. The copy's pixel
@@ -214,27 +232,53 @@ void putBackdrop(cairo_surface_t* target, cairo_surface_t* blurred, int x0, int 
         firstColumn = std::min(firstColumn, column[static_cast<size_t>(i)]);
         lastColumn = std::max(lastColumn, column[static_cast<size_t>(i)] + 1);
     }
-    std::vector<uint32_t> between(static_cast<size_t>(bw));
+    // The columns' weights two pixels to a vector, as the pairs below take them.
+    std::vector<BackdropLanes> pairShare(static_cast<size_t>(count / 2));
+    for (int i = 0; i + 1 < count; i += 2) {
+        const uint16_t w0 = static_cast<uint16_t>(share[static_cast<size_t>(i)]),
+                       w1 = static_cast<uint16_t>(share[static_cast<size_t>(i) + 1]);
+        pairShare[static_cast<size_t>(i / 2)] = BackdropLanes{w0, w0, w0, w0, w1, w1, w1, w1};
+    }
+    std::vector<uint32_t> between(static_cast<size_t>(bw) + 1), mixed(static_cast<size_t>(count));
     for (int y = ry0; y < ry1; ++y) {
         int row = 0;
         uint32_t down = 0;
         place(y, y0, bh, row, down);
         const uint32_t* above = small + static_cast<ptrdiff_t>(row) * smallStride;
         const uint32_t* below = above + smallStride;
-        for (int c = firstColumn; c <= lastColumn; ++c)
+        // Between the two rows of the copy, then along the row, two pixels at a time.
+        const uint16_t d = static_cast<uint16_t>(down);
+        const BackdropLanes downPair{d, d, d, d, d, d, d, d};
+        int c = firstColumn;
+        for (; c + 1 <= lastColumn; c += 2)
+            backdropMixPair(above + c, below + c, downPair, &between[static_cast<size_t>(c)]);
+        for (; c <= lastColumn; ++c)
             between[static_cast<size_t>(c)] = backdropMix(above[c], below[c], down);
-        uint32_t* line = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * outStride);
+        int i = 0;
+        for (; i + 1 < count; i += 2) {
+            const size_t at0 = static_cast<size_t>(column[static_cast<size_t>(i)]),
+                         at1 = static_cast<size_t>(column[static_cast<size_t>(i) + 1]);
+            const uint32_t left[2] = {between[at0], between[at1]},
+                           right[2] = {between[at0 + 1], between[at1 + 1]};
+            backdropMixPair(left, right, pairShare[static_cast<size_t>(i / 2)],
+                            &mixed[static_cast<size_t>(i)]);
+        }
+        for (; i < count; ++i) {
+            const size_t at = static_cast<size_t>(column[static_cast<size_t>(i)]);
+            mixed[static_cast<size_t>(i)] =
+                backdropMix(between[at], between[at + 1], share[static_cast<size_t>(i)]);
+        }
+        uint32_t* line = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * outStride) + rx0;
         const uint32_t* coverLine = reinterpret_cast<const uint32_t*>(
                                         cover + static_cast<ptrdiff_t>(y + windowShiftY) * coverStride) +
-                                    windowShiftX;
-        for (int i = 0; i < count; ++i) {
-            const int x = rx0 + i;
-            const uint32_t alpha = coverLine[x] >> 24;
-            if (alpha == 0)
-                continue;
-            const size_t at = static_cast<size_t>(column[static_cast<size_t>(i)]);
-            const uint32_t b = backdropMix(between[at], between[at + 1], share[static_cast<size_t>(i)]);
-            line[x] = alpha >= 32 ? b : backdropMix(line[x], b, alpha * 8);
+                                    windowShiftX + rx0;
+        for (i = 0; i < count; ++i) {
+            const uint32_t alpha = coverLine[i] >> 24;
+            const uint32_t b = mixed[static_cast<size_t>(i)];
+            if (alpha >= 32)
+                line[i] = b;
+            else if (alpha != 0)
+                line[i] = backdropMix(line[i], b, alpha * 8);
         }
     }
 }
