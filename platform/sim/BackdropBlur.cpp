@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace mac::sim::BackdropBlur {
@@ -52,28 +53,37 @@ cairo_surface_t* blurredCopy(cairo_surface_t* image, int x, int y, int width, in
     const int sourceStride = cairo_image_surface_get_stride(image);
     uint32_t* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(small));
     const int outStride = cairo_image_surface_get_stride(small) / 4;
-    std::vector<uint32_t> sums(static_cast<size_t>(sw) * 4);
+    // The sums run two channels to a word (blue and red, green and alpha): a block holds at most
+    // 8 × 8 pixels, whose channel sums (at most 64 × 255) fit in the 16 bits each half has. Each
+    // band of rows is first summed down its columns, in one straight run over memory, then
+    // across each block.
+    std::vector<uint32_t> blueRed(static_cast<size_t>(width)), greenAlpha(static_cast<size_t>(width));
     for (int sy = 0; sy < sh; ++sy) {
-        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(blueRed.begin(), blueRed.end(), 0);
+        std::fill(greenAlpha.begin(), greenAlpha.end(), 0);
         const int y0 = y + sy * step, y1 = std::min(y0 + step, y + height);
         for (int row = y0; row < y1; ++row) {
             const uint32_t* line =
-                reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(row) * sourceStride);
+                reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(row) * sourceStride) + x;
+            uint32_t* br = blueRed.data();
+            uint32_t* ga = greenAlpha.data();
             for (int col = 0; col < width; ++col) {
-                const uint32_t p = line[x + col];
-                uint32_t* sum = &sums[static_cast<size_t>(col / step) * 4];
-                sum[0] += p & 0xFF;
-                sum[1] += (p >> 8) & 0xFF;
-                sum[2] += (p >> 16) & 0xFF;
-                sum[3] += p >> 24;
+                br[col] += line[col] & 0x00FF00FFu;
+                ga[col] += (line[col] >> 8) & 0x00FF00FFu;
             }
         }
         for (int sx = 0; sx < sw; ++sx) {
-            const int count = (std::min((sx + 1) * step, width) - sx * step) * (y1 - y0);
-            const uint32_t* sum = &sums[static_cast<size_t>(sx) * 4];
+            const int from = sx * step, to = std::min(from + step, width);
+            uint32_t br = 0, ga = 0;
+            for (int col = from; col < to; ++col) {
+                br += blueRed[static_cast<size_t>(col)];
+                ga += greenAlpha[static_cast<size_t>(col)];
+            }
+            const uint32_t count = static_cast<uint32_t>((to - from) * (y1 - y0));
+            const uint32_t channel[4] = {br & 0xFFFF, ga & 0xFFFF, br >> 16, ga >> 16};
             uint32_t p = 0;
             for (int c = 0; c < 4; ++c)
-                p |= ((sum[c] + static_cast<uint32_t>(count) / 2) / static_cast<uint32_t>(count)) << (8 * c);
+                p |= ((channel[c] + count / 2) / count) << (8 * c);
             out[static_cast<ptrdiff_t>(sy) * outStride + sx] = p;
         }
     }
@@ -111,9 +121,171 @@ cairo_surface_t* blurredCopy(cairo_surface_t* image, int x, int y, int width, in
     return bordered;
 }
 
+// The window's coverage as an alpha mask on the window's own pixel grid: its alpha times eight.
+// Null when the window's pixels cannot be read.
+cairo_pattern_t* coverageOf(cairo_pattern_t* window) {
+    cairo_surface_t* pixels = nullptr;
+    if (cairo_pattern_get_surface(window, &pixels) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(pixels) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(pixels) != CAIRO_FORMAT_ARGB32)
+        return nullptr;
+    cairo_surface_flush(pixels);
+    const int w = cairo_image_surface_get_width(pixels), h = cairo_image_surface_get_height(pixels);
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return nullptr;
+    }
+    const unsigned char* from = cairo_image_surface_get_data(pixels);
+    const int fromStride = cairo_image_surface_get_stride(pixels);
+    unsigned char* to = cairo_image_surface_get_data(mask);
+    const int toStride = cairo_image_surface_get_stride(mask);
+    for (int row = 0; row < h; ++row) {
+        const uint32_t* in =
+            reinterpret_cast<const uint32_t*>(from + static_cast<ptrdiff_t>(row) * fromStride);
+        unsigned char* outRow = to + static_cast<ptrdiff_t>(row) * toStride;
+        for (int col = 0; col < w; ++col)
+            outRow[col] = static_cast<unsigned char>(std::min<uint32_t>(255, (in[col] >> 24) * 8));
+    }
+    cairo_surface_mark_dirty(mask);
+    double dx = 0, dy = 0;
+    cairo_surface_get_device_offset(pixels, &dx, &dy);
+    cairo_surface_set_device_offset(mask, dx, dy);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask);
+    cairo_surface_destroy(mask);
+    cairo_matrix_t m;
+    cairo_pattern_get_matrix(window, &m);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_filter(pattern, cairo_pattern_get_filter(window));
+    cairo_pattern_set_extend(pattern, cairo_pattern_get_extend(window));
+    return pattern;
+}
+
+// Two premultiplied pixels mixed, `weight` (0 to 256) parts of `b` to the rest of `a`: two
+// channels to a word, each product within its 16 bits.
+inline uint32_t backdropMix(uint32_t a, uint32_t b, uint32_t weight) {
+    const uint32_t keep = 256 - weight;
+    const uint32_t blueRed = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    const uint32_t greenAlpha =
+        (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight) & 0xFF00FF00u;
+    return blueRed | greenAlpha;
+}
+
+// Two pixels at once, a channel to each 16-bit lane: `backdropMix` for each of a pair, `weight`
+// holding each pixel's weight in its four lanes. Every channel's sum (at most 255 × 256) fits
+// its lane, so the results are those of `backdropMix`, bit for bit.
+typedef uint8_t BackdropBytes __attribute__((vector_size(8)));
+typedef uint16_t BackdropLanes __attribute__((vector_size(16)));
+
+inline void backdropMixPair(const uint32_t a[2], const uint32_t b[2], BackdropLanes weight, uint32_t out[2]) {
+    BackdropBytes ab, bb;
+    std::memcpy(&ab, a, sizeof ab);
+    std::memcpy(&bb, b, sizeof bb);
+    const BackdropLanes mixed = (__builtin_convertvector(ab, BackdropLanes) * (256 - weight) +
+                                 __builtin_convertvector(bb, BackdropLanes) * weight) >>
+                                8;
+    const BackdropBytes result = __builtin_convertvector(mixed, BackdropBytes);
+    std::memcpy(out, &result, sizeof result);
+}
+
+// Puts the blurred copy back into the target's pixels from (`rx0`, `ry0`) to (`rx1`, `ry1`), scaled up
+// by `step` with bilinear filtering, wherever the window's pixels cover: in full where the
+// window's alpha times eight reaches 255, in part at its anti-aliased edges. The copy's pixel
+// (1, 1) is the target's block at (`x0`, `y0`); `window` is read at target pixel + `windowShift`.
+void putBackdrop(cairo_surface_t* target, cairo_surface_t* blurred, int x0, int y0, int step,
+                 cairo_surface_t* window, int windowShiftX, int windowShiftY, int rx0, int ry0, int rx1,
+                 int ry1) {
+    const int ww = cairo_image_surface_get_width(window), wh = cairo_image_surface_get_height(window);
+    rx0 = std::max(rx0, -windowShiftX);
+    ry0 = std::max(ry0, -windowShiftY);
+    rx1 = std::min({rx1, ww - windowShiftX, cairo_image_surface_get_width(target)});
+    ry1 = std::min({ry1, wh - windowShiftY, cairo_image_surface_get_height(target)});
+    if (rx0 >= rx1 || ry0 >= ry1)
+        return;
+    const int bw = cairo_image_surface_get_width(blurred), bh = cairo_image_surface_get_height(blurred);
+    const uint32_t* small = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(blurred));
+    const int smallStride = cairo_image_surface_get_stride(blurred) / 4;
+    unsigned char* out = cairo_image_surface_get_data(target);
+    const int outStride = cairo_image_surface_get_stride(target);
+    const unsigned char* cover = cairo_image_surface_get_data(window);
+    const int coverStride = cairo_image_surface_get_stride(window);
+    // Where each column samples the copy: the pixel left of its centre and the share of the next.
+    const int count = rx1 - rx0;
+    std::vector<int> column(static_cast<size_t>(count));
+    std::vector<uint32_t> share(static_cast<size_t>(count));
+    auto place = [step](int at, int origin, int limit, int& index, uint32_t& weight) {
+        const double u = (at + 0.5 - origin) / step + 0.5;
+        index = static_cast<int>(std::floor(u));
+        weight = static_cast<uint32_t>(std::lround((u - index) * 256));
+        if (index < 0) {
+            index = 0;
+            weight = 0;
+        }
+        if (index >= limit - 1) {
+            index = limit - 2;
+            weight = 256;
+        }
+    };
+    int firstColumn = bw, lastColumn = 0;
+    for (int i = 0; i < count; ++i) {
+        place(rx0 + i, x0, bw, column[static_cast<size_t>(i)], share[static_cast<size_t>(i)]);
+        firstColumn = std::min(firstColumn, column[static_cast<size_t>(i)]);
+        lastColumn = std::max(lastColumn, column[static_cast<size_t>(i)] + 1);
+    }
+    // The columns' weights two pixels to a vector, as the pairs below take them.
+    std::vector<BackdropLanes> pairShare(static_cast<size_t>(count / 2));
+    for (int i = 0; i + 1 < count; i += 2) {
+        const uint16_t w0 = static_cast<uint16_t>(share[static_cast<size_t>(i)]),
+                       w1 = static_cast<uint16_t>(share[static_cast<size_t>(i) + 1]);
+        pairShare[static_cast<size_t>(i / 2)] = BackdropLanes{w0, w0, w0, w0, w1, w1, w1, w1};
+    }
+    std::vector<uint32_t> between(static_cast<size_t>(bw) + 1), mixed(static_cast<size_t>(count));
+    for (int y = ry0; y < ry1; ++y) {
+        int row = 0;
+        uint32_t down = 0;
+        place(y, y0, bh, row, down);
+        const uint32_t* above = small + static_cast<ptrdiff_t>(row) * smallStride;
+        const uint32_t* below = above + smallStride;
+        // Between the two rows of the copy, then along the row, two pixels at a time.
+        const uint16_t d = static_cast<uint16_t>(down);
+        const BackdropLanes downPair{d, d, d, d, d, d, d, d};
+        int c = firstColumn;
+        for (; c + 1 <= lastColumn; c += 2)
+            backdropMixPair(above + c, below + c, downPair, &between[static_cast<size_t>(c)]);
+        for (; c <= lastColumn; ++c)
+            between[static_cast<size_t>(c)] = backdropMix(above[c], below[c], down);
+        int i = 0;
+        for (; i + 1 < count; i += 2) {
+            const size_t at0 = static_cast<size_t>(column[static_cast<size_t>(i)]),
+                         at1 = static_cast<size_t>(column[static_cast<size_t>(i) + 1]);
+            const uint32_t left[2] = {between[at0], between[at1]},
+                           right[2] = {between[at0 + 1], between[at1 + 1]};
+            backdropMixPair(left, right, pairShare[static_cast<size_t>(i / 2)],
+                            &mixed[static_cast<size_t>(i)]);
+        }
+        for (; i < count; ++i) {
+            const size_t at = static_cast<size_t>(column[static_cast<size_t>(i)]);
+            mixed[static_cast<size_t>(i)] =
+                backdropMix(between[at], between[at + 1], share[static_cast<size_t>(i)]);
+        }
+        uint32_t* line = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * outStride) + rx0;
+        const uint32_t* coverLine = reinterpret_cast<const uint32_t*>(
+                                        cover + static_cast<ptrdiff_t>(y + windowShiftY) * coverStride) +
+                                    windowShiftX + rx0;
+        for (i = 0; i < count; ++i) {
+            const uint32_t alpha = coverLine[i] >> 24;
+            const uint32_t b = mixed[static_cast<size_t>(i)];
+            if (alpha >= 32)
+                line[i] = b;
+            else if (alpha != 0)
+                line[i] = backdropMix(line[i], b, alpha * 8);
+        }
+    }
+}
+
 }  // namespace
 
-void drawWithBackdrop(cairo_t* cr, const std::vector<Rect>& areas,
+void drawWithBackdrop(cairo_t* cr, Size size, const std::vector<Rect>& areas,
                       const std::function<void(cairo_t*)>& paint) {
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
@@ -158,49 +330,66 @@ void drawWithBackdrop(cairo_t* cr, const std::vector<Rect>& areas,
         paint(cr);
         return;
     }
+    // The window drawn aside, no larger than it is: its pixels give where it covers.
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, size.width, size.height);
+    cairo_clip(cr);
     cairo_push_group(cr);
     paint(cr);
     cairo_pattern_t* window = cairo_pop_group(cr);
+    cairo_restore(cr);
 
-    // The blurred pixels go back where they came from, only where the window covers them.
+    // The blurred pixels go back where they came from, only where the window covers them: read
+    // and written directly where what is redrawn is a list of rectangles and the window's pixels
+    // can be read, else through a mask of the window's coverage.
     cairo_save(cr);
     for (const Rect& a : areas)
         cairo_rectangle(cr, a.minX(), a.minY(), a.width(), a.height());
     cairo_clip(cr);
-    cairo_pattern_t* backdrop = cairo_pattern_create_for_surface(blurred);
-    cairo_matrix_t toPixels = ctm, shift, scale, border;
-    cairo_matrix_init_translate(&shift, ox - px0, oy - py0);
-    cairo_matrix_init_scale(&scale, 1.0 / step, 1.0 / step);
-    cairo_matrix_init_translate(&border, 1, 1);
-    cairo_matrix_multiply(&toPixels, &toPixels, &shift);
-    cairo_matrix_multiply(&toPixels, &toPixels, &scale);
-    cairo_matrix_multiply(&toPixels, &toPixels, &border);
-    cairo_pattern_set_matrix(backdrop, &toPixels);
-    cairo_pattern_set_filter(backdrop, CAIRO_FILTER_BILINEAR);
-    // Where the window covers at all, even faintly, the blur shows in full: the window's alpha
-    // multiplied by eight gives that coverage with its anti-aliased edges kept.
-    cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
-    cairo_set_source(cr, window);
-    cairo_paint(cr);
-    cairo_surface_t* mask = cairo_get_group_target(cr);
-    if (cairo_surface_get_type(mask) == CAIRO_SURFACE_TYPE_IMAGE &&
-        cairo_image_surface_get_format(mask) == CAIRO_FORMAT_A8) {
-        cairo_surface_flush(mask);
-        unsigned char* bytes = cairo_image_surface_get_data(mask);
-        const int stride = cairo_image_surface_get_stride(mask);
-        const int mw = cairo_image_surface_get_width(mask), mh = cairo_image_surface_get_height(mask);
-        for (int row = 0; row < mh; ++row) {
-            unsigned char* line = bytes + static_cast<ptrdiff_t>(row) * stride;
-            for (int col = 0; col < mw; ++col)
-                line[col] = static_cast<unsigned char>(std::min(255, line[col] * 8));
+    cairo_surface_t* windowPixels = nullptr;
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    if (clip->status == CAIRO_STATUS_SUCCESS &&
+        cairo_pattern_get_surface(window, &windowPixels) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_get_type(windowPixels) == CAIRO_SURFACE_TYPE_IMAGE &&
+        cairo_image_surface_get_format(windowPixels) == CAIRO_FORMAT_ARGB32 &&
+        cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32) {
+        cairo_surface_flush(windowPixels);
+        double wx = 0, wy = 0;
+        cairo_surface_get_device_offset(windowPixels, &wx, &wy);
+        const int shiftX = static_cast<int>(std::lround(wx - ox)),
+                  shiftY = static_cast<int>(std::lround(wy - oy));
+        cairo_surface_flush(target);
+        for (int i = 0; i < clip->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = clip->rectangles[i];
+            putBackdrop(target, blurred, px0, py0, step, windowPixels, shiftX, shiftY,
+                        static_cast<int>(std::lround(ctm.xx * r.x + ctm.x0 + ox)),
+                        static_cast<int>(std::lround(ctm.yy * r.y + ctm.y0 + oy)),
+                        static_cast<int>(std::lround(ctm.xx * (r.x + r.width) + ctm.x0 + ox)),
+                        static_cast<int>(std::lround(ctm.yy * (r.y + r.height) + ctm.y0 + oy)));
         }
-        cairo_surface_mark_dirty(mask);
+        cairo_surface_mark_dirty(target);
+    } else {
+        cairo_pattern_t* backdrop = cairo_pattern_create_for_surface(blurred);
+        cairo_matrix_t toPixels = ctm, shift, scale, border;
+        cairo_matrix_init_translate(&shift, ox - px0, oy - py0);
+        cairo_matrix_init_scale(&scale, 1.0 / step, 1.0 / step);
+        cairo_matrix_init_translate(&border, 1, 1);
+        cairo_matrix_multiply(&toPixels, &toPixels, &shift);
+        cairo_matrix_multiply(&toPixels, &toPixels, &scale);
+        cairo_matrix_multiply(&toPixels, &toPixels, &border);
+        cairo_pattern_set_matrix(backdrop, &toPixels);
+        cairo_pattern_set_filter(backdrop, CAIRO_FILTER_BILINEAR);
+        // Where the window covers at all, even faintly, the blur shows in full: the window's
+        // alpha multiplied by eight gives that coverage with its anti-aliased edges kept. Where
+        // that cannot be read, the window's own alpha serves.
+        cairo_pattern_t* coverage = coverageOf(window);
+        cairo_set_source(cr, backdrop);
+        cairo_mask(cr, coverage ? coverage : window);
+        if (coverage)
+            cairo_pattern_destroy(coverage);
+        cairo_pattern_destroy(backdrop);
     }
-    cairo_pattern_t* coverage = cairo_pop_group(cr);
-    cairo_set_source(cr, backdrop);
-    cairo_mask(cr, coverage);
-    cairo_pattern_destroy(coverage);
-    cairo_pattern_destroy(backdrop);
+    cairo_rectangle_list_destroy(clip);
     cairo_restore(cr);
 
     cairo_set_source(cr, window);

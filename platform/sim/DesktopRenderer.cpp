@@ -59,8 +59,10 @@ void drawWindow(cairo_t* cr, const SimWindow& window, bool lit) {
         cairo_clip(cr);
     }
     double top = titleBar ? WindowServer::titleBarHeight : 0;
+    // The simulated apps' windows follow the system's light or dark appearance.
+    const AppPainting::SystemInk& ink = AppPainting::systemInk();
     if (window.spec.titled || !window.spec.painter) {
-        setHex(cr, 0xFFFFFF);
+        setHex(cr, ink.window);
         cairo_paint(cr);
     }
     if (window.spec.painter) {
@@ -72,23 +74,23 @@ void drawWindow(cairo_t* cr, const SimWindow& window, bool lit) {
         cairo_restore(cr);
     }
     if (titleBar) {
-        setHex(cr, 0xECECEC);
+        setHex(cr, ink.titleBar);
         cairo_rectangle(cr, 0, 0, w, top);
         cairo_fill(cr);
-        setHex(cr, 0xD0D0D0);
+        setHex(cr, ink.titleSeparator);
         cairo_rectangle(cr, 0, top - 1, w, 1);
         cairo_fill(cr);
         const uint32_t lights[] = {0xFF5F57, 0xFEBC2E, 0x28C840};
         for (int i = 0; i < 3; ++i) {
-            setHex(cr, lit ? lights[i] : 0xD0D0D0);
+            setHex(cr, lit ? lights[i] : ink.unlitButton);
             cairo_arc(cr, 14 + 20 * i, 14, 6, 0, 2 * M_PI);
             cairo_fill(cr);
         }
-        drawText(cr, window.spec.title, 72, top / 2, w - 144, Align::centre, false, 13, 0x4D4D4D);
+        drawText(cr, window.spec.title, 72, top / 2, w - 144, Align::centre, false, 13, ink.titleText);
         cairo_restore(cr);
         // A hairline frame around the whole window.
         roundedRect(cr, 0.5, 0.5, w - 1, h - 1, kCornerRadius);
-        setHex(cr, 0x000000, 0.25);
+        setHex(cr, ink.frameLine, ink.frameAlpha);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
         return;
@@ -314,7 +316,7 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
             }
         };
         if (w.spec.backdrop)
-            BackdropBlur::drawWithBackdrop(cr, w.spec.backdrop(), paint);
+            BackdropBlur::drawWithBackdrop(cr, w.frame.size, w.spec.backdrop(), paint);
         else
             paint(cr);
         cairo_restore(cr);

@@ -3,8 +3,11 @@
 // the machine's.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <functional>
 
+#include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/SimSound.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/FinderClipboard.h"
@@ -208,6 +211,24 @@ TEST_F(FinderConfinement, AFolderPastedIntoItselfIsRefusedWithAnAlert) {
             const fs::path out = fs::path(CORVALEN_BUILD_DIR) / "test-output" / "finder";
             fs::create_directories(out);
             EXPECT_TRUE(scene.writePng((out / picture->file).string()));
+            // The picture is light or dark as the appearance is: the window's title bar, its
+            // sidebar and the alert itself.
+            const mac::sim::SimWindow* w = scene.windows().window(finder->keyWindow());
+            ASSERT_NE(w, nullptr);
+            cairo_surface_t* shot = cairo_image_surface_create_from_png((out / picture->file).c_str());
+            ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
+            const mac::Image image = mac::sim::DesktopRenderer::imageFrom(shot);
+            cairo_surface_destroy(shot);
+            const bool dark = picture->appearance == mac::Appearance::darkAqua;
+            const mac::Point places[] = {{w->frame.midX(), w->frame.minY() + 6},
+                                         {w->frame.minX() + 20, w->frame.maxY() - 20},
+                                         {w->frame.midX() + 180, w->frame.minY() + 100}};
+            for (const mac::Point& at : places) {
+                const auto p = image.pixel(int(at.x), int(at.y));
+                const int light = (p.r + p.g + p.b) / 3;
+                EXPECT_TRUE(dark ? light < 80 : light > 200)
+                    << picture->file << " at " << at.x << ", " << at.y << ": " << light;
+            }
         }
         scene.press(Key::returnKey);
         EXPECT_FALSE(finder->confirmShowing());

@@ -690,6 +690,114 @@ TEST_F(LiveWindowTest, ADisplayThatGoesAwayEndsTheRunnerWithItsSettingsIntact) {
     x_ = nullptr;  // its connection went with the server
 }
 
+// Corvalen's Settings › Windows under a real wheel. The page is opened with real clicks from the
+// status menu; then, for each of natural scrolling on and off and Corvalen's wheel fix on and off,
+// the wheel turned one way scrolls the page to its last row and the other way back to its top:
+// toward you shows what is below unless natural scrolling is on and the fix is off.
+TEST_F(LiveWindowTest, TheWheelScrollsSettingsWindowsAsNaturalScrollingAndTheFixSay) {
+    startRunner();
+    grantAccessibility();
+    // A labelled element of Corvalen's windows on the screen, found by label or identifier.
+    auto element = [&](const std::string& key, const std::string& value) {
+        const json r = report();
+        for (const auto& w : r["ownWindows"])
+            for (const auto& e : w["elements"])
+                if (e[key] == value)
+                    return e;
+        return json();
+    };
+    auto clickElement = [&](const json& e) {
+        const json f = e["frame"];
+        click(f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + f[3].get<double>() / 2);
+    };
+    // The status item opens Corvalen's menu.
+    const json statusItem = element("role", "AXMenuButton");
+    ASSERT_FALSE(statusItem.is_null()) << report().dump();
+    clickElement(statusItem);
+    json chosen;
+    ASSERT_TRUE(waitFor([&] { return !(chosen = element("label", "Settings…")).is_null(); }, 10))
+        << report().dump();
+    clickElement(chosen);
+    // A section is opened by its row in the sidebar; its page shows once one of its switches does.
+    auto openSection = [&](const std::string& title, const std::string& aSwitch) {
+        json row;
+        ASSERT_TRUE(waitFor([&] { return !(row = element("label", title)).is_null(); }, 10))
+            << report().dump();
+        clickElement(row);
+        ASSERT_TRUE(waitFor([&] { return !element("identifier", aSwitch).is_null(); }, 10))
+            << report().dump();
+    };
+    openSection("Windows", "closeQuits");
+    // The page is the scroll area that holds the section's switch.
+    auto page = [&]() -> json {
+        const json r = report();
+        json inside;
+        for (const auto& w : r["ownWindows"])
+            for (const auto& e : w["elements"])
+                if (e["identifier"] == "closeQuits")
+                    inside = e["frame"];
+        if (inside.is_null())
+            return json();
+        const double x = inside[0].get<double>() + 1;
+        for (const auto& w : r["ownWindows"])
+            for (const auto& a : w["scrollAreas"])
+                if (a["limit"].get<double>() > 40 && a["frame"][0].get<double>() <= x &&
+                    x <= a["frame"][0].get<double>() + a["frame"][2].get<double>())
+                    return a;
+        return json();
+    };
+    const json first = page();
+    ASSERT_FALSE(first.is_null()) << report().dump();
+    const json pageFrame = first["frame"];
+    const double limit = first["limit"];
+    const double midX = pageFrame[0].get<double>() + pageFrame[2].get<double>() / 2,
+                 midY = pageFrame[1].get<double>() + pageFrame[3].get<double>() / 2;
+    auto position = [&] {
+        const json p = page();
+        return p.is_null() ? -1.0 : p["position"].get<double>();
+    };
+    // Turns the wheel a few notches at a time over the page until it is at `to`. X's button 5 is
+    // the wheel turned toward you, 4 away from you.
+    auto rollUntil = [&](bool toward, double to) {
+        return waitFor(
+            [&] {
+                moveTo(midX, midY);
+                xdotool({"click", "--repeat", "4", "--delay", "20", toward ? "5" : "4"});
+                return std::abs(position() - to) < 0.5;
+            },
+            30);
+    };
+    auto tool = [&](const std::string& args) {
+        const std::string command = "CORVALEN_HOME='" + home_.string() + "' '" + CORVALEN_TOOLS_DIR +
+                                    "/defaults' " + args + " >/dev/null 2>&1";
+        return std::system(command.c_str());
+    };
+    const struct { bool natural, fix; } rows[] = {{true, true}, {false, true}, {false, false}, {true, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.natural ? "natural" : "classic") + (row.fix ? ", fix on" : ", fix off"));
+        ASSERT_EQ(tool(std::string("write -g com.apple.swipescrolldirection -bool ") +
+                       (row.natural ? "true" : "false")),
+                  0);
+        ASSERT_TRUE(
+            waitFor([&] { return report().value("naturalScrolling", !row.natural) == row.natural; }, 10));
+        // The fix's switch sits on the Keyboard & Mouse page: a click there turns it.
+        if (element("identifier", "mouseScroll").is_null())
+            openSection("Keyboard & Mouse", "mouseScroll");
+        if ((element("identifier", "mouseScroll").value("value", "") == "1") != row.fix) {
+            clickElement(element("identifier", "mouseScroll"));
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    return element("identifier", "mouseScroll").value("value", "") == (row.fix ? "1" : "0");
+                },
+                10));
+        }
+        openSection("Windows", "closeQuits");
+        const bool towardShowsBelow = row.fix || !row.natural;
+        EXPECT_TRUE(rollUntil(towardShowsBelow, limit)) << position() << " of " << limit;
+        EXPECT_TRUE(rollUntil(!towardShowsBelow, 0)) << position() << " of " << limit;
+    }
+}
+
 // The stand-in tools reach a running simulated Mac: "open" finds its applications and brings a
 // running one forward instead of starting a second, "tccutil reset" takes a permission back.
 TEST(RunningMac, OpenAndTccutilReachIt) {

@@ -8,8 +8,79 @@
 #include <iterator>
 
 #include "platform/sim/CaretBlink.h"
+#include "platform/ui/Appearance.h"
 
 namespace mac::sim::AppPainting {
+
+bool systemDark() {
+    return AppearanceCenter::system() == Appearance::darkAqua;
+}
+
+const SystemInk& systemInk() {
+    static constexpr SystemInk light{
+        .window = 0xFFFFFF,
+        .titleBar = 0xECECEC,
+        .titleSeparator = 0xD0D0D0,
+        .titleText = 0x4D4D4D,
+        .unlitButton = 0xD0D0D0,
+        .frameLine = 0x000000,
+        .frameAlpha = 0.25,
+        .toolbar = 0xF4F4F4,
+        .label = 0x222222,
+        .secondary = 0x555555,
+        .disabled = 0x999999,
+        .sidebar = 0xEEEEF2,
+        .header = 0xF7F7F7,
+        .bar = 0xF0F0F0,
+        .field = 0xF2F2F2,
+        .fieldText = 0x111111,
+        .sheet = 0xFFFFFF,
+        .sheetLine = 0x999999,
+        .menu = 0xF6F6F6,
+        .separator = 0xCCCCCC,
+        .accent = 0x2F6FEB,
+        .link = 0x2F6FEB,
+        .textSelection = 0xB3D7FF,
+        .inactiveTextSelection = 0xDCDCDC,
+        .caret = 0x000000,
+        .dock = 0xFFFFFF,
+        .dockAlpha = 0.35,
+        .dockRimAlpha = 0,
+        .dockRunning = 0x1F1F1F,
+    };
+    static constexpr SystemInk dark{
+        .window = 0x1E1E1E,
+        .titleBar = 0x383838,
+        .titleSeparator = 0x111111,
+        .titleText = 0xDCDCDC,
+        .unlitButton = 0x5C5C5E,
+        .frameLine = 0xFFFFFF,
+        .frameAlpha = 0.18,
+        .toolbar = 0x323232,
+        .label = 0xE6E6E6,
+        .secondary = 0xA8A8AD,
+        .disabled = 0x6E6E73,
+        .sidebar = 0x29292C,
+        .header = 0x262626,
+        .bar = 0x2A2A2A,
+        .field = 0x3A3A3C,
+        .fieldText = 0xF0F0F0,
+        .sheet = 0x2C2C2E,
+        .sheetLine = 0x555558,
+        .menu = 0x2A2A2E,
+        .separator = 0x48484A,
+        .accent = 0x2F6FEB,
+        .link = 0x4C8DFF,
+        .textSelection = 0x3F638B,
+        .inactiveTextSelection = 0x464646,
+        .caret = 0xFFFFFF,
+        .dock = 0x1E1E1E,
+        .dockAlpha = 0.55,
+        .dockRimAlpha = 0.18,
+        .dockRunning = 0xE6E6E6,
+    };
+    return systemDark() ? dark : light;
+}
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::min({r, w / 2, h / 2});
@@ -70,8 +141,9 @@ void editField(cairo_t* cr, const std::string& s, size_t from, size_t to, double
                double height, double size, bool active) {
     from = std::min(from, s.size());
     to = std::min(std::max(to, from), s.size());
-    fillRect(cr, x, y, width, height, 0xFFFFFF);
-    setColour(cr, 0x2F6FEB);
+    const SystemInk& ink = systemInk();
+    fillRect(cr, x, y, width, height, systemDark() ? ink.field : 0xFFFFFF);
+    setColour(cr, ink.accent);
     cairo_set_line_width(cr, 1);
     cairo_rectangle(cr, x + 0.5, y + 0.5, width - 1, height - 1);
     cairo_stroke(cr);
@@ -79,16 +151,17 @@ void editField(cairo_t* cr, const std::string& s, size_t from, size_t to, double
     if (to > from) {
         const double x0 = left + textWidth(cr, s.substr(0, from), size);
         const double x1 = left + textWidth(cr, s.substr(0, to), size);
-        fillRect(cr, x0, y + 2, std::min(x1, x + width - 2) - x0, height - 4, active ? 0xB3D7FF : 0xDCDCDC);
+        fillRect(cr, x0, y + 2, std::min(x1, x + width - 2) - x0, height - 4,
+                 active ? ink.textSelection : ink.inactiveTextSelection);
     }
     cairo_save(cr);
     cairo_rectangle(cr, x, y, width, height);
     cairo_clip(cr);
-    text(cr, s, left, y + height / 2, 1e6, size, 0x111111);
+    text(cr, s, left, y + height / 2, 1e6, size, ink.fieldText);
     if (to == from && active) {
         const double cx = std::round(left + textWidth(cr, s.substr(0, to), size)) + 0.5;
         if (caretShown(cr, cx - 0.5, y + 3, 1, height - 6)) {
-            setColour(cr, 0x000000);
+            setColour(cr, ink.caret);
             cairo_move_to(cr, cx, y + 3);
             cairo_line_to(cr, cx, y + height - 3);
             cairo_stroke(cr);

@@ -190,9 +190,17 @@ bool Dock::binHasItems() const {
 
 void Dock::paint(cairo_t* cr, double w, double h) const {
     using namespace AppPainting;
-    setColour(cr, 0xFFFFFF, 0.35);
+    // The panel is light or dark with the system's appearance, as the windows are.
+    const SystemInk& ink = systemInk();
+    setColour(cr, ink.dock, ink.dockAlpha);
     roundedRect(cr, 2, 2, w - 4, h - 4, 18);
     cairo_fill(cr);
+    if (ink.dockRimAlpha > 0) {
+        setColour(cr, 0xFFFFFF, ink.dockRimAlpha);
+        roundedRect(cr, 2.5, 2.5, w - 5, h - 5, 17.5);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
     const SimWindow* dw = desktop().windowServer().window(window_);
     if (!dw)
         return;
@@ -249,7 +257,7 @@ void Dock::paint(cairo_t* cr, double w, double h) const {
             IconArt::paint(cr, art, x, y, iconSize);
         }
         if (item.kind == Item::application && item.pid) {
-            setColour(cr, 0x1F1F1F, 0.7);
+            setColour(cr, ink.dockRunning, 0.7);
             cairo_arc(cr, x + iconSize / 2, y + iconSize + 5, 2, 0, 6.2832);
             cairo_fill(cr);
         }

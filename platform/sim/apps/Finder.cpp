@@ -737,23 +737,24 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
         return;
     const double top =
         toolbarBottom - WindowServer::titleBarHeight;  // content painter starts below the title bar
-    fillRect(cr, 0, 0, w, h, 0xFFFFFF);
-    fillRect(cr, 0, 0, w, top, 0xF4F4F4);
+    const SystemInk& ink = systemInk();
+    fillRect(cr, 0, 0, w, h, ink.window);
+    fillRect(cr, 0, 0, w, top, ink.toolbar);
     text(cr, (b->canGoBack() ? "‹ " : "  ") + std::string(b->canGoForward() ? "›  " : "   ") + b->title(), 12,
-         top / 2, w - 24, 12, 0x333333, false, true);
+         top / 2, w - 24, 12, systemDark() ? ink.label : 0x333333, false, true);
     double bars = (settings_.showPathbar ? barHeight : 0) + (settings_.showStatusBar ? barHeight : 0);
-    fillRect(cr, 0, top, sidebarWidth, h - top - bars, 0xEEEEF2);
+    fillRect(cr, 0, top, sidebarWidth, h - top - bars, ink.sidebar);
     double y = top + 16;
     for (const auto& f : sidebarFolders()) {
-        text(cr, FinderNames::displayName(f), 16, y, sidebarWidth - 24, 11, 0x555555);
+        text(cr, FinderNames::displayName(f), 16, y, sidebarWidth - 24, 11, ink.secondary);
         y += 22;
     }
     const double dy = -WindowServer::titleBarHeight;
     Rect area = contentArea(window);
     if (b->view == FinderViewStyle::list) {
-        fillRect(cr, area.minX(), area.minY() + dy, area.width(), listHeaderHeight, 0xF7F7F7);
-        text(cr, "Name", area.minX() + 28, area.minY() + dy + listHeaderHeight / 2, 200, 11, 0x666666, false,
-             true);
+        fillRect(cr, area.minX(), area.minY() + dy, area.width(), listHeaderHeight, ink.header);
+        text(cr, "Name", area.minX() + 28, area.minY() + dy + listHeaderHeight / 2, 200, 11,
+             systemDark() ? ink.secondary : 0x666666, false, true);
     }
     // The items scroll under the list's header, clipped to where they show.
     const Rect items = itemsArea(window);
@@ -774,7 +775,7 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
         const std::string itemPath = (b->folder() / item.name).string();
         if (b->view == FinderViewStyle::list) {
             if (selected)
-                fillRect(cr, r.minX(), r.minY() + dy, r.width(), r.height(), 0x2F6FEB);
+                fillRect(cr, r.minX(), r.minY() + dy, r.width(), r.height(), ink.accent);
             IconArt::paint(cr,
                            WorkspaceIcons::forItem(itemPath, item.isFolder, IconArt::devicePixels(cr, 16)),
                            r.minX() + 7, r.minY() + dy + 3, 16);
@@ -782,10 +783,10 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
                 paintRenameField(cr, r.minX() + 25, r.minY() + dy + 1, r.width() - 30, r.height() - 2, 12);
             else
                 text(cr, label, r.minX() + 28, r.midY() + dy, r.width() - 36, 12,
-                     selected ? 0xFFFFFF : 0x222222);
+                     selected ? 0xFFFFFF : ink.label);
         } else {
             if (selected) {
-                setColour(cr, 0x2F6FEB, 0.25);
+                setColour(cr, ink.accent, systemDark() ? 0.45 : 0.25);
                 roundedRect(cr, r.minX() + 4, r.minY() + dy + 2, r.width() - 8, r.height() - 4, 6);
                 cairo_fill(cr);
             }
@@ -795,42 +796,44 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
             if (renaming)
                 paintRenameField(cr, r.minX() + 4, r.minY() + dy + 61, r.width() - 8, 18, 11);
             else
-                text(cr, label, r.minX() + 4, r.minY() + dy + 70, r.width() - 8, 11, 0x222222, true);
+                text(cr, label, r.minX() + 4, r.minY() + dy + 70, r.width() - 8, 11, ink.label, true);
         }
     }
     cairo_restore(cr);
     double barY = h - bars;
     if (settings_.showPathbar) {
-        fillRect(cr, 0, barY, w, barHeight, 0xF0F0F0);
+        fillRect(cr, 0, barY, w, barHeight, ink.bar);
         std::string path;
         for (const auto& part : b->folder())
             if (!part.empty() && part != "/")
                 path += (path.empty() ? "" : " › ") + part.string();
         text(cr, FinderNames::diskName + std::string(path.empty() ? "" : " › ") + path, 8,
-             barY + barHeight / 2, w - 16, 11, 0x555555);
+             barY + barHeight / 2, w - 16, 11, ink.secondary);
         barY += barHeight;
     }
     if (settings_.showStatusBar) {
-        fillRect(cr, 0, barY, w, barHeight, 0xF0F0F0);
-        text(cr, std::to_string(b->items().size()) + " items", 0, barY + barHeight / 2, w, 11, 0x555555,
+        fillRect(cr, 0, barY, w, barHeight, ink.bar);
+        text(cr, std::to_string(b->items().size()) + " items", 0, barY + barHeight / 2, w, 11, ink.secondary,
              true);
     }
     if (goTo_ && !goTo_->ownWindow && goTo_->window == window) {
-        setColour(cr, 0xFFFFFF);
+        setColour(cr, ink.sheet);
         roundedRect(cr, w / 2 - 200, 0, 400, 90, 8);
         cairo_fill_preserve(cr);
-        setColour(cr, 0x999999);
+        setColour(cr, ink.sheetLine);
         cairo_stroke(cr);
-        text(cr, "Go to Folder", w / 2 - 190, 18, 380, 12, 0x222222, false, true);
-        fillRect(cr, w / 2 - 190, 34, 380, 24, 0xF2F2F2);
-        text(cr, goTo_->field.text, w / 2 - 184, 46, 370, 12, 0x222222);
+        text(cr, "Go to Folder", w / 2 - 190, 18, 380, 12, ink.label, false, true);
+        fillRect(cr, w / 2 - 190, 34, 380, 24, ink.field);
+        text(cr, goTo_->field.text, w / 2 - 184, 46, 370, 12, ink.label);
     }
     if (confirm_ && !confirm_->ownWindow && confirm_->window == window) {
-        setColour(cr, 0xFFFFFF);
+        setColour(cr, ink.sheet);
         roundedRect(cr, w / 2 - 200, 0, 400, 110, 8);
-        cairo_fill(cr);
-        text(cr, confirmText(), w / 2 - 190, 30, 380, 12, 0x222222, false, true);
-        text(cr, confirm_->alert.empty() ? "Cancel    Delete" : "OK", w / 2 - 190, 80, 380, 12, 0x2F6FEB);
+        cairo_fill_preserve(cr);
+        setColour(cr, ink.sheetLine);
+        cairo_stroke(cr);
+        text(cr, confirmText(), w / 2 - 190, 30, 380, 12, ink.label, false, true);
+        text(cr, confirm_->alert.empty() ? "Cancel    Delete" : "OK", w / 2 - 190, 80, 380, 12, ink.link);
     }
 }
 
@@ -1176,7 +1179,7 @@ void Finder::askDelete(const std::vector<fs::path>& items) {
     confirm_ = c;
     confirm_->ownWindow = true;
     spec.painter = [this](cairo_t* cr, double w, double) {
-        text(cr, confirmText(), 12, 30, w - 24, 12, 0x222222, false, true);
+        text(cr, confirmText(), 12, 30, w - 24, 12, systemInk().label, false, true);
     };
     confirm_->window = openWindow(spec);
 }
@@ -1296,14 +1299,15 @@ uint32_t Finder::openInfoWindow(const std::vector<fs::path>& items, const std::s
                   420};
     spec.canFullScreen = false;
     spec.painter = [title, items](cairo_t* cr, double w, double) {
-        fillRect(cr, 0, 0, w, 600, 0xF2F2F2);
-        text(cr, title, 12, 18, w - 24, 12, 0x222222, false, true);
+        const SystemInk& ink = systemInk();
+        fillRect(cr, 0, 0, w, 600, systemDark() ? ink.toolbar : 0xF2F2F2);
+        text(cr, title, 12, 18, w - 24, 12, ink.label, false, true);
         double y = 44;
         for (const auto& p : items) {
             std::error_code ec;
             auto size = fs::is_regular_file(p, ec) ? fs::file_size(p, ec) : 0;
             text(cr, p.filename().string() + "  " + std::to_string(ec ? 0 : size) + " bytes", 12, y, w - 24,
-                 11, 0x444444);
+                 11, systemDark() ? ink.secondary : 0x444444);
             y += 18;
         }
     };
@@ -1353,8 +1357,8 @@ void Finder::showGoTo() {
     goTo_ = g;
     goTo_->ownWindow = true;
     spec.painter = [this](cairo_t* cr, double w, double) {
-        fillRect(cr, 8, 12, w - 16, 24, 0xF2F2F2);
-        text(cr, goTo_ ? goTo_->field.text : "", 14, 24, w - 28, 12, 0x222222);
+        fillRect(cr, 8, 12, w - 16, 24, systemInk().field);
+        text(cr, goTo_ ? goTo_->field.text : "", 14, 24, w - 28, 12, systemInk().label);
     };
     goTo_->window = openWindow(spec);
     desktop().activate(pid());
@@ -1690,7 +1694,8 @@ void Finder::showContextMenu(uint32_t window, Point at, bool onItem) {
 
 void Finder::paintMenu(cairo_t* cr, double w, double h, const std::vector<FinderMenuItem>& items,
                        std::optional<size_t> highlighted) {
-    setColour(cr, 0xF6F6F6);
+    const SystemInk& ink = systemInk();
+    setColour(cr, ink.menu);
     roundedRect(cr, 0, 0, w, h, 6);
     cairo_fill(cr);
     double y = 4;
@@ -1699,13 +1704,13 @@ void Finder::paintMenu(cairo_t* cr, double w, double h, const std::vector<Finder
         if (highlighted == i)
             fillRect(cr, 4, y, w - 8, 22, 0x2F6FDB);
         if (item.separator)
-            fillRect(cr, 8, y + 10, w - 16, 1, 0xCCCCCC);
+            fillRect(cr, 8, y + 10, w - 16, 1, ink.separator);
         else {
-            const uint32_t ink = highlighted == i ? 0xFFFFFF : item.enabled ? 0x222222 : 0x999999;
-            text(cr, item.title, 14, y + 11, w - 40, 12, ink);
+            const uint32_t rowInk = highlighted == i ? 0xFFFFFF : item.enabled ? ink.label : ink.disabled;
+            text(cr, item.title, 14, y + 11, w - 40, 12, rowInk);
             // A submenu's mark sits at the right edge.
             if (!item.submenu.empty())
-                text(cr, "›", w - 22, y + 11, 12, 12, ink);
+                text(cr, "›", w - 22, y + 11, 12, 12, rowInk);
         }
         y += 22;
     }

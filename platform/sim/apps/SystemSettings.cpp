@@ -209,9 +209,13 @@ void SystemSettings::mouseEvent(uint32_t window, Point local, const Event& event
 void SystemSettings::paint(cairo_t* cr, double w, double h) const {
     using namespace AppPainting;
     const double top = WindowServer::titleBarHeight;
-    fillRect(cr, 0, 0, kSidebarWidth, h, 0xE9E7EC);
-    fillRect(cr, kSidebarWidth, 0, w - kSidebarWidth, h, 0xF5F5F7);
-    text(cr, "Privacy & Security", 18, 34, kSidebarWidth - 30, 12, 0x6E6E73, false, true);
+    // The system's light or dark appearance: sidebar, pane, grouped list, words.
+    const bool dark = systemDark();
+    const uint32_t words = dark ? 0xE6E6E6 : 0x1D1D1F, quiet = dark ? 0x98989D : 0x6E6E73,
+                   group = dark ? 0x2C2C2E : 0xFFFFFF;
+    fillRect(cr, 0, 0, kSidebarWidth, h, dark ? 0x29292C : 0xE9E7EC);
+    fillRect(cr, kSidebarWidth, 0, w - kSidebarWidth, h, dark ? 0x1E1E1E : 0xF5F5F7);
+    text(cr, "Privacy & Security", 18, 34, kSidebarWidth - 30, 12, quiet, false, true);
     for (const auto& t : kPanes) {
         Rect r = sidebarItemFrame(t.pane);
         r.origin.y -= top;
@@ -220,7 +224,7 @@ void SystemSettings::paint(cairo_t* cr, double w, double h) const {
             setColour(cr, 0x0A64D8);
             cairo_fill(cr);
         }
-        text(cr, t.title, r.minX() + 12, r.midY(), r.width() - 20, 13, t.pane == pane_ ? 0xFFFFFF : 0x1D1D1F);
+        text(cr, t.title, r.minX() + 12, r.midY(), r.width() - 20, 13, t.pane == pane_ ? 0xFFFFFF : words);
     }
     // The pane beside the sidebar scrolls.
     cairo_save(cr);
@@ -230,13 +234,13 @@ void SystemSettings::paint(cairo_t* cr, double w, double h) const {
     cairo_translate(cr, 0, -scroll);
     const PaneText& pane = textOf(pane_);
     const double x = kSidebarWidth + 28;
-    text(cr, pane.title, x, 40, w - x - 20, 22, 0x1D1D1F, false, true);
-    text(cr, pane.explanation, x, 80, w - x - 20, 13, 0x515154);
+    text(cr, pane.title, x, 40, w - x - 20, 22, words, false, true);
+    text(cr, pane.explanation, x, 80, w - x - 20, 13, dark ? 0xB4B4B9 : 0x515154);
     const auto list = rows();
     const double listTop = kListTop - 10;
     const double listHeight = std::max<double>(1, list.size()) * kRowHeight + 20;
     roundedRect(cr, x - 8, listTop, w - x - 20, listHeight, 10);
-    setColour(cr, 0xFFFFFF);
+    setColour(cr, group);
     cairo_fill(cr);
     if (list.empty())
         text(cr, "No applications have asked.", x + 8, listTop + listHeight / 2, w - x - 40, 13, 0x8E8E93);
@@ -250,11 +254,11 @@ void SystemSettings::paint(cairo_t* cr, double w, double h) const {
             setColour(cr, colourFor(row.name));
             cairo_fill(cr);
         }
-        text(cr, row.name, textX, midY, w - textX - 120, 13, 0x1D1D1F);
+        text(cr, row.name, textX, midY, w - textX - 120, 13, words);
         Rect s = row.switchFrame;
         s.origin.y += scroll - top;
         roundedRect(cr, s.minX(), s.minY(), s.width(), s.height(), s.height() / 2);
-        setColour(cr, row.allowed ? 0x34C759 : 0xD1D1D6);
+        setColour(cr, row.allowed ? 0x34C759 : dark ? 0x48484A : 0xD1D1D6);
         cairo_fill(cr);
         const double knobX = row.allowed ? s.maxX() - s.height() / 2 : s.minX() + s.height() / 2;
         cairo_arc(cr, knobX, s.midY(), s.height() / 2 - 2, 0, 2 * M_PI);

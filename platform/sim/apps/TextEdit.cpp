@@ -227,26 +227,31 @@ void TextEdit::paintSaveSheet(cairo_t* cr, double width, uint32_t window) const 
     // The sheet hangs from the title bar, centred: its name field, its folder and its buttons;
     // the Go to Folder sheet over it while that shows.
     const double x = (width - kSheetSize.width) / 2;
-    fillRect(cr, x, 0, kSheetSize.width, kSheetSize.height, 0xECECEC);
-    text(cr, "Save As:", x + 20, 32, 80, 12, 0x333333);
-    fillRect(cr, x + kSheetSize.width / 2 - 150, 20, 300, 24, 0xFFFFFF);
-    text(cr, panel_->name, x + kSheetSize.width / 2 - 144, 32, 288, 12, 0x111111);
+    // Light grey with white fields, or dark grey with darker fields in Dark Mode.
+    const bool dark = systemDark();
+    const SystemInk& ink = systemInk();
+    const uint32_t sheet = dark ? ink.sheet : 0xECECEC, words = dark ? ink.label : 0x333333,
+                   field = dark ? ink.field : 0xFFFFFF, typed = ink.fieldText;
+    fillRect(cr, x, 0, kSheetSize.width, kSheetSize.height, sheet);
+    text(cr, "Save As:", x + 20, 32, 80, 12, words);
+    fillRect(cr, x + kSheetSize.width / 2 - 150, 20, 300, 24, field);
+    text(cr, panel_->name, x + kSheetSize.width / 2 - 144, 32, 288, 12, typed);
     text(cr, "Where: " + std::filesystem::path(panel_->directory).filename().string(), x + 20, 70,
-         kSheetSize.width - 40, 12, 0x333333);
+         kSheetSize.width - 40, 12, words);
     if (panel_->closing) {
-        text(cr, "Do you want to keep this new document?", x + 20, 100, kSheetSize.width - 40, 12, 0x111111);
-        fillRect(cr, x + 20, kSheetSize.height - 40, 70, 24, 0xFFFFFF);
-        text(cr, "Delete", x + 30, kSheetSize.height - 28, 60, 12, 0xB00020);
+        text(cr, "Do you want to keep this new document?", x + 20, 100, kSheetSize.width - 40, 12, typed);
+        fillRect(cr, x + 20, kSheetSize.height - 40, 70, 24, field);
+        text(cr, "Delete", x + 30, kSheetSize.height - 28, 60, 12, dark ? 0xFF6B6B : 0xB00020);
     }
-    fillRect(cr, x + kSheetSize.width - 180, kSheetSize.height - 40, 70, 24, 0xFFFFFF);
-    text(cr, "Cancel", x + kSheetSize.width - 172, kSheetSize.height - 28, 60, 12, 0x111111);
-    fillRect(cr, x + kSheetSize.width - 100, kSheetSize.height - 40, 80, 24, 0x2F6FEB);
+    fillRect(cr, x + kSheetSize.width - 180, kSheetSize.height - 40, 70, 24, field);
+    text(cr, "Cancel", x + kSheetSize.width - 172, kSheetSize.height - 28, 60, 12, typed);
+    fillRect(cr, x + kSheetSize.width - 100, kSheetSize.height - 40, 80, 24, ink.accent);
     text(cr, "Save", x + kSheetSize.width - 80, kSheetSize.height - 28, 60, 12, 0xFFFFFF);
     if (panel_->goToShowing) {
         const double gx = (width - kGoToSize.width) / 2;
-        fillRect(cr, gx, 0, kGoToSize.width, kGoToSize.height, 0xF6F6F6);
-        fillRect(cr, gx + 20, 40, kGoToSize.width - 40, 24, 0xFFFFFF);
-        text(cr, panel_->goToField, gx + 26, 52, kGoToSize.width - 52, 12, 0x111111);
+        fillRect(cr, gx, 0, kGoToSize.width, kGoToSize.height, dark ? ink.menu : 0xF6F6F6);
+        fillRect(cr, gx + 20, 40, kGoToSize.width - 40, 24, field);
+        text(cr, panel_->goToField, gx + 26, 52, kGoToSize.width - 52, 12, typed);
     }
 }
 

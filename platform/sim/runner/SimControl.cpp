@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -9,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Pasteboard.h"
+#include "platform/Preferences.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/PrivacyDatabase.h"
 #include "platform/sim/SimHome.h"
@@ -18,6 +20,10 @@
 #include "platform/sim/apps/FinderScripting.h"
 #include "platform/sim/apps/SystemSettings.h"
 #include "platform/sim/runner/SelfTestRun.h"
+#include "platform/sim/ui/HostWindows.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace mac::sim {
 
@@ -27,6 +33,57 @@ constexpr const char* kPrefix = "com.corvalen.sim.";
 
 nlohmann::json rectJson(const Rect& r) {
     return {r.minX(), r.minY(), r.width(), r.height()};
+}
+
+// A view's frame on the screen (points, top left origin), given its window's frame there.
+Rect reportScreenFrame(const View& view, const Rect& windowFrame) {
+    const Rect r = view.convertTo(view.bounds(), nullptr);
+    return {windowFrame.minX() + r.minX(), windowFrame.minY() + windowFrame.height() - r.maxY(), r.width(),
+            r.height()};
+}
+
+// The application's own windows on the screen, as a person finds their way about them: each
+// one's title and frame, its labelled Accessibility elements (role, label, identifier, value,
+// frame) and its scroll areas, with how far each is scrolled from the top and how far it can go.
+nlohmann::json ownWindowsJson(Desktop& desktop) {
+    using nlohmann::json;
+    json list = json::array();
+    const auto& ws = desktop.windowServer();
+    for (const auto& window : AppWindows::all()) {
+        if (!window->isVisible() || !window->contentView())
+            continue;
+        const SimWindow* server = ws.window(desktop.hostWindows().serverNumber(*window));
+        if (!server || !ws.isOnScreen(*server))
+            continue;
+        json elements = json::array(), scrollAreas = json::array();
+        for (View* v : allViews(window->contentView())) {
+            if (v->isHiddenOrHasHiddenAncestor())
+                continue;
+            if (v->isAccessibilityElement() && !v->accessibilityLabel().empty())
+                elements.push_back({{"role", v->accessibilityRole()},
+                                    {"label", v->accessibilityLabel()},
+                                    {"identifier", v->accessibilityIdentifier()},
+                                    {"value", v->accessibilityValue()},
+                                    {"frame", rectJson(reportScreenFrame(*v, server->frame))}});
+            auto* scroll = dynamic_cast<ScrollView*>(v);
+            if (!scroll || !scroll->documentView())
+                continue;
+            const double limit = std::max(
+                0.0, scroll->documentView()->frame().height() - scroll->contentView().frame().height());
+            const Rect seen = scroll->documentVisibleRect();
+            const double position = scroll->contentView().isFlipped()
+                                        ? seen.minY()
+                                        : scroll->documentView()->frame().height() - seen.maxY();
+            scrollAreas.push_back({{"frame", rectJson(reportScreenFrame(*scroll, server->frame))},
+                                   {"position", position},
+                                   {"limit", limit}});
+        }
+        list.push_back({{"title", window->title()},
+                        {"frame", rectJson(server->frame)},
+                        {"elements", elements},
+                        {"scrollAreas", scrollAreas}});
+    }
+    return list;
 }
 
 }  // namespace
@@ -237,6 +294,9 @@ void SimControl::writeReport(const std::string& path) {
     report["accessibilityTrusted"] = desktop_.permissions().accessibilityTrusted;
     report["eventTaps"] = desktop_.hid().tapCount();
     report["loginItem"] = LoginItem::status() == LoginItem::Status::enabled;
+    report["naturalScrolling"] =
+        Preferences::global().boolean("com.apple.swipescrolldirection").value_or(true);
+    report["ownWindows"] = ownWindowsJson(desktop_);
     // What a self-test run must hand back, to compare with what a run found.
     report["userState"] = json::parse(SelfTestRun::stateJson(SelfTestRun::userState(desktop_)));
     if (hooks_.viewerGeometry)

@@ -16,8 +16,9 @@ class SimHome;
 //   open        "-a NAME", "-b IDENTIFIER" (tab-separated): opens or reopens a simulated app
 //   privacy     the privacy database changed (tccutil reset): permissions are read again
 //   report      PATH: writes what the simulated Mac shows (front app, windows, the focused text
-//               through Accessibility, the privacy switches, the pasteboard, the login item)
-//               as JSON to PATH
+//               through Accessibility, the privacy switches, the pasteboard, the login item,
+//               natural scrolling, and Corvalen's own windows with their labelled elements and
+//               how far their scroll areas are scrolled) as JSON to PATH
 //   picture     PATH: writes the picture the screen should show now to PATH
 class SimControl {
   public:

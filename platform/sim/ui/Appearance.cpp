@@ -53,10 +53,10 @@ void AppearanceCenter::setSystem(Appearance a) {
         window->appearanceMayHaveChanged();
     if (!sim::Desktop::exists())
         return;
+    // So do the system's own apps: their windows, title bars and all, are drawn again.
     auto& server = sim::Desktop::shared().windowServer();
     for (const auto& info : server.list(WindowListOption::all, 0))
-        if (info.layer == WindowLayer::mainMenu)
-            server.contentChanged(info.number);
+        server.contentChanged(info.number);
 }
 
 std::optional<Appearance> AppearanceCenter::application() {
