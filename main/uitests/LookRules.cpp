@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "main/blocks/WindowPalette.h"
 #include "main/core/look/BrandFont.h"
@@ -212,14 +213,24 @@ double LookRules::inkContrast(const mac::Bitmap& picture, const mac::Rect& area,
         return mac::RGBA{p.r * p.a + backdrop.r * (1 - p.a), p.g * p.a + backdrop.g * (1 - p.a),
                          p.b * p.a + backdrop.b * (1 - p.a), 1};
     };
+    // A text's area holds a few hundred distinct pixel values among many thousand pixels: each
+    // value is blended and measured once, at the first place it shows.
+    struct InkSeen {
+        int x, y, count;
+    };
+    std::unordered_map<uint32_t, InkSeen> seen;
+    const uint32_t* pixels = picture.data();
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            ++seen.try_emplace(pixels[size_t(y) * size_t(picture.width()) + size_t(x)], InkSeen{x, y, 0})
+                  .first->second.count;
     std::map<uint32_t, int> counts;
     auto key = [](const mac::RGBA& c) {
         return uint32_t(std::lround(c.r * 255)) << 16 | uint32_t(std::lround(c.g * 255)) << 8 |
                uint32_t(std::lround(c.b * 255));
     };
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            ++counts[key(over(x, y))];
+    for (const auto& [value, where] : seen)
+        counts[key(over(where.x, where.y))] += where.count;
     if (counts.empty())
         return 21;
     const uint32_t common = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
@@ -228,9 +239,8 @@ double LookRules::inkContrast(const mac::Bitmap& picture, const mac::Rect& area,
     const mac::RGBA background{((common >> 16) & 0xff) / 255.0, ((common >> 8) & 0xff) / 255.0,
                                (common & 0xff) / 255.0, 1};
     double best = 1;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            best = std::max(best, contrastRatio(over(x, y), background));
+    for (const auto& [value, where] : seen)
+        best = std::max(best, contrastRatio(over(where.x, where.y), background));
     return best;
 }
 

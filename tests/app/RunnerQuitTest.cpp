@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sim/NotificationDatagram.h"
+#include "platform/sim/NotificationSocket.h"
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
 #include "tests/support/FileText.h"
@@ -95,9 +97,11 @@ json runnerReport(const fs::path& home, const fs::path& scratch) {
     const fs::path path = scratch / "report.json";
     std::error_code ec;
     fs::remove(path, ec);
-    const std::string command = "CORVALEN_HOME='" + home.string() + "' '" + CORVALEN_TOOLS_DIR +
-                                "/post' com.corvalen.sim.report '" + path.string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
+    // Sent as the post tool sends it, from this process: the waits below ask many times a second,
+    // and a tool started for each took the CPU the booting runner needs.
+    const auto bytes = mac::sim::NotificationDatagram{"com.corvalen.sim.report", path.string()}.encode();
+    auto folder = mac::sim::NotificationFolder::open((home / ".session" / "notifications").string(), false);
+    if (!bytes || !folder || folder->sendToAll(*bytes) == 0)
         return json::object();
     if (!waitForRunner([&] { return fs::exists(path); }, 5))
         return json::object();

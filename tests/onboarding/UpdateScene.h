@@ -20,6 +20,7 @@
 #include "platform/sim/SiteStandIn.h"
 #include "platform/sim/UpdateSigning.h"
 #include "platform/ui/Window.h"
+#include "tests/support/FileText.h"
 
 namespace cv::test {
 
@@ -157,9 +158,7 @@ class UpdateScene : public ::testing::Test {
         for (const auto& entry : fs::recursive_directory_iterator(appBundle())) {
             if (!entry.is_regular_file())
                 continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            out[fs::relative(entry.path(), appBundle()).string()] =
-                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            out[fs::relative(entry.path(), appBundle()).string()] = fileText(entry.path());
         }
         return out;
     }

@@ -9,6 +9,7 @@
 #include "platform/FileLocations.h"
 #include "platform/LaunchArguments.h"
 #include "platform/sim/SimHome.h"
+#include "tests/support/FileText.h"
 
 namespace fs = std::filesystem;
 
@@ -86,10 +87,7 @@ TEST_F(SimHomeTest, TheExtensionsExecutableIsACopyThatSharesNothingWithTheBuild)
         GTEST_SKIP() << "the extension is not built";
     const fs::path installed =
         *mac::Bundle::main().builtInPlugInsPath() / "Pellory.appex" / "Contents" / "MacOS" / "Pellory";
-    auto readAll = [](const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    auto readAll = [](const fs::path& p) { return cv::test::fileText(p); };
     const std::string builtBytes = readAll(built);
     struct stat a {
     }, b{};

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "platform/PrefValue.h"
+#include "platform/sim/NotificationDatagram.h"
+#include "platform/sim/NotificationSocket.h"
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
 #include "tests/support/FileText.h"
@@ -183,14 +185,28 @@ class LiveWindowTest : public ::testing::Test {
         json parsed = json::parse(fileText(path), nullptr, false);
         return parsed.is_object() ? parsed : json::object();
     }
+    // Sends the notification as the post tool does, from this process: the tests ask for
+    // hundreds of reports, and a tool started for each (a sanitizer build's process start costs
+    // most of a CPU-second) made up most of their time.
     void post(const std::string& name, const std::string& text) {
-        const std::string command = "CORVALEN_HOME='" + home_.string() + "' '" + CORVALEN_TOOLS_DIR +
-                                    "/post' '" + name + "' '" + text + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        const auto bytes = mac::sim::NotificationDatagram{name, text}.encode();
+        ASSERT_TRUE(bytes);
+        // A notification nobody received is lost, as with the tool: the caller's wait for the
+        // answer tells.
+        if (auto folder =
+                mac::sim::NotificationFolder::open((home_ / ".session" / "notifications").string(), false))
+            folder->sendToAll(*bytes);
+    }
+    // The viewer's scale and the simulated screen's origin in the window, asked once: the window
+    // keeps its size (there is no window manager on the server).
+    const json& viewerGeometry() {
+        if (geometry_.is_null())
+            geometry_ = report()["viewer"];
+        return geometry_;
     }
     // Clicks at a point of the simulated screen (points) through the X server.
     void click(double x, double y, int button = 1) {
-        const json geometry = report()["viewer"];
+        const json& geometry = viewerGeometry();
         const double scale = geometry[0], ox = geometry[1], oy = geometry[2];
         xdotool({"mousemove", "--window", std::to_string(window_),
                  std::to_string(std::lround(ox + x * scale)), std::to_string(std::lround(oy + y * scale))});
@@ -220,7 +236,7 @@ class LiveWindowTest : public ::testing::Test {
     }
     // Moves the pointer to a point of the simulated screen (points).
     void moveTo(double x, double y) {
-        const json geometry = report()["viewer"];
+        const json& geometry = viewerGeometry();
         const double scale = geometry[0], ox = geometry[1], oy = geometry[2];
         xdotool({"mousemove", "--window", std::to_string(window_),
                  std::to_string(std::lround(ox + x * scale)), std::to_string(std::lround(oy + y * scale))});
@@ -257,9 +273,7 @@ class LiveWindowTest : public ::testing::Test {
     }
     // A pixel of a picture at a point of the simulated screen, as 0xRRGGBB.
     uint32_t pixelAt(cairo_surface_t* p, double x, double y) {
-        if (geometry_.is_null())
-            geometry_ = report()["viewer"];
-        const json& geometry = geometry_;
+        const json& geometry = viewerGeometry();
         const double scale = geometry[0], ox = geometry[1], oy = geometry[2];
         const int px = int(std::lround(ox + x * scale)), py = int(std::lround(oy + y * scale));
         const unsigned char* data = cairo_image_surface_get_data(p);

@@ -1,6 +1,11 @@
 #include "platform/sim/ui/CairoContext.h"
 
+#include <png.h>
+
 #include <cmath>
+#include <csetjmp>
+#include <optional>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 #include "platform/sim/ui/Symbols.h"
@@ -8,14 +13,98 @@
 
 namespace mac::sim {
 
-bool writeSurfacePng(cairo_surface_t* surface, const std::string& path) {
+namespace {
+
+void appendSurfacePngBytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushSurfacePngBytes(png_structp) {}
+
+// The PNG bytes of an image surface, written at zlib's fastest level without row filters: about
+// three times as fast as cairo's own writer (most of the time of the tests and runs that picture
+// every window) for files about an eighth larger. The pixels are the ones cairo writes: colour
+// taken out of premultiplication as cairo does it, and RGB when nothing is see-through. Nothing
+// for a surface of another format.
+std::optional<std::string> quickSurfacePng(cairo_surface_t* surface) {
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
+        return std::nullopt;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int width = cairo_image_surface_get_width(surface),
+              height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (!data || width <= 0 || height <= 0)
+        return std::nullopt;
+    auto rowOf = [&](int y) { return reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride)); };
+    bool opaque = true;
+    if (format == CAIRO_FORMAT_ARGB32)
+        for (int y = 0; y < height && opaque; ++y)
+            for (int x = 0; x < width && opaque; ++x)
+                opaque = (rowOf(y)[x] >> 24) == 0xff;
+    const size_t channels = opaque ? 3 : 4;
+
     std::string bytes;
-    auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-    };
-    return cairo_surface_write_to_png_stream(surface, append, &bytes) == CAIRO_STATUS_SUCCESS &&
-           writeFileAtomically(path, bytes);
+    std::vector<png_byte> row(size_t(width) * channels);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return std::nullopt;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return std::nullopt;
+    }
+    png_set_write_fn(png, &bytes, appendSurfacePngBytes, flushSurfacePngBytes);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* pixels = rowOf(y);
+        png_byte* out = row.data();
+        for (int x = 0; x < width; ++x, out += channels) {
+            const uint32_t p = pixels[x];
+            const uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            if (opaque) {
+                out[0] = png_byte(r), out[1] = png_byte(g), out[2] = png_byte(b);
+                continue;
+            }
+            const uint32_t a = p >> 24;
+            if (a == 0) {
+                out[0] = out[1] = out[2] = out[3] = 0;
+                continue;
+            }
+            out[0] = png_byte((r * 255 + a / 2) / a);
+            out[1] = png_byte((g * 255 + a / 2) / a);
+            out[2] = png_byte((b * 255 + a / 2) / a);
+            out[3] = png_byte(a);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+}  // namespace
+
+bool writeSurfacePng(cairo_surface_t* surface, const std::string& path) {
+    std::optional<std::string> bytes = quickSurfacePng(surface);
+    if (!bytes) {
+        bytes.emplace();
+        auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        };
+        if (cairo_surface_write_to_png_stream(surface, append, &*bytes) != CAIRO_STATUS_SUCCESS)
+            return false;
+    }
+    return writeFileAtomically(path, *bytes);
 }
 
 CairoContext::CairoContext(cairo_t* cr, bool flipped, Appearance appearance)
