@@ -119,13 +119,18 @@ TEST(ChildProcess, TimeLimitKillsTheChildAndWhatItStarted) {
     EXPECT_FALSE(result.succeeded());
     EXPECT_EQ(result.signal, SIGKILL);
 
-    // A shell whose background child holds the output pipe: both end at the limit.
-    result =
-        mac::ChildProcess{
-            .executable = "/bin/sh", .arguments = {"-c", "sleep 30 & echo $!; wait"}, .timeLimit = 0.3}
-            .run();
-    EXPECT_TRUE(result.timedOut);
-    std::string grandchild = result.standardOutput.substr(0, result.standardOutput.find('\n'));
+    // A shell whose background child holds the output pipe: both end at the limit. On a busy
+    // machine the limit can come before the shell has started its child; the limit then grows
+    // until the shell got that far.
+    std::string grandchild;
+    for (double limit = 0.3; grandchild.empty() && limit < 40; limit *= 2) {
+        result =
+            mac::ChildProcess{
+                .executable = "/bin/sh", .arguments = {"-c", "sleep 30 & echo $!; wait"}, .timeLimit = limit}
+                .run();
+        EXPECT_TRUE(result.timedOut);
+        grandchild = result.standardOutput.substr(0, result.standardOutput.find('\n'));
+    }
     ASSERT_FALSE(grandchild.empty());
     for (int i = 0; i < 500 && !processEnded(grandchild); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
