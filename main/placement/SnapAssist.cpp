@@ -35,6 +35,22 @@ mac::Picture appIcon(const mac::RunningApplication& app) {
     return mac::Picture();
 }
 
+// The windows an offer shows: at most `SnapAssist::maxWindows` of the user's other windows, in
+// window-list order, the snapped one left out.
+std::vector<SwitchableWindow> snapAssistOfferable(const mac::AXElement* snapped) {
+    std::vector<SwitchableWindow> offered;
+    for (SwitchableWindow& w : WindowList::current({})) {
+        // A window on another Space is known only by its application's element: a frame written
+        // there would go nowhere, so it is left out like a minimised one.
+        if (w.minimised || w.appOnly || w.ownWindow || w.otherSpace || (snapped && w.element == *snapped))
+            continue;
+        offered.push_back(std::move(w));
+        if (offered.size() == SnapAssist::maxWindows)
+            break;
+    }
+    return offered;
+}
+
 }  // namespace
 
 SnapAssist::SnapAssist(mac::RunLoop& loop, InputEnvironment& env, WindowMemory& memory, WindowRaiser& raiser,
@@ -66,16 +82,7 @@ void SnapAssist::offer(DragSnap::Zone zone, const mac::AXElement& snapped, const
     const std::optional<mac::Rect> free = freeHalf(zone, area);
     if (!free)
         return;
-    std::vector<SwitchableWindow> offered;
-    for (SwitchableWindow& w : WindowList::current({})) {
-        // A window on another Space is known only by its application's element: a frame written
-        // there would go nowhere, so it is left out like a minimised one.
-        if (w.minimised || w.appOnly || w.ownWindow || w.otherSpace || w.element == snapped)
-            continue;
-        offered.push_back(std::move(w));
-        if (offered.size() == maxWindows)
-            break;
-    }
+    std::vector<SwitchableWindow> offered = snapAssistOfferable(&snapped);
     if (offered.empty())
         return;
     timer_ = loop_.scheduleTimer(delay, false,
@@ -91,6 +98,15 @@ void SnapAssist::offer(DragSnap::Zone zone, const mac::AXElement& snapped, const
                                      if (!BreakTable::isBroken(FeatureBreak::snapAssistOffer))
                                          show(candidates_, target);
                                  });
+}
+
+void SnapAssist::showForChecks(const mac::Rect& area) {
+    cancel();
+    targetZone_ = DragSnap::Zone::right;
+    area_ = area;
+    candidates_ = snapAssistOfferable(nullptr);
+    target_ = DragSnap::rect(DragSnap::Zone::right, area);
+    show(candidates_, *target_);
 }
 
 void SnapAssist::show(const std::vector<SwitchableWindow>& windows, const mac::Rect& target) {

@@ -80,6 +80,10 @@ class SnapAssist : public KeyStep, public PointerWatcher {
     void clicked(mac::Point at);
     void choose(size_t index);
     void hide();
+    // Used by the UI explorer: shows the panel at once over the right half of `area` (window-server
+    // coordinates), offering the windows a left snap would, with nothing snapped and whether or
+    // not the fix is on; `hide` ends it.
+    void showForChecks(const mac::Rect& area);
 
     bool isShowing() const { return showing_; }
     std::vector<std::string> offeredTitles() const;

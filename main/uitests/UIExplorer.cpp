@@ -3,6 +3,8 @@
 #include <deque>
 #include <set>
 
+#include "main/placement/DragSnap.h"
+#include "main/placement/SnapAssist.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/InputLock.h"
 #include "main/selftest/RunningApp.h"
@@ -141,6 +143,7 @@ std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
     WindowSwitcher& switcher = app_.switcher;
     CopiedNote& note = app_.copyPath.note();
     ClipboardHistory& clips = app_.core.clipboardHistory;
+    SnapAssist& assist = app_.placement.snapAssist;
     ProgressPanel& progress = app_.selfTest.panel();
     SelfTestState& selfTest = app_.core.selfTest;
     // The user's clips wait aside while the panel shows a few of the explorer's own.
@@ -183,6 +186,15 @@ std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
              clips.close();
              clips.putBack(*keptClips);
          }},
+        {"Snap Assist",
+         [&assist]() -> mac::Window* {
+             const auto screens = mac::Screens::all();
+             if (screens.empty())
+                 return nullptr;
+             assist.showForChecks(DragSnap::area(screens.front()));
+             return assist.panel();
+         },
+         [&assist] { assist.hide(); }},
         {"Self-test panel › countdown",
          [&progress]() -> mac::Window* {
              progress.show(120, 20);

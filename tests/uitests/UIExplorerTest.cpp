@@ -76,10 +76,14 @@ class Explorer : public AppScene {
 TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
     AppDelegate& app = launch();
     userSettings();
-    // Three windows for the switcher's panel.
+    // Three windows for the switcher's panel and Snap Assist's, one with a title too long for a
+    // tile.
     for (int i = 0; i < 3; ++i) {
         auto& owner = scene->launch("com.example.Editor" + std::to_string(i), "Editor " + std::to_string(i));
-        scene->openWindow(owner, "Document " + std::to_string(i), {100.0 + 40 * i, 120.0 + 30 * i, 600, 400});
+        const std::string title = i == 2
+                                      ? "Minutes of the committee meeting on the spring garden party, draft 2"
+                                      : "Document " + std::to_string(i);
+        scene->openWindow(owner, title, {100.0 + 40 * i, 120.0 + 30 * i, 600, 400});
     }
     scene->settle();
     // An identifier too long for its row: shortened in the middle, whole in its tool tip.
@@ -130,13 +134,15 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
             EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + suffix + ".png"))) << name << suffix;
     EXPECT_TRUE(fs::exists(pictures() / "taskmanager-settings-dark-smallest.png"));
     // The panels, opened and closed by the explorer itself; the self-test panel in every state.
-    for (const char* name : {"switcher", "copy-path-note", "clipboard-history", "self-test-panel-countdown",
-                             "self-test-panel-running", "self-test-panel-stopping", "self-test-panel-stopped",
-                             "self-test-panel-finished-with-failures"})
+    for (const char* name :
+         {"switcher", "copy-path-note", "clipboard-history", "snap-assist", "self-test-panel-countdown",
+          "self-test-panel-running", "self-test-panel-stopping", "self-test-panel-stopped",
+          "self-test-panel-finished-with-failures"})
         for (const char* suffix : {"-light", "-dark"})
             EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + suffix + ".png"))) << name << suffix;
     EXPECT_FALSE(app.selfTest.panel().window()->isVisible());
     EXPECT_FALSE(app.core.clipboardHistory.isOpen());
+    EXPECT_FALSE(app.placement.snapAssist.isShowing());
     // The clips the panel showed were the explorer's own: none stays in the history.
     for (const auto& clip : app.core.clipboardHistory.items())
         EXPECT_NE(clip, "Meeting at 3");
