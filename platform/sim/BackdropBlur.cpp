@@ -36,7 +36,8 @@ void backdropBoxPass(uint32_t* first, int count, int stride, int radius, const s
             uint32_t(q[blueRed & 0xFFFF]) | uint32_t(q[greenAlpha & 0xFFFF]) << 8 |
             uint32_t(q[blueRed >> 16]) << 16 | uint32_t(q[greenAlpha >> 16]) << 24;
         const uint32_t leaving = at(i - radius), entering = at(i + radius + 1);
-        // Added before taken away, so that no half of a word ever borrows from the other.
+        // Each half of a word ends within its 16 bits, so the word holds both sums exactly,
+        // whatever carries pass between the halves on the way.
         blueRed = blueRed + (entering & 0x00FF00FFu) - (leaving & 0x00FF00FFu);
         greenAlpha = greenAlpha + ((entering >> 8) & 0x00FF00FFu) - ((leaving >> 8) & 0x00FF00FFu);
     }
