@@ -10,30 +10,36 @@ namespace mac::sim::BackdropBlur {
 
 namespace {
 
+typedef uint32_t BackdropQuad __attribute__((vector_size(16)));
+
 // One pass of a box blur of `radius` over a row or column of premultiplied ARGB pixels, with
-// the edge pixels repeated beyond the ends. `stride` steps from one pixel to the next.
-void backdropBoxPass(uint32_t* first, int count, int stride, int radius, std::vector<uint32_t>& scratch) {
+// the edge pixels repeated beyond the ends. `stride` steps from one pixel to the next. The sums
+// run two channels to a word (each at most (2 × radius + 1) × 255, within 16 bits), and
+// `quotient` holds each sum divided by the window, rounded.
+void backdropBoxPass(uint32_t* first, int count, int stride, int radius, const std::vector<uint8_t>& quotient,
+                     std::vector<uint32_t>& scratch) {
     if (count <= 1 || radius <= 0)
         return;
     scratch.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         scratch[static_cast<size_t>(i)] = first[static_cast<ptrdiff_t>(i) * stride];
     auto at = [&](int i) { return scratch[static_cast<size_t>(std::clamp(i, 0, count - 1))]; };
-    const int window = 2 * radius + 1;
-    uint32_t sum[4] = {0, 0, 0, 0};
+    uint32_t blueRed = 0, greenAlpha = 0;
     for (int i = -radius; i <= radius; ++i) {
         const uint32_t p = at(i);
-        for (int c = 0; c < 4; ++c)
-            sum[c] += (p >> (8 * c)) & 0xFF;
+        blueRed += p & 0x00FF00FFu;
+        greenAlpha += (p >> 8) & 0x00FF00FFu;
     }
+    const uint8_t* q = quotient.data();
     for (int i = 0; i < count; ++i) {
-        uint32_t out = 0;
-        for (int c = 0; c < 4; ++c)
-            out |= ((sum[c] + window / 2) / window) << (8 * c);
-        first[static_cast<ptrdiff_t>(i) * stride] = out;
+        first[static_cast<ptrdiff_t>(i) * stride] =
+            uint32_t(q[blueRed & 0xFFFF]) | uint32_t(q[greenAlpha & 0xFFFF]) << 8 |
+            uint32_t(q[blueRed >> 16]) << 16 | uint32_t(q[greenAlpha >> 16]) << 24;
         const uint32_t leaving = at(i - radius), entering = at(i + radius + 1);
-        for (int c = 0; c < 4; ++c)
-            sum[c] += ((entering >> (8 * c)) & 0xFF) - ((leaving >> (8 * c)) & 0xFF);
+        // Each half of a word ends within its 16 bits, so the word holds both sums exactly,
+        // whatever carries pass between the halves on the way.
+        blueRed = blueRed + (entering & 0x00FF00FFu) - (leaving & 0x00FF00FFu);
+        greenAlpha = greenAlpha + ((entering >> 8) & 0x00FF00FFu) - ((leaving >> 8) & 0x00FF00FFu);
     }
 }
 
@@ -67,7 +73,20 @@ cairo_surface_t* blurredCopy(cairo_surface_t* image, int x, int y, int width, in
                 reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(row) * sourceStride) + x;
             uint32_t* br = blueRed.data();
             uint32_t* ga = greenAlpha.data();
-            for (int col = 0; col < width; ++col) {
+            // Four pixels at a time, then the rest one by one.
+            const BackdropQuad mask{0x00FF00FFu, 0x00FF00FFu, 0x00FF00FFu, 0x00FF00FFu};
+            int col = 0;
+            for (; col + 4 <= width; col += 4) {
+                BackdropQuad pixels, sumBR, sumGA;
+                std::memcpy(&pixels, line + col, sizeof pixels);
+                std::memcpy(&sumBR, br + col, sizeof sumBR);
+                std::memcpy(&sumGA, ga + col, sizeof sumGA);
+                sumBR += pixels & mask;
+                sumGA += (pixels >> 8) & mask;
+                std::memcpy(br + col, &sumBR, sizeof sumBR);
+                std::memcpy(ga + col, &sumGA, sizeof sumGA);
+            }
+            for (; col < width; ++col) {
                 br[col] += line[col] & 0x00FF00FFu;
                 ga[col] += (line[col] >> 8) & 0x00FF00FFu;
             }
@@ -87,16 +106,22 @@ cairo_surface_t* blurredCopy(cairo_surface_t* image, int x, int y, int width, in
             out[static_cast<ptrdiff_t>(sy) * outStride + sx] = p;
         }
     }
-    // Three box passes each way come close to a Gaussian of the reach.
-    const int box = std::max(1, static_cast<int>(std::lround(reach / (2.0 * step))));
+    // Three box passes each way come close to a Gaussian of the reach. A box of at most 128
+    // keeps its sums within 16 bits.
+    const int box = std::clamp(static_cast<int>(std::lround(reach / (2.0 * step))), 1, 128);
     uint32_t* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(small));
     const int stride = cairo_image_surface_get_stride(small) / 4;
     std::vector<uint32_t> scratch;
+    const int window = 2 * box + 1;
+    std::vector<uint8_t> quotient(static_cast<size_t>(window) * 255 + 1);
+    for (size_t sum = 0; sum < quotient.size(); ++sum)
+        quotient[sum] =
+            static_cast<uint8_t>((sum + static_cast<size_t>(window) / 2) / static_cast<size_t>(window));
     for (int pass = 0; pass < 3; ++pass) {
         for (int row = 0; row < sh; ++row)
-            backdropBoxPass(data + static_cast<ptrdiff_t>(row) * stride, sw, 1, box, scratch);
+            backdropBoxPass(data + static_cast<ptrdiff_t>(row) * stride, sw, 1, box, quotient, scratch);
         for (int col = 0; col < sw; ++col)
-            backdropBoxPass(data + col, sh, stride, box, scratch);
+            backdropBoxPass(data + col, sh, stride, box, quotient, scratch);
     }
     cairo_surface_mark_dirty(small);
     // A border of one pixel repeating the edges, so that scaling it up never samples outside it:
