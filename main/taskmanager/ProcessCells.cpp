@@ -26,13 +26,14 @@ NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
     auto stack = mac::StackView::make(mac::LayoutAxis::horizontal, {icon, name});
     stack->setSpacing(7);
     if (group.exited) {
-        // An ended process that its parent has not collected yet: greyed, and said so.
-        name->setTextColor(mac::Color::tertiaryLabel());
-        icon->setAlphaValue(0.5);
+        // An ended process that its parent has not collected yet: the whole cell dimmed, as
+        // content that can no longer be acted on is, and said so.
+        name->setTextColor(mac::Color::secondaryLabel());
         auto flag = mac::TextField::label("Exited");
         flag->setFont(fonts.ui(11, mac::FontWeight::medium));
-        flag->setTextColor(mac::Color::tertiaryLabel());
+        flag->setTextColor(mac::Color::secondaryLabel());
         stack->addArrangedSubview(flag);
+        stack->setAlphaValue(0.6);
     } else if (group.notResponding) {
         auto flag = mac::TextField::label("Not responding");
         flag->setFont(fonts.ui(11, mac::FontWeight::medium));
