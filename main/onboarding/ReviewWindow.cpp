@@ -98,6 +98,8 @@ void ReviewWindow::updateStars() {
             picture.setSize({22, 22});
         starButtons_[i]->setImage(picture);
         starButtons_[i]->setContentTintColor(filled ? filledStarColour() : mac::Color::label());
+        // The stars are one choice: the chosen one reads as selected, as a radio button would.
+        starButtons_[i]->setAccessibilityValue(int(i) + 1 == rating_ ? "selected" : "");
         starButtons_[i]->setNeedsDisplay();
     }
     ratingWord_->setStringValue(ratingWord(rating_));
@@ -160,6 +162,7 @@ std::shared_ptr<mac::View> ReviewWindow::formView() {
         star->setImagePosition(mac::ImagePosition::imageOnly);
         const std::string label = std::to_string(n) + " star" + (n == 1 ? "" : "s");
         star->setAccessibilityLabel(label);
+        star->setAccessibilityRole(mac::Role::radioButton);
         star->setToolTip(label);
         starButtons_.push_back(star);
         stars->addArrangedSubview(star);

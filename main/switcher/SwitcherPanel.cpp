@@ -42,14 +42,18 @@ mac::Picture SwitcherPanel::iconFor(const mac::RunningApplication& app) {
     const std::string name = app.localizedName().value_or("?");
     const std::string initial = name.empty() ? "?" : name.substr(0, 1);
     return mac::Picture::drawn({64, 64}, [initial](mac::GraphicsContext& c, mac::Rect r) {
+        // Drawn at the size it is shown at: everything scales with it, so a small tile's
+        // letter is whole.
+        const double k = r.width() / 64;
         c.setFillColor(mac::Color(0.36, 0.42, 0.55, 1));
-        c.fillRoundedRect({r.minX() + 4, r.minY() + 4, r.width() - 8, r.height() - 8}, 14);
+        c.fillRoundedRect({r.minX() + 4 * k, r.minY() + 4 * k, r.width() - 8 * k, r.height() - 8 * k},
+                          14 * k);
         mac::TextAttributes attributes;
-        attributes.font = mac::Font::system(30, mac::FontWeight::semibold);
+        attributes.font = mac::Font::system(30 * k, mac::FontWeight::semibold);
         attributes.color = mac::Color::whiteColor();
         attributes.paragraph = mac::ParagraphStyle{mac::TextAlignment::center};
         mac::AttributedString text(initial, attributes);
-        c.drawText(text, {r.minX(), r.minY() + 14, r.width(), 36});
+        c.drawText(text, {r.minX(), r.minY() + 14 * k, r.width(), 36 * k});
     });
 }
 

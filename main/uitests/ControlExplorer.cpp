@@ -1,6 +1,8 @@
 #include "main/uitests/ControlExplorer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <set>
 #include <typeinfo>
 
 #include "main/selftest/DetailText.h"
@@ -37,6 +39,11 @@ std::optional<double> realNumber(const std::string& text) {
 mac::Button* stateButton(mac::Control& control) {
     auto* button = dynamic_cast<mac::Button*>(&control);
     return button && button->showsState() ? button : nullptr;
+}
+
+bool hasRoleOfChoice(const mac::View& view) {
+    const std::string role = view.accessibilityRole();
+    return role == mac::Role::radioButton || role == mac::Role::checkBox;
 }
 
 }  // namespace
@@ -194,10 +201,14 @@ namespace cv {
 std::vector<mac::View*> ControlExplorer::roleControls(mac::Window& window) {
     std::vector<mac::View*> out;
     for (mac::View* view : WindowChecks::allViews(window.contentView())) {
-        if (dynamic_cast<mac::Control*>(view) || view->isHiddenOrHasHiddenAncestor())
+        if (view->isHiddenOrHasHiddenAncestor())
             continue;
-        const std::string role = view->accessibilityRole();
-        if (role == mac::Role::radioButton || role == mac::Role::checkBox)
+        // Check boxes and radio buttons of the toolkit are set like any other control; a button
+        // that only takes the role (a star) is pressed like a card.
+        if (auto* control = dynamic_cast<mac::Control*>(view);
+            control && (stateButton(*control) || !control->isEnabled()))
+            continue;
+        if (hasRoleOfChoice(*view))
             out.push_back(view);
     }
     return out;
@@ -208,7 +219,7 @@ std::vector<std::string> ControlExplorer::actionButtons(mac::Window& window) {
     for (mac::View* view : WindowChecks::allViews(window.contentView())) {
         auto* button = dynamic_cast<mac::Button*>(view);
         if (!button || !button->isEnabled() || button->isHiddenOrHasHiddenAncestor() ||
-            !button->hasAction() || stateButton(*button))
+            !button->hasAction() || stateButton(*button) || hasRoleOfChoice(*button))
             continue;
         const std::string name = WindowChecks::label(*button);
         if (!name.empty())
@@ -221,11 +232,18 @@ MainTask ControlExplorer::pressRoleControls(mac::Window& window, std::string pag
                                             std::function<mac::Window*()> current) {
     auto keep = window.shared_from_this();
     int tried = 0;
+    // Every card seen on the page, and those pressed: a card left unpressed is reported.
+    std::vector<std::string> seen;
+    std::set<std::string> pressed;
     for (int index = 0; index < maxControls; ++index) {
         mac::Window* now = current();
         if (!now || !now->isVisible())
             break;
         auto views = roleControls(*now);
+        for (mac::View* view : views)
+            if (const std::string name = WindowChecks::label(*view);
+                std::find(seen.begin(), seen.end(), name) == seen.end())
+                seen.push_back(name);
         if (index >= static_cast<int>(views.size()))
             break;
         mac::View* card = views[index];
@@ -238,7 +256,9 @@ MainTask ControlExplorer::pressRoleControls(mac::Window& window, std::string pag
                 chosen = static_cast<int>(i);
         const std::string name = WindowChecks::label(*card);
         run_.step = page + " › " + name;
-        card->accessibilityPerformPress();
+        if (!card->accessibilityPerformPress())
+            continue;
+        pressed.insert(name);
         ++tried;
         co_await sleepFor(0.3);
         if (mac::Window* after = current())
@@ -261,6 +281,9 @@ MainTask ControlExplorer::pressRoleControls(mac::Window& window, std::string pag
         }
         co_await sleepFor(0.3);
     }
+    for (const auto& name : seen)
+        if (!pressed.count(name))
+            run_.log.fail(page, "card never pressed: \"" + name + "\"");
     std::string alone;
     if (mac::Window* now = current())
         for (const auto& name : actionButtons(*now))

@@ -48,13 +48,15 @@ class ControlExplorer {
     MainTask exploreControls(mac::Window& window, std::string page, std::function<mac::Window*()> current,
                              std::function<void()> reopen);
 
-    // Views with a radio-button or check-box role that are no control of their own (cards),
-    // visible, in view order.
+    // Views with a radio-button or check-box role that are not set as a toolkit control is
+    // (cards, and buttons taking the role such as stars), visible and enabled, in view order.
     static std::vector<mac::View*> roleControls(mac::Window& window);
     // The buttons that act (send, open, close) rather than hold a value: never pressed.
     static std::vector<std::string> actionButtons(mac::Window& window);
     // Presses every card once, checks the page, and presses back the one that was chosen (a
-    // check box again); ends with a line naming the action buttons left alone.
+    // check box again); fails each card seen but never pressed (one that does not answer a
+    // press, or one the page dropped before its turn); ends with a line naming the action
+    // buttons left alone.
     MainTask pressRoleControls(mac::Window& window, std::string page, std::function<mac::Window*()> current);
 
   private:

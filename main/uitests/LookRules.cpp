@@ -13,6 +13,8 @@
 #include "main/uitests/WindowChecks.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/ScrollView.h"
@@ -25,6 +27,12 @@ namespace {
 std::string lookRatioText(double ratio) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.1f:1", ratio);
+    return buffer;
+}
+
+std::string lookPointsText(double points) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.0f", points);
     return buffer;
 }
 
@@ -55,12 +63,6 @@ mac::Rect lookInkBox(const mac::Bitmap& picture) {
     if (x1 < 0)
         return {};
     return {double(x0), double(y0), double(x1 - x0 + 1), double(y1 - y0 + 1)};
-}
-
-// A box of a view's picture at scale 2 in the view's own coordinates.
-mac::Rect lookPixelsToView(const mac::Rect& pixels, const mac::View& view, double height) {
-    const double y = view.isFlipped() ? pixels.minY() / 2 : height - pixels.maxY() / 2;
-    return {pixels.minX() / 2, y, pixels.width() / 2, pixels.height() / 2};
 }
 
 // Whether a view draws something a person sees in its frame.
@@ -127,50 +129,66 @@ bool lookTruncates(mac::LineBreakMode mode) {
            mode == mac::LineBreakMode::byTruncatingMiddle;
 }
 
-// The label's text drawn as the label draws it, in a copy of the label: with room for all of
-// it when `whole`, else at the label's own size (with its "…" when it shortens). Its ink, in
-// window coordinates.
+// Draws a label's text where and as the label draws it, in opaque black, without the label's
+// clip: its own view, with a margin of `lookInkMargin` round the label's place.
+constexpr double lookInkMargin = 24;
+
+class LookTextInk : public mac::View {
+  public:
+    LookTextInk(mac::AttributedString text, mac::Rect rect, mac::TextDrawOptions options)
+        : text_(std::move(text)), rect_(rect), options_(options) {
+        setFlipped(true);
+    }
+    void draw(mac::GraphicsContext& context, const mac::Rect&) override {
+        context.drawText(text_, rect_, options_);
+    }
+
+  private:
+    mac::AttributedString text_;
+    mac::Rect rect_;
+    mac::TextDrawOptions options_;
+};
+
+// The ink of a label's text, window coordinates: drawn by the label's own rectangle and
+// options (so its alignment and origin hold) but unclipped; with every line when `whole`,
+// else as many lines as the label shows (with its "…" when it shortens).
 mac::Rect lookInk(mac::TextField& field, bool whole) {
     const mac::Rect b = field.bounds();
-    auto copy = mac::TextField::label("");
-    copy->setFont(field.font());
-    copy->setTextColor(field.textColor());
-    copy->setAttributedStringValue(field.attributedStringValue());
-    copy->setAlignment(field.alignment());
-    copy->setFlipped(field.isFlipped());
-    copy->setWraps(field.wraps());
-    copy->setMaximumNumberOfLines(field.maximumNumberOfLines());
-    copy->setLineBreakMode(field.lineBreakMode());
-    const mac::AttributedString text =
-        field.attributedStringValue().withDefaults(field.font(), field.textColor());
-    mac::Size size = b.size;
-    if (whole && field.wraps()) {
-        copy->setMaximumNumberOfLines(0);
-        copy->setLineBreakMode(mac::LineBreakMode::byWordWrapping);
-        size.height = std::max(
-            b.height(),
-            text.layout(std::max(1.0, b.width() - 4), mac::LineBreakMode::byWordWrapping).size.height + 20);
-    } else if (whole) {
-        copy->setLineBreakMode(mac::LineBreakMode::byClipping);
-        // Wider only when the text needs it, so the text sits where the label puts it.
-        if (text.size().width + 4 > b.width())
-            size.width = text.size().width + 40;
-        size.height = std::max(b.height(), text.size().height + 4);
+    const mac::Rect title = field.titleRect();
+    mac::TextDrawOptions options = field.titleDrawOptions();
+    options.clipsToRect = false;
+    if (whole && field.wraps())
+        options.maximumLines = 0;
+    // The text as the label draws it, every run in opaque black so faint text shows its ink.
+    mac::AttributedString text;
+    const mac::AttributedString drawn = field.attributedStringValue();
+    for (auto run : drawn.runs()) {
+        run.attributes.color = mac::Color::black();
+        text.append(run.text, run.attributes);
     }
-    // Where a larger copy sits against the label: by the label's alignment, tops together.
-    double dx = 0;
-    if (field.alignment() == mac::TextAlignment::center)
-        dx = (b.width() - size.width) / 2;
-    else if (field.alignment() == mac::TextAlignment::right)
-        dx = b.width() - size.width;
-    const double dy = field.isFlipped() ? 0 : b.height() - size.height;
-    const mac::Rect inkPixels = lookInkBox(mac::renderViewClear(*copy, size, 2));
-    if (inkPixels.isEmpty())
+    // Room for what the label would draw past its edges: to the right for one clipped line,
+    // below for more lines.
+    const mac::Size natural = drawn.size();
+    double height = std::max(b.height(), natural.height);
+    if (options.maximumLines != 1)
+        height = std::max(
+            height, drawn.layout(std::max(1.0, title.width()), options.lineBreakMode, options.maximumLines)
+                        .size.height);
+    const mac::Size size{b.width() + natural.width + 2 * lookInkMargin, height + 2 * lookInkMargin + 8};
+    // The title's place measured from the label's top left, as the drawing runs downwards.
+    const double titleTop = field.isFlipped() ? title.minY() - b.minY() : b.maxY() - title.maxY();
+    const mac::Rect place{lookInkMargin + title.minX() - b.minX(), lookInkMargin + titleTop, title.width(),
+                          title.height()};
+    LookTextInk ink(text, place, options);
+    const mac::Rect pixels = lookInkBox(mac::renderViewClear(ink, size, 2));
+    if (pixels.isEmpty())
         return {};
-    mac::Rect ink = lookPixelsToView(inkPixels, *copy, size.height);
-    ink.origin.x += b.minX() + dx;
-    ink.origin.y += b.minY() + dy;
-    return field.convertTo(ink, nullptr);
+    // Back to the label's coordinates, then the window's.
+    const double x = b.minX() + pixels.minX() / 2 - lookInkMargin;
+    const double fromTop = pixels.minY() / 2 - lookInkMargin;
+    const double h = pixels.height() / 2;
+    const double y = field.isFlipped() ? b.minY() + fromTop : b.maxY() - fromTop - h;
+    return field.convertTo(mac::Rect{x, y, pixels.width() / 2, h}, nullptr);
 }
 
 // A row, tile or card by its first text, else as the explorer names any view.
@@ -190,6 +208,49 @@ bool lookIsWordmark(const mac::TextField& field) {
         if (run.attributes.color && lookSameColour(run.attributes.color->resolved(), blue))
             return true;
     return false;
+}
+
+// The pixels of `area` (pixels, top-left origin) that differ from its commonest colour, laid
+// over white: their bounding box, empty when there are none.
+mac::Rect lookInkAgainstBackground(const mac::Bitmap& picture, const mac::Rect& area) {
+    const int x0 = std::max(0, int(std::floor(area.minX())));
+    const int y0 = std::max(0, int(std::floor(area.minY())));
+    const int x1 = std::min(picture.width(), int(std::ceil(area.maxX())));
+    const int y1 = std::min(picture.height(), int(std::ceil(area.maxY())));
+    auto over = [&](int x, int y) {
+        const mac::RGBA p = picture.pixel(x, y);
+        return mac::RGBA{p.r * p.a + 1 - p.a, p.g * p.a + 1 - p.a, p.b * p.a + 1 - p.a, 1};
+    };
+    std::map<uint32_t, int> counts;
+    auto key = [](const mac::RGBA& c) {
+        return uint32_t(std::lround(c.r * 255)) << 16 | uint32_t(std::lround(c.g * 255)) << 8 |
+               uint32_t(std::lround(c.b * 255));
+    };
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            ++counts[key(over(x, y))];
+    if (counts.empty())
+        return {};
+    const uint32_t common = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                return a.second < b.second;
+                            })->first;
+    int inkX0 = x1, inkY0 = y1, inkX1 = -1, inkY1 = -1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t c = key(over(x, y));
+            const int dr = std::abs(int(c >> 16 & 0xff) - int(common >> 16 & 0xff));
+            const int dg = std::abs(int(c >> 8 & 0xff) - int(common >> 8 & 0xff));
+            const int db = std::abs(int(c & 0xff) - int(common & 0xff));
+            if (std::max({dr, dg, db}) > 24) {
+                inkX0 = std::min(inkX0, x);
+                inkY0 = std::min(inkY0, y);
+                inkX1 = std::max(inkX1, x);
+                inkY1 = std::max(inkY1, y);
+            }
+        }
+    if (inkX1 < 0)
+        return {};
+    return {double(inkX0), double(inkY0), double(inkX1 - inkX0 + 1), double(inkY1 - inkY0 + 1)};
 }
 
 }  // namespace
@@ -279,7 +340,49 @@ void LookRules::check(mac::Window& window, const std::string& page) {
         return;
     textRules(window, picture, page);
     glyphRules(window, picture, page);
+    menuRules(window, picture, page);
     siblingRules(window, page);
+}
+
+void LookRules::menuRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page) {
+    const double scale = 2;
+    for (mac::View* view : WindowChecks::allViews(window.contentView())) {
+        if (view->accessibilityRole() != "AXMenuItem" || !view->isAccessibilityElement() ||
+            view->isHiddenOrHasHiddenAncestor())
+            continue;
+        const std::string name = WindowChecks::shortened(view->accessibilityLabel(), 60);
+        const mac::Rect row = lookInWindow(*view);
+        // Within the row less its outer point, where a window's own edge may be drawn.
+        const mac::Rect area = pixelRect(row, window, scale);
+        const mac::Rect ink = lookInkAgainstBackground(
+            picture, {area.minX() + scale, area.minY(), area.width() - 2 * scale, area.height()});
+        if (ink.isEmpty())
+            continue;
+        // Icons, marks and titles sit inside the row's selection highlight, which is inset from
+        // the menu's edges.
+        const double left = (ink.minX() - area.minX()) / scale, right = (area.maxX() - ink.maxX()) / scale;
+        if (left < menuHighlightInset - 0.5 || right < menuHighlightInset - 0.5) {
+            log_.fail(page, "menu item draws past its highlight: \"" + name + "\" (" + lookPointsText(left) +
+                                " and " + lookPointsText(right) + " points from the edges)");
+            continue;
+        }
+        // The title ends the row's ink; the part of the ink its width takes is measured. A
+        // disabled item (a heading) is exempt.
+        if (!view->isAccessibilityEnabled() || name.empty())
+            continue;
+        const double titleWidth = mac::AttributedString(view->accessibilityLabel(),
+                                                        {mac::Font::system(mac::Font::systemFontSize())})
+                                      .size()
+                                      .width *
+                                  scale;
+        const mac::Rect title{std::max(ink.minX(), ink.maxX() - titleWidth), area.minY(),
+                              std::min(ink.width(), titleWidth), area.height()};
+        const double ratio =
+            std::min(inkContrast(picture, title, {1, 1, 1, 1}), inkContrast(picture, title, {0, 0, 0, 1}));
+        if (ratio + 0.05 < 4.5)
+            log_.fail(page, "menu item hard to read at " + lookRatioText(ratio) + " (needs 4.5:1): \"" +
+                                name + "\"");
+    }
 }
 
 void LookRules::textRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page) {
@@ -370,9 +473,8 @@ void LookRules::textRules(mac::Window& window, const mac::Bitmap& picture, const
         const bool mixed = styled.runs().size() > 1;
         const double needed = large || secondary || heading || mixed ? 3 : 4.5;
         const double ratio = contrastOn(window, picture, inView);
-        // No ink at all where the text should be: the label draws it elsewhere than its copy (a
-        // live list's row that moved on, a label placed by its own alignment rules), so this
-        // measure says nothing.
+        // No ink at all where the text is drawn: a live list's row that moved on since the
+        // picture, so this measure says nothing.
         if (ratio < 1.05)
             continue;
         if (ratio + 0.05 < needed && reported.insert("contrast " + text).second)

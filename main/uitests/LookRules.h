@@ -21,9 +21,14 @@ class ExplorerLog;
 //   pixels behind them; a translucent window over a white and over a black desktop. Dimmed and
 //   disabled text, placeholders and the wordmark are exempt;
 // - sibling rows, tiles and cards never cover each other's content, and tiles side by side
-//   share one height.
+//   share one height;
+// - the rows of a menu keep their icons, marks and titles inside the selection highlight, which
+//   the platform insets `menuHighlightInset` points from the menu's edges, and their titles
+//   reach 4.5:1.
 class LookRules {
   public:
+    static constexpr double menuHighlightInset = 5;
+
     explicit LookRules(ExplorerLog& log) : log_(log) {}
 
     // Every rule on the window; each finding is a "FAIL  " line under `page`.
@@ -43,6 +48,7 @@ class LookRules {
   private:
     void textRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page);
     void glyphRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page);
+    void menuRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page);
     void siblingRules(mac::Window& window, const std::string& page);
     double contrastOn(const mac::Window& window, const mac::Bitmap& picture, const mac::Rect& inWindow) const;
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <set>
 
+#include "main/finder/NewItem.h"
 #include "main/placement/DragSnap.h"
 #include "main/placement/SnapAssist.h"
 #include "main/selftest/DetailText.h"
@@ -14,6 +15,7 @@
 #include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/TextField.h"
 
 namespace cv {
@@ -157,6 +159,7 @@ std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
         progress.record("FAIL", "Copy path");
     };
     auto closeProgress = [&progress] { progress.close(); };
+    NewItem& newItem = app_.newItem;
     return {
         {"Switcher",
          [&switcher]() -> mac::Window* {
@@ -195,6 +198,20 @@ std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
              return assist.panel();
          },
          [&assist] { assist.hide(); }},
+        {"New menu",
+         [&newItem]() -> mac::Window* {
+             // As ⌃⌥N in Finder opens it: for the front Finder window's folder, or the desktop.
+             newItem.showMenuForFinder();
+             for (const auto& window : mac::AppWindows::all())
+                 if (window->isVisible() && window->level() == mac::WindowLevel::popUpMenu &&
+                     window->title() == "New")
+                     return window.get();
+             return nullptr;
+         },
+         [] {
+             if (mac::Menu* menu = mac::Menu::openMenu())
+                 menu->cancelTracking();
+         }},
         {"Self-test panel › countdown",
          [&progress]() -> mac::Window* {
              progress.show(120, 20);

@@ -19,6 +19,8 @@ struct TextDrawOptions {
     LineBreakMode lineBreakMode = LineBreakMode::byWordWrapping;
     int maximumLines = 0;  // 0: as many as fit
     bool verticallyCentred = false;
+    // Off: the text is drawn whole past the rectangle's edges, laid out as within it.
+    bool clipsToRect = true;
 };
 
 // Where views and images draw. Coordinates are those of the view being drawn: y upwards from the

@@ -7,6 +7,7 @@
 
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextEditing.h"
 
 namespace mac {
@@ -94,6 +95,9 @@ class TextField : public Control {
     // True when the text does not fit the field's width: clipped or shortened with an ellipsis
     // on one line, or more lines than it can show.
     bool isTruncated() const;
+    // Where the cell draws its text within its bounds, and how it fits the text there.
+    Rect titleRect() const { return textRect(); }
+    TextDrawOptions titleDrawOptions() const;
 
     // Called after every change the user makes to the text.
     void setOnTextChange(std::function<void(TextField&)> f) { onTextChange_ = std::move(f); }

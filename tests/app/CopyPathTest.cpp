@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "main/core/keys/EventFlags.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
 #include "platform/FileLocations.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
@@ -159,6 +161,10 @@ TEST_F(CopyPathScene, TheNoteCanBeReadInBothAppearancesOverAWhiteAndABlackDeskto
             EXPECT_GE(test::inkContrast(picture, test::pixelRect(*label, *note()), desktop), 4.5) << where;
             EXPECT_GE(test::inkContrast(picture, test::pixelRect(*icon, *note()), desktop), 3) << where;
         }
+        // The whole note by the rules of look: nothing cut, readable over either desktop.
+        ExplorerLog look;
+        LookRules(look).check(*note(), "Copy-path note");
+        EXPECT_TRUE(look.lines().empty()) << ::testing::PrintToString(look.lines());
     }
     mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
 }

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
 #include "platform/Bookmark.h"
 #include "platform/Bundle.h"
 #include "platform/ChildProcess.h"
@@ -13,7 +15,9 @@
 #include "platform/sim/SimSound.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Rendering.h"
 #include "platform/ui/Window.h"
+#include "tests/support/PictureReference.h"
 
 using namespace newitem_test;
 
@@ -373,6 +377,33 @@ TEST_F(NewItemScene, TheShortcutOnTheDesktopClicksTheNewIcon) {
     EXPECT_EQ(finder->desktopIcons().selection(), std::vector<std::string>{"New Text Document.txt"});
     EXPECT_TRUE(finder->browserWindows().empty()) << "selected on the desktop, not in a window";
     EXPECT_EQ(uses, 1);
+}
+
+// The menu as drawn, in light and dark: icons in their column inside the highlight, titles
+// readable, and the picture as its reviewed reference shows it.
+TEST_F(NewItemScene, TheShortcutsMenuKeepsTheRulesOfLookInLightAndDark) {
+    finder->openFolder(work);
+    scene.settle();
+    for (auto [appearance, suffix] :
+         {std::pair{mac::Appearance::aqua, "-light"}, std::pair{mac::Appearance::darkAqua, "-dark"}}) {
+        mac::AppearanceCenter::setSystem(appearance);
+        newItem->showMenuForFinder();
+        mac::Menu* menu = mac::Menu::openMenu();
+        ASSERT_NE(menu, nullptr) << suffix;
+        mac::Window* shown = nullptr;
+        for (const auto& window : mac::AppWindows::all())
+            if (window->isVisible() && window->level() == mac::WindowLevel::popUpMenu &&
+                window->title() == "New")
+                shown = window.get();
+        ASSERT_NE(shown, nullptr) << suffix;
+        cv::ExplorerLog look;
+        cv::LookRules(look).check(*shown, "New menu");
+        EXPECT_TRUE(look.lines().empty()) << suffix << ": " << ::testing::PrintToString(look.lines());
+        EXPECT_TRUE(
+            cv::test::matchesReference(mac::renderWindow(*shown, 2), std::string("new-menu") + suffix));
+        menu->cancelTracking();
+    }
+    mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
 }
 
 TEST_F(NewItemScene, TheShortcutOpensBesideTheFrontWindowWhenThePointerIsElsewhere) {

@@ -9,6 +9,8 @@
 #include "main/core/keys/EventFlags.h"
 #include "main/core/shortcuts/ShortcutField.h"
 #include "main/core/shortcuts/Shortcuts.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/sim/ui/ModalScript.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/AppScene.h"
 #include "tests/support/Modifiers.h"
+#include "tests/support/PictureReference.h"
 
 namespace cv {
 namespace {
@@ -227,6 +230,8 @@ TEST_F(ClipboardPanelTest, RowsShowEveryLineOrMarkTheCut) {
                 EXPECT_EQ(label.stringValue(), row.label);
             }
             EXPECT_EQ(label.isTruncated(), row.cut) << label.stringValue();
+            EXPECT_EQ(label.toolTip(), row.cut ? label.stringValue() : "")
+                << "the whole label in the tool tip when cut";
             if (row.cut) {
                 // The row's two lines end with "…"; the label holds the lines after them.
                 EXPECT_TRUE(label.wraps());
@@ -238,6 +243,12 @@ TEST_F(ClipboardPanelTest, RowsShowEveryLineOrMarkTheCut) {
         EXPECT_TRUE(mac::writeWindowPNG(
             *history().panel(),
             picture(dark ? "clipboard-rows-dark.png" : "clipboard-rows-light.png").string()));
+        // By the rules of look, and as its reviewed reference shows it.
+        ExplorerLog look;
+        LookRules(look).check(*history().panel(), "Clipboard history");
+        EXPECT_TRUE(look.lines().empty()) << ::testing::PrintToString(look.lines());
+        EXPECT_TRUE(test::matchesReference(mac::renderWindow(*history().panel(), 2),
+                                           dark ? "clipboard-history-dark" : "clipboard-history-light"));
         scene->press(mac::KeyCode::escape);
         scene->settle();
     }

@@ -12,6 +12,8 @@
 #include "main/onboarding/Updater.h"
 #include "main/onboarding/WhatsNewController.h"
 #include "main/selftest/SelfTestHooks.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
@@ -26,6 +28,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "tests/onboarding/UpdateScene.h"
+#include "tests/support/PictureReference.h"
 
 namespace cv {
 namespace {
@@ -188,7 +191,8 @@ TEST_F(OnboardingWindowsTest, TheUpdatedWindowScrollsManyNotesAndClosesWithRetur
     }
 }
 
-// Pictures of every window in light and dark, for a person to look at.
+// Pictures of every window in light and dark, for a person to look at; each checked by the
+// rules of look, and What's New compared with its reviewed reference.
 TEST_F(OnboardingWindowsTest, PicturesOfEveryWindowInLightAndDark) {
     auto& app = launch();
     for (auto appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
@@ -198,6 +202,13 @@ TEST_F(OnboardingWindowsTest, PicturesOfEveryWindowInLightAndDark) {
             ASSERT_NE(window, nullptr) << name;
             window->layoutIfNeeded();
             EXPECT_TRUE(mac::writeWindowPNG(*window, (output() / (name + suffix)).string())) << name;
+            ExplorerLog look;
+            LookRules(look).check(*window, name);
+            EXPECT_TRUE(look.lines().empty())
+                << name << suffix << ": " << ::testing::PrintToString(look.lines());
+            if (name == "whatsnew")
+                EXPECT_TRUE(test::matchesReference(mac::renderWindow(*window, 2),
+                                                   "whats-new" + suffix.substr(0, suffix.size() - 4)));
         };
         app.whatsNew.show();
         write(app.whatsNew.window(), "whatsnew");

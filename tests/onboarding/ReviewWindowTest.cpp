@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "main/onboarding/ReviewPrompt.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
 #include "platform/sim/SimNetwork.h"
@@ -15,6 +17,7 @@
 #include "tests/onboarding/ReviewAppScene.h"
 #include "tests/onboarding/SiteErrorTexts.h"
 #include "tests/support/InkContrast.h"
+#include "tests/support/PictureReference.h"
 
 namespace cv {
 namespace {
@@ -233,6 +236,12 @@ TEST_F(ReviewWindowTest, EveryStarCanBeSeen) {
         for (size_t i = 0; i < app.review.starButtons().size(); ++i)
             EXPECT_GE(test::inkContrast(picture, test::pixelRect(*app.review.starButtons()[i], window)), 3)
                 << "star " << i + 1 << (appearance == mac::Appearance::aqua ? " in light" : " in dark");
+        // The whole form by the rules of look, and as its reviewed reference shows it.
+        const std::string suffix = appearance == mac::Appearance::aqua ? "-light" : "-dark";
+        ExplorerLog look;
+        LookRules(look).check(window, "Review form");
+        EXPECT_TRUE(look.lines().empty()) << suffix << ": " << ::testing::PrintToString(look.lines());
+        EXPECT_TRUE(test::matchesReference(picture, "review-form" + suffix));
         window.close();
     }
     mac::AppearanceCenter::setSystem(mac::Appearance::aqua);

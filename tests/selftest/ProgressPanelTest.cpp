@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "main/selftest/SelfTestDriver.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
 #include "platform/Screens.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/TextField.h"
 #include "tests/app/AppScene.h"
+#include "tests/support/PictureReference.h"
 
 namespace cv::test {
 namespace {
@@ -153,6 +157,19 @@ TEST_F(ProgressPanelTest, InstructionsWrapAndThePanelGrowsNeverCuttingThem) {
         EXPECT_EQ(window->frame().minY(), visible.minY() + 20) << row.state;
         EXPECT_EQ(window->frame().maxX(), visible.maxX() - 20) << row.state;
         picture(row.state);
+        // By the rules of look, and as its reviewed reference shows it, in light and dark.
+        for (auto [appearance, suffix] :
+             {std::pair{mac::Appearance::aqua, "-light"}, std::pair{mac::Appearance::darkAqua, "-dark"}}) {
+            mac::AppearanceCenter::setSystem(appearance);
+            window->layoutIfNeeded();
+            ExplorerLog look;
+            LookRules(look).check(*window, row.state);
+            EXPECT_TRUE(look.lines().empty())
+                << row.state << suffix << ": " << ::testing::PrintToString(look.lines());
+            EXPECT_TRUE(matchesReference(mac::renderWindow(*window, 2),
+                                         std::string("self-test-panel-") + row.state + suffix));
+        }
+        mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
     }
 }
 

@@ -13,6 +13,8 @@
 #include "main/placement/PinnedWindow.h"
 #include "main/settings/FoldRow.h"
 #include "main/settings/KeyBadge.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
 #include "platform/Accessibility.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/Separator.h"
 #include "tests/settings/SettingsScene.h"
 #include "tests/support/InkContrast.h"
+#include "tests/support/PictureReference.h"
 
 namespace cv {
 namespace {
@@ -180,7 +183,13 @@ TEST_F(FixCardsTest, DividersAreInsetWithNoGapAndInfoButtonsCanBeSeen) {
             }
             if (top == 300) {
                 EXPECT_TRUE(picture.writePNG((output() / ("windows-folds-" + where + ".png")).string()));
+                EXPECT_TRUE(test::matchesReference(picture, "settings-page-windows-folds-" + where));
             }
+            // Each screenful by the rules of look.
+            ExplorerLog look;
+            LookRules(look).check(window(), "Windows");
+            EXPECT_TRUE(look.lines().empty())
+                << where << " at " << top << ": " << ::testing::PrintToString(look.lines());
         }
         EXPECT_GT(dividers, 10) << where;
         EXPECT_GT(infoButtons, 5) << where;

@@ -1,8 +1,10 @@
 // Pictures of the settings window's own pages (General, My Usage, Software Update, Help and
-// Feedback) in light and in dark, for a person to look at; each also checked to be drawn, and
-// General compared with its reviewed reference.
+// Feedback) in light and in dark, for a person to look at; each checked to be drawn and by the
+// rules of look, and compared with their reviewed references.
 
 #include "main/core/fixes/Pause.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
 #include "platform/ui/Bitmap.h"
 #include "tests/settings/SettingsScene.h"
 #include "tests/support/PictureReference.h"
@@ -41,8 +43,11 @@ TEST_F(OwnPagesPictureTest, EachPageInLightAndDark) {
             const mac::Bitmap bitmap = mac::Bitmap::fromImage(image);
             const std::string name = std::string("page-") + p.name + (dark ? "-dark" : "-light");
             bitmap.writePNG((output() / (name + ".png")).string());
-            if (p.section == Section::general)
-                EXPECT_TRUE(test::matchesReference(bitmap, "settings-" + name));
+            EXPECT_TRUE(test::matchesReference(bitmap, "settings-" + name));
+            // Text whole or marked, readable, and no card over another.
+            ExplorerLog look;
+            LookRules(look).check(window(), name);
+            EXPECT_TRUE(look.lines().empty()) << ::testing::PrintToString(look.lines());
         }
     }
 }

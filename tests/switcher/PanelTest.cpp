@@ -19,6 +19,7 @@
 #include "platform/ui/VisualEffectView.h"
 #include "tests/support/InkContrast.h"
 #include "tests/support/Modifiers.h"
+#include "tests/support/PictureReference.h"
 #include "tests/switcher/SwitcherScene.h"
 
 namespace cv {
@@ -353,10 +354,13 @@ TEST_F(PanelTest, TheEnlargedTileLeavesEveryNeighbourAsItWasInARowAndInRows) {
                 for (const auto& t : tiles)
                     shot.parts.emplace_back(test::pixelRect(t->preview(), *panel.window()),
                                             test::pixelRect(t->nameLabel(), *panel.window()));
-                if (i == 0)
+                if (i == 0) {
                     shot.picture.writePNG(
                         (out() / ("panel-enlarged-" + std::to_string(opened) + "-" + suffix + ".png"))
                             .string());
+                    EXPECT_TRUE(test::matchesReference(
+                        shot.picture, std::string("switcher-") + (c.rows ? "rows-" : "row-") + suffix));
+                }
                 shots.push_back(std::move(shot));
                 scene->keyDown(mac::KeyCode::tab);
                 scene->keyUp(mac::KeyCode::tab);

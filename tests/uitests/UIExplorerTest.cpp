@@ -14,6 +14,7 @@
 #include "platform/sim/apps/FinderScripting.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Menu.h"
 #include "tests/app/AppScene.h"
 #include "tests/support/FileText.h"
 
@@ -76,6 +77,9 @@ class Explorer : public AppScene {
 TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
     AppDelegate& app = launch();
     userSettings();
+    // Finder, for the New menu the explorer opens as ⌃⌥N does.
+    auto& workspace = scene->desktop().workspace();
+    workspace.open(*workspace.installed(mac::sim::Finder::bundleID), {});
     // Three windows for the switcher's panel and Snap Assist's, one with a title too long for a
     // tile.
     for (int i = 0; i < 3; ++i) {
@@ -106,10 +110,11 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
     EXPECT_TRUE(lines[0].starts_with("Corvalen explorer, ")) << lines[0];
     EXPECT_TRUE(lines[1].starts_with("Screens: {{")) << lines[1];
     EXPECT_EQ(lines[lines.size() - 2], "Settings put back as they were.");
-    EXPECT_EQ(lines.back(), "DONE · 0 problem(s)") << ::testing::PrintToString(lines);
     std::string text;
     for (const auto& line : lines)
         text += line + "\n";
+    // The whole log on failure: a printed vector stops at its 32nd line.
+    EXPECT_EQ(lines.back(), "DONE · 0 problem(s)") << text;
     EXPECT_EQ(fileText(logFile()), text);
 
     // The cards are pressed and put back, on settings pages and table windows alike, and the
@@ -124,6 +129,10 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
         "\"Send\", \"Leave a Review…\"]");
     EXPECT_EQ(cards["INFO  Welcome › welcome"],
               "INFO  Welcome › welcome: 2 card(s) tried; action buttons left alone: [\"Get Started\"]");
+    // The review form's stars take the radio-button role: each is pressed, none is left alone.
+    EXPECT_TRUE(cards["INFO  Review form"].starts_with("INFO  Review form: 5 card(s) tried; "))
+        << cards["INFO  Review form"];
+    EXPECT_EQ(cards["INFO  Review form"].find("star"), std::string::npos) << cards["INFO  Review form"];
     EXPECT_TRUE(fs::exists(target / "keep.txt"));
     EXPECT_FALSE(fs::is_symlink(pictures()));
     // Every page and window in both appearances; the resize pictures in the first one only.
@@ -135,14 +144,15 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
     EXPECT_TRUE(fs::exists(pictures() / "taskmanager-settings-dark-smallest.png"));
     // The panels, opened and closed by the explorer itself; the self-test panel in every state.
     for (const char* name :
-         {"switcher", "copy-path-note", "clipboard-history", "snap-assist", "self-test-panel-countdown",
-          "self-test-panel-running", "self-test-panel-stopping", "self-test-panel-stopped",
-          "self-test-panel-finished-with-failures"})
+         {"switcher", "copy-path-note", "clipboard-history", "snap-assist", "new-menu",
+          "self-test-panel-countdown", "self-test-panel-running", "self-test-panel-stopping",
+          "self-test-panel-stopped", "self-test-panel-finished-with-failures"})
         for (const char* suffix : {"-light", "-dark"})
             EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + suffix + ".png"))) << name << suffix;
     EXPECT_FALSE(app.selfTest.panel().window()->isVisible());
     EXPECT_FALSE(app.core.clipboardHistory.isOpen());
     EXPECT_FALSE(app.placement.snapAssist.isShowing());
+    EXPECT_EQ(mac::Menu::openMenu(), nullptr);
     // The clips the panel showed were the explorer's own: none stays in the history.
     for (const auto& clip : app.core.clipboardHistory.items())
         EXPECT_NE(clip, "Meeting at 3");
@@ -153,6 +163,7 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
     EXPECT_EQ(fileText(domainFile()), domain);
     EXPECT_FALSE(app.core.selfTest.exploring);
     EXPECT_FALSE(fs::exists(ExplorerJournal::defaultFolder() / "Corvalen-explore-journal.json"));
+    mac::sim::FinderScripting::shared().reset();
 }
 
 TEST_F(Explorer, TheExplorerAndTheSelfTestNeverRunTogether) {

@@ -7,7 +7,9 @@
 
 #include "main/core/look/BrandFont.h"
 #include "main/settings/FoldRow.h"
+#include "main/uitests/ControlExplorer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
@@ -196,6 +198,27 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
             w.contentView()->addSubview(box);
         };
     };
+    // A label laid out at its own width (so its alignment holds), centred or right-aligned, in
+    // a container of the given width.
+    auto alignedInBox = [&](mac::TextAlignment alignment, double boxWidth) {
+        return [&, alignment, boxWidth](mac::Window& w) {
+            auto box = std::make_shared<mac::View>(mac::Rect{20, 40, boxWidth, 30});
+            auto text = label(longText, {0, 5, 560, 20});
+            text->setAlignment(alignment);
+            text->setLineBreakMode(mac::LineBreakMode::byTruncatingMiddle);
+            box->addSubview(text);
+            w.contentView()->addSubview(box);
+        };
+    };
+    auto alignedColoured = [&](mac::TextAlignment alignment, mac::Color colour) {
+        return [&, alignment, colour](mac::Window& w) {
+            auto text = label("Paused for 10 minutes", {20, 40, 560, 20});
+            text->setAlignment(alignment);
+            text->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
+            text->setTextColor(colour);
+            w.contentView()->addSubview(text);
+        };
+    };
     auto underButton = [&](double buttonX) {
         return [&, buttonX](mac::Window& w) {
             w.contentView()->addSubview(label("Keep the window above others", {20, 40, 300, 20}));
@@ -261,6 +284,13 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
     const Row rows[] = {
         {"text cut by an ancestor", inBox(200), "text cut off: \""},
         {"the ancestor wide enough", inBox(560), nullptr},
+        {"centred text cut by an ancestor", alignedInBox(mac::TextAlignment::center, 400),
+         "text cut off: \""},
+        {"centred text in a wide enough ancestor", alignedInBox(mac::TextAlignment::center, 560), nullptr},
+        {"right-aligned text cut by an ancestor", alignedInBox(mac::TextAlignment::right, 400),
+         "text cut off: \""},
+        {"right-aligned text in a wide enough ancestor", alignedInBox(mac::TextAlignment::right, 560),
+         nullptr},
         {"text under a button", underButton(200), "text under Remove: "},
         {"the button beside it", underButton(330), nullptr},
         {"a shortened hint with no tool tip", shortened(false),
@@ -268,6 +298,14 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
         {"the hint with its tool tip", shortened(true), nullptr},
         {"0.26-black text on the page", coloured(mac::Color(0, 0, 0, 0.26)), "text hard to read at "},
         {"label-coloured text", coloured(mac::Color::label()), nullptr},
+        {"0.26-black centred text", alignedColoured(mac::TextAlignment::center, mac::Color(0, 0, 0, 0.26)),
+         "text hard to read at "},
+        {"label-coloured centred text", alignedColoured(mac::TextAlignment::center, mac::Color::label()),
+         nullptr},
+        {"0.26-black right-aligned text",
+         alignedColoured(mac::TextAlignment::right, mac::Color(0, 0, 0, 0.26)), "text hard to read at "},
+        {"label-coloured right-aligned text", alignedColoured(mac::TextAlignment::right, mac::Color::label()),
+         nullptr},
         {"dimmed text is exempt",
          [&](mac::Window& w) {
              auto row = std::make_shared<mac::View>(mac::Rect{20, 40, 300, 30});
@@ -313,6 +351,153 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
         ASSERT_FALSE(found.empty()) << row.what;
         EXPECT_TRUE(found[0].starts_with("FAIL  w: " + std::string(row.expected)))
             << row.what << ": " << found[0];
+        w.close();
+    }
+}
+
+// A card that is chosen among its siblings when pressed, as the guide's answer cards are; or
+// one that does not answer a press at all.
+class ChecksChoiceCard : public mac::View {
+  public:
+    ChecksChoiceCard(const std::string& name, bool answers) : answers_(answers) {
+        setAccessibilityElement(true);
+        setAccessibilityRole(mac::Role::radioButton);
+        setAccessibilityLabel(name);
+    }
+    bool accessibilityPerformPress() override {
+        if (!answers_)
+            return false;
+        for (const auto& sibling : superview()->subviews())
+            sibling->setAccessibilityValue("");
+        setAccessibilityValue("selected");
+        return true;
+    }
+
+  private:
+    bool answers_;
+};
+
+// A row of an open menu as the platform draws it: an icon and a title.
+class ChecksMenuRow : public mac::View {
+  public:
+    ChecksMenuRow(double iconX, mac::Color titleColour)
+        : iconX_(iconX), titleColour_(std::move(titleColour)) {
+        setFlipped(true);
+        setAccessibilityElement(true);
+        setAccessibilityRole("AXMenuItem");
+        setAccessibilityLabel("Text Document");
+    }
+    void draw(mac::GraphicsContext& context, const mac::Rect&) override {
+        context.setFillColor(mac::Color(0.2, 0.4, 0.8, 1));
+        context.fillRect({iconX_, 3, 16, 16});
+        mac::TextDrawOptions options;
+        options.verticallyCentred = true;
+        context.drawText(mac::AttributedString("Text Document", {mac::Font::system(13), titleColour_}),
+                         {44, 0, 150, bounds().height()}, options);
+    }
+
+  private:
+    double iconX_;
+    mac::Color titleColour_;
+};
+
+TEST_F(Checks, MenuRowsKeepInsideTheirHighlightAndCanBeRead) {
+    struct Row {
+        const char* what;
+        double iconX;
+        mac::Color titleColour;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"an icon past the menu's left edge", 1, mac::Color::label(), "menu item draws past its highlight: "},
+        {"the icon in its column", 22, mac::Color::label(), nullptr},
+        {"a faint title", 22, mac::Color(0, 0, 0, 0.26), "menu item hard to read at "},
+    };
+    for (const Row& row : rows) {
+        log.clear();
+        mac::Window& w = plainWindow({240, 120});
+        auto item = std::make_shared<ChecksMenuRow>(row.iconX, row.titleColour);
+        item->setFrame({0, 50, 240, 22});
+        w.contentView()->addSubview(item);
+        checks->checkLook(w, "w");
+        const auto found = lines();
+        if (!row.expected) {
+            EXPECT_TRUE(found.empty()) << row.what << ": " << ::testing::PrintToString(found);
+        } else {
+            ASSERT_FALSE(found.empty()) << row.what;
+            EXPECT_TRUE(found[0].starts_with("FAIL  w: " + std::string(row.expected)))
+                << row.what << ": " << found[0];
+        }
+        w.close();
+    }
+}
+
+// Cards and buttons with a radio-button role are each pressed and the chosen one put back; a
+// card the explorer never pressed fails.
+TEST_F(Checks, RoleCardsArePressedAndPutBackAndAnUntriedCardFails) {
+    struct Row {
+        const char* what;
+        bool secondAnswers;
+        std::vector<std::string> fails;
+    };
+    const Row rows[] = {
+        {"every card answers a press", true, {}},
+        {"an untried radio-role card", false, {"FAIL  w: card never pressed: \"Second\""}},
+    };
+    for (const Row& row : rows) {
+        log.clear();
+        mac::Window& w = plainWindow({400, 300});
+        auto cards = std::make_shared<mac::View>(mac::Rect{20, 150, 360, 60});
+        auto first = std::make_shared<ChecksChoiceCard>("First", true);
+        first->setFrame({0, 0, 170, 60});
+        first->setAccessibilityValue("selected");
+        auto second = std::make_shared<ChecksChoiceCard>("Second", row.secondAnswers);
+        second->setFrame({190, 0, 170, 60});
+        cards->addSubview(first);
+        cards->addSubview(second);
+        w.contentView()->addSubview(cards);
+        // Rating stars: push buttons taking the radio-button role, the second one chosen.
+        auto stars = std::make_shared<mac::View>(mac::Rect{20, 60, 200, 30});
+        std::vector<std::shared_ptr<mac::Button>> starButtons;
+        int pressedStars = 0;
+        for (int n = 1; n <= 3; ++n) {
+            auto star = mac::Button::push("", [&, n](mac::Control&) {
+                ++pressedStars;
+                for (size_t i = 0; i < starButtons.size(); ++i)
+                    starButtons[i]->setAccessibilityValue(int(i) + 1 == n ? "selected" : "");
+            });
+            star->setBordered(false);
+            star->setAccessibilityRole(mac::Role::radioButton);
+            star->setAccessibilityLabel(std::to_string(n) + " stars");
+            star->setFrame({30.0 * (n - 1), 0, 24, 24});
+            stars->addSubview(star);
+            starButtons.push_back(star);
+        }
+        starButtons[1]->setAccessibilityValue("selected");
+        w.contentView()->addSubview(stars);
+
+        std::string step;
+        std::vector<std::string> alertNotes;
+        ControlExplorer explorer(
+            ControlExplorer::Run{log, *checks, step, alertNotes, [] { return std::vector<mac::Window*>{}; }});
+        MainTask task = explorer.pressRoleControls(w, "w", [&w] { return &w; });
+        task.start();
+        while (!task.done())
+            mac::mainLoop().runFor(10);
+
+        std::vector<std::string> fails;
+        for (const auto& line : lines())
+            if (line.starts_with("FAIL"))
+                fails.push_back(line);
+        EXPECT_EQ(fails, row.fails) << row.what;
+        EXPECT_EQ(lines().back(), std::string("INFO  w: ") + (row.secondAnswers ? "5" : "4") +
+                                      " card(s) tried; action buttons left alone: []")
+            << row.what;
+        // Each star pressed once, and the chosen one once more to put it back.
+        EXPECT_EQ(pressedStars, 3 + 2) << row.what;
+        EXPECT_EQ(starButtons[1]->accessibilityValue(), "selected") << row.what;
+        EXPECT_EQ(first->accessibilityValue(), "selected") << row.what;
+        EXPECT_EQ(second->accessibilityValue(), "") << row.what;
         w.close();
     }
 }

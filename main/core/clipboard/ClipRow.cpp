@@ -15,6 +15,9 @@ ClipRow::ClipRow(mac::Rect frame, const std::string& text, std::function<void()>
     // label shows two before its "…".
     label_->setWraps(true);
     label_->setFrame({10, 4, frame.width() - 20, frame.height() - 8});
+    // A clip longer than the two lines ends with "…"; its tool tip holds the whole label.
+    if (label_->isTruncated())
+        label_->setToolTip(text);
     addSubview(label_);
     setSelected(false);
 }

@@ -45,7 +45,8 @@ class Usage {
     static constexpr std::string_view sinceKey = "usageSince";
 
     // Loads the counts from `defaults`; stores `now` under "usageSince" when it holds none. While
-    // `selfTest` runs nothing is counted.
+    // `selfTest` runs, or the UI explorer walks the windows, nothing is counted: those uses are
+    // not the user's.
     Usage(mac::Preferences defaults, mac::Date now, const SelfTestState* selfTest = nullptr);
     ~Usage();
     Usage(const Usage&) = delete;
@@ -54,7 +55,7 @@ class Usage {
     // Counts one use. With a burst above zero, a use less than `burst` seconds after the last
     // counted one of the same item is ignored. The first count starts the save timer.
     void add(UsageItem item, double burst, mac::Date now) {
-        if (selfTest_ && selfTest_->running)
+        if (selfTest_ && (selfTest_->running || selfTest_->exploring))
             return;
         const size_t i = item.fix.index();
         if (burst > 0) {

@@ -272,6 +272,9 @@ bool Button::performKeyEquivalent(const KeyEvent& e) {
 }
 
 std::string Button::accessibilityRole() const {
+    // A role given to the button (a rating star acting as a radio button) stands.
+    if (std::string own = View::accessibilityRole(); own != Role::group)
+        return own;
     if (buttonType_ == ButtonType::checkBox)
         return Role::checkBox;
     if (buttonType_ == ButtonType::radio)

@@ -369,8 +369,10 @@ void TextEngine::draw(cairo_t* cr, const AttributedString& text, const Rect& rec
     if (options.verticallyCentred)
         y += (rect.height() - h) / 2;
     cairo_save(cr);
-    cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
-    cairo_clip(cr);
+    if (options.clipsToRect) {
+        cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
+        cairo_clip(cr);
+    }
     cairo_move_to(cr, rect.minX() + leftMargin, y);
     pango_cairo_show_layout(cr, l);
     cairo_restore(cr);

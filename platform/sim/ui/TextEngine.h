@@ -29,7 +29,8 @@ class TextEngine {
     // result.
     static PangoLayout* layout(PangoContext* context, const AttributedString& text, double width,
                                LineBreakMode mode, int maxLines, Appearance appearance);
-    // Draws `text` into `rect` of the cairo context (y downwards), clipping to the rectangle.
+    // Draws `text` into `rect` of the cairo context (y downwards), clipping to the rectangle
+    // unless the options say otherwise.
     static void draw(cairo_t* cr, const AttributedString& text, const Rect& rect,
                      const TextDrawOptions& options, Appearance appearance);
     // Registers a font file with fontconfig for this process.

@@ -153,14 +153,19 @@ void TextField::drawBezel(GraphicsContext& context) {
     }
 }
 
-void TextField::draw(GraphicsContext& context, const Rect& dirty) {
-    drawBezel(context);
-    Rect textRect = this->textRect();
-    AttributedString s = attributedStringValue();
+TextDrawOptions TextField::titleDrawOptions() const {
     TextDrawOptions options;
     options.lineBreakMode = wraps_ ? LineBreakMode::byWordWrapping : lineBreakMode_;
     options.maximumLines = wraps_ ? maximumLines_ : 1;
     options.verticallyCentred = bezeled_;
+    return options;
+}
+
+void TextField::draw(GraphicsContext& context, const Rect& dirty) {
+    drawBezel(context);
+    Rect textRect = this->textRect();
+    AttributedString s = attributedStringValue();
+    const TextDrawOptions options = titleDrawOptions();
     if (s.empty() && !placeholder_.empty()) {
         AttributedString p(placeholder_, {font(), Color::placeholderText()});
         context.drawText(p, textRect, options);
