@@ -39,6 +39,11 @@ struct RedrawScene {
 
     RedrawScene() {
         window->setContentView(content);
+        // The material has rounded corners: a stretched mask image.
+        material->setMaskImage(Picture::drawn({25, 25}, [](GraphicsContext& g, Rect r) {
+                                   g.setFillColor(Color::black());
+                                   g.fillRoundedRect(r, 12);
+                               }).resizable({12, 12, 12, 12}, Picture::ResizingMode::tile));
         content->addSubview(material);
         for (int i = 0; i < 6; ++i) {
             auto tile = make<View>(Rect{10.0 + 92 * (i % 3), 10.0 + 86 * (i / 3), 84, 78});
@@ -145,6 +150,10 @@ TEST(RedrawAreas, APictureDrawnOverItsChangedAreasEqualsTheWholeWindowDrawn) {
                  s.shape->layer()->sublayers[0]->path = Path::oval({10, 6, 60, 44});
              }},
             {"the material's colour", [](RedrawScene& s) { s.material->setMaterial(Material::hudWindow); }},
+            {"the material grows",
+             [](RedrawScene& s) {
+                 s.material->setFrame({296.5, 8, 118, 90});
+             }},
             {"the list scrolls",
              [](RedrawScene& s) {
                  s.scroll->scrollTo({0, 20});
