@@ -309,13 +309,14 @@ class SystemProcessStatistics final : public ProcessStatistics {
     }
 
     // How many processes may hold their files: two descriptors each, within this process's limit
-    // and leaving it room for everything else; none under a small limit.
+    // and leaving 4,096 for everything else; none under a limit of 8,192 or less.
     static size_t heldLimit() {
         rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
             return 0;
-        constexpr rlim_t kept = 4096;
-        return limit.rlim_cur > 2 * kept ? std::min<size_t>((limit.rlim_cur - kept) / 4, 16384) : 0;
+        constexpr rlim_t kept = 4096, most = 16384;
+        const rlim_t open = limit.rlim_cur == RLIM_INFINITY ? 2 * most + kept : limit.rlim_cur;
+        return open > 2 * kept ? static_cast<size_t>(std::min<rlim_t>((open - kept) / 2, most)) : 0;
     }
 
     ProcessRecord recordFrom(int32_t pid, uid_t owner, const ProcStat& s, const std::string& statm) const {
