@@ -1,8 +1,8 @@
 // The task manager's costs: one process sample against `ps` doing the same listing (run as a
 // child in the same program, so the ratio is printed) at the machine's count of processes and
-// with 500, 2,000 and 4,000 sleeping ones more, the main thread's longest stall while the window samples
-// them, one machine sample, rebuilding the rows of 500 groups, and the sampling loop's share of
-// one core over a minute.
+// with 500, 2,000 and 4,000 sleeping ones more, the main thread's longest stall while the window
+// samples them, one machine sample, rebuilding the rows of 500 groups, and the sampling loop's
+// share of one core over a minute.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

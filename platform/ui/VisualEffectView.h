@@ -66,8 +66,8 @@ class VisualEffectView : public View {
     BlendingMode blending_ = BlendingMode::behindWindow;
     VisualEffectState state_ = VisualEffectState::followsWindowActiveState;
     std::optional<Picture> mask_;
-    // The mask as last drawn over the whole view, kept for the next draw at the same size and
-    // scale: each part of the view drawn apart takes its share of it.
+    // The mask's coverage for the parts of the view drawn lately, kept for the next draw of the
+    // same part at the same size and scale.
     struct DrawnMask;
     std::shared_ptr<DrawnMask> drawnMask_;
 };

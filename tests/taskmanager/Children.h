@@ -3,6 +3,7 @@
 // Real child processes for the samplers and the Processes page to find: spinning, holding
 // memory, sleeping, or running as another user. Every child is ended with its holder.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -99,7 +100,7 @@ class Children {
     template <class F>
     pid_t waitingToGo(F then) {
         int gate[2];
-        if (::pipe(gate) != 0)
+        if (::pipe2(gate, O_CLOEXEC) != 0)
             return -1;
         const pid_t pid = fork([&gate, &then] {
             ::close(gate[1]);
