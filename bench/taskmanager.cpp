@@ -1,13 +1,14 @@
 // The task manager's costs: one process sample against `ps` doing the same listing (run as a
 // child in the same program, so the ratio is printed) at the machine's count of processes and
-// with 500 and 2,000 sleeping ones more, the main thread's longest stall while the window samples
-// them, one machine sample, rebuilding the rows of 500 groups, and the sampling loop's share of
-// one core over a minute.
+// with 500, 2,000 and 4,000 sleeping ones more, the main thread's longest stall while the window
+// samples them, one machine sample, rebuilding the rows of 500 groups, and the sampling loop's
+// share of one core over a minute.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -65,15 +66,26 @@ double psSeconds() {
     return seconds;
 }
 
-// Sleeping child processes that the benchmark starts and ends. Each is a `sleep` of its own
-// (spawned, not forked, so that no child shares the benchmark's memory and slows its page faults).
+// Sleeping child processes that the benchmark starts and ends. Each is a `sleep` of its own,
+// started by vfork and exec (so that no child shares the benchmark's memory and slows its page
+// faults) and told to die with this thread, so that none outlives a benchmark that is stopped
+// or crashes.
 class TaskManagerBenchSleepers {
   public:
     explicit TaskManagerBenchSleepers(int count) {
+        const char* path = ::access("/usr/bin/sleep", X_OK) == 0 ? "/usr/bin/sleep" : "/bin/sleep";
         const char* argv[] = {"sleep", "3600", nullptr};
+        const pid_t parent = ::getpid();
+        pids_.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
-            pid_t pid = 0;
-            if (posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+            const pid_t pid = ::vfork();
+            if (pid == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::getppid() == parent)
+                    ::execv(path, const_cast<char**>(argv));
+                ::_exit(127);
+            }
+            if (pid > 0)
                 pids_.push_back(pid);
         }
     }
@@ -154,6 +166,7 @@ BENCHMARK(BM_ProcessSampleAgainstPs)
     ->Arg(0)
     ->Arg(500)
     ->Arg(2000)
+    ->Arg(4000)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(50);
 

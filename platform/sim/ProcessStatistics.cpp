@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -13,6 +14,9 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/Bundle.h"
 #include "platform/sim/Desktop.h"
@@ -53,22 +57,28 @@ struct ProcStat {
     uint64_t stime = 0;
     uint64_t threads = 1;
     uint64_t starttime = 0;
+    // Where the program's code lies (0 when the kernel does not show it): a new program run in
+    // the same process (exec) moves it.
+    uint64_t startcode = 0;
+    uint64_t endcode = 0;
 };
 
-std::optional<ProcStat> parseStat(const std::string& text) {
+std::optional<ProcStat> parseStat(std::string_view text) {
     size_t open = text.find('(');
     size_t close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open)
         return std::nullopt;
     ProcStat s;
-    s.comm = text.substr(open + 1, close - open - 1);
-    // Fields after the name, counted from 3 (the state).
-    const char* p = text.c_str() + close + 1;
+    s.comm = std::string(text.substr(open + 1, close - open - 1));
+    // Fields after the name, counted from 3 (the state). The text ends in a newline, never
+    // inside a number, so the scan stops at the end of what was read.
+    const std::string rest(text.substr(close + 1));
+    const char* p = rest.c_str();
     while (*p == ' ')
         ++p;
     s.state = *p;
     int field = 2;
-    while (*p && field < 22) {
+    while (*p && field < 27) {
         while (*p == ' ')
             ++p;
         ++field;
@@ -84,6 +94,10 @@ std::optional<ProcStat> parseStat(const std::string& text) {
             s.threads = v;
         else if (field == 22)
             s.starttime = v;
+        else if (field == 26)
+            s.startcode = v;
+        else if (field == 27)
+            s.endcode = v;
         while (*p && *p != ' ')
             ++p;
     }
@@ -98,14 +112,10 @@ std::optional<ProcStat> readStat(int32_t pid) {
     return parseStat(readSmall(path));
 }
 
-// Reads a small file below /proc through the directory's handle; empty when it cannot be read.
-std::string readSmallAt(int directory, const char* path) {
-    int fd = ::openat(directory, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
+// Reads a /proc file held open from its start again; empty when the process is gone.
+std::string readHeld(int fd) {
     char buffer[1024];
-    ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
+    ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
@@ -145,6 +155,8 @@ class SystemProcessStatistics final : public ProcessStatistics {
         : ownPid_(static_cast<int32_t>(::getpid())),
           procFd_(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
     ~SystemProcessStatistics() override {
+        for (auto& [pid, h] : held_)
+            closeHeld(h);
         if (procFd_ >= 0)
             ::close(procFd_);
     }
@@ -176,6 +188,7 @@ class SystemProcessStatistics final : public ProcessStatistics {
             }
             ::closedir(dir);
         }
+        dropHeldOutside(pids);
         return pids;
     }
 
@@ -232,37 +245,14 @@ class SystemProcessStatistics final : public ProcessStatistics {
             return ProcessStatistics::record(pid, uid);
         if (procFd_ < 0)
             return std::nullopt;
-        // The folder's owner is the process's user (its files' owner is not, once the process has
-        // changed user).
-        char path[48];
-        std::snprintf(path, sizeof path, "%d", pid);
-        struct stat st {};
-        if (::fstatat(procFd_, path, &st, 0) != 0 || st.st_uid != uid)
-            return std::nullopt;
-        const uid_t owner = st.st_uid;
-        std::snprintf(path, sizeof path, "%d/stat", pid);
-        auto s = parseStat(readSmallAt(procFd_, path));
-        // Kernel threads are no one's processes.
-        if (!s || (s->flags & kthreadFlag))
-            return std::nullopt;
-        ProcessRecord r;
-        r.info = {owner, s->comm.substr(0, 32), s->starttime, s->state == 'Z'};
-        const uint64_t nsPerTick = nanosecondsPerTick();
-        r.usage.userTime = s->utime * nsPerTick;
-        r.usage.systemTime = s->stime * nsPerTick;
-        r.usage.threadCount = static_cast<uint32_t>(std::max<uint64_t>(1, s->threads));
-        std::snprintf(path, sizeof path, "%d/statm", pid);
-        r.usage.physFootprint = footprintFrom(readSmallAt(procFd_, path));
-        if (pid == ownPid_) {
-            if (auto exe = Bundle::main().executablePath()) {
-                r.info.name = exe->filename().string().substr(0, 32);
-                r.path = exe->string();
+        std::lock_guard hold(heldLock_);
+        if (auto h = held_.find(pid); h != held_.end()) {
+            if (auto r = heldRecord(pid, uid, h->second))
                 return r;
-            }
+            closeHeld(h->second);
+            held_.erase(h);
         }
-        std::snprintf(path, sizeof path, "%d/exe", pid);
-        r.path = linkTarget(procFd_, path);
-        return r;
+        return freshRecord(pid, uid);
     }
 
     Timebase timebase() const override { return {1, 1}; }
@@ -295,6 +285,151 @@ class SystemProcessStatistics final : public ProcessStatistics {
     }
 
   private:
+    // A process's stat and statm files held open between samples, so that a sample reads each
+    // again from its start instead of looking up, opening and closing it: each call to the
+    // kernel costs more than the little it returns. The files stay bound to the process that
+    // was opened, so a reused pid reads nothing and is opened afresh.
+    struct Held {
+        int stat = -1;
+        int statm = -1;
+        uint64_t startTime = 0;
+        // The program the path was read for: its short name and where its code lies.
+        std::string comm;
+        uint64_t startcode = 0;
+        uint64_t endcode = 0;
+        std::optional<std::string> path;
+    };
+
+    static void closeHeld(Held& h) {
+        if (h.stat >= 0)
+            ::close(h.stat);
+        if (h.statm >= 0)
+            ::close(h.statm);
+        h.stat = h.statm = -1;
+    }
+
+    // How many processes may hold their files: two descriptors each, within this process's limit
+    // and leaving 4,096 for everything else; none under a limit of 8,192 or less.
+    static size_t heldLimit() {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 0;
+        constexpr rlim_t kept = 4096, most = 16384;
+        const rlim_t open = limit.rlim_cur == RLIM_INFINITY ? 2 * most + kept : limit.rlim_cur;
+        return open > 2 * kept ? static_cast<size_t>(std::min<rlim_t>((open - kept) / 2, most)) : 0;
+    }
+
+    ProcessRecord recordFrom(int32_t pid, uid_t owner, const ProcStat& s, const std::string& statm) const {
+        ProcessRecord r;
+        r.info = {owner, s.comm.substr(0, 32), s.starttime, s.state == 'Z'};
+        const uint64_t nsPerTick = nanosecondsPerTick();
+        r.usage.userTime = s.utime * nsPerTick;
+        r.usage.systemTime = s.stime * nsPerTick;
+        r.usage.threadCount = static_cast<uint32_t>(std::max<uint64_t>(1, s.threads));
+        r.usage.physFootprint = footprintFrom(statm);
+        return r;
+    }
+
+    // The record read through the files held for the process; nothing when it is gone, another
+    // process holds the pid or it no longer runs as `uid`.
+    std::optional<ProcessRecord> heldRecord(int32_t pid, uint32_t uid, Held& h) const {
+        auto s = parseStat(readHeld(h.stat));
+        if (!s || s->starttime != h.startTime)
+            return std::nullopt;
+        // The stat file's owner is the process's user while its memory may be read by it, and
+        // root once it changed user: another owner, or root, is checked by the folder, whose
+        // owner is always the process's user.
+        struct stat st {};
+        if (uid == 0 || ::fstat(h.stat, &st) != 0 || st.st_uid != uid) {
+            char path[16];
+            std::snprintf(path, sizeof path, "%d", pid);
+            if (::fstatat(procFd_, path, &st, 0) != 0 || st.st_uid != uid)
+                return std::nullopt;
+        }
+        ProcessRecord r = recordFrom(pid, st.st_uid, *s, readHeld(h.statm));
+        if (pid == ownPid_)
+            return ownRecord(std::move(r), pid);
+        if (s->comm != h.comm || s->startcode != h.startcode || s->endcode != h.endcode) {
+            char path[32];
+            std::snprintf(path, sizeof path, "%d/exe", pid);
+            h.path = linkTarget(procFd_, path);
+            h.comm = s->comm;
+            h.startcode = s->startcode;
+            h.endcode = s->endcode;
+        }
+        r.path = h.path;
+        return r;
+    }
+
+    // The record read by opening the process's files; they are kept open for the next sample
+    // while there is room.
+    std::optional<ProcessRecord> freshRecord(int32_t pid, uint32_t uid) const {
+        // The folder's owner is the process's user (its files' owner is not, once the process has
+        // changed user).
+        char path[48];
+        std::snprintf(path, sizeof path, "%d", pid);
+        struct stat st {};
+        if (::fstatat(procFd_, path, &st, 0) != 0 || st.st_uid != uid)
+            return std::nullopt;
+        const uid_t owner = st.st_uid;
+        Held h;
+        std::snprintf(path, sizeof path, "%d/stat", pid);
+        h.stat = ::openat(procFd_, path, O_RDONLY | O_CLOEXEC);
+        std::snprintf(path, sizeof path, "%d/statm", pid);
+        h.statm = h.stat >= 0 ? ::openat(procFd_, path, O_RDONLY | O_CLOEXEC) : -1;
+        auto s = h.statm >= 0 ? parseStat(readHeld(h.stat)) : std::nullopt;
+        // Kernel threads are no one's processes.
+        if (!s || (s->flags & kthreadFlag)) {
+            closeHeld(h);
+            return std::nullopt;
+        }
+        ProcessRecord r = recordFrom(pid, owner, *s, readHeld(h.statm));
+        if (pid == ownPid_) {
+            closeHeld(h);
+            return ownRecord(std::move(r), pid);
+        }
+        std::snprintf(path, sizeof path, "%d/exe", pid);
+        r.path = linkTarget(procFd_, path);
+        if (held_.size() < heldLimit_) {
+            h.startTime = s->starttime;
+            h.comm = s->comm;
+            h.startcode = s->startcode;
+            h.endcode = s->endcode;
+            h.path = r.path;
+            held_.emplace(pid, std::move(h));
+        } else {
+            closeHeld(h);
+        }
+        return r;
+    }
+
+    // This process as its bundle names it.
+    ProcessRecord ownRecord(ProcessRecord r, int32_t pid) const {
+        if (auto exe = Bundle::main().executablePath()) {
+            r.info.name = exe->filename().string().substr(0, 32);
+            r.path = exe->string();
+        } else {
+            char path[32];
+            std::snprintf(path, sizeof path, "%d/exe", pid);
+            r.path = linkTarget(procFd_, path);
+        }
+        return r;
+    }
+
+    // Lets go of the files of processes that are no longer listed.
+    void dropHeldOutside(std::vector<int32_t> listed) const {
+        std::sort(listed.begin(), listed.end());
+        std::lock_guard hold(heldLock_);
+        for (auto h = held_.begin(); h != held_.end();) {
+            if (std::binary_search(listed.begin(), listed.end(), h->first)) {
+                ++h;
+                continue;
+            }
+            closeHeld(h->second);
+            h = held_.erase(h);
+        }
+    }
+
     static std::vector<SimApp*> simulated() {
         std::vector<SimApp*> out;
         Desktop& d = Desktop::shared();
@@ -340,6 +475,9 @@ class SystemProcessStatistics final : public ProcessStatistics {
     }
 
     mutable std::map<int32_t, uint64_t> launchedAt_;
+    mutable std::mutex heldLock_;
+    mutable std::unordered_map<int32_t, Held> held_;
+    const size_t heldLimit_ = heldLimit();
     // This process's own pid, asked once, and the /proc folder every record is read through.
     const int32_t ownPid_;
     const int procFd_;

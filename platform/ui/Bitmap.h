@@ -16,8 +16,9 @@ namespace mac {
 class Bitmap {
   public:
     // Takes the memory of a finished bitmap back, so that the next one of the same size can use
-    // it without the cost of fresh pages.
-    using Recycler = std::function<void(std::vector<uint32_t>&&)>;
+    // it without the cost of fresh pages. `asDrawn` tells that the pixels are still as they were
+    // handed out: nothing asked for them to be written.
+    using Recycler = std::function<void(std::vector<uint32_t>&& pixels, bool asDrawn)>;
 
     Bitmap() = default;
     Bitmap(int width, int height);
@@ -37,7 +38,11 @@ class Bitmap {
     int width() const { return width_; }
     int height() const { return height_; }
     bool empty() const { return width_ <= 0 || height_ <= 0; }
-    uint32_t* data() { return pixels_.data(); }
+    // Writable pixels: the bitmap no longer counts as drawn as it was handed out.
+    uint32_t* data() {
+        written_ = true;
+        return pixels_.data();
+    }
     const uint32_t* data() const { return pixels_.data(); }
 
     // One pixel, not premultiplied; clear outside the bitmap.
@@ -56,6 +61,7 @@ class Bitmap {
     int height_ = 0;
     std::vector<uint32_t> pixels_;
     Recycler recycler_;
+    bool written_ = false;
 };
 
 }  // namespace mac

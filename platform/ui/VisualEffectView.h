@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "platform/ui/Picture.h"
@@ -51,6 +52,7 @@ class VisualEffectView : public View {
     const std::optional<Picture>& maskImage() const { return mask_; }
     void setMaskImage(std::optional<Picture> m) {
         mask_ = std::move(m);
+        drawnMask_.reset();
         setNeedsDisplay();
     }
     // The material's colour in an appearance.
@@ -64,6 +66,10 @@ class VisualEffectView : public View {
     BlendingMode blending_ = BlendingMode::behindWindow;
     VisualEffectState state_ = VisualEffectState::followsWindowActiveState;
     std::optional<Picture> mask_;
+    // The mask's coverage for the parts of the view drawn lately, kept for the next draw of the
+    // same part at the same size and scale.
+    struct DrawnMask;
+    std::shared_ptr<DrawnMask> drawnMask_;
 };
 
 }  // namespace mac

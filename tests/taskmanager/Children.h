@@ -3,15 +3,18 @@
 // Real child processes for the samplers and the Processes page to find: spinning, holding
 // memory, sleeping, or running as another user. Every child is ended with its holder.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cv::test {
@@ -19,6 +22,9 @@ namespace cv::test {
 class Children {
   public:
     ~Children() {
+        for (auto& [child, gate] : gates_)
+            if (gate >= 0)
+                ::close(gate);
         for (pid_t pid : pids_) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
@@ -43,6 +49,9 @@ class Children {
         }
         return sleepName_;
     }
+
+    // Where the program `sleepName()` names lies.
+    std::string sleepPath() { return (folder_ / sleepName()).string(); }
 
     // Keeps one processor busy.
     pid_t spinning() {
@@ -86,6 +95,37 @@ class Children {
     pid_t zombie(const std::string& name) {
         return fork([&name] { ::prctl(PR_SET_NAME, name.c_str()); });
     }
+    // Waits, seen as a fork of this program, until `go` is called for it; then runs `then`
+    // (changes user, runs another program...) and waits again.
+    template <class F>
+    pid_t waitingToGo(F then) {
+        int gate[2];
+        if (::pipe2(gate, O_CLOEXEC) != 0)
+            return -1;
+        const pid_t pid = fork([&gate, &then] {
+            ::close(gate[1]);
+            char word = 0;
+            while (::read(gate[0], &word, 1) < 0 && errno == EINTR) {
+            }
+            then();
+            for (;;)
+                ::pause();
+        });
+        ::close(gate[0]);
+        if (pid > 0)
+            gates_.emplace_back(pid, gate[1]);
+        else
+            ::close(gate[1]);
+        return pid;
+    }
+    void go(pid_t pid) {
+        for (auto& [child, gate] : gates_)
+            if (child == pid && gate >= 0) {
+                [[maybe_unused]] const ssize_t written = ::write(gate, "g", 1);
+                ::close(gate);
+                gate = -1;
+            }
+    }
     // Whether the child has ended (reaping it).
     bool ended(pid_t pid) {
         int status = 0;
@@ -108,6 +148,7 @@ class Children {
     }
 
     std::vector<pid_t> pids_;
+    std::vector<std::pair<pid_t, int>> gates_;
     std::filesystem::path folder_;
     std::string sleepName_;
 };

@@ -129,6 +129,42 @@ TEST_F(ProcessSamplerTest, SameNameOutsideBundlesIsOneGroupAndOtherUsersAreLeftO
         EXPECT_EQ(g.pids.size(), g.startTimes.size());
 }
 
+// A process seen in one sample and read again in the next: when it has run another program or
+// changed user in between, the next samples show the new program, or leave it out.
+TEST_F(ProcessSamplerTest, AProcessThatChangesBetweenSamplesIsShownAsItIsNow) {
+    const std::string& name = children.sleepName();
+    const std::string program = children.sleepPath();
+    const pid_t runsSleep = children.waitingToGo([&program] {
+        const char* argv[] = {program.c_str(), "60", nullptr};
+        ::execv(program.c_str(), const_cast<char**>(argv));
+    });
+    const pid_t changesUser =
+        children.waitingToGo([] { [[maybe_unused]] const int changed = ::setuid(65534); });
+    ASSERT_GT(runsSleep, 0);
+    ASSERT_GT(changesUser, 0);
+    auto first = sampler.sample(now());
+    const ProcessGroup* before = withPid(first, runsSleep);
+    ASSERT_NE(before, nullptr);
+    EXPECT_NE(before->key, "proc:" + name);
+    ASSERT_NE(withPid(first, changesUser), nullptr);
+
+    children.go(runsSleep);
+    children.go(changesUser);
+    std::vector<ProcessGroup> groups;
+    for (int i = 0; i < 200; ++i) {
+        groups = sampler.sample(now());
+        const ProcessGroup* ran = withPid(groups, runsSleep);
+        if (ran && ran->key == "proc:" + name && !withPid(groups, changesUser))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const ProcessGroup* ran = withPid(groups, runsSleep);
+    ASSERT_NE(ran, nullptr);
+    EXPECT_EQ(ran->key, "proc:" + name) << "the program it runs now";
+    EXPECT_EQ(ran->name, name);
+    EXPECT_EQ(withPid(groups, changesUser), nullptr) << "it runs as another user now";
+}
+
 TEST_F(ProcessSamplerTest, SimulatedApplicationsAndOurOwnBundle) {
     ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
     scene.settle();

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Button.h"
@@ -37,6 +39,11 @@ struct RedrawScene {
 
     RedrawScene() {
         window->setContentView(content);
+        // The material has rounded corners: a stretched mask image.
+        material->setMaskImage(Picture::drawn({25, 25}, [](GraphicsContext& g, Rect r) {
+                                   g.setFillColor(Color::black());
+                                   g.fillRoundedRect(r, 12);
+                               }).resizable({12, 12, 12, 12}, Picture::ResizingMode::tile));
         content->addSubview(material);
         for (int i = 0; i < 6; ++i) {
             auto tile = make<View>(Rect{10.0 + 92 * (i % 3), 10.0 + 86 * (i / 3), 84, 78});
@@ -82,6 +89,13 @@ struct RedrawScene {
         content->addSubview(scroll);
     }
 };
+
+size_t redrawAreasDifferingPixels(const Bitmap& a, const Bitmap& b) {
+    size_t differing = 0;
+    for (size_t i = 0; i < size_t(a.width()) * size_t(a.height()); ++i)
+        differing += a.data()[i] != b.data()[i];
+    return differing;
+}
 
 // Each change in turn, drawn into the window's kept picture at whole and fractional scales,
 // equals the window drawn whole.
@@ -136,6 +150,10 @@ TEST(RedrawAreas, APictureDrawnOverItsChangedAreasEqualsTheWholeWindowDrawn) {
                  s.shape->layer()->sublayers[0]->path = Path::oval({10, 6, 60, 44});
              }},
             {"the material's colour", [](RedrawScene& s) { s.material->setMaterial(Material::hudWindow); }},
+            {"the material grows",
+             [](RedrawScene& s) {
+                 s.material->setFrame({296.5, 8, 118, 90});
+             }},
             {"the list scrolls",
              [](RedrawScene& s) {
                  s.scroll->scrollTo({0, 20});
@@ -165,6 +183,67 @@ TEST(RedrawAreas, APictureDrawnOverItsChangedAreasEqualsTheWholeWindowDrawn) {
             for (size_t i = 0; i < size_t(kept.width()) * size_t(kept.height()); ++i)
                 differing += kept.data()[i] != whole.data()[i];
             EXPECT_EQ(differing, 0u) << change.name << " at " << scale << "×";
+        }
+    }
+}
+
+// A picture handed back to the window is brought up to date by copying in only what changed
+// since it was drawn. However the pictures come back (dropped at once, held over several draws,
+// written into first, back after many draws, out of order), each picture handed out equals the
+// window drawn whole.
+TEST(RedrawAreas, APictureHandedBackAndCopiedOverItsChangesEqualsTheWholeWindowDrawn) {
+    struct Handing {
+        const char* name;
+        // How many of the last pictures are kept out, and whether each is written into.
+        size_t heldOut;
+        bool written;
+        // Draws before a change that leave the window as it is.
+        int idleDraws;
+    };
+    const std::vector<Handing> handings = {
+        {"each dropped before the next", 0, false, 0},
+        {"the last one held while the next is drawn", 1, false, 0},
+        {"three held, handed back oldest first", 3, false, 0},
+        {"each written into before it is dropped", 0, true, 0},
+        {"two held and written into", 2, true, 0},
+        {"held over more changes than are remembered", 12, false, 0},
+        {"drawn again with nothing changed in between", 1, false, 2},
+    };
+    const std::vector<std::function<void(RedrawScene&, int)>> changes = {
+        [](RedrawScene& s, int i) {
+            s.tiles[size_t(i % 6)]->layer()->backgroundColor = RGBA{0.1 * (i % 9), 0.5, 0.3, 1};
+        },
+        [](RedrawScene& s, int i) {
+            s.labels[size_t(i % 6)]->setStringValue("Tile " + std::to_string(i * 7));
+        },
+        [](RedrawScene& s, int i) {
+            s.tiles[size_t((i + 2) % 6)]->setFrameOrigin({10.0 + 3 * i, 10.0 + 2 * (i % 5)});
+        },
+        [](RedrawScene& s, int i) { s.check->setState(i % 2 ? ControlState::on : ControlState::off); },
+        [](RedrawScene& s, int i) {
+            s.scroll->scrollTo({0, 4.0 * (i % 7)});
+        },
+    };
+    for (const Handing& handing : handings) {
+        RedrawScene s, fresh;
+        std::deque<Bitmap> out;
+        for (int i = 0; i < 24; ++i) {
+            changes[size_t(i) % changes.size()](s, i);
+            changes[size_t(i) % changes.size()](fresh, i);
+            for (int idle = 0; idle < handing.idleDraws; ++idle)
+                renderWindow(*s.window, 2);
+            out.push_back(renderWindow(*s.window, 2));
+            renderWindow(*fresh.window, 1);
+            const Bitmap whole = renderWindow(*fresh.window, 2);
+            const Bitmap& kept = std::as_const(out.back());
+            ASSERT_EQ(kept.width(), whole.width());
+            ASSERT_EQ(kept.height(), whole.height());
+            EXPECT_EQ(redrawAreasDifferingPixels(kept, whole), 0u) << handing.name << ", change " << i;
+            if (handing.written)
+                out.back().data()[size_t(i) * 97 % (size_t(kept.width()) * size_t(kept.height()))] ^=
+                    0x00ff00ffu;
+            while (out.size() > handing.heldOut)
+                out.pop_front();
         }
     }
 }

@@ -64,6 +64,15 @@ class Usage {
                 return;
             last = now;
         }
+        // A fix already counted today, as most uses are: the two counts go up in place.
+        int64_t* total = totalSlots_[i];
+        int64_t* today = todaySlots_[i];
+        if (total && today && timer_ && !(now < dayStart_) && now < dayEnd_) {
+            ++*total;
+            ++*today;
+            dirty_ = true;
+            return;
+        }
         count(item, now);
     }
     void add(Fix fix, double burst = 0);

@@ -1,5 +1,7 @@
 #include "main/core/keys/CtrlAsCommand.h"
 
+#include <array>
+
 #include "main/core/app/BreakTable.h"
 #include "main/core/keys/FinderKeys.h"
 #include "platform/KeyCodes.h"
@@ -8,11 +10,26 @@ namespace cv {
 
 namespace K = mac::KeyCode;
 
+namespace {
+
+// The keys Control turns into Command (or into Option, for deleting and moving by words), as a
+// table by key code: the tap looks one up per key.
+constexpr std::array<bool, 128> ctrlConvertibleKeys = [] {
+    std::array<bool, 128> table{};
+    for (int64_t code : CtrlAsCommand::ctrlToCommand)
+        table[size_t(code)] = true;
+    for (int64_t code : {K::y, K::backspace, K::forwardDelete, K::left, K::right})
+        table[size_t(code)] = true;
+    return table;
+}();
+
+}  // namespace
+
 KeyDecision CtrlAsCommand::decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) {
     if ((key.mods() & ~Flag::shift) != Flag::control)
         return KeyDecision::next();
-    const bool known = isListed(ctrlToCommand, key.code) || key.code == K::y || key.code == K::backspace ||
-                       key.code == K::forwardDelete || key.code == K::left || key.code == K::right;
+    const bool known = key.code >= 0 && key.code < int64_t(ctrlConvertibleKeys.size()) &&
+                       ctrlConvertibleKeys[size_t(key.code)];
     if (!known || !env.isOn(Fix::ctrlAsCommand))
         return KeyDecision::next();
     if (context.answer(KeyApp::Question::ctrlExcluded,

@@ -34,7 +34,8 @@ Bitmap::Bitmap(Bitmap&& other) noexcept
     : width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
       pixels_(std::move(other.pixels_)),
-      recycler_(std::move(other.recycler_)) {
+      recycler_(std::move(other.recycler_)),
+      written_(std::exchange(other.written_, false)) {
     other.pixels_.clear();
     other.recycler_ = nullptr;
 }
@@ -49,11 +50,12 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     if (this == &other)
         return *this;
     if (recycler_)
-        recycler_(std::move(pixels_));
+        recycler_(std::move(pixels_), !written_);
     width_ = std::exchange(other.width_, 0);
     height_ = std::exchange(other.height_, 0);
     pixels_ = std::move(other.pixels_);
     recycler_ = std::move(other.recycler_);
+    written_ = std::exchange(other.written_, false);
     other.pixels_.clear();
     other.recycler_ = nullptr;
     return *this;
@@ -61,7 +63,7 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
 
 Bitmap::~Bitmap() {
     if (recycler_)
-        recycler_(std::move(pixels_));
+        recycler_(std::move(pixels_), !written_);
 }
 
 RGBA Bitmap::pixel(int x, int y) const {

@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "platform/sim/ui/CairoContext.h"
 #include "platform/sim/ui/RedrawAreas.h"
@@ -21,10 +24,13 @@ namespace mac {
 
 // A window's spare picture memory. A picture hands its memory back when it is dropped (on any
 // thread), and the window's next picture of the same size draws into it: a large picture drawn
-// into fresh memory costs more in page faults than in drawing.
+// into fresh memory costs more in page faults than in drawing. A picture handed back unwritten
+// still shows the kept picture as it was then, so the next one copies in only what changed since.
 struct WindowBackingStore {
     std::mutex lock;
     std::vector<uint32_t> spare;
+    // The kept picture's version the spare shows, when it is handed back unwritten.
+    std::optional<uint64_t> spareVersion;
     // The window's last picture (rows padded to whole four-pixel blocks), kept on the main
     // thread, and what it showed: the next picture draws only the areas that changed into it and
     // is handed out as a copy of it.
@@ -32,6 +38,15 @@ struct WindowBackingStore {
     int keptWidth = 0;
     int keptHeight = 0;
     sim::RedrawAreas areas;
+    // Each drawing of the kept picture is a version. The areas that differ from the version
+    // before are kept for the last few versions; anything older was drawn whole since.
+    uint64_t version = 0;
+    uint64_t wholeSince = 0;
+    struct Changed {
+        uint64_t version;
+        std::vector<cairo_rectangle_int_t> areas;
+    };
+    std::deque<Changed> recent;
 };
 
 namespace {
@@ -107,6 +122,10 @@ void paintKeptPiece(Window& window, WindowBackingStore& store, double scale, int
     cairo_surface_destroy(surface);
 }
 
+// How many versions of the kept picture remember their changed areas: a picture handed back
+// after more than these draws is copied whole.
+constexpr size_t rememberedVersions = 8;
+
 // Brings the window's kept picture up to date: every piece when its size or anything about the
 // whole window changed, otherwise the pieces that a changed area meets. Rows are padded to whole
 // four-pixel blocks, as pixman composites in blocks from 16-byte boundaries.
@@ -123,17 +142,64 @@ void updateKeptPicture(Window& window, WindowBackingStore& store, double scale, 
         store.keptWidth = w;
         store.keptHeight = h;
         due.assign(due.size(), true);
+        store.wholeSince = ++store.version;
+        store.recent.clear();
     } else {
-        for (const cairo_rectangle_int_t& r : *changed)
-            for (int row = r.y / keptPieceSize; row <= (r.y + r.height - 1) / keptPieceSize; ++row)
-                for (int column = r.x / keptPieceSize; column <= (r.x + r.width - 1) / keptPieceSize;
-                     ++column)
+        std::vector<cairo_rectangle_int_t> inside;
+        for (const cairo_rectangle_int_t& area : *changed) {
+            const int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
+            const int x1 = std::min(area.x + area.width, w), y1 = std::min(area.y + area.height, h);
+            if (x1 <= x0 || y1 <= y0)
+                continue;
+            inside.push_back({x0, y0, x1 - x0, y1 - y0});
+            for (int row = y0 / keptPieceSize; row <= (y1 - 1) / keptPieceSize; ++row)
+                for (int column = x0 / keptPieceSize; column <= (x1 - 1) / keptPieceSize; ++column)
                     due[size_t(row) * size_t(columns) + size_t(column)] = true;
+        }
+        if (inside.empty())
+            return;
+        store.recent.push_back({++store.version, std::move(inside)});
+        if (store.recent.size() > rememberedVersions)
+            store.recent.pop_front();
     }
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)
             if (due[size_t(row) * size_t(columns) + size_t(column)])
                 paintKeptPiece(window, store, scale, stride, h, column, row);
+}
+
+// Copies rows `y` to `y + height` and columns `x` to `x + width` of the kept picture into a
+// picture of `w` pixels a row.
+void copyKeptArea(const WindowBackingStore& store, uint32_t* picture, int w, int x, int y, int width,
+                  int height) {
+    const int stride = (w + 3) & ~3;
+    if (stride == w && x == 0 && width == w) {
+        std::memcpy(picture + size_t(y) * size_t(w), &store.kept[size_t(y) * size_t(w)],
+                    size_t(w) * size_t(height) * sizeof(uint32_t));
+        return;
+    }
+    for (int row = y; row < y + height; ++row)
+        std::memcpy(picture + size_t(row) * size_t(w) + size_t(x),
+                    &store.kept[size_t(row) * size_t(stride) + size_t(x)], size_t(width) * sizeof(uint32_t));
+}
+
+// Brings `picture`, which showed version `shown` of the kept picture (or anything, when nothing),
+// up to the kept picture: only the areas changed since when these are known, otherwise all.
+void copyKeptPicture(const WindowBackingStore& store, uint32_t* picture, int w, int h,
+                     std::optional<uint64_t> shown) {
+    if (shown && *shown == store.version)
+        return;
+    const bool known =
+        shown && *shown >= store.wholeSince &&
+        (*shown == store.version || (!store.recent.empty() && store.recent.front().version <= *shown + 1));
+    if (!known) {
+        copyKeptArea(store, picture, w, 0, 0, w, h);
+        return;
+    }
+    for (const WindowBackingStore::Changed& since : store.recent)
+        if (since.version > *shown)
+            for (const cairo_rectangle_int_t& area : since.areas)
+                copyKeptArea(store, picture, w, area.x, area.y, area.width, area.height);
 }
 
 }  // namespace
@@ -148,25 +214,25 @@ Bitmap renderWindow(Window& window, double scale) {
         store = std::make_shared<WindowBackingStore>();
     updateKeptPicture(window, *store, scale, w, h);
     std::vector<uint32_t> memory;
+    std::optional<uint64_t> shown;
     {
         std::lock_guard<std::mutex> hold(store->lock);
         memory.swap(store->spare);
+        shown = std::exchange(store->spareVersion, std::nullopt);
     }
     const size_t count = size_t(w) * size_t(h);
-    if (memory.size() != count)
+    if (memory.size() != count) {
         memory.resize(count);
-    const int stride = (w + 3) & ~3;
-    if (stride == w)
-        std::memcpy(memory.data(), store->kept.data(), count * sizeof(uint32_t));
-    else
-        for (int row = 0; row < h; ++row)
-            std::memcpy(&memory[size_t(row) * size_t(w)], &store->kept[size_t(row) * size_t(stride)],
-                        size_t(w) * sizeof(uint32_t));
+        shown.reset();
+    }
+    copyKeptPicture(*store, memory.data(), w, h, shown);
     return Bitmap(Bitmap::Drawn{}, w, h, std::move(memory),
-                  [weak = std::weak_ptr<WindowBackingStore>(store)](std::vector<uint32_t>&& pixels) {
+                  [weak = std::weak_ptr<WindowBackingStore>(store), version = store->version](
+                      std::vector<uint32_t>&& pixels, bool asDrawn) {
                       if (auto kept = weak.lock()) {
                           std::lock_guard<std::mutex> hold(kept->lock);
                           kept->spare = std::move(pixels);
+                          kept->spareVersion = asDrawn ? std::optional<uint64_t>(version) : std::nullopt;
                       }
                   });
 }
