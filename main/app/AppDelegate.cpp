@@ -85,6 +85,7 @@ AppDelegate::AppDelegate()
                       .badge = &updateBadge,
                       .whatsNew = &whatsNew,
                       .feedback = &feedback,
+                      .desktop = &desktopArrange,
                       .tapRunning = [this] { return core.taps.installed(); },
                       .uninstall = [this] { uninstall(); },
                       .restylePins = [this] { keepOnTop.styleChanged(); }});

@@ -102,7 +102,7 @@ class AppDelegate : public RunningApp, private StatusMenuContributor, private Fi
 
     Core core;
     // The subsystems, in the order they are built.
-    SettingsController settings{core, desktopArrange, keepOnTop};
+    SettingsController settings{core, keepOnTop};
     WelcomeController welcome{[this](Fix fix, bool on) { core.switches.setOn(fix, on); }};
     // Updates, the update badge and the release-note and About windows.
     UpdateBadge updateBadge{mac::mainLoop(), mac::NotificationCenter::defaultCenter()};

@@ -6,9 +6,9 @@
 #include "main/core/fixes/FixSwitches.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
+#include "main/core/options/DesktopArranger.h"
 #include "main/core/shortcuts/ShortcutField.h"
 #include "main/core/shortcuts/Shortcuts.h"
-#include "main/finder/DesktopArrange.h"
 #include "main/placement/DragSnap.h"
 #include "main/placement/KeepOnTop.h"
 #include "main/settings/FoldRow.h"
@@ -92,12 +92,8 @@ std::string countText(int n) {
 }  // namespace
 
 FixCards::FixCards(SettingsController& controller, FixSwitches& switches, Shortcuts& shortcuts,
-                   DesktopArrange& desktop, KeepOnTop& keepOnTop)
-    : controller_(controller),
-      switches_(switches),
-      shortcuts_(shortcuts),
-      desktop_(desktop),
-      keepOnTop_(keepOnTop) {}
+                   KeepOnTop& keepOnTop)
+    : controller_(controller), switches_(switches), shortcuts_(shortcuts), keepOnTop_(keepOnTop) {}
 
 bool FixCards::hasOptions(Fix fix) {
     switch (fix) {
@@ -140,7 +136,7 @@ std::pair<std::string, std::string> FixCards::foldText(Fix fix, int shortcuts) {
             return {"Options", "shortcut, border, sound"};
         case Fix::desktopTopLeft:
             return {"Options", std::string("Auto arrange: ") +
-                                   (DesktopArrange::autoArrange() ? "on" : "off") + ", Sort Now"};
+                                   (DesktopArranger::autoArrange() ? "on" : "off") + ", Sort Now"};
         case Fix::taskManager:
             return {"Options", "Task Manager or Activity Monitor"};
         default:
@@ -550,15 +546,14 @@ std::shared_ptr<mac::View> FixCards::statusLine(const std::string& title, const 
     return PageBlocks::padded(row, blocks.nesting ? 8 : 11, indent + 14);
 }
 
-std::shared_ptr<mac::View> FixCards::desktopStatusRow() {
-    desktop_.onStatusChange = [weak = controller_.weakSelf()] {
+std::shared_ptr<mac::View> FixCards::desktopStatusRow(DesktopArranger& desktop) {
+    desktop.watchStatus([weak = controller_.weakSelf()] {
         if (auto self = weak.lock(); self && *self && (*self)->isShowing(SettingsSection::finder))
             (*self)->reloadPage();
-    };
+    });
     PageBlocks& blocks = controller_.blocks();
-    DesktopArrange& desktop = desktop_;
-    const auto& status = desktop_.status();
-    using Kind = DesktopArrange::Status::Kind;
+    const auto& status = desktop.status();
+    using Kind = DesktopArranger::Status::Kind;
     switch (status.kind) {
         case Kind::failed:
             return blocks.row(
@@ -576,7 +571,7 @@ std::shared_ptr<mac::View> FixCards::desktopStatusRow() {
                      hstack({roundedButton("Try Again", [&desktop] { desktop.switchedOn(); }),
                              roundedButton(
                                  "Open Settings",
-                                 [] { mac::Workspace::openURL(DesktopArrange::automationSettingsURL()); })},
+                                 [] { mac::Workspace::openURL(DesktopArranger::automationSettingsURL()); })},
                             8),
                  .alwaysShowDetail = true});
         case Kind::stacks:
@@ -585,7 +580,7 @@ std::shared_ptr<mac::View> FixCards::desktopStatusRow() {
                 "Your desktop is using Stacks, which groups icons into piles. To arrange icons from the "
                 "top-left, turn Stacks off: right-click the desktop and choose Use Stacks.");
         case Kind::idle:
-            desktop_.arrangeSoon(0.3);
+            desktop.arrangeSoon(0.3);
             return statusLine("Desktop", "Putting your desktop icons in order…");
         case Kind::arranged:
         default: {
@@ -593,7 +588,7 @@ std::shared_ptr<mac::View> FixCards::desktopStatusRow() {
             std::string text;
             if (total == 0)
                 text = "Your desktop is empty. New files will go from the top-left.";
-            else if (DesktopArrange::autoArrange())
+            else if (DesktopArranger::autoArrange())
                 text = "✓ Your " + std::to_string(total) + " desktop " +
                        (total == 1 ? "icon is" : "icons are") + " in A to Z order from the top-left.";
             else
@@ -605,9 +600,11 @@ std::shared_ptr<mac::View> FixCards::desktopStatusRow() {
 }
 
 std::vector<std::shared_ptr<mac::View>> FixCards::desktopRows() {
+    if (!controller_.services().desktop)
+        return {};
+    DesktopArranger& desktop = *controller_.services().desktop;
     PageBlocks& blocks = controller_.blocks();
-    const bool automatic = DesktopArrange::autoArrange();
-    DesktopArrange& desktop = desktop_;
+    const bool automatic = DesktopArranger::autoArrange();
     auto autoSwitch = std::make_shared<ClosureSwitch>([&desktop, reload = reloader()](bool on) {
         desktop.setAutoArrange(on);
         reload();
@@ -631,7 +628,7 @@ std::vector<std::shared_ptr<mac::View>> FixCards::desktopRows() {
                                        "spot.",
                  .control = autoSwitch,
                  .alwaysShowDetail = true}),
-            sortRow, desktopStatusRow()};
+            sortRow, desktopStatusRow(desktop)};
 }
 
 bool FixCards::searchMatches(const Views& rows) const {
@@ -763,7 +760,8 @@ std::vector<std::shared_ptr<mac::View>> FixCards::rows(Fix fix) {
     }
 
     Views always;
-    if (fix == Fix::desktopTopLeft && desktop_.needsAttention() && !options.empty()) {
+    const DesktopArranger* desktop = controller_.services().desktop;
+    if (fix == Fix::desktopTopLeft && desktop && desktop->needsAttention() && !options.empty()) {
         always.push_back(options.back());
         options.pop_back();
     } else if (fix == Fix::altTab && WindowPreviews::enabled() && !WindowPreviews::permitted() &&

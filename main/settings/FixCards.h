@@ -13,7 +13,7 @@
 
 namespace cv {
 
-class DesktopArrange;
+class DesktopArranger;
 class FixSwitches;
 class KeepOnTop;
 class Shortcuts;
@@ -27,7 +27,7 @@ class FoldRow;
 class FixCards {
   public:
     FixCards(SettingsController& controller, FixSwitches& switches, Shortcuts& shortcuts,
-             DesktopArrange& desktop, KeepOnTop& keepOnTop);
+             KeepOnTop& keepOnTop);
 
     // The views of `fix`, one after another in its card.
     std::vector<std::shared_ptr<mac::View>> rows(Fix fix);
@@ -60,7 +60,7 @@ class FixCards {
     std::vector<std::shared_ptr<mac::View>> keepOnTopRows();
     std::shared_ptr<mac::View> taskManagerRow();
     std::vector<std::shared_ptr<mac::View>> desktopRows();
-    std::shared_ptr<mac::View> desktopStatusRow();
+    std::shared_ptr<mac::View> desktopStatusRow(DesktopArranger& desktop);
     std::shared_ptr<mac::View> statusLine(const std::string& title, const std::string& text);
     std::shared_ptr<FoldRow> foldLine(Fix fix, bool open, int shortcuts, bool dimmed);
     bool searchMatches(const std::vector<std::shared_ptr<mac::View>>& rows) const;
@@ -70,7 +70,6 @@ class FixCards {
     SettingsController& controller_;
     FixSwitches& switches_;
     Shortcuts& shortcuts_;
-    DesktopArrange& desktop_;
     KeepOnTop& keepOnTop_;
 };
 

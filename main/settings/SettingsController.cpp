@@ -7,7 +7,7 @@
 #include "main/core/app/Core.h"
 #include "main/core/fixes/Pause.h"
 #include "main/core/look/BrandFont.h"
-#include "main/finder/DesktopArrange.h"
+#include "main/core/options/DesktopArranger.h"
 #include "main/onboarding/FeedbackPage.h"
 #include "main/placement/DragSnap.h"
 #include "main/placement/KeepOnTop.h"
@@ -78,11 +78,11 @@ class FillView : public mac::View {
 
 }  // namespace
 
-SettingsController::SettingsController(Core& core, DesktopArrange& desktop, KeepOnTop& keepOnTop)
+SettingsController::SettingsController(Core& core, KeepOnTop& keepOnTop)
     : core_(core),
       blocks_(
           [this] { return window_ ? window_->effectiveAppearance() : mac::AppearanceCenter::effective(); }),
-      cards_(*this, core.switches, core.shortcuts, desktop, keepOnTop) {}
+      cards_(*this, core.switches, core.shortcuts, keepOnTop) {}
 
 SettingsController::~SettingsController() {
     *self_ = nullptr;
@@ -109,7 +109,7 @@ void SettingsController::setShowAllDescriptions(bool on) {
 
 FixDetailFacts SettingsController::detailFacts() const {
     return {.macOSTiling = DragSnap::macOSTilingOn(),
-            .desktopAutoArrange = DesktopArrange::autoArrange(),
+            .desktopAutoArrange = DesktopArranger::autoArrange(),
             .keepOnTopLimit = KeepOnTop::maxPinned};
 }
 

@@ -29,7 +29,6 @@
 namespace cv {
 
 class Core;
-class DesktopArrange;
 class KeepOnTop;
 
 // The settings window: a fixed-size window with a grey sidebar (icon, wordmark, a search over
@@ -48,7 +47,7 @@ class SettingsController {
     // The window stays usable on a short screen: the page scrolls.
     static constexpr double minimumHeight = 400;
 
-    SettingsController(Core& core, DesktopArrange& desktop, KeepOnTop& keepOnTop);
+    SettingsController(Core& core, KeepOnTop& keepOnTop);
     ~SettingsController();
     SettingsController(const SettingsController&) = delete;
     SettingsController& operator=(const SettingsController&) = delete;

@@ -4,6 +4,7 @@
 
 namespace cv {
 
+class DesktopArranger;
 class FeedbackPage;
 class UpdateBadge;
 class Updater;
@@ -18,6 +19,8 @@ struct SettingsServices {
     UpdateBadge* badge = nullptr;
     WhatsNewController* whatsNew = nullptr;
     FeedbackPage* feedback = nullptr;
+    // The desktop order, for the Desktop card's state and arranges.
+    DesktopArranger* desktop = nullptr;
     // Whether the active event tap is installed.
     std::function<bool()> tapRunning;
     // Asks and uninstalls.

@@ -88,7 +88,6 @@ const FolderLayersAllowed folderLayersAllowed[] = {
      "the fix cards show the switcher's and Dock previews' options; the backup checks them"},
     {"settings", "placement",
      "the fix cards show snapping and keep-on-top; the backup checks the border's values"},
-    {"settings", "finder", "the Desktop card shows the desktop arrangement's state and runs it"},
     {"settings", "taskmanager", "the fix cards show the task manager's choice; the backup checks its values"},
 };
 
