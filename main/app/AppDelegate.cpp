@@ -86,6 +86,7 @@ AppDelegate::AppDelegate()
                       .whatsNew = &whatsNew,
                       .feedback = &feedback,
                       .desktop = &desktopArrange,
+                      .taskManager = &taskManager.settings(),
                       .tapRunning = [this] { return core.taps.installed(); },
                       .uninstall = [this] { uninstall(); },
                       .restylePins = [this] { keepOnTop.styleChanged(); }});

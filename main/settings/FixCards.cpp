@@ -7,6 +7,7 @@
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/options/DesktopArranger.h"
+#include "main/core/options/TaskManagerChoice.h"
 #include "main/core/shortcuts/ShortcutField.h"
 #include "main/core/shortcuts/Shortcuts.h"
 #include "main/placement/DragSnap.h"
@@ -17,7 +18,6 @@
 #include "main/switcher/DockPreviews.h"
 #include "main/switcher/LivePreviews.h"
 #include "main/switcher/WindowSwitcher.h"
-#include "main/taskmanager/TaskManagerSettings.h"
 #include "main/windows/WindowList.h"
 #include "main/windows/WindowPreviews.h"
 #include "platform/Preferences.h"
@@ -283,8 +283,7 @@ std::shared_ptr<mac::View> FixCards::fixRow(Fix fix) {
                        .detail = fix.detail(controller_.detailFacts()),
                        .control = control,
                        .alwaysShowDetail = tiling,
-                       .keyList = KeyList::of(
-                           fix, TaskManagerSettings(mac::Preferences::standard()).useActivityMonitor())});
+                       .keyList = KeyList::of(fix, usesActivityMonitor())});
 }
 
 std::shared_ptr<mac::View> FixCards::shortcutRow(ShortcutAction action) {
@@ -503,14 +502,19 @@ std::vector<std::shared_ptr<mac::View>> FixCards::keepOnTopRows() {
                     .control = sound})};
 }
 
+bool FixCards::usesActivityMonitor() const {
+    const TaskManagerChoice* choice = controller_.services().taskManager;
+    return choice && choice->useActivityMonitor();
+}
+
 std::shared_ptr<mac::View> FixCards::taskManagerRow() {
-    const bool activityMonitor = TaskManagerSettings(mac::Preferences::standard()).useActivityMonitor();
-    auto menu =
-        popUp({"Task Manager", "Activity Monitor"}, activityMonitor ? 1 : 0, [](mac::Control& sender) {
-            auto* button = dynamic_cast<mac::PopUpButton*>(&sender);
-            TaskManagerSettings(mac::Preferences::standard())
-                .setUseActivityMonitor(button && button->indexOfSelectedItem() == 1);
-        });
+    TaskManagerChoice* choice = controller_.services().taskManager;
+    auto menu = popUp({"Task Manager", "Activity Monitor"}, usesActivityMonitor() ? 1 : 0,
+                      [choice](mac::Control& sender) {
+                          auto* button = dynamic_cast<mac::PopUpButton*>(&sender);
+                          if (choice)
+                              choice->setUseActivityMonitor(button && button->indexOfSelectedItem() == 1);
+                      });
     return controller_.blocks().row({.title = Shortcuts::text(ShortcutAction::taskManager) + " opens",
                                      .detail = "Corvalen's Task Manager (apps, performance and startup apps, "
                                                "like Windows), or the Mac's Activity "

@@ -59,6 +59,8 @@ class FixCards {
     std::shared_ptr<mac::View> dockSizeRow();
     std::vector<std::shared_ptr<mac::View>> keepOnTopRows();
     std::shared_ptr<mac::View> taskManagerRow();
+    // The task manager's shortcut opens Activity Monitor.
+    bool usesActivityMonitor() const;
     std::vector<std::shared_ptr<mac::View>> desktopRows();
     std::shared_ptr<mac::View> desktopStatusRow(DesktopArranger& desktop);
     std::shared_ptr<mac::View> statusLine(const std::string& title, const std::string& text);

@@ -13,7 +13,6 @@
 #include "main/onboarding/WhatsNewController.h"
 #include "main/placement/KeepOnTop.h"
 #include "main/switcher/DockPreviews.h"
-#include "main/taskmanager/TaskManagerSettings.h"
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
@@ -170,10 +169,8 @@ const std::vector<SettingsBackup::Option>& SettingsBackup::options() {
             {"showAllDescriptions", Kind::boolean, {}},
             {"taskManagerAlwaysOnTop", Kind::boolean, {}},
             {"taskManagerCPUMeter", Kind::boolean, {}},
-            {"taskManagerStartPage", Kind::string,
-             rawValues(allStartPages, [](StartPage p) { return rawValue(p); })},
-            {"taskManagerUpdateSpeed", Kind::string,
-             rawValues(allUpdateSpeeds, [](UpdateSpeed s) { return rawValue(s); })},
+            {"taskManagerStartPage", Kind::string, {"processes", "performance", "startup", "lastUsed"}},
+            {"taskManagerUpdateSpeed", Kind::string, {"high", "normal", "low", "paused"}},
             // The welcome guide's answer to how the user comes to the Mac.
             {"usage", Kind::string, {"both", "switched"}},
         };

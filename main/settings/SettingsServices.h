@@ -6,6 +6,7 @@ namespace cv {
 
 class DesktopArranger;
 class FeedbackPage;
+class TaskManagerChoice;
 class UpdateBadge;
 class Updater;
 class WelcomeController;
@@ -21,6 +22,8 @@ struct SettingsServices {
     FeedbackPage* feedback = nullptr;
     // The desktop order, for the Desktop card's state and arranges.
     DesktopArranger* desktop = nullptr;
+    // Which task manager its shortcut opens, for the Tools card and the key lists.
+    TaskManagerChoice* taskManager = nullptr;
     // Whether the active event tap is installed.
     std::function<bool()> tapRunning;
     // Asks and uninstalls.

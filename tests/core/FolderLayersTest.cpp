@@ -88,7 +88,6 @@ const FolderLayersAllowed folderLayersAllowed[] = {
      "the fix cards show the switcher's and Dock previews' options; the backup checks them"},
     {"settings", "placement",
      "the fix cards show snapping and keep-on-top; the backup checks the border's values"},
-    {"settings", "taskmanager", "the fix cards show the task manager's choice; the backup checks its values"},
 };
 
 // The includes between two feature folders that `allowed` does not list.
