@@ -87,6 +87,7 @@ AppDelegate::AppDelegate()
                       .feedback = &feedback,
                       .desktop = &desktopArrange,
                       .taskManager = &taskManager.settings(),
+                      .placement = &placementSettings,
                       .tapRunning = [this] { return core.taps.installed(); },
                       .uninstall = [this] { uninstall(); },
                       .restylePins = [this] { keepOnTop.styleChanged(); }});

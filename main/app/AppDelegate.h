@@ -27,6 +27,7 @@
 #include "main/onboarding/WelcomeController.h"
 #include "main/onboarding/WhatsNewController.h"
 #include "main/placement/KeepOnTop.h"
+#include "main/placement/PlacementSettings.h"
 #include "main/placement/WindowPlacement.h"
 #include "main/selftest/CheckHooks.h"
 #include "main/selftest/RunningApp.h"
@@ -102,7 +103,7 @@ class AppDelegate : public RunningApp, private StatusMenuContributor, private Fi
 
     Core core;
     // The subsystems, in the order they are built.
-    SettingsController settings{core, keepOnTop};
+    SettingsController settings{core};
     WelcomeController welcome{[this](Fix fix, bool on) { core.switches.setOn(fix, on); }};
     // Updates, the update badge and the release-note and About windows.
     UpdateBadge updateBadge{mac::mainLoop(), mac::NotificationCenter::defaultCenter()};
@@ -131,6 +132,8 @@ class AppDelegate : public RunningApp, private StatusMenuContributor, private Fi
     DockPreviews dockPreviews{core.environment, previews, raiser, mac::mainLoop()};
     DockNewWindow dockNewWindow{dockPreviews, mac::mainLoop()};
     KeepOnTop keepOnTop{core.switches, core.usage, core.selfTest, mac::mainLoop()};
+    // Keep on top's style and snapping's view of macOS tiling, for the settings window.
+    PlacementSettings placementSettings{keepOnTop};
     WindowPlacement placement{mac::mainLoop(), core, raiser, previews, keepOnTop};
     FinderAddressBar addressBar{[this] { core.usage.add(Fix::finderKeys); }, mac::mainLoop()};
     CopyPath copyPath{mac::mainLoop()};

@@ -7,11 +7,10 @@
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/options/DesktopArranger.h"
+#include "main/core/options/PlacementOptions.h"
 #include "main/core/options/TaskManagerChoice.h"
 #include "main/core/shortcuts/ShortcutField.h"
 #include "main/core/shortcuts/Shortcuts.h"
-#include "main/placement/DragSnap.h"
-#include "main/placement/KeepOnTop.h"
 #include "main/settings/FoldRow.h"
 #include "main/settings/KeyBadge.h"
 #include "main/settings/SettingsController.h"
@@ -80,6 +79,13 @@ auto caseAt(const Array& cases, mac::Control& sender) {
     return cases[index >= 0 && size_t(index) < cases.size() ? size_t(index) : 0];
 }
 
+// A pop-up's selected index; the first when nothing is selected.
+size_t chosenIndex(mac::Control& sender) {
+    auto* button = dynamic_cast<mac::PopUpButton*>(&sender);
+    const int index = button ? button->indexOfSelectedItem() : -1;
+    return index >= 0 ? size_t(index) : 0;
+}
+
 bool isOn(mac::Control& sender) {
     auto* sw = dynamic_cast<mac::Switch*>(&sender);
     return sw && sw->isOn();
@@ -91,9 +97,8 @@ std::string countText(int n) {
 
 }  // namespace
 
-FixCards::FixCards(SettingsController& controller, FixSwitches& switches, Shortcuts& shortcuts,
-                   KeepOnTop& keepOnTop)
-    : controller_(controller), switches_(switches), shortcuts_(shortcuts), keepOnTop_(keepOnTop) {}
+FixCards::FixCards(SettingsController& controller, FixSwitches& switches, Shortcuts& shortcuts)
+    : controller_(controller), switches_(switches), shortcuts_(shortcuts) {}
 
 bool FixCards::hasOptions(Fix fix) {
     switch (fix) {
@@ -278,7 +283,8 @@ std::shared_ptr<mac::View> FixCards::fixRow(Fix fix) {
         stack->setFrameSize(stack->fittingSize());
         control = stack;
     }
-    const bool tiling = fix == Fix::dragSnap && DragSnap::macOSTilingOn();
+    const PlacementOptions* placement = controller_.services().placement;
+    const bool tiling = fix == Fix::dragSnap && placement && placement->macOSTilingOn();
     return blocks.row({.title = name,
                        .detail = fix.detail(controller_.detailFacts()),
                        .control = control,
@@ -451,44 +457,32 @@ std::shared_ptr<mac::View> FixCards::dockSizeRow() {
 }
 
 std::vector<std::shared_ptr<mac::View>> FixCards::keepOnTopRows() {
+    if (!controller_.services().placement)
+        return {};
     PageBlocks& blocks = controller_.blocks();
-    // The style options go through keep on top itself, so that the windows pinned now take them
-    // at once.
-    KeepOnTop& keep = keepOnTop_;
-    const bool border = KeepOnTop::showBorder();
+    // The style options go through window placement, so that the windows pinned now take them at
+    // once.
+    PlacementOptions& placement = *controller_.services().placement;
+    const bool border = placement.showBorder();
     auto borderSwitch = std::make_shared<mac::Switch>();
     borderSwitch->setOn(border);
-    borderSwitch->setAction([&keep, reload = reloader()](mac::Control& sender) {
-        keep.setShowBorder(isOn(sender));
+    borderSwitch->setAction([&placement, reload = reloader()](mac::Control& sender) {
+        placement.setShowBorder(isOn(sender));
         reload();
     });
-    const auto& allColours = KeepOnTop::allColours();
-    std::vector<std::string> colours;
-    int colour = 0;
-    for (size_t i = 0; i < allColours.size(); ++i) {
-        colours.push_back(KeepOnTop::title(allColours[i]));
-        if (allColours[i] == KeepOnTop::borderColour())
-            colour = int(i);
-    }
-    auto colourMenu = popUp(colours, colour, [&keep, &allColours](mac::Control& sender) {
-        keep.setBorderColour(caseAt(allColours, sender));
+    const OptionChoices colours = placement.borderColours();
+    auto colourMenu = popUp(colours.titles, int(colours.chosen), [&placement](mac::Control& sender) {
+        placement.chooseBorderColour(chosenIndex(sender));
     });
     colourMenu->setEnabled(border);
-    const auto& allThicknesses = KeepOnTop::allThicknesses();
-    std::vector<std::string> widths;
-    int width = 0;
-    for (size_t i = 0; i < allThicknesses.size(); ++i) {
-        widths.push_back(KeepOnTop::title(allThicknesses[i]));
-        if (allThicknesses[i] == KeepOnTop::thickness())
-            width = int(i);
-    }
-    auto widthMenu = popUp(widths, width, [&keep, &allThicknesses](mac::Control& sender) {
-        keep.setThickness(caseAt(allThicknesses, sender));
+    const OptionChoices widths = placement.thicknesses();
+    auto widthMenu = popUp(widths.titles, int(widths.chosen), [&placement](mac::Control& sender) {
+        placement.chooseThickness(chosenIndex(sender));
     });
     widthMenu->setEnabled(border);
     auto sound = std::make_shared<mac::Switch>();
-    sound->setOn(KeepOnTop::playSound());
-    sound->setAction([](mac::Control& sender) { KeepOnTop::setPlaySound(isOn(sender)); });
+    sound->setOn(placement.playSound());
+    sound->setAction([&placement](mac::Control& sender) { placement.setPlaySound(isOn(sender)); });
     return {
         blocks.row({.title = "Show a border around a window kept on top",
                     .detail = "A coloured outline shows which windows are pinned with ⌃⌥T.",

@@ -15,7 +15,6 @@ namespace cv {
 
 class DesktopArranger;
 class FixSwitches;
-class KeepOnTop;
 class Shortcuts;
 class SettingsController;
 class FoldRow;
@@ -26,8 +25,7 @@ class FoldRow;
 // Every control that changes what a card shows rebuilds the whole page.
 class FixCards {
   public:
-    FixCards(SettingsController& controller, FixSwitches& switches, Shortcuts& shortcuts,
-             KeepOnTop& keepOnTop);
+    FixCards(SettingsController& controller, FixSwitches& switches, Shortcuts& shortcuts);
 
     // The views of `fix`, one after another in its card.
     std::vector<std::shared_ptr<mac::View>> rows(Fix fix);
@@ -72,7 +70,6 @@ class FixCards {
     SettingsController& controller_;
     FixSwitches& switches_;
     Shortcuts& shortcuts_;
-    KeepOnTop& keepOnTop_;
 };
 
 }  // namespace cv

@@ -11,7 +11,6 @@
 #include "main/onboarding/CrashReports.h"
 #include "main/onboarding/OutsideText.h"
 #include "main/onboarding/WhatsNewController.h"
-#include "main/placement/KeepOnTop.h"
 #include "main/switcher/DockPreviews.h"
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
@@ -147,9 +146,6 @@ void alert(const std::string& message, const std::string& information) {
 
 const std::vector<SettingsBackup::Option>& SettingsBackup::options() {
     static const std::vector<Option> table = [] {
-        std::vector<std::string> thicknesses;
-        for (auto t : KeepOnTop::allThicknesses())
-            thicknesses.push_back(std::to_string(static_cast<int>(t)));
         return std::vector<Option>{
             {"altTabAnimate", Kind::boolean, {}},
             {"altTabPreviews", Kind::boolean, {}},
@@ -162,9 +158,11 @@ const std::vector<SettingsBackup::Option>& SettingsBackup::options() {
             {"dockPreviewSize", Kind::string, rawValues(DockPreviews::allSizes(), DockPreviews::rawValue)},
             {"excludedApps", Kind::strings, {}},
             {"keepOnTopBorder", Kind::boolean, {}},
-            {"keepOnTopColour", Kind::string, rawValues(KeepOnTop::allColours(), KeepOnTop::rawValue)},
+            {"keepOnTopColour",
+             Kind::string,
+             {"accent", "blue", "purple", "pink", "red", "orange", "yellow", "green", "graphite"}},
             {"keepOnTopSound", Kind::boolean, {}},
-            {"keepOnTopThickness", Kind::integer, thicknesses},
+            {"keepOnTopThickness", Kind::integer, {"2", "4", "6"}},
             {"livePreviews", Kind::boolean, {}},
             {"showAllDescriptions", Kind::boolean, {}},
             {"taskManagerAlwaysOnTop", Kind::boolean, {}},

@@ -8,9 +8,8 @@
 #include "main/core/fixes/Pause.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/options/DesktopArranger.h"
+#include "main/core/options/PlacementOptions.h"
 #include "main/onboarding/FeedbackPage.h"
-#include "main/placement/DragSnap.h"
-#include "main/placement/KeepOnTop.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "platform/ui/ImageView.h"
@@ -78,11 +77,11 @@ class FillView : public mac::View {
 
 }  // namespace
 
-SettingsController::SettingsController(Core& core, KeepOnTop& keepOnTop)
+SettingsController::SettingsController(Core& core)
     : core_(core),
       blocks_(
           [this] { return window_ ? window_->effectiveAppearance() : mac::AppearanceCenter::effective(); }),
-      cards_(*this, core.switches, core.shortcuts, keepOnTop) {}
+      cards_(*this, core.switches, core.shortcuts) {}
 
 SettingsController::~SettingsController() {
     *self_ = nullptr;
@@ -108,9 +107,10 @@ void SettingsController::setShowAllDescriptions(bool on) {
 }
 
 FixDetailFacts SettingsController::detailFacts() const {
-    return {.macOSTiling = DragSnap::macOSTilingOn(),
+    const PlacementOptions* placement = services_.placement;
+    return {.macOSTiling = placement && placement->macOSTilingOn(),
             .desktopAutoArrange = DesktopArranger::autoArrange(),
-            .keepOnTopLimit = KeepOnTop::maxPinned};
+            .keepOnTopLimit = placement ? placement->maxPinned() : 0};
 }
 
 bool SettingsController::isShowing(Section section) const {

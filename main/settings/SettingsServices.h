@@ -6,6 +6,7 @@ namespace cv {
 
 class DesktopArranger;
 class FeedbackPage;
+class PlacementOptions;
 class TaskManagerChoice;
 class UpdateBadge;
 class Updater;
@@ -24,6 +25,8 @@ struct SettingsServices {
     DesktopArranger* desktop = nullptr;
     // Which task manager its shortcut opens, for the Tools card and the key lists.
     TaskManagerChoice* taskManager = nullptr;
+    // Snapping's view of macOS tiling and keep on top's limit and style, for their cards.
+    PlacementOptions* placement = nullptr;
     // Whether the active event tap is installed.
     std::function<bool()> tapRunning;
     // Asks and uninstalls.

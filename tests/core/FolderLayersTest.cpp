@@ -86,8 +86,6 @@ const FolderLayersAllowed folderLayersAllowed[] = {
      "its pages show the welcome guide, updater, crash reports and feedback; the backup checks their values"},
     {"settings", "switcher",
      "the fix cards show the switcher's and Dock previews' options; the backup checks them"},
-    {"settings", "placement",
-     "the fix cards show snapping and keep-on-top; the backup checks the border's values"},
 };
 
 // The includes between two feature folders that `allowed` does not list.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "main/core/fixes/FixSwitchListener.h"
+#include "main/placement/KeepOnTop.h"
 #include "main/settings/SettingsBackup.h"
 #include "main/taskmanager/TaskManagerSettings.h"
 #include "platform/sim/ui/ModalScript.h"
@@ -62,6 +63,9 @@ TEST(SettingsBackupChoices, EachListIsWhatItsOwnerStores) {
     } rows[] = {
         {"taskManagerStartPage", stored(allStartPages, [](StartPage p) { return rawValue(p); })},
         {"taskManagerUpdateSpeed", stored(allUpdateSpeeds, [](UpdateSpeed s) { return rawValue(s); })},
+        {"keepOnTopColour", stored(KeepOnTop::allColours(), KeepOnTop::rawValue)},
+        {"keepOnTopThickness",
+         stored(KeepOnTop::allThicknesses(), [](KeepOnTop::Thickness t) { return std::to_string(int(t)); })},
     };
     for (const auto& row : rows) {
         EXPECT_FALSE(row.owner.empty()) << row.key;
