@@ -88,6 +88,7 @@ AppDelegate::AppDelegate()
                       .desktop = &desktopArrange,
                       .taskManager = &taskManager.settings(),
                       .placement = &placementSettings,
+                      .switcher = &switcherSettings,
                       .tapRunning = [this] { return core.taps.installed(); },
                       .uninstall = [this] { uninstall(); },
                       .restylePins = [this] { keepOnTop.styleChanged(); }});

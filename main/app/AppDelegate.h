@@ -37,6 +37,7 @@
 #include "main/settings/SettingsHooks.h"
 #include "main/switcher/DockNewWindow.h"
 #include "main/switcher/DockPreviews.h"
+#include "main/switcher/SwitcherSettings.h"
 #include "main/switcher/WindowSwitcher.h"
 #include "main/taskmanager/TaskManager.h"
 #include "main/taskmanager/TaskManagerHooks.h"
@@ -131,6 +132,8 @@ class AppDelegate : public RunningApp, private StatusMenuContributor, private Fi
                             mac::mainLoop(),  previews,      raiser};
     DockPreviews dockPreviews{core.environment, previews, raiser, mac::mainLoop()};
     DockNewWindow dockNewWindow{dockPreviews, mac::mainLoop()};
+    // The switcher's and the Dock previews' options, for the settings window.
+    SwitcherSettings switcherSettings;
     KeepOnTop keepOnTop{core.switches, core.usage, core.selfTest, mac::mainLoop()};
     // Keep on top's style and snapping's view of macOS tiling, for the settings window.
     PlacementSettings placementSettings{keepOnTop};

@@ -4,19 +4,18 @@
 #include "main/blocks/InfoButton.h"
 #include "main/blocks/KeyListView.h"
 #include "main/core/fixes/FixSwitches.h"
+#include "main/core/keys/AltTabKey.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/options/DesktopArranger.h"
 #include "main/core/options/PlacementOptions.h"
+#include "main/core/options/SwitcherOptions.h"
 #include "main/core/options/TaskManagerChoice.h"
 #include "main/core/shortcuts/ShortcutField.h"
 #include "main/core/shortcuts/Shortcuts.h"
 #include "main/settings/FoldRow.h"
 #include "main/settings/KeyBadge.h"
 #include "main/settings/SettingsController.h"
-#include "main/switcher/DockPreviews.h"
-#include "main/switcher/LivePreviews.h"
-#include "main/switcher/WindowSwitcher.h"
 #include "main/windows/WindowList.h"
 #include "main/windows/WindowPreviews.h"
 #include "platform/Preferences.h"
@@ -71,14 +70,6 @@ std::shared_ptr<mac::PopUpButton> popUp(const std::vector<std::string>& titles, 
     return button;
 }
 
-// The case at a pop-up's selected index; the first when nothing is selected.
-template <class Array>
-auto caseAt(const Array& cases, mac::Control& sender) {
-    auto* button = dynamic_cast<mac::PopUpButton*>(&sender);
-    const int index = button ? button->indexOfSelectedItem() : -1;
-    return cases[index >= 0 && size_t(index) < cases.size() ? size_t(index) : 0];
-}
-
 // A pop-up's selected index; the first when nothing is selected.
 size_t chosenIndex(mac::Control& sender) {
     auto* button = dynamic_cast<mac::PopUpButton*>(&sender);
@@ -125,7 +116,7 @@ bool FixCards::isBadgeOnlyFold(Fix fix) {
            fix == Fix::plainPaste;
 }
 
-std::pair<std::string, std::string> FixCards::foldText(Fix fix, int shortcuts) {
+std::pair<std::string, std::string> FixCards::foldText(Fix fix, int shortcuts) const {
     switch (fix) {
         case Fix::finderKeys:
             return {"Keys", "Enter, F2, Delete, Ctrl+L, Ctrl+Shift+C and 6 more"};
@@ -136,7 +127,12 @@ std::pair<std::string, std::string> FixCards::foldText(Fix fix, int shortcuts) {
         case Fix::altTab:
             return {"Options", "window previews, type to search and 4 more"};
         case Fix::dockPreviews:
-            return {"Options", "preview size: " + DockPreviews::title(DockPreviews::size())};
+            if (const SwitcherOptions* switcher = controller_.services().switcher) {
+                const OptionChoices sizes = switcher->dockPreviewSizes();
+                if (sizes.chosen < sizes.titles.size())
+                    return {"Options", "preview size: " + sizes.titles[sizes.chosen]};
+            }
+            return {"Options", "preview size"};
         case Fix::keepOnTop:
             return {"Options", "shortcut, border, sound"};
         case Fix::desktopTopLeft:
@@ -206,7 +202,7 @@ std::string FixCards::badgeText(Fix fix) {
         case Fix::startKey:
             return "⌘";
         case Fix::altTab:
-            return WindowSwitcher::useCommand() ? "⌘Tab" : "⌥Tab";
+            return AltTabKey::useCommand() ? "⌘Tab" : "⌥Tab";
         case Fix::clipboardHistory:
             return Shortcuts::text(ShortcutAction::clipboardHistory);
         case Fix::wheelVolume:
@@ -384,6 +380,9 @@ std::shared_ptr<mac::View> FixCards::previewsRow() {
 }
 
 std::vector<std::shared_ptr<mac::View>> FixCards::altTabRows() {
+    if (!controller_.services().switcher)
+        return {previewsRow()};
+    SwitcherOptions& switcher = *controller_.services().switcher;
     PageBlocks& blocks = controller_.blocks();
     auto optionSwitch = [](bool on, std::function<void(bool)> store) {
         auto sw = std::make_shared<mac::Switch>();
@@ -397,13 +396,13 @@ std::vector<std::shared_ptr<mac::View>> FixCards::altTabRows() {
         blocks.row({.title = "Use ⌘Tab for Alt-Tab",
                     .detail = "Switch windows with ⌘Tab instead of ⌥Tab. This replaces the Mac's own app "
                               "switcher while Alt-Tab is on.",
-                    .control = optionSwitch(WindowSwitcher::useCommand(), [](bool on) {
-                        mac::Preferences::standard().set(WindowSwitcher::useCommandKey, on);
+                    .control = optionSwitch(AltTabKey::useCommand(), [](bool on) {
+                        mac::Preferences::standard().set(AltTabKey::useCommandKey, on);
                     })}));
     out.push_back(previewsRow());
     const bool pictures = WindowPreviews::permitted() && WindowPreviews::enabled();
-    auto live =
-        optionSwitch(pictures && LivePreviews::enabled(), [](bool on) { LivePreviews::setEnabled(on); });
+    auto live = optionSwitch(pictures && switcher.livePreviews(),
+                             [&switcher](bool on) { switcher.setLivePreviews(on); });
     live->setEnabled(pictures);
     out.push_back(blocks.row(
         {.title = "Live previews",
@@ -411,7 +410,7 @@ std::vector<std::shared_ptr<mac::View>> FixCards::altTabRows() {
              pictures
                  ? "Window pictures keep updating while Alt-Tab or a Dock preview is showing, so a playing "
                    "video keeps moving. Runs only while they're on screen, for up to " +
-                       std::to_string(LivePreviews::maxLive) +
+                       std::to_string(switcher.maxLive()) +
                        " windows. macOS may show its screen recording icon in the menu bar while it runs."
                  : "Turn on Show window previews first.",
          .control = live,
@@ -420,14 +419,13 @@ std::vector<std::shared_ptr<mac::View>> FixCards::altTabRows() {
         blocks.row({.title = "Type to search",
                     .detail = "While the switcher is open, type part of an app's name or a window's title "
                               "to narrow the list. Backspace removes a letter.",
-                    .control = optionSwitch(WindowSwitcher::typeToSearch(),
-                                            [](bool on) { WindowSwitcher::setTypeToSearch(on); })}));
-    out.push_back(
-        blocks.row({.title = "Animate the selected window",
-                    .detail = "The selected window grows smoothly as you move through the switcher. Turn "
-                              "off to make it change size instantly.",
-                    .control = optionSwitch(WindowSwitcher::animates(),
-                                            [](bool on) { WindowSwitcher::setAnimates(on); })}));
+                    .control = optionSwitch(switcher.typeToSearch(),
+                                            [&switcher](bool on) { switcher.setTypeToSearch(on); })}));
+    out.push_back(blocks.row(
+        {.title = "Animate the selected window",
+         .detail = "The selected window grows smoothly as you move through the switcher. Turn "
+                   "off to make it change size instantly.",
+         .control = optionSwitch(switcher.animates(), [&switcher](bool on) { switcher.setAnimates(on); })}));
     out.push_back(
         blocks.row({.title = "Show apps with no open windows",
                     .detail = "Apps that are running with every window closed, like Preview or Mail, appear "
@@ -438,16 +436,13 @@ std::vector<std::shared_ptr<mac::View>> FixCards::altTabRows() {
 }
 
 std::shared_ptr<mac::View> FixCards::dockSizeRow() {
-    std::vector<std::string> titles;
-    int selected = 0;
-    const auto& sizes = DockPreviews::allSizes();
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        titles.push_back(DockPreviews::title(sizes[i]));
-        if (sizes[i] == DockPreviews::size())
-            selected = int(i);
-    }
-    auto menu = popUp(titles, selected,
-                      [&sizes](mac::Control& sender) { DockPreviews::setSize(caseAt(sizes, sender)); });
+    if (!controller_.services().switcher)
+        return std::make_shared<mac::View>();
+    SwitcherOptions& switcher = *controller_.services().switcher;
+    const OptionChoices sizes = switcher.dockPreviewSizes();
+    auto menu = popUp(sizes.titles, int(sizes.chosen), [&switcher](mac::Control& sender) {
+        switcher.chooseDockPreviewSize(chosenIndex(sender));
+    });
     return controller_.blocks().row(
         {.title = "Dock preview size",
          .detail =

@@ -35,7 +35,7 @@ class FixCards {
     // The fixes with a single shortcut and nothing else, whose fold row shows only while open.
     static bool isBadgeOnlyFold(Fix fix);
     // The fold row's title and summary for a fix with `shortcuts` shortcut rows.
-    static std::pair<std::string, std::string> foldText(Fix fix, int shortcuts);
+    std::pair<std::string, std::string> foldText(Fix fix, int shortcuts) const;
     // The open folds: the raw values stored sorted under "settingsOpenOptions". A stored value
     // that is not a list of texts reads as none; entries that are not texts are skipped.
     static std::set<std::string> optionsOpen();

@@ -11,7 +11,6 @@
 #include "main/onboarding/CrashReports.h"
 #include "main/onboarding/OutsideText.h"
 #include "main/onboarding/WhatsNewController.h"
-#include "main/switcher/DockPreviews.h"
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
@@ -32,14 +31,6 @@ constexpr size_t maxTextLength = 99;
 
 template <class T, size_t N, class F>
 std::vector<std::string> rawValues(const std::array<T, N>& all, F raw) {
-    std::vector<std::string> out;
-    for (const T& value : all)
-        out.emplace_back(raw(value));
-    return out;
-}
-
-template <class T, class F>
-std::vector<std::string> rawValues(const std::vector<T>& all, F raw) {
     std::vector<std::string> out;
     for (const T& value : all)
         out.emplace_back(raw(value));
@@ -155,7 +146,7 @@ const std::vector<SettingsBackup::Option>& SettingsBackup::options() {
             {"appearance", Kind::string,
              rawValues(AppAppearance::allCases, [](AppAppearance a) { return a.rawValue(); })},
             {"crashReports", Kind::string, rawValues(CrashReports::allCases, CrashReports::rawValue)},
-            {"dockPreviewSize", Kind::string, rawValues(DockPreviews::allSizes(), DockPreviews::rawValue)},
+            {"dockPreviewSize", Kind::string, {"small", "medium", "large"}},
             {"excludedApps", Kind::strings, {}},
             {"keepOnTopBorder", Kind::boolean, {}},
             {"keepOnTopColour",

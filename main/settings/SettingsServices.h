@@ -7,6 +7,7 @@ namespace cv {
 class DesktopArranger;
 class FeedbackPage;
 class PlacementOptions;
+class SwitcherOptions;
 class TaskManagerChoice;
 class UpdateBadge;
 class Updater;
@@ -27,6 +28,8 @@ struct SettingsServices {
     TaskManagerChoice* taskManager = nullptr;
     // Snapping's view of macOS tiling and keep on top's limit and style, for their cards.
     PlacementOptions* placement = nullptr;
+    // The switcher's and the Dock previews' options, for their cards.
+    SwitcherOptions* switcher = nullptr;
     // Whether the active event tap is installed.
     std::function<bool()> tapRunning;
     // Asks and uninstalls.

@@ -84,8 +84,6 @@ struct FolderLayersAllowed {
 const FolderLayersAllowed folderLayersAllowed[] = {
     {"settings", "onboarding",
      "its pages show the welcome guide, updater, crash reports and feedback; the backup checks their values"},
-    {"settings", "switcher",
-     "the fix cards show the switcher's and Dock previews' options; the backup checks them"},
 };
 
 // The includes between two feature folders that `allowed` does not list.

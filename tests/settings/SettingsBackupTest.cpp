@@ -10,6 +10,7 @@
 #include "main/core/fixes/FixSwitchListener.h"
 #include "main/placement/KeepOnTop.h"
 #include "main/settings/SettingsBackup.h"
+#include "main/switcher/DockPreviews.h"
 #include "main/taskmanager/TaskManagerSettings.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Bitmap.h"
@@ -63,6 +64,7 @@ TEST(SettingsBackupChoices, EachListIsWhatItsOwnerStores) {
     } rows[] = {
         {"taskManagerStartPage", stored(allStartPages, [](StartPage p) { return rawValue(p); })},
         {"taskManagerUpdateSpeed", stored(allUpdateSpeeds, [](UpdateSpeed s) { return rawValue(s); })},
+        {"dockPreviewSize", stored(DockPreviews::allSizes(), DockPreviews::rawValue)},
         {"keepOnTopColour", stored(KeepOnTop::allColours(), KeepOnTop::rawValue)},
         {"keepOnTopThickness",
          stored(KeepOnTop::allThicknesses(), [](KeepOnTop::Thickness t) { return std::to_string(int(t)); })},
