@@ -85,6 +85,10 @@ AppDelegate::AppDelegate()
                       .badge = &updateBadge,
                       .whatsNew = &whatsNew,
                       .feedback = &feedback,
+                      .desktop = &desktopArrange,
+                      .taskManager = &taskManager.settings(),
+                      .placement = &placementSettings,
+                      .switcher = &switcherSettings,
                       .tapRunning = [this] { return core.taps.installed(); },
                       .uninstall = [this] { uninstall(); },
                       .restylePins = [this] { keepOnTop.styleChanged(); }});

@@ -27,6 +27,7 @@
 #include "main/onboarding/WelcomeController.h"
 #include "main/onboarding/WhatsNewController.h"
 #include "main/placement/KeepOnTop.h"
+#include "main/placement/PlacementSettings.h"
 #include "main/placement/WindowPlacement.h"
 #include "main/selftest/CheckHooks.h"
 #include "main/selftest/RunningApp.h"
@@ -36,6 +37,7 @@
 #include "main/settings/SettingsHooks.h"
 #include "main/switcher/DockNewWindow.h"
 #include "main/switcher/DockPreviews.h"
+#include "main/switcher/SwitcherSettings.h"
 #include "main/switcher/WindowSwitcher.h"
 #include "main/taskmanager/TaskManager.h"
 #include "main/taskmanager/TaskManagerHooks.h"
@@ -102,7 +104,7 @@ class AppDelegate : public RunningApp, private StatusMenuContributor, private Fi
 
     Core core;
     // The subsystems, in the order they are built.
-    SettingsController settings{core, desktopArrange, keepOnTop};
+    SettingsController settings{core};
     WelcomeController welcome{[this](Fix fix, bool on) { core.switches.setOn(fix, on); }};
     // Updates, the update badge and the release-note and About windows.
     UpdateBadge updateBadge{mac::mainLoop(), mac::NotificationCenter::defaultCenter()};
@@ -130,7 +132,11 @@ class AppDelegate : public RunningApp, private StatusMenuContributor, private Fi
                             mac::mainLoop(),  previews,      raiser};
     DockPreviews dockPreviews{core.environment, previews, raiser, mac::mainLoop()};
     DockNewWindow dockNewWindow{dockPreviews, mac::mainLoop()};
+    // The switcher's and the Dock previews' options, for the settings window.
+    SwitcherSettings switcherSettings;
     KeepOnTop keepOnTop{core.switches, core.usage, core.selfTest, mac::mainLoop()};
+    // Keep on top's style and snapping's view of macOS tiling, for the settings window.
+    PlacementSettings placementSettings{keepOnTop};
     WindowPlacement placement{mac::mainLoop(), core, raiser, previews, keepOnTop};
     FinderAddressBar addressBar{[this] { core.usage.add(Fix::finderKeys); }, mac::mainLoop()};
     CopyPath copyPath{mac::mainLoop()};

@@ -20,12 +20,6 @@ constexpr double dragCheckTolerance = 0.5;
 
 }  // namespace
 
-const std::string& DesktopArrange::automationSettingsURL() {
-    static const std::string url =
-        "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
-    return url;
-}
-
 DesktopArrange::DesktopArrange(Environment environment) : env_(std::move(environment)) {
     known_ = loadKnown(env_.defaults);
 }
@@ -43,10 +37,6 @@ DesktopArrange::~DesktopArrange() {
     // turning until the queue is done, so that destroying it cannot wait forever.
     if (inFlight_.load() > 0)
         env_.loop.runUntil([this] { return inFlight_.load() == 0; }, 60);
-}
-
-bool DesktopArrange::autoArrange() {
-    return mac::Preferences::standard().boolean(autoArrangeKey).value_or(false);
 }
 
 bool DesktopArrange::needsAttention() const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "main/core/options/DesktopArranger.h"
 #include "main/finder/DesktopLayout.h"
 #include "main/finder/DesktopScripting.h"
 #include "platform/DispatchQueue.h"
@@ -24,7 +25,7 @@ namespace cv {
 // on a serial queue, whose outcome becomes `status`. Without auto arrange, triggers only put
 // new icons into the first free cells; a full A-to-Z arrange happens when the fix is switched
 // on, on Sort Now, and while auto arrange is on. Main thread, except where said.
-class DesktopArrange {
+class DesktopArrange : public DesktopArranger {
   public:
     using Status = DesktopLayout::Status;
     using Mode = DesktopLayout::Mode;
@@ -44,10 +45,7 @@ class DesktopArrange {
 
     // The queue every script and permission check runs on.
     static constexpr const char* queueLabel = "com.corvalen.desktoparrange";
-    static constexpr const char* autoArrangeKey = "desktopAutoArrange";
     static constexpr const char* knownIconsKey = "desktopKnownIcons";
-    // Opens the Automation page of the system's privacy settings.
-    static const std::string& automationSettingsURL();
 
     explicit DesktopArrange(Environment environment);
     // Waits for a script under way, then stops everything.
@@ -55,18 +53,17 @@ class DesktopArrange {
     DesktopArrange(const DesktopArrange&) = delete;
     DesktopArrange& operator=(const DesktopArrange&) = delete;
 
-    // The option "desktopAutoArrange" of the application's preferences, off when missing.
-    static bool autoArrange();
     // The user's switch for auto arrange: stores it, starts or stops the drag check, and when on
     // arranges the whole desktop at once.
-    void setAutoArrange(bool on);
+    void setAutoArrange(bool on) override;
 
     bool isActive() const { return env_.isActive(); }
-    const Status& status() const { return status_; }
+    const Status& status() const override { return status_; }
     // Failed, not allowed or Stacks: the settings window marks the fix.
-    bool needsAttention() const;
+    bool needsAttention() const override;
     // Called after `status` changed; one slot, replaced by whoever sets it.
     std::function<void()> onStatusChange;
+    void watchStatus(std::function<void()> changed) override { onStatusChange = std::move(changed); }
     // Icon moves Finder carried out since the process started.
     int64_t iconsMoved() const { return iconsMoved_; }
 
@@ -74,14 +71,14 @@ class DesktopArrange {
     void refresh();
     // The fix has just been switched on: asks for the permission (the system may prompt), then
     // starts and arranges the whole desktop.
-    void switchedOn();
+    void switchedOn() override;
     // A full arrange at once; also while the fix is off when a callback is given.
-    void sortNow(std::function<void(const Status&)> completion = {});
+    void sortNow(std::function<void(const Status&)> completion = {}) override;
     // One arrange now: full, filling gaps, or (absent) as auto arrange says.
     void arrangeNow(std::optional<bool> full = std::nullopt,
                     std::function<void(const Status&)> completion = {});
     // One arrange after `delay` seconds, replacing any that is waiting.
-    void arrangeSoon(double delay);
+    void arrangeSoon(double delay) override;
 
     // The positions remembered from the last arrange; `rememberDesktop` replaces them and
     // stores them (absent removes the stored key).

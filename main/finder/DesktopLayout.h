@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main/core/options/DesktopArrangeStatus.h"
 #include "main/finder/DesktopScripting.h"
 #include "platform/Geometry.h"
 #include "platform/Screens.h"
@@ -47,20 +48,7 @@ struct Mode {
 };
 
 // The outcome of an arrange, and what the desktop order shows.
-struct Status {
-    enum class Kind { idle, arranged, failed, notAllowed, stacks };
-    Kind kind = Kind::idle;
-    int total = 0;        // arranged: items on the desktop
-    int moved = 0;        // arranged: moves Finder carried out
-    std::string message;  // failed: the text shown to the user
-
-    static Status idle() { return {}; }
-    static Status arranged(int total, int moved) { return {Kind::arranged, total, moved, {}}; }
-    static Status failed(std::string message) { return {Kind::failed, 0, 0, std::move(message)}; }
-    static Status notAllowed() { return {Kind::notAllowed, 0, 0, {}}; }
-    static Status stacks() { return {Kind::stacks, 0, 0, {}}; }
-    bool operator==(const Status&) const = default;
-};
+using Status = DesktopArrangeStatus;
 
 // True when `a` goes before `b`: the user's locale, ignoring case, accents and width, digits
 // by value; names equal that way go by their Unicode scalars.

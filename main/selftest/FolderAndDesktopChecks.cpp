@@ -152,10 +152,10 @@ LayoutCheck taskManagerFont(TMFont& fonts) {
             family.empty() ? "?" : family};
 }
 
-LayoutCheck foldSummaries() {
-    const auto snapping = FixCards::foldText(Fix::snapping, 6);
-    const auto minimise = FixCards::foldText(Fix::minimiseAll, 1);
-    const auto dock = FixCards::foldText(Fix::dockPreviews, 0);
+LayoutCheck foldSummaries(const FixCards& cards) {
+    const auto snapping = cards.foldText(Fix::snapping, 6);
+    const auto minimise = cards.foldText(Fix::minimiseAll, 1);
+    const auto dock = cards.foldText(Fix::dockPreviews, 0);
     const bool passed = snapping.first == "Shortcuts" &&
                         snapping.second == "halves, quarters, other screen" &&
                         minimise.second == "1 shortcut" && dock.second.starts_with("preview size: ");
@@ -196,7 +196,8 @@ void add(FeatureChecks& checks, RunningApp& app) {
             row(58, "Desktop free spot: a renamed icon stays put, a new one moves", desktopRenamed),
             row(59, "Task Manager: uses Open Sans, like Windows' Segoe UI",
                 [&app] { return taskManagerFont(app.taskManager.fonts()); }),
-            row(60, "Settings: folded options say what's inside", foldSummaries),
+            row(60, "Settings: folded options say what's inside",
+                [&app] { return foldSummaries(app.settings.cards()); }),
             row(61, "Settings: an opened feature stays open next time", openFoldRemembered),
         });
 }

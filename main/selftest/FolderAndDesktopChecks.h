@@ -9,6 +9,7 @@ namespace cv {
 
 struct RunningApp;
 class FeatureChecks;
+class FixCards;
 class TMFont;
 
 // Feature checks 52 to 61: Finder's folders-first setting, the desktop order's placement on
@@ -27,7 +28,7 @@ LayoutCheck desktopFirstGap();
 LayoutCheck desktopSeveralNew();
 LayoutCheck desktopRenamed();
 LayoutCheck taskManagerFont(TMFont& fonts);
-LayoutCheck foldSummaries();
+LayoutCheck foldSummaries(const FixCards& cards);
 // Stores the open folds with "altTab" added, reads them back and stores `before` again.
 LayoutCheck openFoldRemembered();
 

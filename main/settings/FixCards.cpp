@@ -4,20 +4,18 @@
 #include "main/blocks/InfoButton.h"
 #include "main/blocks/KeyListView.h"
 #include "main/core/fixes/FixSwitches.h"
+#include "main/core/keys/AltTabKey.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
+#include "main/core/options/DesktopArranger.h"
+#include "main/core/options/PlacementOptions.h"
+#include "main/core/options/SwitcherOptions.h"
+#include "main/core/options/TaskManagerChoice.h"
 #include "main/core/shortcuts/ShortcutField.h"
 #include "main/core/shortcuts/Shortcuts.h"
-#include "main/finder/DesktopArrange.h"
-#include "main/placement/DragSnap.h"
-#include "main/placement/KeepOnTop.h"
 #include "main/settings/FoldRow.h"
 #include "main/settings/KeyBadge.h"
 #include "main/settings/SettingsController.h"
-#include "main/switcher/DockPreviews.h"
-#include "main/switcher/LivePreviews.h"
-#include "main/switcher/WindowSwitcher.h"
-#include "main/taskmanager/TaskManagerSettings.h"
 #include "main/windows/WindowList.h"
 #include "main/windows/WindowPreviews.h"
 #include "platform/Preferences.h"
@@ -72,12 +70,11 @@ std::shared_ptr<mac::PopUpButton> popUp(const std::vector<std::string>& titles, 
     return button;
 }
 
-// The case at a pop-up's selected index; the first when nothing is selected.
-template <class Array>
-auto caseAt(const Array& cases, mac::Control& sender) {
+// A pop-up's selected index; the first when nothing is selected.
+size_t chosenIndex(mac::Control& sender) {
     auto* button = dynamic_cast<mac::PopUpButton*>(&sender);
     const int index = button ? button->indexOfSelectedItem() : -1;
-    return cases[index >= 0 && size_t(index) < cases.size() ? size_t(index) : 0];
+    return index >= 0 ? size_t(index) : 0;
 }
 
 bool isOn(mac::Control& sender) {
@@ -91,13 +88,8 @@ std::string countText(int n) {
 
 }  // namespace
 
-FixCards::FixCards(SettingsController& controller, FixSwitches& switches, Shortcuts& shortcuts,
-                   DesktopArrange& desktop, KeepOnTop& keepOnTop)
-    : controller_(controller),
-      switches_(switches),
-      shortcuts_(shortcuts),
-      desktop_(desktop),
-      keepOnTop_(keepOnTop) {}
+FixCards::FixCards(SettingsController& controller, FixSwitches& switches, Shortcuts& shortcuts)
+    : controller_(controller), switches_(switches), shortcuts_(shortcuts) {}
 
 bool FixCards::hasOptions(Fix fix) {
     switch (fix) {
@@ -124,7 +116,7 @@ bool FixCards::isBadgeOnlyFold(Fix fix) {
            fix == Fix::plainPaste;
 }
 
-std::pair<std::string, std::string> FixCards::foldText(Fix fix, int shortcuts) {
+std::pair<std::string, std::string> FixCards::foldText(Fix fix, int shortcuts) const {
     switch (fix) {
         case Fix::finderKeys:
             return {"Keys", "Enter, F2, Delete, Ctrl+L, Ctrl+Shift+C and 6 more"};
@@ -135,12 +127,17 @@ std::pair<std::string, std::string> FixCards::foldText(Fix fix, int shortcuts) {
         case Fix::altTab:
             return {"Options", "window previews, type to search and 4 more"};
         case Fix::dockPreviews:
-            return {"Options", "preview size: " + DockPreviews::title(DockPreviews::size())};
+            if (const SwitcherOptions* switcher = controller_.services().switcher) {
+                const OptionChoices sizes = switcher->dockPreviewSizes();
+                if (sizes.chosen < sizes.titles.size())
+                    return {"Options", "preview size: " + sizes.titles[sizes.chosen]};
+            }
+            return {"Options", "preview size"};
         case Fix::keepOnTop:
             return {"Options", "shortcut, border, sound"};
         case Fix::desktopTopLeft:
             return {"Options", std::string("Auto arrange: ") +
-                                   (DesktopArrange::autoArrange() ? "on" : "off") + ", Sort Now"};
+                                   (DesktopArranger::autoArrange() ? "on" : "off") + ", Sort Now"};
         case Fix::taskManager:
             return {"Options", "Task Manager or Activity Monitor"};
         default:
@@ -205,7 +202,7 @@ std::string FixCards::badgeText(Fix fix) {
         case Fix::startKey:
             return "⌘";
         case Fix::altTab:
-            return WindowSwitcher::useCommand() ? "⌘Tab" : "⌥Tab";
+            return AltTabKey::useCommand() ? "⌘Tab" : "⌥Tab";
         case Fix::clipboardHistory:
             return Shortcuts::text(ShortcutAction::clipboardHistory);
         case Fix::wheelVolume:
@@ -282,13 +279,13 @@ std::shared_ptr<mac::View> FixCards::fixRow(Fix fix) {
         stack->setFrameSize(stack->fittingSize());
         control = stack;
     }
-    const bool tiling = fix == Fix::dragSnap && DragSnap::macOSTilingOn();
+    const PlacementOptions* placement = controller_.services().placement;
+    const bool tiling = fix == Fix::dragSnap && placement && placement->macOSTilingOn();
     return blocks.row({.title = name,
                        .detail = fix.detail(controller_.detailFacts()),
                        .control = control,
                        .alwaysShowDetail = tiling,
-                       .keyList = KeyList::of(
-                           fix, TaskManagerSettings(mac::Preferences::standard()).useActivityMonitor())});
+                       .keyList = KeyList::of(fix, usesActivityMonitor())});
 }
 
 std::shared_ptr<mac::View> FixCards::shortcutRow(ShortcutAction action) {
@@ -383,6 +380,9 @@ std::shared_ptr<mac::View> FixCards::previewsRow() {
 }
 
 std::vector<std::shared_ptr<mac::View>> FixCards::altTabRows() {
+    if (!controller_.services().switcher)
+        return {previewsRow()};
+    SwitcherOptions& switcher = *controller_.services().switcher;
     PageBlocks& blocks = controller_.blocks();
     auto optionSwitch = [](bool on, std::function<void(bool)> store) {
         auto sw = std::make_shared<mac::Switch>();
@@ -396,13 +396,13 @@ std::vector<std::shared_ptr<mac::View>> FixCards::altTabRows() {
         blocks.row({.title = "Use ⌘Tab for Alt-Tab",
                     .detail = "Switch windows with ⌘Tab instead of ⌥Tab. This replaces the Mac's own app "
                               "switcher while Alt-Tab is on.",
-                    .control = optionSwitch(WindowSwitcher::useCommand(), [](bool on) {
-                        mac::Preferences::standard().set(WindowSwitcher::useCommandKey, on);
+                    .control = optionSwitch(AltTabKey::useCommand(), [](bool on) {
+                        mac::Preferences::standard().set(AltTabKey::useCommandKey, on);
                     })}));
     out.push_back(previewsRow());
     const bool pictures = WindowPreviews::permitted() && WindowPreviews::enabled();
-    auto live =
-        optionSwitch(pictures && LivePreviews::enabled(), [](bool on) { LivePreviews::setEnabled(on); });
+    auto live = optionSwitch(pictures && switcher.livePreviews(),
+                             [&switcher](bool on) { switcher.setLivePreviews(on); });
     live->setEnabled(pictures);
     out.push_back(blocks.row(
         {.title = "Live previews",
@@ -410,7 +410,7 @@ std::vector<std::shared_ptr<mac::View>> FixCards::altTabRows() {
              pictures
                  ? "Window pictures keep updating while Alt-Tab or a Dock preview is showing, so a playing "
                    "video keeps moving. Runs only while they're on screen, for up to " +
-                       std::to_string(LivePreviews::maxLive) +
+                       std::to_string(switcher.maxLive()) +
                        " windows. macOS may show its screen recording icon in the menu bar while it runs."
                  : "Turn on Show window previews first.",
          .control = live,
@@ -419,14 +419,13 @@ std::vector<std::shared_ptr<mac::View>> FixCards::altTabRows() {
         blocks.row({.title = "Type to search",
                     .detail = "While the switcher is open, type part of an app's name or a window's title "
                               "to narrow the list. Backspace removes a letter.",
-                    .control = optionSwitch(WindowSwitcher::typeToSearch(),
-                                            [](bool on) { WindowSwitcher::setTypeToSearch(on); })}));
-    out.push_back(
-        blocks.row({.title = "Animate the selected window",
-                    .detail = "The selected window grows smoothly as you move through the switcher. Turn "
-                              "off to make it change size instantly.",
-                    .control = optionSwitch(WindowSwitcher::animates(),
-                                            [](bool on) { WindowSwitcher::setAnimates(on); })}));
+                    .control = optionSwitch(switcher.typeToSearch(),
+                                            [&switcher](bool on) { switcher.setTypeToSearch(on); })}));
+    out.push_back(blocks.row(
+        {.title = "Animate the selected window",
+         .detail = "The selected window grows smoothly as you move through the switcher. Turn "
+                   "off to make it change size instantly.",
+         .control = optionSwitch(switcher.animates(), [&switcher](bool on) { switcher.setAnimates(on); })}));
     out.push_back(
         blocks.row({.title = "Show apps with no open windows",
                     .detail = "Apps that are running with every window closed, like Preview or Mail, appear "
@@ -437,16 +436,13 @@ std::vector<std::shared_ptr<mac::View>> FixCards::altTabRows() {
 }
 
 std::shared_ptr<mac::View> FixCards::dockSizeRow() {
-    std::vector<std::string> titles;
-    int selected = 0;
-    const auto& sizes = DockPreviews::allSizes();
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        titles.push_back(DockPreviews::title(sizes[i]));
-        if (sizes[i] == DockPreviews::size())
-            selected = int(i);
-    }
-    auto menu = popUp(titles, selected,
-                      [&sizes](mac::Control& sender) { DockPreviews::setSize(caseAt(sizes, sender)); });
+    if (!controller_.services().switcher)
+        return std::make_shared<mac::View>();
+    SwitcherOptions& switcher = *controller_.services().switcher;
+    const OptionChoices sizes = switcher.dockPreviewSizes();
+    auto menu = popUp(sizes.titles, int(sizes.chosen), [&switcher](mac::Control& sender) {
+        switcher.chooseDockPreviewSize(chosenIndex(sender));
+    });
     return controller_.blocks().row(
         {.title = "Dock preview size",
          .detail =
@@ -456,44 +452,32 @@ std::shared_ptr<mac::View> FixCards::dockSizeRow() {
 }
 
 std::vector<std::shared_ptr<mac::View>> FixCards::keepOnTopRows() {
+    if (!controller_.services().placement)
+        return {};
     PageBlocks& blocks = controller_.blocks();
-    // The style options go through keep on top itself, so that the windows pinned now take them
-    // at once.
-    KeepOnTop& keep = keepOnTop_;
-    const bool border = KeepOnTop::showBorder();
+    // The style options go through window placement, so that the windows pinned now take them at
+    // once.
+    PlacementOptions& placement = *controller_.services().placement;
+    const bool border = placement.showBorder();
     auto borderSwitch = std::make_shared<mac::Switch>();
     borderSwitch->setOn(border);
-    borderSwitch->setAction([&keep, reload = reloader()](mac::Control& sender) {
-        keep.setShowBorder(isOn(sender));
+    borderSwitch->setAction([&placement, reload = reloader()](mac::Control& sender) {
+        placement.setShowBorder(isOn(sender));
         reload();
     });
-    const auto& allColours = KeepOnTop::allColours();
-    std::vector<std::string> colours;
-    int colour = 0;
-    for (size_t i = 0; i < allColours.size(); ++i) {
-        colours.push_back(KeepOnTop::title(allColours[i]));
-        if (allColours[i] == KeepOnTop::borderColour())
-            colour = int(i);
-    }
-    auto colourMenu = popUp(colours, colour, [&keep, &allColours](mac::Control& sender) {
-        keep.setBorderColour(caseAt(allColours, sender));
+    const OptionChoices colours = placement.borderColours();
+    auto colourMenu = popUp(colours.titles, int(colours.chosen), [&placement](mac::Control& sender) {
+        placement.chooseBorderColour(chosenIndex(sender));
     });
     colourMenu->setEnabled(border);
-    const auto& allThicknesses = KeepOnTop::allThicknesses();
-    std::vector<std::string> widths;
-    int width = 0;
-    for (size_t i = 0; i < allThicknesses.size(); ++i) {
-        widths.push_back(KeepOnTop::title(allThicknesses[i]));
-        if (allThicknesses[i] == KeepOnTop::thickness())
-            width = int(i);
-    }
-    auto widthMenu = popUp(widths, width, [&keep, &allThicknesses](mac::Control& sender) {
-        keep.setThickness(caseAt(allThicknesses, sender));
+    const OptionChoices widths = placement.thicknesses();
+    auto widthMenu = popUp(widths.titles, int(widths.chosen), [&placement](mac::Control& sender) {
+        placement.chooseThickness(chosenIndex(sender));
     });
     widthMenu->setEnabled(border);
     auto sound = std::make_shared<mac::Switch>();
-    sound->setOn(KeepOnTop::playSound());
-    sound->setAction([](mac::Control& sender) { KeepOnTop::setPlaySound(isOn(sender)); });
+    sound->setOn(placement.playSound());
+    sound->setAction([&placement](mac::Control& sender) { placement.setPlaySound(isOn(sender)); });
     return {
         blocks.row({.title = "Show a border around a window kept on top",
                     .detail = "A coloured outline shows which windows are pinned with ⌃⌥T.",
@@ -507,14 +491,19 @@ std::vector<std::shared_ptr<mac::View>> FixCards::keepOnTopRows() {
                     .control = sound})};
 }
 
+bool FixCards::usesActivityMonitor() const {
+    const TaskManagerChoice* choice = controller_.services().taskManager;
+    return choice && choice->useActivityMonitor();
+}
+
 std::shared_ptr<mac::View> FixCards::taskManagerRow() {
-    const bool activityMonitor = TaskManagerSettings(mac::Preferences::standard()).useActivityMonitor();
-    auto menu =
-        popUp({"Task Manager", "Activity Monitor"}, activityMonitor ? 1 : 0, [](mac::Control& sender) {
-            auto* button = dynamic_cast<mac::PopUpButton*>(&sender);
-            TaskManagerSettings(mac::Preferences::standard())
-                .setUseActivityMonitor(button && button->indexOfSelectedItem() == 1);
-        });
+    TaskManagerChoice* choice = controller_.services().taskManager;
+    auto menu = popUp({"Task Manager", "Activity Monitor"}, usesActivityMonitor() ? 1 : 0,
+                      [choice](mac::Control& sender) {
+                          auto* button = dynamic_cast<mac::PopUpButton*>(&sender);
+                          if (choice)
+                              choice->setUseActivityMonitor(button && button->indexOfSelectedItem() == 1);
+                      });
     return controller_.blocks().row({.title = Shortcuts::text(ShortcutAction::taskManager) + " opens",
                                      .detail = "Corvalen's Task Manager (apps, performance and startup apps, "
                                                "like Windows), or the Mac's Activity "
@@ -550,15 +539,14 @@ std::shared_ptr<mac::View> FixCards::statusLine(const std::string& title, const 
     return PageBlocks::padded(row, blocks.nesting ? 8 : 11, indent + 14);
 }
 
-std::shared_ptr<mac::View> FixCards::desktopStatusRow() {
-    desktop_.onStatusChange = [weak = controller_.weakSelf()] {
+std::shared_ptr<mac::View> FixCards::desktopStatusRow(DesktopArranger& desktop) {
+    desktop.watchStatus([weak = controller_.weakSelf()] {
         if (auto self = weak.lock(); self && *self && (*self)->isShowing(SettingsSection::finder))
             (*self)->reloadPage();
-    };
+    });
     PageBlocks& blocks = controller_.blocks();
-    DesktopArrange& desktop = desktop_;
-    const auto& status = desktop_.status();
-    using Kind = DesktopArrange::Status::Kind;
+    const auto& status = desktop.status();
+    using Kind = DesktopArranger::Status::Kind;
     switch (status.kind) {
         case Kind::failed:
             return blocks.row(
@@ -576,7 +564,7 @@ std::shared_ptr<mac::View> FixCards::desktopStatusRow() {
                      hstack({roundedButton("Try Again", [&desktop] { desktop.switchedOn(); }),
                              roundedButton(
                                  "Open Settings",
-                                 [] { mac::Workspace::openURL(DesktopArrange::automationSettingsURL()); })},
+                                 [] { mac::Workspace::openURL(DesktopArranger::automationSettingsURL()); })},
                             8),
                  .alwaysShowDetail = true});
         case Kind::stacks:
@@ -585,7 +573,7 @@ std::shared_ptr<mac::View> FixCards::desktopStatusRow() {
                 "Your desktop is using Stacks, which groups icons into piles. To arrange icons from the "
                 "top-left, turn Stacks off: right-click the desktop and choose Use Stacks.");
         case Kind::idle:
-            desktop_.arrangeSoon(0.3);
+            desktop.arrangeSoon(0.3);
             return statusLine("Desktop", "Putting your desktop icons in order…");
         case Kind::arranged:
         default: {
@@ -593,7 +581,7 @@ std::shared_ptr<mac::View> FixCards::desktopStatusRow() {
             std::string text;
             if (total == 0)
                 text = "Your desktop is empty. New files will go from the top-left.";
-            else if (DesktopArrange::autoArrange())
+            else if (DesktopArranger::autoArrange())
                 text = "✓ Your " + std::to_string(total) + " desktop " +
                        (total == 1 ? "icon is" : "icons are") + " in A to Z order from the top-left.";
             else
@@ -605,9 +593,11 @@ std::shared_ptr<mac::View> FixCards::desktopStatusRow() {
 }
 
 std::vector<std::shared_ptr<mac::View>> FixCards::desktopRows() {
+    if (!controller_.services().desktop)
+        return {};
+    DesktopArranger& desktop = *controller_.services().desktop;
     PageBlocks& blocks = controller_.blocks();
-    const bool automatic = DesktopArrange::autoArrange();
-    DesktopArrange& desktop = desktop_;
+    const bool automatic = DesktopArranger::autoArrange();
     auto autoSwitch = std::make_shared<ClosureSwitch>([&desktop, reload = reloader()](bool on) {
         desktop.setAutoArrange(on);
         reload();
@@ -631,7 +621,7 @@ std::vector<std::shared_ptr<mac::View>> FixCards::desktopRows() {
                                        "spot.",
                  .control = autoSwitch,
                  .alwaysShowDetail = true}),
-            sortRow, desktopStatusRow()};
+            sortRow, desktopStatusRow(desktop)};
 }
 
 bool FixCards::searchMatches(const Views& rows) const {
@@ -763,7 +753,8 @@ std::vector<std::shared_ptr<mac::View>> FixCards::rows(Fix fix) {
     }
 
     Views always;
-    if (fix == Fix::desktopTopLeft && desktop_.needsAttention() && !options.empty()) {
+    const DesktopArranger* desktop = controller_.services().desktop;
+    if (fix == Fix::desktopTopLeft && desktop && desktop->needsAttention() && !options.empty()) {
         always.push_back(options.back());
         options.pop_back();
     } else if (fix == Fix::altTab && WindowPreviews::enabled() && !WindowPreviews::permitted() &&

@@ -13,9 +13,8 @@
 
 namespace cv {
 
-class DesktopArrange;
+class DesktopArranger;
 class FixSwitches;
-class KeepOnTop;
 class Shortcuts;
 class SettingsController;
 class FoldRow;
@@ -26,8 +25,7 @@ class FoldRow;
 // Every control that changes what a card shows rebuilds the whole page.
 class FixCards {
   public:
-    FixCards(SettingsController& controller, FixSwitches& switches, Shortcuts& shortcuts,
-             DesktopArrange& desktop, KeepOnTop& keepOnTop);
+    FixCards(SettingsController& controller, FixSwitches& switches, Shortcuts& shortcuts);
 
     // The views of `fix`, one after another in its card.
     std::vector<std::shared_ptr<mac::View>> rows(Fix fix);
@@ -37,7 +35,7 @@ class FixCards {
     // The fixes with a single shortcut and nothing else, whose fold row shows only while open.
     static bool isBadgeOnlyFold(Fix fix);
     // The fold row's title and summary for a fix with `shortcuts` shortcut rows.
-    static std::pair<std::string, std::string> foldText(Fix fix, int shortcuts);
+    std::pair<std::string, std::string> foldText(Fix fix, int shortcuts) const;
     // The open folds: the raw values stored sorted under "settingsOpenOptions". A stored value
     // that is not a list of texts reads as none; entries that are not texts are skipped.
     static std::set<std::string> optionsOpen();
@@ -59,8 +57,10 @@ class FixCards {
     std::shared_ptr<mac::View> dockSizeRow();
     std::vector<std::shared_ptr<mac::View>> keepOnTopRows();
     std::shared_ptr<mac::View> taskManagerRow();
+    // The task manager's shortcut opens Activity Monitor.
+    bool usesActivityMonitor() const;
     std::vector<std::shared_ptr<mac::View>> desktopRows();
-    std::shared_ptr<mac::View> desktopStatusRow();
+    std::shared_ptr<mac::View> desktopStatusRow(DesktopArranger& desktop);
     std::shared_ptr<mac::View> statusLine(const std::string& title, const std::string& text);
     std::shared_ptr<FoldRow> foldLine(Fix fix, bool open, int shortcuts, bool dimmed);
     bool searchMatches(const std::vector<std::shared_ptr<mac::View>>& rows) const;
@@ -70,8 +70,6 @@ class FixCards {
     SettingsController& controller_;
     FixSwitches& switches_;
     Shortcuts& shortcuts_;
-    DesktopArrange& desktop_;
-    KeepOnTop& keepOnTop_;
 };
 
 }  // namespace cv

@@ -11,9 +11,6 @@
 #include "main/onboarding/CrashReports.h"
 #include "main/onboarding/OutsideText.h"
 #include "main/onboarding/WhatsNewController.h"
-#include "main/placement/KeepOnTop.h"
-#include "main/switcher/DockPreviews.h"
-#include "main/taskmanager/TaskManagerSettings.h"
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
@@ -34,14 +31,6 @@ constexpr size_t maxTextLength = 99;
 
 template <class T, size_t N, class F>
 std::vector<std::string> rawValues(const std::array<T, N>& all, F raw) {
-    std::vector<std::string> out;
-    for (const T& value : all)
-        out.emplace_back(raw(value));
-    return out;
-}
-
-template <class T, class F>
-std::vector<std::string> rawValues(const std::vector<T>& all, F raw) {
     std::vector<std::string> out;
     for (const T& value : all)
         out.emplace_back(raw(value));
@@ -148,9 +137,6 @@ void alert(const std::string& message, const std::string& information) {
 
 const std::vector<SettingsBackup::Option>& SettingsBackup::options() {
     static const std::vector<Option> table = [] {
-        std::vector<std::string> thicknesses;
-        for (auto t : KeepOnTop::allThicknesses())
-            thicknesses.push_back(std::to_string(static_cast<int>(t)));
         return std::vector<Option>{
             {"altTabAnimate", Kind::boolean, {}},
             {"altTabPreviews", Kind::boolean, {}},
@@ -160,20 +146,20 @@ const std::vector<SettingsBackup::Option>& SettingsBackup::options() {
             {"appearance", Kind::string,
              rawValues(AppAppearance::allCases, [](AppAppearance a) { return a.rawValue(); })},
             {"crashReports", Kind::string, rawValues(CrashReports::allCases, CrashReports::rawValue)},
-            {"dockPreviewSize", Kind::string, rawValues(DockPreviews::allSizes(), DockPreviews::rawValue)},
+            {"dockPreviewSize", Kind::string, {"small", "medium", "large"}},
             {"excludedApps", Kind::strings, {}},
             {"keepOnTopBorder", Kind::boolean, {}},
-            {"keepOnTopColour", Kind::string, rawValues(KeepOnTop::allColours(), KeepOnTop::rawValue)},
+            {"keepOnTopColour",
+             Kind::string,
+             {"accent", "blue", "purple", "pink", "red", "orange", "yellow", "green", "graphite"}},
             {"keepOnTopSound", Kind::boolean, {}},
-            {"keepOnTopThickness", Kind::integer, thicknesses},
+            {"keepOnTopThickness", Kind::integer, {"2", "4", "6"}},
             {"livePreviews", Kind::boolean, {}},
             {"showAllDescriptions", Kind::boolean, {}},
             {"taskManagerAlwaysOnTop", Kind::boolean, {}},
             {"taskManagerCPUMeter", Kind::boolean, {}},
-            {"taskManagerStartPage", Kind::string,
-             rawValues(allStartPages, [](StartPage p) { return rawValue(p); })},
-            {"taskManagerUpdateSpeed", Kind::string,
-             rawValues(allUpdateSpeeds, [](UpdateSpeed s) { return rawValue(s); })},
+            {"taskManagerStartPage", Kind::string, {"processes", "performance", "startup", "lastUsed"}},
+            {"taskManagerUpdateSpeed", Kind::string, {"high", "normal", "low", "paused"}},
             // The welcome guide's answer to how the user comes to the Mac.
             {"usage", Kind::string, {"both", "switched"}},
         };

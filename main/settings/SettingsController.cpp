@@ -7,10 +7,9 @@
 #include "main/core/app/Core.h"
 #include "main/core/fixes/Pause.h"
 #include "main/core/look/BrandFont.h"
-#include "main/finder/DesktopArrange.h"
+#include "main/core/options/DesktopArranger.h"
+#include "main/core/options/PlacementOptions.h"
 #include "main/onboarding/FeedbackPage.h"
-#include "main/placement/DragSnap.h"
-#include "main/placement/KeepOnTop.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "platform/ui/ImageView.h"
@@ -78,11 +77,11 @@ class FillView : public mac::View {
 
 }  // namespace
 
-SettingsController::SettingsController(Core& core, DesktopArrange& desktop, KeepOnTop& keepOnTop)
+SettingsController::SettingsController(Core& core)
     : core_(core),
       blocks_(
           [this] { return window_ ? window_->effectiveAppearance() : mac::AppearanceCenter::effective(); }),
-      cards_(*this, core.switches, core.shortcuts, desktop, keepOnTop) {}
+      cards_(*this, core.switches, core.shortcuts) {}
 
 SettingsController::~SettingsController() {
     *self_ = nullptr;
@@ -108,9 +107,10 @@ void SettingsController::setShowAllDescriptions(bool on) {
 }
 
 FixDetailFacts SettingsController::detailFacts() const {
-    return {.macOSTiling = DragSnap::macOSTilingOn(),
-            .desktopAutoArrange = DesktopArrange::autoArrange(),
-            .keepOnTopLimit = KeepOnTop::maxPinned};
+    const PlacementOptions* placement = services_.placement;
+    return {.macOSTiling = placement && placement->macOSTilingOn(),
+            .desktopAutoArrange = DesktopArranger::autoArrange(),
+            .keepOnTopLimit = placement ? placement->maxPinned() : 0};
 }
 
 bool SettingsController::isShowing(Section section) const {

@@ -29,8 +29,6 @@
 namespace cv {
 
 class Core;
-class DesktopArrange;
-class KeepOnTop;
 
 // The settings window: a fixed-size window with a grey sidebar (icon, wordmark, a search over
 // every page and one row per page) and the selected page, which scrolls. It is built on the
@@ -48,7 +46,7 @@ class SettingsController {
     // The window stays usable on a short screen: the page scrolls.
     static constexpr double minimumHeight = 400;
 
-    SettingsController(Core& core, DesktopArrange& desktop, KeepOnTop& keepOnTop);
+    explicit SettingsController(Core& core);
     ~SettingsController();
     SettingsController(const SettingsController&) = delete;
     SettingsController& operator=(const SettingsController&) = delete;

@@ -4,7 +4,11 @@
 
 namespace cv {
 
+class DesktopArranger;
 class FeedbackPage;
+class PlacementOptions;
+class SwitcherOptions;
+class TaskManagerChoice;
 class UpdateBadge;
 class Updater;
 class WelcomeController;
@@ -18,6 +22,14 @@ struct SettingsServices {
     UpdateBadge* badge = nullptr;
     WhatsNewController* whatsNew = nullptr;
     FeedbackPage* feedback = nullptr;
+    // The desktop order, for the Desktop card's state and arranges.
+    DesktopArranger* desktop = nullptr;
+    // Which task manager its shortcut opens, for the Tools card and the key lists.
+    TaskManagerChoice* taskManager = nullptr;
+    // Snapping's view of macOS tiling and keep on top's limit and style, for their cards.
+    PlacementOptions* placement = nullptr;
+    // The switcher's and the Dock previews' options, for their cards.
+    SwitcherOptions* switcher = nullptr;
     // Whether the active event tap is installed.
     std::function<bool()> tapRunning;
     // Asks and uninstalls.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "main/core/options/TaskManagerChoice.h"
 #include "platform/Preferences.h"
 
 namespace cv {
@@ -41,7 +42,7 @@ double span(UpdateSpeed speed);
 
 // The task manager's settings in the application's preferences, read at every use. Unknown raw
 // texts read as the default and are left as they are.
-class TaskManagerSettings {
+class TaskManagerSettings : public TaskManagerChoice {
   public:
     explicit TaskManagerSettings(mac::Preferences preferences) : preferences_(preferences) {}
 
@@ -52,8 +53,8 @@ class TaskManagerSettings {
     // True unless a Boolean false is stored.
     bool alwaysOnTop() const;
     void storeAlwaysOnTop(bool on);
-    bool useActivityMonitor() const;
-    void setUseActivityMonitor(bool on);
+    bool useActivityMonitor() const override;
+    void setUseActivityMonitor(bool on) override;
     // The Dock CPU meter while the window is minimised: true unless a Boolean false is stored.
     bool cpuMeter() const;
     void storeCPUMeter(bool on);

@@ -84,12 +84,6 @@ struct FolderLayersAllowed {
 const FolderLayersAllowed folderLayersAllowed[] = {
     {"settings", "onboarding",
      "its pages show the welcome guide, updater, crash reports and feedback; the backup checks their values"},
-    {"settings", "switcher",
-     "the fix cards show the switcher's and Dock previews' options; the backup checks them"},
-    {"settings", "placement",
-     "the fix cards show snapping and keep-on-top; the backup checks the border's values"},
-    {"settings", "finder", "the Desktop card shows the desktop arrangement's state and runs it"},
-    {"settings", "taskmanager", "the fix cards show the task manager's choice; the backup checks its values"},
 };
 
 // The includes between two feature folders that `allowed` does not list.

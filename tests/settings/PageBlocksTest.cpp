@@ -202,6 +202,7 @@ TEST_F(PageBlocksTest, DescendantsListSubviewsBeforeTheirChildren) {
 }
 
 TEST_F(PageBlocksTest, FoldTextsByFix) {
+    launch();
     struct Row {
         Fix fix;
         int shortcuts;
@@ -220,7 +221,7 @@ TEST_F(PageBlocksTest, FoldTextsByFix) {
         {Fix::homeEnd, 0, "Options", ""},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(FixCards::foldText(row.fix, row.shortcuts), std::make_pair(row.title, row.summary))
+        EXPECT_EQ(settings().cards().foldText(row.fix, row.shortcuts), std::make_pair(row.title, row.summary))
             << row.fix.rawValue();
 }
 

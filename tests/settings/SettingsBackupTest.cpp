@@ -8,7 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "main/core/fixes/FixSwitchListener.h"
+#include "main/placement/KeepOnTop.h"
 #include "main/settings/SettingsBackup.h"
+#include "main/switcher/DockPreviews.h"
+#include "main/taskmanager/TaskManagerSettings.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Button.h"
@@ -37,6 +40,39 @@ void writeText(const fs::path& path, const std::string& text) {
 
 std::string settingsFile(const json& fixes, const json& options) {
     return json{{"format", "com.corvalen.settings"}, {"fixes", fixes}, {"options", options}}.dump();
+}
+
+// The table names the texts other subsystems store for their choices without reading their
+// headers; each list must be exactly what its owner stores, or an import refuses a good file or
+// takes a value the owner cannot read.
+TEST(SettingsBackupChoices, EachListIsWhatItsOwnerStores) {
+    auto listed = [](std::string_view key) {
+        for (const auto& option : SettingsBackup::options())
+            if (option.key == key)
+                return option.values;
+        return std::vector<std::string>{};
+    };
+    auto stored = [](const auto& all, auto raw) {
+        std::vector<std::string> out;
+        for (const auto& value : all)
+            out.emplace_back(raw(value));
+        return out;
+    };
+    const struct {
+        std::string_view key;
+        std::vector<std::string> owner;
+    } rows[] = {
+        {"taskManagerStartPage", stored(allStartPages, [](StartPage p) { return rawValue(p); })},
+        {"taskManagerUpdateSpeed", stored(allUpdateSpeeds, [](UpdateSpeed s) { return rawValue(s); })},
+        {"dockPreviewSize", stored(DockPreviews::allSizes(), DockPreviews::rawValue)},
+        {"keepOnTopColour", stored(KeepOnTop::allColours(), KeepOnTop::rawValue)},
+        {"keepOnTopThickness",
+         stored(KeepOnTop::allThicknesses(), [](KeepOnTop::Thickness t) { return std::to_string(int(t)); })},
+    };
+    for (const auto& row : rows) {
+        EXPECT_FALSE(row.owner.empty()) << row.key;
+        EXPECT_EQ(listed(row.key), row.owner) << row.key;
+    }
 }
 
 class SettingsBackupTest : public test::SettingsScene {
