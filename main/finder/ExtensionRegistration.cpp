@@ -127,11 +127,18 @@ void ExtensionRegistration::syncExtension() {
     if (!ours || !std::filesystem::exists(*ours, ec))
         return;
     const std::string path = ours->string();
-    // Another copy of the application, elsewhere on the disk, may have registered its own.
-    for (const auto& registered : registeredPaths())
-        if (registered != path)
-            pluginkit({"-r", registered});
+    // Another copy of the application, elsewhere on the disk, may have registered its own. The
+    // registry is asked again only after a removal: each question starts the tool, and the
+    // launch and every self-test run sync.
     auto now = registeredPaths();
+    bool removed = false;
+    for (const auto& registered : now)
+        if (registered != path) {
+            pluginkit({"-r", registered});
+            removed = true;
+        }
+    if (removed)
+        now = registeredPaths();
     if (std::find(now.begin(), now.end(), path) == now.end())
         pluginkit({"-a", path});
     // The switch is read as late as possible, so that quick changes end as the last one asks.
