@@ -301,8 +301,9 @@ TEST_F(FinderConfinement, AFolderDraggedIntoItselfIsRefusedAndOrdinaryDragsMove)
         scene.drag(itemPoint(scene, *finder, source, "Project"), to);
         ASSERT_TRUE(finder->confirmShowing());
         EXPECT_EQ(finder->confirmText(), "The folder \u201cProject\u201d can\u2019t be moved into itself.");
-        if (&row == &rows[0])
+        if (&row == &rows[0]) {
             EXPECT_TRUE(cv::test::writeBothAppearances(scene, "finder", "finder-drag-into-itself"));
+        }
         scene.press(Key::returnKey);
         EXPECT_FALSE(finder->confirmShowing());
         EXPECT_EQ(itemCount(root), before);

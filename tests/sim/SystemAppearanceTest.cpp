@@ -54,8 +54,9 @@ TEST_F(SystemAppearanceTest, TitleBarsAndContentRedrawInTheSystemsAppearance) {
         SCOPED_TRACE(row.dark ? "dark" : "light");
         const uint64_t before = scene.windows().window(number)->contentVersion;
         AppearanceCenter::setSystem(row.appearance);
-        if (row.dark)
+        if (row.dark) {
             EXPECT_GT(scene.windows().window(number)->contentVersion, before);
+        }
         for (const Point& at : {titleBar, content}) {
             const int light = lightnessAt(at);
             EXPECT_TRUE(row.dark ? light < 80 : light > 200) << at.x << ", " << at.y << ": " << light;
