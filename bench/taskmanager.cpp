@@ -71,23 +71,28 @@ double psSeconds() {
 // faults) and told to die with this thread, so that none outlives a benchmark that is stopped
 // or crashes.
 class TaskManagerBenchSleepers {
+    // One sleeper; a function of its own, so that nothing of the caller's frame is live across
+    // the vfork.
+    [[gnu::noinline]] static pid_t spawn(const char* path, const char* const* argv, pid_t parent) {
+        const pid_t pid = ::vfork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() == parent)
+                ::execv(path, const_cast<char**>(argv));
+            ::_exit(127);
+        }
+        return pid;
+    }
+
   public:
     explicit TaskManagerBenchSleepers(int count) {
         const char* path = ::access("/usr/bin/sleep", X_OK) == 0 ? "/usr/bin/sleep" : "/bin/sleep";
         const char* argv[] = {"sleep", "3600", nullptr};
         const pid_t parent = ::getpid();
         pids_.reserve(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            const pid_t pid = ::vfork();
-            if (pid == 0) {
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (::getppid() == parent)
-                    ::execv(path, const_cast<char**>(argv));
-                ::_exit(127);
-            }
-            if (pid > 0)
+        for (int i = 0; i < count; ++i)
+            if (const pid_t pid = spawn(path, argv, parent); pid > 0)
                 pids_.push_back(pid);
-        }
     }
     ~TaskManagerBenchSleepers() {
         for (pid_t pid : pids_)

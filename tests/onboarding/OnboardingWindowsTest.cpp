@@ -206,9 +206,10 @@ TEST_F(OnboardingWindowsTest, PicturesOfEveryWindowInLightAndDark) {
             LookRules(look).check(*window, name);
             EXPECT_TRUE(look.lines().empty())
                 << name << suffix << ": " << ::testing::PrintToString(look.lines());
-            if (name == "whatsnew")
+            if (name == "whatsnew") {
                 EXPECT_TRUE(test::matchesReference(mac::renderWindow(*window, 2),
                                                    "whats-new" + suffix.substr(0, suffix.size() - 4)));
+            }
         };
         app.whatsNew.show();
         write(app.whatsNew.window(), "whatsnew");
