@@ -42,6 +42,10 @@ KeyDecision CtrlAsCommand::decide(const KeyPress& key, KeyContext& context, Inpu
 
     env.used(Fix::ctrlAsCommand, key.at);
     KeyDecision decision = rewritten(key);
+    // Finder's cut and paste of files acts in Finder alone, whose answer the application keeps:
+    // anywhere else the key made is the decision, without asking the gate.
+    if (!context.isFinder())
+        return decision;
     KeyPress asCommand{decision.code, decision.flags, key.autorepeat};
     if (KeyDecision files = finderKeys_.cutPaste(asCommand, context, env); files.taken())
         return files;
