@@ -25,6 +25,19 @@ constexpr std::array<bool, 128> ctrlConvertibleKeys = [] {
 
 }  // namespace
 
+// Inline: the tap makes this key on every Control shortcut it turns.
+inline KeyDecision CtrlAsCommand::rewritten(const KeyPress& key) {
+    if (BreakTable::isBroken(FeatureBreak::ctrlAsCommand))
+        return KeyDecision::next();
+    if (key.code == K::y)
+        return KeyDecision::rewrite(K::z, Flag::command | Flag::shift);
+    if (key.code == K::backspace || key.code == K::forwardDelete)
+        return KeyDecision::rewrite(key.code, Flag::option);
+    if (key.code == K::left || key.code == K::right)
+        return KeyDecision::rewrite(key.code, key.shiftPart() | arrowFlags | Flag::option);
+    return KeyDecision::rewrite(key.code, key.shiftPart() | Flag::command);
+}
+
 KeyDecision CtrlAsCommand::decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) {
     if ((key.mods() & ~Flag::shift) != Flag::control)
         return KeyDecision::next();
@@ -42,22 +55,14 @@ KeyDecision CtrlAsCommand::decide(const KeyPress& key, KeyContext& context, Inpu
 
     env.used(Fix::ctrlAsCommand, key.at);
     KeyDecision decision = rewritten(key);
+    // Finder's cut and paste of files acts in Finder alone, whose answer the application keeps:
+    // anywhere else the key made is the decision, without asking the gate.
+    if (!context.isFinder())
+        return decision;
     KeyPress asCommand{decision.code, decision.flags, key.autorepeat};
     if (KeyDecision files = finderKeys_.cutPaste(asCommand, context, env); files.taken())
         return files;
     return decision;
-}
-
-KeyDecision CtrlAsCommand::rewritten(const KeyPress& key) {
-    if (BreakTable::isBroken(FeatureBreak::ctrlAsCommand))
-        return KeyDecision::next();
-    if (key.code == K::y)
-        return KeyDecision::rewrite(K::z, Flag::command | Flag::shift);
-    if (key.code == K::backspace || key.code == K::forwardDelete)
-        return KeyDecision::rewrite(key.code, Flag::option);
-    if (key.code == K::left || key.code == K::right)
-        return KeyDecision::rewrite(key.code, key.shiftPart() | arrowFlags | Flag::option);
-    return KeyDecision::rewrite(key.code, key.shiftPart() | Flag::command);
 }
 
 void CtrlAsCommand::markKeys(KeyInterest& keys, InputEnvironment&) {

@@ -41,6 +41,9 @@ class InputEnvironment {
     // The application whose window or panel has the keyboard focus, else the frontmost one. The
     // answer stays valid until the next call.
     virtual const std::optional<KeyApp>& keyApplication() = 0;
+    // The answer of `keyApplication` while the environment holds it unchanged, read without a
+    // call; nothing when it must be asked.
+    const std::optional<KeyApp>* heldKeyApplication() const { return heldKeyApp_; }
     // Whether the application's focused element is a text field, text area or combo box.
     virtual bool isEditingText(int32_t pid) = 0;
     // Whether a point in window-server coordinates lies on a screen's menu bar. The bars are kept
@@ -85,12 +88,15 @@ class InputEnvironment {
         menuBarsKnown_ = true;
     }
     void forgetMenuBars() { menuBarsKnown_ = false; }
+    // `app` stays the answer of `keyApplication` until this is called again; nothing stops it.
+    void holdKeyApplication(const std::optional<KeyApp>* app) { heldKeyApp_ = app; }
 
   private:
     const bool* selfTestRunning_;
     const FixGate* gate_;
     std::vector<MenuBar> menuBars_;
     bool menuBarsKnown_ = false;
+    const std::optional<KeyApp>* heldKeyApp_ = nullptr;
 };
 
 }  // namespace cv

@@ -56,7 +56,8 @@ class KeyContext {
 
     const std::optional<KeyApp>& app() {
         if (!app_)
-            app_ = &env_.keyApplication();
+            if (!(app_ = env_.heldKeyApplication()))
+                app_ = &env_.keyApplication();
         return *app_;
     }
     // The bundle identifier, empty without an application.

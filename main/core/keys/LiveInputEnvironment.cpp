@@ -39,10 +39,14 @@ const std::optional<KeyApp>& LiveInputEnvironment::keyApplication() {
     // Asking costs messages to other processes on every key; the answer only changes when the
     // focus moves, and the platform says when it may have.
     if (!focusHandler_)
-        focusHandler_ = mac::KeyFocus::addChangeHandler([this] { keyAppKnown_ = false; });
+        focusHandler_ = mac::KeyFocus::addChangeHandler([this] {
+            keyAppKnown_ = false;
+            holdKeyApplication(nullptr);
+        });
     if (!keyAppKnown_) {
         keyApp_ = lookUpKeyApplication();
         keyAppKnown_ = true;
+        holdKeyApplication(&keyApp_);
     }
     return keyApp_;
 }

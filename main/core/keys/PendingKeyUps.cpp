@@ -9,6 +9,10 @@ std::optional<PendingUp> PendingKeyUps::findLarge(int64_t code) const {
     return it->second;
 }
 
+void PendingKeyUps::setLarge(int64_t code, const PendingUp& entry) {
+    large_.insert_or_assign(code, entry);
+}
+
 size_t PendingKeyUps::size() const {
     size_t n = large_.size();
     for (const auto& e : small_)

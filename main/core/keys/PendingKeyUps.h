@@ -40,7 +40,7 @@ class PendingKeyUps {
             slot->flags = entry.flags;
             slot->toAddressBar = entry.toAddressBar;
         } else
-            large_.insert_or_assign(code, entry);
+            setLarge(code, entry);
     }
     std::optional<PendingUp> find(int64_t code) const {
         if (isDirect(code))
@@ -65,6 +65,8 @@ class PendingKeyUps {
     static constexpr int64_t direct = 128;
     static bool isDirect(int64_t code) { return code >= 0 && code < direct; }
     std::optional<PendingUp> findLarge(int64_t code) const;
+    // The map's work stays out of line, so the tap's common case inlines to a few stores.
+    void setLarge(int64_t code, const PendingUp& entry);
 
     std::array<std::optional<PendingUp>, direct> small_{};
     std::map<int64_t, PendingUp> large_;

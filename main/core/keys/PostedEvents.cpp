@@ -20,12 +20,6 @@ mac::EventSource* ownEventSource() {
     return source.get();
 }
 
-mac::Event& remap(mac::Event& event, int64_t code, uint64_t flags) {
-    event.setIntegerValue(mac::EventField::keyboardKeycode, code);
-    event.setFlags(flags);
-    return event;
-}
-
 void postKeystroke(int64_t code, uint64_t flags) {
     if (!validCode(code))
         return;

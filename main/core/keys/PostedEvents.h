@@ -26,7 +26,11 @@ inline bool carriesOwnMark(const mac::Event& event) {
 mac::EventSource* ownEventSource();
 
 // Rewrites a key event in place: the key code becomes `code` and the flags are replaced whole.
-mac::Event& remap(mac::Event& event, int64_t code, uint64_t flags);
+inline mac::Event& remap(mac::Event& event, int64_t code, uint64_t flags) {
+    event.setIntegerValue(mac::EventField::keyboardKeycode, code);
+    event.setFlags(flags);
+    return event;
+}
 
 // Posts a key press (down, then up) as the user would make it, from `ownEventSource`, with
 // exactly `flags`. It goes through Corvalen's own taps like the user's keys.
