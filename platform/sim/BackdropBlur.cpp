@@ -68,7 +68,10 @@ cairo_surface_t* blurredCopy(cairo_surface_t* image, int x, int y, int width, in
         std::fill(blueRed.begin(), blueRed.end(), 0);
         std::fill(greenAlpha.begin(), greenAlpha.end(), 0);
         const int y0 = y + sy * step, y1 = std::min(y0 + step, y + height);
-        for (int row = y0; row < y1; ++row) {
+        // Blocks of eight rows or more are read on every other row only: what is averaged then
+        // blurred over many blocks looks the same, and the copy reads half the memory.
+        const int rowStep = step >= 8 ? 2 : 1;
+        for (int row = y0; row < y1; row += rowStep) {
             const uint32_t* line =
                 reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(row) * sourceStride) + x;
             uint32_t* br = blueRed.data();
@@ -98,7 +101,7 @@ cairo_surface_t* blurredCopy(cairo_surface_t* image, int x, int y, int width, in
                 br += blueRed[static_cast<size_t>(col)];
                 ga += greenAlpha[static_cast<size_t>(col)];
             }
-            const uint32_t count = static_cast<uint32_t>((to - from) * (y1 - y0));
+            const uint32_t count = static_cast<uint32_t>((to - from) * ((y1 - y0 + rowStep - 1) / rowStep));
             const uint32_t channel[4] = {br & 0xFFFF, ga & 0xFFFF, br >> 16, ga >> 16};
             uint32_t p = 0;
             for (int c = 0; c < 4; ++c)
