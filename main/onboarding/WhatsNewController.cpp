@@ -54,10 +54,18 @@ std::shared_ptr<mac::View> noteRow(const std::string& note) {
     field->setAttributedStringValue(line);
     field->setPreferredMaxLayoutWidth(366);
     field->setFixedWidth(366);
-    auto check = mac::ImageView::make(mac::Picture::symbol("checkmark.square.fill").value_or(mac::Picture{}));
-    check->setContentTintColor(brandBlue());
+    // A blue box with a white tick: a tick cut out of the box would show the card through it,
+    // faint on a dark card.
+    auto check = std::make_shared<mac::View>(mac::Rect{0, 0, 15, 15});
+    check->setWantsLayer(true);
+    check->layer()->backgroundColor = brandBlue().resolved();
+    check->layer()->cornerRadius = 3.5;
     check->setFixedWidth(15);
     check->setFixedHeight(15);
+    auto tick = mac::ImageView::make(mac::Picture::symbol("checkmark").value_or(mac::Picture{}));
+    tick->setContentTintColor(mac::Color::whiteColor());
+    tick->setFrame({2, 2, 11, 11});
+    check->addSubview(tick);
     check->setHuggingPriority(1000, mac::LayoutAxis::horizontal);
     auto row = mac::StackView::make(mac::LayoutAxis::horizontal, {check, field});
     row->setAlignment(mac::StackAlignment::leading);

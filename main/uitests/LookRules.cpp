@@ -490,10 +490,13 @@ void LookRules::glyphRules(mac::Window& window, const mac::Bitmap& picture, cons
             continue;
         // The glyphs of Corvalen's own controls: symbols in image views and borderless image buttons.
         bool glyph = false;
-        // A symbol beside its own text (a page icon by its name) is decoration; alone it speaks.
+        // A symbol beside its own text (a page icon by its name) is decoration; alone it speaks,
+        // and so does a check box beside its note: its tick is the state a person reads.
         if (auto* image = dynamic_cast<mac::ImageView*>(view)) {
-            glyph = !image->image().symbolName().empty();
-            if (glyph && image->superview())
+            const std::string& symbol = image->image().symbolName();
+            glyph = !symbol.empty();
+            const bool checkBox = symbol.starts_with("checkmark.square") || symbol == "square";
+            if (glyph && !checkBox && image->superview())
                 for (mac::View* near : WindowChecks::allViews(image->superview()))
                     if (auto* text = dynamic_cast<mac::TextField*>(near);
                         text && !text->stringValue().empty() && !text->isHiddenOrHasHiddenAncestor())

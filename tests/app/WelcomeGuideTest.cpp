@@ -11,6 +11,8 @@
 #include "main/onboarding/WelcomeController.h"
 #include "main/onboarding/WhatsNewController.h"
 #include "main/switcher/WindowSwitcher.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
 #include "platform/Accessibility.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
@@ -293,7 +295,8 @@ TEST_F(WelcomeGuideTest, DonePageChoices) {
 }
 
 // Whatever the answer and whatever trigger was stored before, the done page, the try-it page and
-// What's New name the key that opens the switcher, or none, and that key does open it.
+// What's New name the key that opens the switcher, or none; that key opens it and the other one
+// does not. The pages are reached by clicks and keys, and pass the rules of look in light and dark.
 TEST_F(WelcomeGuideTest, EveryPageNamesTheSwitcherKeyInForce) {
     struct Row {
         const char* what;
@@ -305,9 +308,12 @@ TEST_F(WelcomeGuideTest, EveryPageNamesTheSwitcherKeyInForce) {
         {"switched, nothing stored", false, std::nullopt, true},
         {"both, nothing stored", true, std::nullopt, false},
         {"switched, Option stored", false, false, false},
+        {"switched, Command stored", false, true, true},
+        {"both, Option stored", true, false, false},
         {"both, Command stored", true, true, true},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         prepare(true);
         prefs().remove("welcomeFinished");
         if (row.stored)
@@ -316,15 +322,32 @@ TEST_F(WelcomeGuideTest, EveryPageNamesTheSwitcherKeyInForce) {
         welcome().show(Page::welcome);
         click(*welcome().usageCards()[row.both ? 1 : 0]);
         click(*button("Get Started"));
-        ASSERT_EQ(welcome().page(), Page::permission) << row.what;
+        ASSERT_EQ(welcome().page(), Page::permission);
         click(*button("Continue"));
-        ASSERT_EQ(welcome().page(), Page::done) << row.what;
-        EXPECT_EQ(WindowSwitcher::useCommand(), row.command) << row.what;
+        ASSERT_EQ(welcome().page(), Page::done);
+        EXPECT_EQ(WindowSwitcher::useCommand(), row.command);
         const std::string key = row.command ? "\u2318Tab" : "\u2325Tab";
-        ASSERT_TRUE(label("Alt-Tab is on " + key)) << row.what;
-        welcome().show(Page::tryIt);
-        ASSERT_TRUE(label("There's lots more: " + key + " for every window")) << row.what;
-        EXPECT_FALSE(label("There's lots more: " + std::string(row.command ? "\u2325Tab" : "\u2318Tab")));
+        const std::string otherKey = row.command ? "\u2325Tab" : "\u2318Tab";
+        // Each page as a person sees it, in both appearances.
+        auto looksRight = [&](const std::string& page) {
+            for (auto appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+                mac::AppearanceCenter::setSystem(appearance);
+                scene->settle();
+                ExplorerLog look;
+                LookRules(look).check(*welcome().window(), page);
+                EXPECT_TRUE(look.lines().empty()) << page << ": " << ::testing::PrintToString(look.lines());
+            }
+            mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
+            scene->settle();
+        };
+        ASSERT_TRUE(label("Alt-Tab is on " + key));
+        EXPECT_FALSE(label("Alt-Tab is on " + otherKey));
+        looksRight("done");
+        click(*button("Try It"));
+        ASSERT_EQ(welcome().page(), Page::tryIt);
+        ASSERT_TRUE(label("There's lots more: " + key + " for every window"));
+        EXPECT_FALSE(label("There's lots more: " + otherKey));
+        looksRight("try it");
 
         // What's New names no key that depends on the settings.
         for (const auto& release : WhatsNewController::releases())
@@ -333,16 +356,23 @@ TEST_F(WelcomeGuideTest, EveryPageNamesTheSwitcherKeyInForce) {
                      {"Alt+", "Alt and", "Hold Alt", "Option", "\u2325", "\u2318Tab", "Control+", "Ctrl+"})
                     EXPECT_EQ(note.find(named), std::string::npos) << note;
 
-        // The key named opens the switcher.
+        // The key named opens the switcher; the other one leaves it shut.
         auto& app = scene->launch("com.example.editor", "Editor");
         scene->openWindow(app, "One", {100, 100, 400, 300});
         scene->openWindow(app, "Two", {150, 150, 400, 300});
         scene->settle();
         const uint64_t modifier = row.command ? mac::EventFlag::command : mac::EventFlag::option;
+        const uint64_t otherModifier = row.command ? mac::EventFlag::option : mac::EventFlag::command;
+        scene->holdModifiers(otherModifier);
+        scene->press(mac::KeyCode::tab);
+        scene->settle();
+        EXPECT_FALSE(delegate->switcher.panelShowing());
+        scene->releaseModifiers(otherModifier);
+        scene->settle();
         scene->holdModifiers(modifier);
         scene->press(mac::KeyCode::tab);
         mac::mainLoop().runUntil([&] { return delegate->switcher.panelShowing(); }, 2);
-        EXPECT_TRUE(delegate->switcher.panelShowing()) << row.what;
+        EXPECT_TRUE(delegate->switcher.panelShowing());
         scene->releaseModifiers(modifier);
         scene->settle();
         delegate.reset();

@@ -2,6 +2,7 @@
 // scripted tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,9 +15,12 @@
 #include "main/core/fixes/Pause.h"
 #include "main/selftest/SelfTestDriver.h"
 #include "main/selftest/SelfTestHooks.h"
+#include "main/uitests/ExplorerLog.h"
+#include "main/uitests/LookRules.h"
 #include "platform/FileLocations.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
+#include "platform/ui/Appearance.h"
 #include "tests/app/AppScene.h"
 #include "tests/support/FileText.h"
 
@@ -197,6 +201,58 @@ TEST_F(SelfTestDriverTest, EscapeThreeTimesStopsTheRun) {
     scene->wait(4.1);
     EXPECT_FALSE(d.panel().window()->isVisible());
     EXPECT_FALSE(delegate->core.defaults.contains(ProgressPanel::durationKey));
+}
+
+// A stop as a person makes it: Esc pressed three times through the event stream. The panel asks
+// for it while the test runs, says it is stopping once the third press lands, and ends stopped;
+// at each step it passes the rules of look in light and dark.
+TEST_F(SelfTestDriverTest, EscapeThreeTimesThroughTheEventStreamWalksThePanelToStopped) {
+    launch();
+    auto looksRight = [this](const std::string& state) {
+        mac::Window* window = driver->panel().window();
+        ASSERT_TRUE(window && window->isVisible()) << state;
+        for (auto appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+            mac::AppearanceCenter::setSystem(appearance);
+            window->layoutIfNeeded();
+            ExplorerLog look;
+            LookRules(look).check(*window, state);
+            EXPECT_TRUE(look.lines().empty()) << state << ": " << ::testing::PrintToString(look.lines());
+        }
+        mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
+    };
+    std::vector<std::string> hints;
+    bool stoppedAtThird = false;
+    auto& d = driverWith({part("textedit", {"Before"},
+                               [&](const fs::path&) {
+                                   hints.push_back(driver->panel().hintText());
+                                   looksRight("running");
+                                   for (int i = 0; i < 3; ++i) {
+                                       EXPECT_FALSE(delegate->core.selfTest.stopped) << "press " << i;
+                                       scene->press(mac::KeyCode::escape);
+                                       scene->settle();
+                                   }
+                                   stoppedAtThird = delegate->core.selfTest.stopped;
+                                   hints.push_back(driver->panel().hintText());
+                                   looksRight("stopping");
+                                   driver->operations().waitFor(10, [] { return false; });
+                                   driver->log().check("After", true);
+                               }),
+                          part("finder", {"Finder"})});
+    d.runSelfTest(std::nullopt);
+    EXPECT_TRUE(stoppedAtThird);
+    EXPECT_EQ(hints, (std::vector<std::string>{
+                         "Keyboard and mouse are paused. Press Esc 3 times to stop.",
+                         "Stopping: you pressed Esc three times. Your keyboard and mouse work again.",
+                     }));
+    EXPECT_EQ(d.panel().titleText(), "Self-test stopped");
+    EXPECT_EQ(d.panel().stepText(), "You pressed Esc three times, so the test stopped early.");
+    looksRight("stopped");
+    const auto lines = logAfterDate();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "STOPPED  you pressed Esc three times"), lines.end());
+    // The keys work again once the run is over.
+    EXPECT_FALSE(d.inputLock().isOn());
+    scene->wait(4.1);
+    EXPECT_FALSE(d.panel().window()->isVisible());
 }
 
 // A quit during a run (a relaunch, the Quit item, a signal all ask the same way) ends it at once:

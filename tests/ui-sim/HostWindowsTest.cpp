@@ -669,6 +669,37 @@ TEST_F(HostWindowsTest, AccessibilityFindsControlsByIdentifierAndPressesThem) {
     EXPECT_EQ(name->setAttribute("AXValue", std::string("final")), AXError::success);
     EXPECT_EQ(field->stringValue(), "final");
 
+    // Check boxes and radio buttons read their state as a number, whether the control keeps it
+    // or a custom view names it "selected".
+    auto check = Button::checkBox("Show previews");
+    check->setFrame({20, 60, 200, 22});
+    check->setAccessibilityIdentifier("check");
+    root->addSubview(check);
+    auto card = make<View>(Rect{240, 20, 120, 60});
+    card->setAccessibilityElement(true);
+    card->setAccessibilityRole(Role::radioButton);
+    card->setAccessibilityLabel("I've just switched");
+    card->setAccessibilityIdentifier("card");
+    root->addSubview(card);
+    struct StateCase {
+        const char* what;
+        std::function<void()> set;
+        const char* identifier;
+        int64_t expected;
+    };
+    const StateCase states[] = {
+        {"check box off", [&] { check->setState(ControlState::off); }, "check", 0},
+        {"check box on", [&] { check->setState(ControlState::on); }, "check", 1},
+        {"card not chosen", [&] { card->setAccessibilityValue(""); }, "card", 0},
+        {"card selected", [&] { card->setAccessibilityValue("selected"); }, "card", 1},
+    };
+    for (const StateCase& state : states) {
+        state.set();
+        auto element = byIdentifier(state.identifier);
+        ASSERT_TRUE(element.has_value()) << state.what;
+        EXPECT_EQ(element->get<int64_t>("AXValue"), state.expected) << state.what;
+    }
+
     // Gone from the screen, the window's elements are gone too.
     w->orderOut();
     EXPECT_FALSE(byIdentifier("save-button").has_value());

@@ -10,6 +10,7 @@
 #include "main/uitests/ControlExplorer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
@@ -266,6 +267,35 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
             w.contentView()->addSubview(star);
         };
     };
+    // A note on a dark card with its check box beside it: a tick cut out of a blue box, which
+    // shows the card through it, or a white tick on the box.
+    auto checkedNote = [&](bool cutOut) {
+        return [&, cutOut](mac::Window& w) {
+            auto card = std::make_shared<mac::View>(mac::Rect{20, 40, 400, 40});
+            card->setWantsLayer(true);
+            card->layer()->backgroundColor = mac::RGBA{0.35, 0.35, 0.35, 1};
+            auto box = std::make_shared<mac::View>(mac::Rect{10, 12, 15, 15});
+            if (cutOut) {
+                auto tick = mac::ImageView::make(*mac::Picture::symbol("checkmark.square.fill"));
+                tick->setContentTintColor(brandBlue());
+                tick->setFrame(box->frame());
+                card->addSubview(tick);
+            } else {
+                box->setWantsLayer(true);
+                box->layer()->backgroundColor = brandBlue().resolved();
+                box->layer()->cornerRadius = 3.5;
+                auto tick = mac::ImageView::make(*mac::Picture::symbol("checkmark"));
+                tick->setContentTintColor(mac::Color::whiteColor());
+                tick->setFrame({2, 2, 11, 11});
+                box->addSubview(tick);
+                card->addSubview(box);
+            }
+            auto note = label("Close the last window. The app quits with it.", {34, 10, 350, 20});
+            note->setTextColor(mac::Color::whiteColor());
+            card->addSubview(note);
+            w.contentView()->addSubview(card);
+        };
+    };
     auto tiles = [&](double secondX, double secondHeight) {
         return [&, secondX, secondHeight](mac::Window& w) {
             for (auto [x, height, name] :
@@ -334,6 +364,8 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
         {"white on the HUD material", onHud(mac::Color::whiteColor()), nullptr},
         {"a faint glyph", glyph(mac::Color(0.88, 0.88, 0.88, 1)), "symbol hard to see at "},
         {"a glyph in the label colour", glyph(mac::Color::label()), nullptr},
+        {"a faint tick beside its note", checkedNote(true), "symbol hard to see at "},
+        {"a white tick on its box beside its note", checkedNote(false), nullptr},
         {"overlapping tiles", tiles(100, 80), "None yet covers Today of its neighbour"},
         {"tiles of one height side by side", tiles(150, 80), nullptr},
         {"a shorter tile in the row", tiles(150, 60), "tiles side by side differ in height: "},

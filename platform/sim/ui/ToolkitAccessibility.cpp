@@ -26,6 +26,14 @@ bool isToggle(const std::string& role) {
     return role == Role::checkBox || role == Role::radioButton;
 }
 
+// A check box's or radio button's value as a Mac reports it: 1 when on, 0 when off, 2 when
+// mixed. A view may name its state "selected" in place of a number.
+int64_t toggleValue(const std::string& value) {
+    if (value == "selected")
+        return 1;
+    return std::atoll(value.c_str());
+}
+
 bool isNumeric(const std::string& role) {
     return role == Role::slider || role == Role::progressIndicator;
 }
@@ -102,7 +110,7 @@ AXResult<AXValue> ToolkitAccessibility::attribute(uint32_t window, uint32_t elem
     if (name == "AXValue") {
         std::string value = v->accessibilityValue();
         if (isToggle(role))
-            return AXValue(int64_t(std::atoll(value.c_str())));
+            return AXValue(toggleValue(value));
         if (isNumeric(role))
             return AXValue(std::atof(value.c_str()));
         if (value.empty() && role != Role::textField && role != Role::textArea && role != Role::staticText)
