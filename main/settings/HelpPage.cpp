@@ -1,7 +1,7 @@
 #include "main/settings/HelpPage.h"
 
+#include "main/core/app/ProductSite.h"
 #include "main/onboarding/CrashReports.h"
-#include "main/onboarding/ProductSite.h"
 #include "main/settings/PageControls.h"
 #include "main/settings/SettingsController.h"
 #include "platform/Bundle.h"

@@ -1,9 +1,9 @@
 #include "main/settings/UpdatePage.h"
 
 #include "main/blocks/WindowPalette.h"
+#include "main/core/app/ProductSite.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
-#include "main/onboarding/ProductSite.h"
 #include "main/onboarding/UpdateBadge.h"
 #include "main/onboarding/Updater.h"
 #include "main/onboarding/WhatsNewController.h"
