@@ -22,9 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "main/core/app/ProductSite.h"
 #include "main/onboarding/FeedbackPage.h"
 #include "main/onboarding/NewsEmails.h"
-#include "main/onboarding/ProductSite.h"
 #include "main/onboarding/ReviewSender.h"
 #include "main/onboarding/UpdateBadge.h"
 #include "main/onboarding/Updater.h"

@@ -80,11 +80,7 @@ AppDelegate::AppDelegate()
                            {.run = [this] { taskManager.openFromShortcut(); }, .countsItself = true});
 
     // The settings window's own pages reach the other subsystems through these.
-    settings.connect({.welcome = &welcome,
-                      .updater = &updater,
-                      .badge = &updateBadge,
-                      .whatsNew = &whatsNew,
-                      .feedback = &feedback,
+    settings.connect({.onboarding = &onboardingSettings,
                       .desktop = &desktopArrange,
                       .taskManager = &taskManager.settings(),
                       .placement = &placementSettings,

@@ -16,6 +16,7 @@
 #include "main/onboarding/CrashReports.h"
 #include "main/onboarding/FeedbackPage.h"
 #include "main/onboarding/OnboardingHooks.h"
+#include "main/onboarding/OnboardingSettings.h"
 #include "main/onboarding/ReviewHooks.h"
 #include "main/onboarding/ReviewPrompt.h"
 #include "main/onboarding/ReviewSender.h"
@@ -121,6 +122,13 @@ class AppDelegate : public RunningApp, private StatusMenuContributor, private Fi
                                [this] { settings.show(SettingsController::Section::feedback); }}};
     // The Feedback page's form, for the settings window to host.
     FeedbackPage feedback{[this] { review.show(); }};
+    // The crash-report choice, the feedback form, the welcome guide, the news emails and the
+    // updates, for the settings window.
+    OnboardingSettings onboardingSettings{{.feedback = feedback,
+                                           .welcome = welcome,
+                                           .updater = updater,
+                                           .badge = updateBadge,
+                                           .whatsNew = whatsNew}};
     ReviewHooks reviewHooks{mac::mainLoop(), review, reviewPrompt, reviewSender};
     TaskManager taskManager{{mac::Preferences::standard(), mac::ProcessStatistics::system(),
                              mac::MachineStatistics::system(), [this] { core.usage.add(Fix::taskManager); },

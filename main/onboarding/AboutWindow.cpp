@@ -2,9 +2,9 @@
 
 #include "main/blocks/AppIcon.h"
 #include "main/blocks/PageBlocks.h"
+#include "main/core/app/ProductSite.h"
 #include "main/core/look/BrandFont.h"
 #include "main/onboarding/LinkRow.h"
-#include "main/onboarding/ProductSite.h"
 #include "main/onboarding/WhatsNewController.h"
 #include "platform/Bundle.h"
 #include "platform/WebRequest.h"

@@ -5,11 +5,11 @@
 
 #include "main/blocks/InsetView.h"
 #include "main/blocks/PageBlocks.h"
+#include "main/core/app/OutsideText.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/LayerColours.h"
 #include "main/onboarding/Base64.h"
 #include "main/onboarding/FeedbackColours.h"
-#include "main/onboarding/OutsideText.h"
 #include "main/onboarding/SiteRequest.h"
 #include "main/onboarding/TextScrollView.h"
 #include "platform/Bundle.h"

@@ -5,8 +5,8 @@
 #include <random>
 #include <string_view>
 
-#include "main/onboarding/OutsideText.h"
-#include "main/onboarding/ProductSite.h"
+#include "main/core/app/OutsideText.h"
+#include "main/core/app/ProductSite.h"
 #include "main/onboarding/SiteRequest.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/onboarding/OutsideText.h"
-#include "main/onboarding/ProductSite.h"
+#include "main/core/app/OutsideText.h"
+#include "main/core/app/ProductSite.h"
 #include "main/onboarding/SiteRequest.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/onboarding/ProductSite.h"
+#include "main/core/app/ProductSite.h"
 #include "platform/Preferences.h"
 
 namespace cv::SiteRequest {

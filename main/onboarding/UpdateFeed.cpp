@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/onboarding/OutsideText.h"
+#include "main/core/app/OutsideText.h"
 #include "main/onboarding/WhatsNewController.h"
 
 namespace cv {

@@ -5,8 +5,7 @@
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/Pause.h"
 #include "main/core/look/AppAppearance.h"
-#include "main/onboarding/NewsEmails.h"
-#include "main/onboarding/WelcomeController.h"
+#include "main/core/options/OnboardingOptions.h"
 #include "main/settings/PageControls.h"
 #include "main/settings/SettingsBackup.h"
 #include "main/settings/SettingsController.h"
@@ -79,8 +78,8 @@ std::shared_ptr<mac::View> GeneralPage::statusRow() {
     statusDot_->setFixedHeight(10);
     statusLabel_ = pageLabel("", mac::Font::system(13, mac::FontWeight::medium));
     permissionButton_ = pageButton("Set up…", [this] {
-        if (auto* welcome = controller_.services().welcome)
-            welcome->show(WelcomeController::Page::permission);
+        if (auto* onboarding = controller_.services().onboarding)
+            onboarding->showWelcomeGuide(true);
     });
     auto spacer = flexibleSpace();
     spacer->setHuggingPriority(250, mac::LayoutAxis::horizontal);
@@ -137,21 +136,24 @@ std::shared_ptr<mac::View> GeneralPage::appearanceRow() {
 }
 
 std::shared_ptr<mac::View> GeneralPage::newsRow() {
-    const bool on = NewsEmails::isOn();
+    OnboardingOptions* onboarding = controller_.services().onboarding;
+    const bool on = onboarding && onboarding->newsOn();
     auto weak = controller_.weakSelf();
     // Every completion that counts: the error, if any, then the page from the stored state.
-    auto finished = [weak](NewsEmails::Outcome outcome) {
+    auto finished = [weak](std::optional<std::string> outcome) {
         if (outcome)
             showNewsError(*outcome);
         onController(weak, [](SettingsController& c) { c.reloadPage(); })();
     };
-    auto toggle = std::make_shared<ClosureSwitch>([weak, finished](bool nowOn) {
+    auto toggle = std::make_shared<ClosureSwitch>([onboarding, weak, finished](bool nowOn) {
+        if (!onboarding)
+            return;
         if (!nowOn) {
-            NewsEmails::unsubscribe(finished);
+            onboarding->unsubscribeNews(finished);
             return;
         }
-        if (auto address = NewsEmails::askForEmail("Email me what's new", NewsEmails::email()))
-            NewsEmails::subscribe(*address, finished);
+        if (auto address = onboarding->askForNewsAddress("Email me what's new", onboarding->newsAddress()))
+            onboarding->subscribeNews(*address, finished);
         else
             onController(weak, [](SettingsController& c) { c.reloadPage(); })();
     });
@@ -161,19 +163,19 @@ std::shared_ptr<mac::View> GeneralPage::newsRow() {
 
     std::string detail = "A short email when there's something new worth telling you.";
     std::vector<std::shared_ptr<mac::View>> controls{toggle};
-    const std::optional<std::string> address = NewsEmails::email();
+    const std::optional<std::string> address = onboarding ? onboarding->newsAddress() : std::nullopt;
     if (on && address) {
-        const auto signedUp = NewsEmails::signedUpAt();
+        const auto signedUp = onboarding->newsSignedUpAt();
         const mac::Date now = mac::mainLoop().now();
         if (signedUp && now - *signedUp < 604800)
             detail += " We sent a confirmation link to " + *address + ": click it to start.";
         else
             detail += " Sent to " + *address + ".";
-        controls.push_back(pageButton("Change…", [shown = *address, finished] {
-            auto changed = NewsEmails::askForEmail("Change your email address", shown);
+        controls.push_back(pageButton("Change…", [onboarding, shown = *address, finished] {
+            auto changed = onboarding->askForNewsAddress("Change your email address", shown);
             if (!changed)
                 return;
-            NewsEmails::change(*changed, finished);
+            onboarding->changeNewsAddress(*changed, finished);
         }));
     }
     return controller_.blocks().row({.title = "Email me what's new",
@@ -201,9 +203,8 @@ std::shared_ptr<mac::View> GeneralPage::pauseRow() {
 
 std::shared_ptr<mac::View> GeneralPage::guideRow() {
     auto button = pageButton("Show", [this] {
-        if (auto* welcome = controller_.services().welcome)
-            welcome->show(mac::Accessibility::isProcessTrusted() ? WelcomeController::Page::welcome
-                                                                 : WelcomeController::Page::permission);
+        if (auto* onboarding = controller_.services().onboarding)
+            onboarding->showWelcomeGuide(!mac::Accessibility::isProcessTrusted());
     });
     return controller_.blocks().row({.title = "Welcome guide",
                                      .detail = "The step-by-step introduction and permission guide.",

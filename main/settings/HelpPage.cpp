@@ -1,7 +1,7 @@
 #include "main/settings/HelpPage.h"
 
-#include "main/onboarding/CrashReports.h"
-#include "main/onboarding/ProductSite.h"
+#include "main/core/app/ProductSite.h"
+#include "main/core/options/OnboardingOptions.h"
 #include "main/settings/PageControls.h"
 #include "main/settings/SettingsController.h"
 #include "platform/Bundle.h"
@@ -16,20 +16,14 @@ void HelpPage::build(mac::StackView& stack) {
     stack.addArrangedSubview(blocks.group({helpRow(), feedbackRow()}));
 
     blocks.addHeading("Privacy", stack);
-    std::vector<std::string> titles;
-    int selected = 0;
-    const CrashReports::Choice stored = CrashReports::choice();
-    for (size_t i = 0; i < CrashReports::allCases.size(); ++i) {
-        titles.emplace_back(CrashReports::title(CrashReports::allCases[i]));
-        if (CrashReports::allCases[i] == stored)
-            selected = static_cast<int>(i);
-    }
-    auto popUp = mac::PopUpButton::make(titles, [](mac::Control& control) {
+    OnboardingOptions* onboarding = controller_.services().onboarding;
+    const OptionChoices choices = onboarding ? onboarding->crashReportChoices() : OptionChoices{};
+    auto popUp = mac::PopUpButton::make(choices.titles, [onboarding](mac::Control& control) {
         const int index = std::max(0, static_cast<mac::PopUpButton&>(control).indexOfSelectedItem());
-        if (static_cast<size_t>(index) < CrashReports::allCases.size())
-            CrashReports::setChoice(CrashReports::allCases[static_cast<size_t>(index)]);
+        if (onboarding)
+            onboarding->chooseCrashReports(static_cast<size_t>(index));
     });
-    popUp->selectItem(selected);
+    popUp->selectItem(static_cast<int>(choices.chosen));
     popUp->setAccessibilityLabel("Crash reports");
     popUp->setFrameSize(popUp->fittingSize());
     stack.addArrangedSubview(blocks.group(

@@ -5,12 +5,11 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "main/core/app/OutsideText.h"
+#include "main/core/app/VersionOrder.h"
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/FixSwitches.h"
 #include "main/core/look/AppAppearance.h"
-#include "main/onboarding/CrashReports.h"
-#include "main/onboarding/OutsideText.h"
-#include "main/onboarding/WhatsNewController.h"
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
@@ -145,7 +144,7 @@ const std::vector<SettingsBackup::Option>& SettingsBackup::options() {
             {"altTabWindowlessApps", Kind::boolean, {}},
             {"appearance", Kind::string,
              rawValues(AppAppearance::allCases, [](AppAppearance a) { return a.rawValue(); })},
-            {"crashReports", Kind::string, rawValues(CrashReports::allCases, CrashReports::rawValue)},
+            {"crashReports", Kind::string, {"ask", "always", "never"}},
             {"dockPreviewSize", Kind::string, {"small", "medium", "large"}},
             {"excludedApps", Kind::strings, {}},
             {"keepOnTopBorder", Kind::boolean, {}},
@@ -231,7 +230,7 @@ std::optional<SettingsBackup::Contents> SettingsBackup::read(std::string_view by
             skip(name, "not a setting Corvalen has");
     if (auto version = root.find("version"); version != root.end() && version->is_string()) {
         const std::string current = mac::Bundle::main().shortVersion().value_or("0");
-        if (WhatsNewController::compare(version->get_ref<const std::string&>(), current) > 0)
+        if (VersionOrder::compare(version->get_ref<const std::string&>(), current) > 0)
             contents.newerVersion = OutsideText::bounded(version->get_ref<const std::string&>());
     }
     if (contents.fixes.empty() && contents.options.empty())

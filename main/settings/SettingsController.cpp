@@ -8,8 +8,8 @@
 #include "main/core/fixes/Pause.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/options/DesktopArranger.h"
+#include "main/core/options/OnboardingOptions.h"
 #include "main/core/options/PlacementOptions.h"
-#include "main/onboarding/FeedbackPage.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
 #include "platform/ui/ImageView.h"
@@ -315,8 +315,8 @@ void SettingsController::addOwnContent(Section section, mac::StackView& stack) {
             help_.build(stack);
             break;
         case Section::feedback:
-            if (services_.feedback)
-                stack.addArrangedSubview(services_.feedback->makeView(PageBlocks::groupWidth));
+            if (services_.onboarding)
+                stack.addArrangedSubview(services_.onboarding->feedbackForm(PageBlocks::groupWidth));
             break;
         default:
             break;

@@ -5,23 +5,17 @@
 namespace cv {
 
 class DesktopArranger;
-class FeedbackPage;
+class OnboardingOptions;
 class PlacementOptions;
 class SwitcherOptions;
 class TaskManagerChoice;
-class UpdateBadge;
-class Updater;
-class WelcomeController;
-class WhatsNewController;
 
 // What the settings window's own pages use of the other subsystems, wired by the application
 // owner. A missing piece leaves its row doing nothing.
 struct SettingsServices {
-    WelcomeController* welcome = nullptr;
-    Updater* updater = nullptr;
-    UpdateBadge* badge = nullptr;
-    WhatsNewController* whatsNew = nullptr;
-    FeedbackPage* feedback = nullptr;
+    // The crash-report choice, the feedback form, the welcome guide, the news emails and the
+    // updates, for the General, Update, Help and Feedback pages.
+    OnboardingOptions* onboarding = nullptr;
     // The desktop order, for the Desktop card's state and arranges.
     DesktopArranger* desktop = nullptr;
     // Which task manager its shortcut opens, for the Tools card and the key lists.

@@ -1,12 +1,10 @@
 #include "main/settings/UpdatePage.h"
 
 #include "main/blocks/WindowPalette.h"
+#include "main/core/app/ProductSite.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
-#include "main/onboarding/ProductSite.h"
-#include "main/onboarding/UpdateBadge.h"
-#include "main/onboarding/Updater.h"
-#include "main/onboarding/WhatsNewController.h"
+#include "main/core/options/OnboardingOptions.h"
 #include "main/settings/PageControls.h"
 #include "main/settings/SettingsController.h"
 #include "platform/Bundle.h"
@@ -43,15 +41,14 @@ void UpdatePage::build(mac::StackView& stack) {
 }
 
 std::shared_ptr<mac::View> UpdatePage::updateCard() {
-    const SettingsServices& services = controller_.services();
+    OnboardingOptions* onboarding = controller_.services().onboarding;
     const std::string version = shortVersion();
     const std::string build = mac::Bundle::main().version().value_or("?");
-    UpdateController* framework = services.updater ? &services.updater->controller() : nullptr;
     std::optional<std::string> checkText;
-    if (framework)
-        if (auto last = framework->lastUpdateCheckDate())
+    if (onboarding)
+        if (auto last = onboarding->lastUpdateCheck())
             checkText = checkTime(*last, mac::mainLoop().now());
-    const std::optional<std::string> waiting = services.badge ? services.badge->version() : std::nullopt;
+    const std::optional<std::string> waiting = onboarding ? onboarding->waitingUpdate() : std::nullopt;
 
     std::string symbol, title, subtitle;
     mac::Color tint = mac::Color::systemGreen();
@@ -61,9 +58,9 @@ std::shared_ptr<mac::View> UpdatePage::updateCard() {
         tint = mac::Color::systemBlue();
         title = "Corvalen " + *waiting + " is available";
         subtitle = "You have " + version + (checkText ? " · found " + *checkText : "");
-        UpdateBadge* badge = services.badge;
-        button = pageButton(badge->hasInstallNow() ? "Install and Relaunch" : "Install Update…",
-                            [badge] { badge->open(); });
+        button =
+            pageButton(onboarding->waitingUpdateInstallsNow() ? "Install and Relaunch" : "Install Update…",
+                       [onboarding] { onboarding->openWaitingUpdate(); });
         button->setBezelColor(brandBlue());
         button->setKeyEquivalent("\r");
     } else {
@@ -71,14 +68,13 @@ std::shared_ptr<mac::View> UpdatePage::updateCard() {
         title = "Corvalen is up to date";
         subtitle = "Version " + version + " (build " + build + ")" +
                    (checkText ? " · checked " + *checkText : " · not checked yet");
-        Updater* updater = services.updater;
-        button = pageButton("Check Now", [updater] {
-            if (updater)
-                updater->checkNow();
+        button = pageButton("Check Now", [onboarding] {
+            if (onboarding)
+                onboarding->checkForUpdates();
         });
-        button->setEnabled(updater && updater->canCheck());
+        button->setEnabled(onboarding && onboarding->canCheckForUpdates());
     }
-    if (!framework || !framework->automaticallyChecksForUpdates())
+    if (!onboarding || !onboarding->checksForUpdates())
         subtitle += " · automatic checks are off";
 
     auto image = std::make_shared<mac::ImageView>();
@@ -108,12 +104,9 @@ std::shared_ptr<mac::View> UpdatePage::updateCard() {
 
 std::shared_ptr<mac::View> UpdatePage::versionNotesCard() {
     const std::string version = shortVersion();
-    std::optional<WhatsNewController::Release> release;
-    for (auto& r : WhatsNewController::releases())
-        if (r.version == version) {
-            release = r;
-            break;
-        }
+    OnboardingOptions* onboarding = controller_.services().onboarding;
+    const std::optional<OnboardingOptions::ReleaseNotes> release =
+        onboarding ? onboarding->releaseNotes(version) : std::nullopt;
     mac::AttributedString heading(
         "Version " + version,
         {.font = mac::Font::system(13.5, mac::FontWeight::semibold), .color = headingOrange()});
@@ -138,14 +131,11 @@ std::shared_ptr<mac::View> UpdatePage::versionNotesCard() {
         named.font = mac::Font::system(12.5, mac::FontWeight::semibold);
         mac::AttributedString text("", plain);
         for (size_t i = 0; i < release->notes.size(); ++i) {
-            const auto [name, body] = WhatsNewController::split(release->notes[i]);
+            const auto& [name, body] = release->notes[i];
             text.append(std::string(i ? "\n" : "") + "•\t", plain);
-            if (name) {
+            if (name)
                 text.append(*name + ". ", named);
-                text.append(body, plain);
-            } else {
-                text.append(release->notes[i], plain);
-            }
+            text.append(body, plain);
         }
         auto notes = mac::TextField::wrappingLabel("");
         notes->setAttributedStringValue(text);
@@ -154,10 +144,9 @@ std::shared_ptr<mac::View> UpdatePage::versionNotesCard() {
         notes->setFrameSize({notesWidth, notes->heightForWidth(notesWidth)});
         stack->addArrangedSubview(notes);
     }
-    WhatsNewController* whatsNew = controller_.services().whatsNew;
-    auto link = ClosureButton::make("See every version in What's New…", [whatsNew] {
-        if (whatsNew)
-            whatsNew->show();
+    auto link = ClosureButton::make("See every version in What's New…", [onboarding] {
+        if (onboarding)
+            onboarding->showWhatsNew();
     });
     link->setBordered(false);
     link->setAttributedTitle(mac::AttributedString(
@@ -170,15 +159,15 @@ std::shared_ptr<mac::View> UpdatePage::versionNotesCard() {
 
 std::shared_ptr<mac::View> UpdatePage::automaticGroup() {
     PageBlocks& blocks = controller_.blocks();
-    Updater* updater = controller_.services().updater;
-    const bool checks = updater && updater->controller().automaticallyChecksForUpdates();
-    const bool downloads = updater && updater->controller().automaticallyDownloadsUpdates();
+    OnboardingOptions* onboarding = controller_.services().onboarding;
+    const bool checks = onboarding && onboarding->checksForUpdates();
+    const bool downloads = onboarding && onboarding->installsUpdates();
 
     auto checkSwitch = std::make_shared<mac::Switch>();
     checkSwitch->setOn(checks);
-    checkSwitch->setEnabled(updater != nullptr);
+    checkSwitch->setEnabled(onboarding != nullptr);
     checkSwitch->setAccessibilityLabel("Check for updates every day");
-    checkSwitch->setAction([updater, weak = controller_.weakSelf()](mac::Control& control) {
+    checkSwitch->setAction([onboarding, weak = controller_.weakSelf()](mac::Control& control) {
         auto& sw = static_cast<mac::Switch&>(control);
         bool on = true;
         if (!sw.isOn()) {
@@ -191,8 +180,8 @@ std::shared_ptr<mac::View> UpdatePage::automaticGroup() {
             alert.addButton("Turn Off");
             on = alert.runModal() != mac::AlertResponse::secondButton;
         }
-        if (updater)
-            updater->controller().setAutomaticallyChecksForUpdates(on);
+        if (onboarding)
+            onboarding->setChecksForUpdates(on);
         sw.setOn(on);
         if (auto self = weak.lock(); self && *self)
             (*self)->reloadPage();
@@ -203,9 +192,9 @@ std::shared_ptr<mac::View> UpdatePage::automaticGroup() {
     installSwitch->setOn(downloads);
     installSwitch->setEnabled(checks);
     installSwitch->setAccessibilityLabel("Install updates automatically");
-    installSwitch->setAction([updater](mac::Control& control) {
-        if (updater)
-            updater->controller().setAutomaticallyDownloadsUpdates(static_cast<mac::Switch&>(control).isOn());
+    installSwitch->setAction([onboarding](mac::Control& control) {
+        if (onboarding)
+            onboarding->setInstallsUpdates(static_cast<mac::Switch&>(control).isOn());
     });
     installSwitch->setFrameSize(installSwitch->fittingSize());
 

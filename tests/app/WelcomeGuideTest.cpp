@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/onboarding/ProductSite.h"
+#include "main/core/app/ProductSite.h"
 #include "main/onboarding/WelcomeController.h"
 #include "main/onboarding/WhatsNewController.h"
 #include "main/switcher/WindowSwitcher.h"

@@ -81,10 +81,8 @@ struct FolderLayersAllowed {
     const char* reason;
 };
 
-const FolderLayersAllowed folderLayersAllowed[] = {
-    {"settings", "onboarding",
-     "its pages show the welcome guide, updater, crash reports and feedback; the backup checks their values"},
-};
+// Empty: every feature folder now reaches the others only through what a lower folder defines.
+const std::vector<FolderLayersAllowed> folderLayersAllowed = {};
 
 // The includes between two feature folders that `allowed` does not list.
 std::set<std::pair<std::string, std::string>> folderLayersUnlisted(

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "main/core/app/ProductSite.h"
 #include "main/onboarding/NewsEmails.h"
-#include "main/onboarding/ProductSite.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/PreferenceStore.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "main/onboarding/ProductSite.h"
+#include "main/core/app/ProductSite.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/PreferenceStore.h"
 #include "platform/sim/Scene.h"

@@ -1,4 +1,4 @@
-#include "main/onboarding/OutsideText.h"
+#include "main/core/app/OutsideText.h"
 
 #include <string>
 

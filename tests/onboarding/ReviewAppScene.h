@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "main/onboarding/ProductSite.h"
+#include "main/core/app/ProductSite.h"
 #include "platform/sim/SiteStandIn.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"

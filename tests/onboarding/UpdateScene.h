@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "main/onboarding/ProductSite.h"
+#include "main/core/app/ProductSite.h"
 #include "platform/Bundle.h"
 #include "platform/ChildProcess.h"
 #include "platform/Preferences.h"

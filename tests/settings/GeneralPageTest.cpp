@@ -3,9 +3,9 @@
 // apps where Corvalen is off.
 
 #include "main/blocks/ClosureSwitch.h"
+#include "main/core/app/ProductSite.h"
 #include "main/core/fixes/Pause.h"
 #include "main/onboarding/NewsEmails.h"
-#include "main/onboarding/ProductSite.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimLoginItem.h"

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "main/core/fixes/FixSwitchListener.h"
+#include "main/onboarding/CrashReports.h"
 #include "main/placement/KeepOnTop.h"
 #include "main/settings/SettingsBackup.h"
 #include "main/switcher/DockPreviews.h"
@@ -64,6 +65,7 @@ TEST(SettingsBackupChoices, EachListIsWhatItsOwnerStores) {
     } rows[] = {
         {"taskManagerStartPage", stored(allStartPages, [](StartPage p) { return rawValue(p); })},
         {"taskManagerUpdateSpeed", stored(allUpdateSpeeds, [](UpdateSpeed s) { return rawValue(s); })},
+        {"crashReports", stored(CrashReports::allCases, CrashReports::rawValue)},
         {"dockPreviewSize", stored(DockPreviews::allSizes(), DockPreviews::rawValue)},
         {"keepOnTopColour", stored(KeepOnTop::allColours(), KeepOnTop::rawValue)},
         {"keepOnTopThickness",
