@@ -13,6 +13,7 @@
 #include "main/settings/SettingsBackup.h"
 #include "main/switcher/DockPreviews.h"
 #include "main/taskmanager/TaskManagerSettings.h"
+#include "platform/Preferences.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Button.h"
@@ -403,8 +404,12 @@ TEST_F(SettingsBackupTest, ImportFromTheGeneralPageAsksFirstAndCancelChangesNoth
                 return;
             }
     });
+    // What the launch wrote is on disk before the file is read: the writer works in the
+    // background.
+    mac::Preferences::flush();
     const std::string before = fileText(domainFile());
     click(*importButton);
+    mac::Preferences::flush();
     EXPECT_TRUE(shows(question, "Replace your settings with the ones in “Corvalen Settings.json”?"));
     EXPECT_TRUE(destructive);
     EXPECT_EQ(fileText(domainFile()), before) << "Cancel changes nothing";
