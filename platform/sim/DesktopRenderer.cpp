@@ -464,10 +464,13 @@ ContentPainter dockPainter(Desktop& desktop) {
         double width = std::min(w, icons.size() * (icon + gap) + gap + 10);
         width = std::max(width, 120.0);
         double x0 = (w - width) / 2;
+        // Light or dark with the system's appearance, as the Dock app draws its panel.
+        const AppPainting::SystemInk& ink = AppPainting::systemInk();
+        const bool dark = AppearanceCenter::system() == Appearance::darkAqua;
         roundedRect(cr, x0, 4, width, h - 8, 18);
-        setHex(cr, 0xFFFFFF, 0.35);
+        setHex(cr, ink.dock, ink.dockAlpha);
         cairo_fill_preserve(cr);
-        setHex(cr, 0xFFFFFF, 0.55);
+        setHex(cr, 0xFFFFFF, dark ? ink.dockRimAlpha : 0.55);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
         double x = x0 + (width - (icons.size() * (icon + gap) - gap)) / 2;
@@ -478,7 +481,7 @@ ContentPainter dockPainter(Desktop& desktop) {
                            installed ? WorkspaceIcons::forApplication(*installed, pixels)
                                      : WorkspaceIcons::forContentType("com.apple.application-bundle", pixels),
                            x, 10, icon);
-            setHex(cr, 0x1F1F1F, 0.7);
+            setHex(cr, ink.dockRunning, 0.7);
             cairo_arc(cr, x + icon / 2, h - 6, 2, 0, 2 * M_PI);
             cairo_fill(cr);
             x += icon + gap;

@@ -4,8 +4,10 @@
 #include <cairo.h>
 
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/Scene.h"
@@ -92,6 +94,29 @@ TEST_F(SystemAppearanceTest, TheDockFollowsTheSystemsAppearance) {
     for (const Point& at : {panel, dot})
         EXPECT_EQ(lightAgain.pixel(int(at.x), int(at.y)), light.pixel(int(at.x), int(at.y)))
             << at.x << ", " << at.y;
+}
+
+// Scenes that start no Dock app show the desktop's stand-in Dock: its panel turns dark with the
+// system too, and light again after.
+TEST_F(SystemAppearanceTest, TheStandInDockFollowsTheSystemsAppearance) {
+    scene.addScreen(800, 600, 1);
+    scene.launch("com.example.plain", "Plain");
+    scene.settle();
+    std::optional<Rect> frame;
+    for (uint32_t n : scene.windows().windowsOf(sim::Desktop::dockPid))
+        if (const sim::SimWindow* w = scene.windows().window(n); w && w->spec.layer == WindowLayer::dock)
+            frame = w->frame;
+    ASSERT_TRUE(frame);
+    // Just inside the panel's top edge, above the icons.
+    const Point panel{frame->midX(), frame->minY() + 6};
+    const Image light = screen();
+    AppearanceCenter::setSystem(Appearance::darkAqua);
+    const Image dark = screen();
+    AppearanceCenter::setSystem(Appearance::aqua);
+    const Image lightAgain = screen();
+    EXPECT_GT(lightnessIn(light, panel) - lightnessIn(dark, panel), 60)
+        << lightnessIn(light, panel) << " against " << lightnessIn(dark, panel);
+    EXPECT_EQ(lightAgain.pixel(int(panel.x), int(panel.y)), light.pixel(int(panel.x), int(panel.y)));
 }
 
 }  // namespace
