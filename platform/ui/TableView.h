@@ -12,6 +12,32 @@
 
 namespace mac {
 
+// How the content of a row is drawn: on the window's ground, or emphasized on the accent-coloured
+// highlight that a selected row has while its window is key, where text and symbols in the label
+// colours draw in the emphasized ink (white). A selected row of a window that is not key has a
+// grey highlight and keeps its normal colours.
+enum class BackgroundStyle { normal, emphasized };
+
+// A cell view that draws colours of its own: its table tells it whether its row is selected and
+// the style of the row, as they change with the selection and the window's key state, so that it
+// can draw them readably on the row's highlight.
+class TableCellView : public View {
+  public:
+    using View::View;
+    BackgroundStyle backgroundStyle() const { return style_; }
+    bool isRowSelected() const { return selected_; }
+    // Keeps the state and, when it changed, tells the subclass and draws again.
+    void setRowState(bool selected, BackgroundStyle style);
+
+  protected:
+    // Recolours what the cell draws in its own colours.
+    virtual void rowStateDidChange() {}
+
+  private:
+    bool selected_ = false;
+    BackgroundStyle style_ = BackgroundStyle::normal;
+};
+
 // One column of a table: its header, width and the sort it offers.
 struct TableColumn {
     std::string identifier;
@@ -73,11 +99,27 @@ class TableView : public Control {
     int columnAt(Point p) const;
 
     int selectedRow() const { return selected_.empty() ? -1 : selected_.front(); }
+    bool isRowSelected(int row) const;
     const std::vector<int>& selectedRowIndexes() const { return selected_; }
     void selectRow(int row, bool extend = false);
     void deselectAll();
     // The row of the last right click or double click, or -1.
     int clickedRow() const { return clicked_; }
+
+    // Selected rows are drawn emphasized while the table's window is key.
+    bool isEmphasized() const;
+    BackgroundStyle backgroundStyleOfRow(int row) const;
+    // The style of the row that `view` lies in, in the nearest table that holds it; normal for a
+    // view outside every table.
+    static BackgroundStyle backgroundStyleOf(const View& view);
+    // The ink of text and symbols of `normal` colour on a row of `style`: the emphasized ink for
+    // the label colours (resolved in `appearance`) on an emphasized row, else `normal` itself.
+    static Color rowInk(const Color& normal, BackgroundStyle style, Appearance appearance);
+    static Color emphasizedInk() { return Color::whiteColor(); }
+    // Gives each TableCellView the state of its row; the window calls it when it becomes or stops
+    // being key.
+    void updateBackgroundStyles();
+    void viewDidMoveToWindow() override;
 
     const std::string& sortKey() const { return sortKey_; }
     bool sortAscending() const { return sortAscending_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/TableView.h"
 
 namespace mac {
 
@@ -47,7 +48,14 @@ Size ImageView::intrinsicContentSize() const {
 }
 
 void ImageView::draw(GraphicsContext& context, const Rect& dirty) {
-    if (!image_.empty())
+    if (image_.empty())
+        return;
+    // A template image on an emphasized table row draws the label colours in the emphasized ink.
+    const BackgroundStyle style = TableView::backgroundStyleOf(*this);
+    if (style == BackgroundStyle::emphasized)
+        context.drawImage(image_, imageRect(), 1,
+                          TableView::rowInk(tint_.value_or(Color::label()), style, effectiveAppearance()));
+    else
         context.drawImage(image_, imageRect(), 1, tint_);
 }
 

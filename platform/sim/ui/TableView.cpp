@@ -3,8 +3,18 @@
 #include <algorithm>
 
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Window.h"
 
 namespace mac {
+
+void TableCellView::setRowState(bool selected, BackgroundStyle style) {
+    if (selected == selected_ && style == style_)
+        return;
+    selected_ = selected;
+    style_ = style;
+    rowStateDidChange();
+    setNeedsDisplay();
+}
 
 TableView::TableView(Rect frame) : Control(frame) {
     setHuggingPriority(250, LayoutAxis::horizontal);
@@ -37,6 +47,7 @@ void TableView::reloadData() {
         cells_.push_back(std::move(row));
     }
     std::erase_if(selected_, [this](int r) { return r >= rows_; });
+    updateBackgroundStyles();
     setFrameSize({frame().width(), heightForWidth(frame().width())});
     setNeedsLayout();
     layoutSubtreeIfNeeded();
@@ -109,8 +120,10 @@ void TableView::draw(GraphicsContext& context, const Rect& dirty) {
     auto widths = columnWidths();
     for (int r = 0; r < rows_; ++r) {
         Rect rr = rectOfRow(r);
-        if (std::find(selected_.begin(), selected_.end(), r) != selected_.end()) {
-            context.setFillColor(Color::selectedContent());
+        if (isRowSelected(r)) {
+            // The accent colour in the key window, grey otherwise.
+            context.setFillColor(isEmphasized() ? Color::selectedContent()
+                                                : Color::unemphasizedSelectedContentBackground());
             context.fillRoundedRect(insetRect(rr, 4, 0), 5);
         } else if (alternating_ && r % 2) {
             context.setFillColor(Color::lightDark({0, 0, 0, 0.03}, {1, 1, 1, 0.04}));
@@ -158,6 +171,7 @@ void TableView::selectRow(int row, bool extend) {
         selected_.clear();
     if (std::find(selected_.begin(), selected_.end(), row) == selected_.end())
         selected_.push_back(row);
+    updateBackgroundStyles();
     setNeedsDisplay();
     if (source_.selectionDidChange)
         source_.selectionDidChange();
@@ -167,9 +181,58 @@ void TableView::deselectAll() {
     if (selected_.empty())
         return;
     selected_.clear();
+    updateBackgroundStyles();
     setNeedsDisplay();
     if (source_.selectionDidChange)
         source_.selectionDidChange();
+}
+
+bool TableView::isRowSelected(int row) const {
+    return std::find(selected_.begin(), selected_.end(), row) != selected_.end();
+}
+
+bool TableView::isEmphasized() const {
+    return window() && window()->isKeyWindow();
+}
+
+BackgroundStyle TableView::backgroundStyleOfRow(int row) const {
+    return isRowSelected(row) && isEmphasized() ? BackgroundStyle::emphasized : BackgroundStyle::normal;
+}
+
+BackgroundStyle TableView::backgroundStyleOf(const View& view) {
+    const View* child = &view;
+    for (const View* parent = view.superview(); parent; child = parent, parent = parent->superview())
+        if (auto* table = dynamic_cast<const TableView*>(parent)) {
+            // The table's subviews are its cells, each inside its row.
+            const Rect cell = child->frame();
+            return table->backgroundStyleOfRow(table->rowAt({cell.midX(), cell.midY()}));
+        }
+    return BackgroundStyle::normal;
+}
+
+Color TableView::rowInk(const Color& normal, BackgroundStyle style, Appearance appearance) {
+    if (style != BackgroundStyle::emphasized)
+        return normal;
+    const RGBA value = normal.resolved(appearance);
+    for (const Color& label : {Color::label(), Color::secondaryLabel(), Color::tertiaryLabel(),
+                               Color::quaternaryLabel(), Color::text()})
+        if (label.resolved(appearance) == value)
+            return emphasizedInk();
+    return normal;
+}
+
+void TableView::updateBackgroundStyles() {
+    for (int r = 0; r < rows_; ++r) {
+        const bool selected = isRowSelected(r);
+        const BackgroundStyle style = backgroundStyleOfRow(r);
+        for (const auto& cell : cells_[size_t(r)])
+            if (auto* styled = dynamic_cast<TableCellView*>(cell.get()))
+                styled->setRowState(selected, style);
+    }
+}
+
+void TableView::viewDidMoveToWindow() {
+    updateBackgroundStyles();
 }
 
 void TableView::setSort(const std::string& key, bool ascending) {

@@ -8,6 +8,7 @@
 #include "platform/Events.h"
 #include "platform/sim/CaretBlink.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
 namespace mac {
@@ -165,6 +166,18 @@ void TextField::draw(GraphicsContext& context, const Rect& dirty) {
     drawBezel(context);
     Rect textRect = this->textRect();
     AttributedString s = attributedStringValue();
+    // A label on an emphasized table row draws the label colours in the emphasized ink.
+    if (!editing_ && !bezeled_ && !drawsBackground_ &&
+        TableView::backgroundStyleOf(*this) == BackgroundStyle::emphasized) {
+        AttributedString inked;
+        for (auto run : s.runs()) {
+            if (run.attributes.color)
+                run.attributes.color = TableView::rowInk(*run.attributes.color, BackgroundStyle::emphasized,
+                                                         effectiveAppearance());
+            inked.append(run.text, run.attributes);
+        }
+        s = inked;
+    }
     const TextDrawOptions options = titleDrawOptions();
     if (s.empty() && !placeholder_.empty()) {
         AttributedString p(placeholder_, {font(), Color::placeholderText()});

@@ -13,6 +13,7 @@
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/TableView.h"
 
 namespace mac {
 
@@ -251,12 +252,28 @@ bool Window::canBecomeMainWindow() const {
     return !panel_ && hasStyle(StyleMask::titled);
 }
 
+namespace {
+
+// The selected rows of the window's tables are emphasized only while it is key.
+void restyleTables(View* view) {
+    if (!view)
+        return;
+    if (auto* table = dynamic_cast<TableView*>(view))
+        table->updateBackgroundStyles();
+    for (const auto& child : view->subviews())
+        restyleTables(child.get());
+}
+
+}  // namespace
+
 void Window::becomeKey() {
+    restyleTables(contentView());
     if (delegate_.didBecomeKey)
         delegate_.didBecomeKey();
 }
 
 void Window::resignKey() {
+    restyleTables(contentView());
     if (delegate_.didResignKey)
         delegate_.didResignKey();
 }
