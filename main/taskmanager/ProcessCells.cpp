@@ -9,6 +9,18 @@
 
 namespace cv {
 
+namespace {
+
+// The flag on a selected row: the emphasized ink on the accent highlight, and a deeper orange
+// (lighter in dark) that reads on the grey highlight of a window that is not key.
+mac::Color flagOnHighlight(mac::BackgroundStyle style) {
+    if (style == mac::BackgroundStyle::emphasized)
+        return mac::TableView::emphasizedInk();
+    return mac::Color::lightDark({0.6, 0.25, 0, 1}, {1, 0.72, 0.4, 1});
+}
+
+}  // namespace
+
 NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
     auto icon = std::make_shared<mac::ImageView>();
     if (group.icon)
@@ -39,6 +51,9 @@ NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
         flag->setFont(fonts.ui(11, mac::FontWeight::medium));
         flag->setTextColor(mac::Color::systemOrange());
         stack->addArrangedSubview(flag);
+        // Its own colour, for the row while it is not selected.
+        flag_ = flag;
+        flagColour_ = flag->textColor();
     }
     stack_ = stack;
     addSubview(stack_);
@@ -46,6 +61,11 @@ NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
     setAccessibilityLabel(group.exited          ? text + ", exited"
                           : group.notResponding ? text + ", not responding"
                                                 : text);
+}
+
+void NameCell::rowStateDidChange() {
+    if (flag_)
+        flag_->setTextColor(isRowSelected() ? flagOnHighlight(backgroundStyle()) : flagColour_);
 }
 
 void NameCell::layout() {

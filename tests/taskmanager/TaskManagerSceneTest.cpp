@@ -22,8 +22,10 @@
 #include "platform/sim/ui/HostWindows.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Rendering.h"
+#include "platform/ui/TableView.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/taskmanager/Children.h"
 #include "tests/taskmanager/TaskManagerScene.h"
@@ -441,6 +443,120 @@ TEST_F(TaskManagerSceneTest, PicturesInLightAndDark) {
         layout();
         EXPECT_TRUE(mac::writeWindowPNG(*tm().window(), (output() / file).string(), 1));
     }
+}
+
+// The selected row reads on its highlight: on the accent colour while the window is key, its text
+// and the "Not responding" flag in white; on the grey of a window that is not key, in colours
+// that read on grey. In light and dark, for a row that answers and one that does not.
+TEST_F(TaskManagerSceneTest, SelectedRowsReadOnTheirHighlight) {
+    auto& stuck = scene->launch("com.example.Stuck", "Stuck");
+    scene->desktop().workspace().install(
+        {"com.example.Stuck", "Stuck", "/Applications/Stuck.app", 0xC05020, nullptr});
+    scene->openWindow(stuck, "Stuck", {200, 200, 400, 300});
+    stuck.answerDelay = 60;
+    ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
+    scene->settle();
+    tm().show();
+    settleSample();
+    auto stuckFlagged = [&] {
+        for (const auto& g : tm().groups())
+            if (g.name == "Stuck" && g.notResponding)
+                return true;
+        return false;
+    };
+    // Flagged once it has not answered for a while, in the scene's time.
+    for (int second = 0; second < 30 && !stuckFlagged(); ++second) {
+        scene->wait(1);
+        settleSample();
+    }
+    ASSERT_TRUE(stuckFlagged());
+    // The rows stay as they are while the pictures are judged.
+    tm().setUpdateSpeed(UpdateSpeed::paused);
+    settleSample();
+    auto other = std::make_shared<mac::Window>(mac::Rect{40, 40, 200, 120}, mac::StyleMask::titled);
+
+    struct Case {
+        mac::Appearance appearance;
+        bool key;
+        const char* app;
+    };
+    for (const Case c :
+         {Case{mac::Appearance::aqua, true, "TextEdit"}, Case{mac::Appearance::aqua, true, "Stuck"},
+          Case{mac::Appearance::aqua, false, "TextEdit"}, Case{mac::Appearance::aqua, false, "Stuck"},
+          Case{mac::Appearance::darkAqua, true, "TextEdit"}, Case{mac::Appearance::darkAqua, true, "Stuck"},
+          Case{mac::Appearance::darkAqua, false, "TextEdit"},
+          Case{mac::Appearance::darkAqua, false, "Stuck"}}) {
+        const std::string name = std::string(c.appearance == mac::Appearance::aqua ? "light" : "dark") +
+                                 (c.key ? "-key-" : "-not-key-") + c.app;
+        SCOPED_TRACE(name);
+        mac::AppearanceCenter::setSystem(c.appearance);
+        scene->settle();
+        ASSERT_GE(rowOf(c.app), 0);
+        // Selected with a click in the key window; another window then takes the key if asked.
+        tm().window()->makeKeyAndOrderFront();
+        scene->settle();
+        scene->click(rowPoint(rowOf(c.app)));
+        scene->settle();
+        if (!c.key) {
+            other->makeKeyAndOrderFront();
+            scene->settle();
+        }
+        layout();
+        mac::Window& window = *tm().window();
+        ASSERT_EQ(window.isKeyWindow(), c.key);
+        const int row = rowOf(c.app);
+        mac::TableView& table = *page().table;
+        ASSERT_EQ(table.selectedRow(), row);
+        EXPECT_EQ(table.backgroundStyleOfRow(row),
+                  c.key ? mac::BackgroundStyle::emphasized : mac::BackgroundStyle::normal);
+
+        const mac::Bitmap picture = mac::renderWindow(window, 2);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_TRUE(picture.writePNG((output() / ("selected-row-" + name + ".png")).string()));
+        // The highlight: the accent colour in the key window, grey otherwise.
+        const mac::Rect rowRect = table.convertTo(table.rectOfRow(row), nullptr);
+        const mac::Rect inHighlight =
+            cv::LookRules::pixelRect({rowRect.minX() + 5, rowRect.midY(), 1, 1}, window);
+        const mac::RGBA highlight = picture.pixel(int(inHighlight.minX()), int(inHighlight.minY()));
+        const mac::RGBA expected =
+            (c.key ? mac::Color::selectedContent() : mac::Color::unemphasizedSelectedContentBackground())
+                .resolved(c.appearance);
+        EXPECT_NEAR(highlight.r, expected.r, 0.02);
+        EXPECT_NEAR(highlight.g, expected.g, 0.02);
+        EXPECT_NEAR(highlight.b, expected.b, 0.02);
+
+        // The texts of the selected row, the flag among them for the application that does not
+        // answer, each measured on the picture.
+        std::vector<mac::TextField*> texts;
+        std::vector<mac::View*> views;
+        for (size_t column = 0; column < table.columns().size(); ++column)
+            views.push_back(table.viewAt(int(column), row));
+        while (!views.empty()) {
+            mac::View* v = views.back();
+            views.pop_back();
+            if (!v)
+                continue;
+            if (auto* field = dynamic_cast<mac::TextField*>(v); field && !field->stringValue().empty())
+                texts.push_back(field);
+            for (const auto& child : v->subviews())
+                views.push_back(child.get());
+        }
+        bool flag = false;
+        for (mac::TextField* field : texts) {
+            flag = flag || field->stringValue() == "Not responding";
+            const mac::Rect area = cv::LookRules::pixelRect(cv::LookRules::visibleRect(*field, true), window);
+            EXPECT_GE(cv::LookRules::inkContrast(picture, area, {1, 1, 1, 1}), 4.5)
+                << "\"" << field->stringValue() << "\"";
+        }
+        EXPECT_EQ(flag, std::string(c.app) == "Stuck");
+        // The rules of look find nothing to say about the row.
+        cv::ExplorerLog look;
+        cv::LookRules(look).check(window, "processes");
+        for (const std::string& line : look.lines())
+            for (mac::TextField* field : texts)
+                EXPECT_EQ(line.find("\"" + field->stringValue() + "\""), std::string::npos) << line;
+    }
+    other->close();
 }
 
 }  // namespace
