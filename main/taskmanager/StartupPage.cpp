@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "main/taskmanager/ProcessRows.h"
 #include "main/taskmanager/TMFont.h"
@@ -14,8 +15,10 @@ namespace cv {
 
 namespace {
 
-// A cell holding one text field, 2 points in from the leading edge and centred vertically.
-class CentredCell : public mac::View {
+// A cell holding one text field, 2 points in from the leading edge and centred vertically. The
+// text keeps its own colour (an impact's red, orange or green) except on the emphasized highlight
+// of a selected row, where it takes the emphasized ink.
+class CentredCell : public mac::TableCellView {
   public:
     explicit CentredCell(std::shared_ptr<mac::TextField> field) : field_(std::move(field)) {
         addSubview(field_);
@@ -30,8 +33,18 @@ class CentredCell : public mac::View {
     }
     std::string className() const override { return "CentredCell"; }
 
+  protected:
+    void rowStateDidChange() override {
+        if (!ownColour_)
+            ownColour_ = field_->textColor();
+        field_->setTextColor(backgroundStyle() == mac::BackgroundStyle::emphasized
+                                 ? mac::TableView::emphasizedInk()
+                                 : *ownColour_);
+    }
+
   private:
     std::shared_ptr<mac::TextField> field_;
+    std::optional<mac::Color> ownColour_;
 };
 
 // The name cell: the icon and the name side by side, filling the cell.

@@ -16,6 +16,7 @@
 #include "main/taskmanager/TaskManager.h"
 #include "main/taskmanager/TaskManagerHooks.h"
 #include "main/taskmanager/TaskSettingsPage.h"
+#include "main/uitests/LookRules.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/DockTile.h"
 #include "platform/FileLocations.h"
@@ -383,6 +384,23 @@ TEST_F(TaskManagerPagesTest, StartupPageShowsRunningAppsAndProgramsOnTheirPictur
                 text = field->stringValue();
         EXPECT_EQ(text, "Running") << page->items()[row].label;
     }
+    // A selected row in the key window: its texts, the impact's own colour among them, read in
+    // white on the accent highlight.
+    for (int row = 0; row < 2; ++row) {
+        tm().window()->makeKeyAndOrderFront();
+        page->table->selectRow(row);
+        layout();
+        const mac::Bitmap picture = mac::renderWindow(*tm().window(), 2);
+        for (size_t column = 0; column < page->table->columns().size(); ++column)
+            for (mac::View* v : mac::allViews(page->table->viewAt(int(column), row)))
+                if (auto* field = dynamic_cast<mac::TextField*>(v); field && !field->stringValue().empty()) {
+                    const mac::Rect area =
+                        cv::LookRules::pixelRect(cv::LookRules::visibleRect(*field, true), *tm().window());
+                    EXPECT_GE(cv::LookRules::inkContrast(picture, area, {1, 1, 1, 1}), 4.5)
+                        << "\"" << field->stringValue() << "\"";
+                }
+    }
+    page->table->deselectAll();
     for (auto appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
         mac::AppearanceCenter::setSystem(appearance);
         scene->settle();
