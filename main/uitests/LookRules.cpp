@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "main/blocks/WindowPalette.h"
 #include "main/core/look/BrandFont.h"
@@ -48,21 +49,29 @@ bool lookEnabled(const mac::View& view) {
     return true;
 }
 
-// The rectangle holding every pixel of the picture with visible ink (pixels, top-left origin);
+// The rectangle holding the pixels of `box` for which `holds(x, y)` (pixels, top-left origin);
 // empty when there is none.
-mac::Rect lookInkBox(const mac::Bitmap& picture) {
-    int x0 = picture.width(), y0 = picture.height(), x1 = -1, y1 = -1;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if (picture.pixel(x, y).a > 0.1) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
+template <class Holds>
+mac::Rect lookBoundsWhere(const LookRules::PixelBox& box, Holds&& holds) {
+    int x0 = box.x1, y0 = box.y1, x1 = -1, y1 = -1;
+    box.forEach([&](int x, int y) {
+        if (!holds(x, y))
+            return;
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    });
     if (x1 < 0)
         return {};
     return {double(x0), double(y0), double(x1 - x0 + 1), double(y1 - y0 + 1)};
+}
+
+// The rectangle holding every pixel of the picture with visible ink (pixels, top-left origin);
+// empty when there is none.
+mac::Rect lookInkBox(const mac::Bitmap& picture) {
+    return lookBoundsWhere(LookRules::PixelBox{0, 0, picture.width(), picture.height()},
+                           [&](int x, int y) { return picture.pixel(x, y).a > 0.1; });
 }
 
 // Whether a view draws something a person sees in its frame.
@@ -210,47 +219,72 @@ bool lookIsWordmark(const mac::TextField& field) {
     return false;
 }
 
+// A colour as 8-bit red, green and blue, for counting colours.
+uint32_t lookColourKey(const mac::RGBA& c) {
+    return uint32_t(std::lround(c.r * 255)) << 16 | uint32_t(std::lround(c.g * 255)) << 8 |
+           uint32_t(std::lround(c.b * 255));
+}
+
+// A pixel of the picture laid over an opaque backdrop.
+mac::RGBA lookPixelOver(const mac::Bitmap& picture, int x, int y, const mac::RGBA& backdrop) {
+    const mac::RGBA p = picture.pixel(x, y);
+    return {p.r * p.a + backdrop.r * (1 - p.a), p.g * p.a + backdrop.g * (1 - p.a),
+            p.b * p.a + backdrop.b * (1 - p.a), 1};
+}
+
+// The distinct pixel values of a box, each with the first place it shows and how often it does. A
+// text's area holds a few hundred distinct values among many thousand pixels: each value is
+// blended and measured once.
+struct LookPixelValue {
+    int x, y, count;
+};
+using LookPixelValues = std::unordered_map<uint32_t, LookPixelValue>;
+
+LookPixelValues lookPixelValues(const mac::Bitmap& picture, const LookRules::PixelBox& box) {
+    LookPixelValues values;
+    const uint32_t* pixels = picture.data();
+    box.forEach([&](int x, int y) {
+        ++values.try_emplace(pixels[size_t(y) * size_t(picture.width()) + size_t(x)], LookPixelValue{x, y, 0})
+              .first->second.count;
+    });
+    return values;
+}
+
+// The commonest colour among the values laid over `backdrop`, as a colour key; of colours as
+// common, the smallest key. `values` is not empty.
+uint32_t lookCommonest(const mac::Bitmap& picture, const LookPixelValues& values, const mac::RGBA& backdrop) {
+    std::map<uint32_t, int> counts;
+    for (const auto& [value, where] : values)
+        counts[lookColourKey(lookPixelOver(picture, where.x, where.y, backdrop))] += where.count;
+    return std::max_element(counts.begin(), counts.end(),
+                            [](auto& a, auto& b) { return a.second < b.second; })
+        ->first;
+}
+
 // The pixels of `area` (pixels, top-left origin) that differ from its commonest colour, laid
 // over white: their bounding box, empty when there are none.
 mac::Rect lookInkAgainstBackground(const mac::Bitmap& picture, const mac::Rect& area) {
-    const int x0 = std::max(0, int(std::floor(area.minX())));
-    const int y0 = std::max(0, int(std::floor(area.minY())));
-    const int x1 = std::min(picture.width(), int(std::ceil(area.maxX())));
-    const int y1 = std::min(picture.height(), int(std::ceil(area.maxY())));
-    auto over = [&](int x, int y) {
-        const mac::RGBA p = picture.pixel(x, y);
-        return mac::RGBA{p.r * p.a + 1 - p.a, p.g * p.a + 1 - p.a, p.b * p.a + 1 - p.a, 1};
-    };
-    std::map<uint32_t, int> counts;
-    auto key = [](const mac::RGBA& c) {
-        return uint32_t(std::lround(c.r * 255)) << 16 | uint32_t(std::lround(c.g * 255)) << 8 |
-               uint32_t(std::lround(c.b * 255));
-    };
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            ++counts[key(over(x, y))];
-    if (counts.empty())
+    const mac::RGBA white{1, 1, 1, 1};
+    const LookRules::PixelBox box = LookRules::pixelBox(picture, area);
+    const LookPixelValues values = lookPixelValues(picture, box);
+    if (values.empty())
         return {};
-    const uint32_t common = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                                return a.second < b.second;
-                            })->first;
-    int inkX0 = x1, inkY0 = y1, inkX1 = -1, inkY1 = -1;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const uint32_t c = key(over(x, y));
-            const int dr = std::abs(int(c >> 16 & 0xff) - int(common >> 16 & 0xff));
-            const int dg = std::abs(int(c >> 8 & 0xff) - int(common >> 8 & 0xff));
-            const int db = std::abs(int(c & 0xff) - int(common & 0xff));
-            if (std::max({dr, dg, db}) > 24) {
-                inkX0 = std::min(inkX0, x);
-                inkY0 = std::min(inkY0, y);
-                inkX1 = std::max(inkX1, x);
-                inkY1 = std::max(inkY1, y);
-            }
-        }
-    if (inkX1 < 0)
+    const uint32_t common = lookCommonest(picture, values, white);
+    std::unordered_set<uint32_t> ink;
+    for (const auto& [value, where] : values) {
+        const uint32_t c = lookColourKey(lookPixelOver(picture, where.x, where.y, white));
+        const int dr = std::abs(int(c >> 16 & 0xff) - int(common >> 16 & 0xff));
+        const int dg = std::abs(int(c >> 8 & 0xff) - int(common >> 8 & 0xff));
+        const int db = std::abs(int(c & 0xff) - int(common & 0xff));
+        if (std::max({dr, dg, db}) > 24)
+            ink.insert(value);
+    }
+    if (ink.empty())
         return {};
-    return {double(inkX0), double(inkY0), double(inkX1 - inkX0 + 1), double(inkY1 - inkY0 + 1)};
+    const uint32_t* pixels = picture.data();
+    return lookBoundsWhere(box, [&](int x, int y) {
+        return ink.contains(pixels[size_t(y) * size_t(picture.width()) + size_t(x)]);
+    });
 }
 
 }  // namespace
@@ -264,44 +298,22 @@ double LookRules::contrastRatio(const mac::RGBA& a, const mac::RGBA& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+LookRules::PixelBox LookRules::pixelBox(const mac::Bitmap& picture, const mac::Rect& area) {
+    return {std::max(0, int(std::floor(area.minX()))), std::max(0, int(std::floor(area.minY()))),
+            std::min(picture.width(), int(std::ceil(area.maxX()))),
+            std::min(picture.height(), int(std::ceil(area.maxY())))};
+}
+
 double LookRules::inkContrast(const mac::Bitmap& picture, const mac::Rect& area, const mac::RGBA& backdrop) {
-    const int x0 = std::max(0, int(std::floor(area.minX())));
-    const int y0 = std::max(0, int(std::floor(area.minY())));
-    const int x1 = std::min(picture.width(), int(std::ceil(area.maxX())));
-    const int y1 = std::min(picture.height(), int(std::ceil(area.maxY())));
-    auto over = [&](int x, int y) {
-        const mac::RGBA p = picture.pixel(x, y);
-        return mac::RGBA{p.r * p.a + backdrop.r * (1 - p.a), p.g * p.a + backdrop.g * (1 - p.a),
-                         p.b * p.a + backdrop.b * (1 - p.a), 1};
-    };
-    // A text's area holds a few hundred distinct pixel values among many thousand pixels: each
-    // value is blended and measured once, at the first place it shows.
-    struct InkSeen {
-        int x, y, count;
-    };
-    std::unordered_map<uint32_t, InkSeen> seen;
-    const uint32_t* pixels = picture.data();
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            ++seen.try_emplace(pixels[size_t(y) * size_t(picture.width()) + size_t(x)], InkSeen{x, y, 0})
-                  .first->second.count;
-    std::map<uint32_t, int> counts;
-    auto key = [](const mac::RGBA& c) {
-        return uint32_t(std::lround(c.r * 255)) << 16 | uint32_t(std::lround(c.g * 255)) << 8 |
-               uint32_t(std::lround(c.b * 255));
-    };
-    for (const auto& [value, where] : seen)
-        counts[key(over(where.x, where.y))] += where.count;
-    if (counts.empty())
+    const LookPixelValues values = lookPixelValues(picture, pixelBox(picture, area));
+    if (values.empty())
         return 21;
-    const uint32_t common = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                                return a.second < b.second;
-                            })->first;
+    const uint32_t common = lookCommonest(picture, values, backdrop);
     const mac::RGBA background{((common >> 16) & 0xff) / 255.0, ((common >> 8) & 0xff) / 255.0,
                                (common & 0xff) / 255.0, 1};
     double best = 1;
-    for (const auto& [value, where] : seen)
-        best = std::max(best, contrastRatio(over(where.x, where.y), background));
+    for (const auto& [value, where] : values)
+        best = std::max(best, contrastRatio(lookPixelOver(picture, where.x, where.y, backdrop), background));
     return best;
 }
 

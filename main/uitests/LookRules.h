@@ -34,8 +34,24 @@ class LookRules {
     // Every rule on the window; each finding is a "FAIL  " line under `page`.
     void check(mac::Window& window, const std::string& page);
 
+    // The whole pixels of a picture that an area touches, clipped to the picture: columns x0 to
+    // x1 and rows y0 to y1, the ends left out.
+    struct PixelBox {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
+        // Calls `visit(x, y)` for every pixel, row by row.
+        template <class Visit>
+        void forEach(Visit&& visit) const {
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    visit(x, y);
+        }
+    };
+    // The box of `area` (pixels, top-left origin) in the picture.
+    static PixelBox pixelBox(const mac::Bitmap& picture, const mac::Rect& area);
+
     // The contrast of the ink against the commonest colour within `area` (pixels, top-left
-    // origin) of the picture, laid over `backdrop`.
+    // origin) of the picture, laid over `backdrop`; 21:1 when the area holds no pixel.
     static double inkContrast(const mac::Bitmap& picture, const mac::Rect& area, const mac::RGBA& backdrop);
     static double contrastRatio(const mac::RGBA& a, const mac::RGBA& b);
     // Where a rectangle of window coordinates lies in the window's picture at `scale`.

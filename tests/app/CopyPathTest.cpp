@@ -18,6 +18,7 @@
 #include "platform/ui/Window.h"
 #include "tests/app/AppScene.h"
 #include "tests/support/InkContrast.h"
+#include "tests/support/PictureReference.h"
 
 namespace cv {
 namespace {
@@ -137,10 +138,13 @@ TEST_F(CopyPathScene, ALongPathWidensTheNoteCentredOnTheScreen) {
     mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
 }
 
+// The note as ⌃⇧C in Finder shows it, in light and dark: readable over a white and a black
+// desktop, kept by the rules of look, and as its reviewed reference shows it.
 TEST_F(CopyPathScene, TheNoteCanBeReadInBothAppearancesOverAWhiteAndABlackDesktop) {
     finder->reveal({folder / "a.txt"});
     scene->settle();
-    for (mac::Appearance appearance : {mac::Appearance::aqua, mac::Appearance::darkAqua}) {
+    for (auto [appearance, suffix] :
+         {std::pair{mac::Appearance::aqua, "-light"}, std::pair{mac::Appearance::darkAqua, "-dark"}}) {
         mac::AppearanceCenter::setSystem(appearance);
         pressCopyPath();
         scene->wait(0.5);
@@ -156,15 +160,16 @@ TEST_F(CopyPathScene, TheNoteCanBeReadInBothAppearancesOverAWhiteAndABlackDeskto
         ASSERT_TRUE(label && icon);
         const mac::Bitmap picture = mac::renderWindow(*note(), 2);
         for (const mac::RGBA& desktop : {mac::RGBA{1, 1, 1, 1}, mac::RGBA{0, 0, 0, 1}}) {
-            const std::string where = std::string(appearance == mac::Appearance::aqua ? "light" : "dark") +
-                                      (desktop.r > 0 ? " over white" : " over black");
+            const std::string where = std::string(suffix) + (desktop.r > 0 ? " over white" : " over black");
             EXPECT_GE(test::inkContrast(picture, test::pixelRect(*label, *note()), desktop), 4.5) << where;
             EXPECT_GE(test::inkContrast(picture, test::pixelRect(*icon, *note()), desktop), 3) << where;
         }
         // The whole note by the rules of look: nothing cut, readable over either desktop.
         ExplorerLog look;
         LookRules(look).check(*note(), "Copy-path note");
-        EXPECT_TRUE(look.lines().empty()) << ::testing::PrintToString(look.lines());
+        EXPECT_TRUE(look.lines().empty()) << suffix << ": " << ::testing::PrintToString(look.lines());
+        EXPECT_EQ(copyPath().note().text(), "Copied the path");
+        EXPECT_TRUE(test::matchesReference(picture, std::string("copy-path-note") + suffix));
     }
     mac::AppearanceCenter::setSystem(mac::Appearance::aqua);
 }

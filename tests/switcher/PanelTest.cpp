@@ -299,12 +299,9 @@ TEST_F(PanelTest, PicturesOfThePanelOnLightAndDarkDesktops) {
 // The pixels of a rectangle of a picture, for comparing one place across pictures.
 std::vector<uint32_t> panelTestCrop(const mac::Bitmap& picture, const mac::Rect& area) {
     std::vector<uint32_t> out;
-    const int x0 = std::max(0, int(std::floor(area.minX()))), y0 = std::max(0, int(std::floor(area.minY())));
-    const int x1 = std::min(picture.width(), int(std::ceil(area.maxX())));
-    const int y1 = std::min(picture.height(), int(std::ceil(area.maxY())));
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            out.push_back(picture.data()[y * picture.width() + x]);
+    LookRules::pixelBox(picture, area).forEach([&](int x, int y) {
+        out.push_back(picture.data()[y * picture.width() + x]);
+    });
     return out;
 }
 
