@@ -1,6 +1,7 @@
 // The feature checks 1 to 51 against the running application: every row passes on a whole
 // simulated Mac, each breaking case gives its failed, skipped or missing row, nothing of the
-// user's state is changed, and the runner's full self-test reports them in the declared order.
+// user's state is changed, and the runner's full self-test passes every line in the declared
+// order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -262,22 +263,42 @@ std::vector<std::pair<std::string, std::string>> resultLines(const std::string& 
     return lines;
 }
 
-TEST_F(FeatureChecksTest, TheRunnersFullSelfTestReportsEveryCheckInTheDeclaredOrder) {
+// One full self-test of the runner, the end-to-end gate: it exits 0, every line passes, the
+// lines come in the declared order, and the feature checks on their own pass afterwards.
+TEST_F(FeatureChecksTest, TheRunnersFullSelfTestPassesEveryLineInTheDeclaredOrder) {
     start();
     const auto declared = delegate->selfTest.declaredNames(std::nullopt);
     mac::sim::TemporaryHome runnerHome;
     mac::ChildProcess child;
     child.executable = std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim";
     child.arguments = {"--self-test", "--home", runnerHome.root().string()};
-    child.timeLimit = 120;
+    // Generous: a whole self-test in the sanitizer build takes about 20 s on a quiet machine and
+    // several times that with every core busy.
+    child.timeLimit = 280;
     const auto result = child.run();
     ASSERT_TRUE(result.started);
     ASSERT_FALSE(result.timedOut);
-    const auto lines = resultLines(result.standardOutput);
+    const std::string& out = result.standardOutput;
+    EXPECT_EQ(result.exitStatus, 0) << out << result.standardError;
+    EXPECT_NE(out.find("\nCorvalen self-test, "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nAccessibility: true, event tap: true\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nDONE\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" passed, 0 failed\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nFAIL  "), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nSKIP  "), std::string::npos) << out;
+
+    // Every declared line, in order; the window tests among them run on the scene's two screens.
+    const auto lines = resultLines(out);
     std::vector<std::string> names;
     for (const auto& [word, name] : lines)
         names.push_back(name);
-    EXPECT_EQ(names, declared) << result.standardOutput;
+    EXPECT_EQ(names, declared) << out;
+    for (const char* line : {"PASS  End goes to end of line", "PASS  ⌃⌥⇧ + the other arrow brings it back",
+                             "PASS  Alt+F4 quits the app", "PASS  Alt-Tab switches to the previous window",
+                             "PASS  Delete in Alt-Tab closes the highlighted window",
+                             "PASS  Alt-Tab brings back a minimised window",
+                             "PASS  Grab and move: switched off, ⌃⌥ + drag doesn't move the window"})
+        EXPECT_NE(out.find(std::string("\n") + line), std::string::npos) << line;
 
     // Rows 1 to 51 are there, all passed, and check 50 is not among them inside a run.
     const auto outside = delegate->selfTest.featureChecks().declaredNames(false);
@@ -291,6 +312,14 @@ TEST_F(FeatureChecksTest, TheRunnersFullSelfTestReportsEveryCheckInTheDeclaredOr
         ASSERT_NE(it, lines.end()) << outside[i];
         EXPECT_EQ(it->first, "PASS") << outside[i];
     }
+
+    // After the run, the feature checks on their own, with the input lock's check that a run
+    // leaves out, every row a pass.
+    const size_t features = out.find("\nFeature checks on their own: ");
+    ASSERT_NE(features, std::string::npos) << out;
+    const std::string tally = out.substr(features + 1, out.find('\n', features + 1) - features - 1);
+    EXPECT_TRUE(tally.ends_with(" passed, 0 failed")) << tally;
+    EXPECT_EQ(out.find("\nfeaturecheck: "), std::string::npos) << out;
 }
 
 }  // namespace

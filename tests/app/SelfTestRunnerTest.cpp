@@ -1,5 +1,6 @@
-// The runner's --self-test: Corvalen's own self-test as the end-to-end gate, and the restore
-// journal a crashed run leaves behind.
+// The runner's --self-test: runs of named parts, the gate that fails a run for what it did to the
+// Mac, and the restore journal a crashed run leaves behind. The one full run, every line a pass
+// in the declared order, is in FeatureChecksTest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,34 +43,6 @@ std::optional<mac::PrefValue::Dictionary> prefsOf(const fs::path& home) {
     if (!value || !value->asDictionary())
         return std::nullopt;
     return *value->asDictionary();
-}
-
-TEST(SelfTestRunner, RunsTheSelfTestAndPassesOnlyWhenEveryLineDoes) {
-    auto result = runner({"--self-test"});
-    ASSERT_TRUE(result.started);
-    EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
-    const std::string& out = result.standardOutput;
-    EXPECT_NE(out.find("\nCorvalen self-test, "), std::string::npos) << out;
-    EXPECT_NE(out.find("\nAccessibility: true, event tap: true\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("\nDONE\n"), std::string::npos) << out;
-    EXPECT_NE(out.find(" passed, 0 failed\n"), std::string::npos) << out;
-    // The window tests run on the scene's two screens, every line a pass.
-    for (const char* line : {"PASS  End goes to end of line", "PASS  ⌃⌥⇧ + the other arrow brings it back",
-                             "PASS  Alt+F4 quits the app", "PASS  Alt-Tab switches to the previous window",
-                             "PASS  Delete in Alt-Tab closes the highlighted window",
-                             "PASS  Alt-Tab brings back a minimised window",
-                             "PASS  Grab and move: switched off, ⌃⌥ + drag doesn't move the window"})
-        EXPECT_NE(out.find(std::string("\n") + line), std::string::npos) << line;
-    EXPECT_EQ(out.find("\nFAIL  "), std::string::npos) << out;
-    EXPECT_EQ(out.find("\nSKIP  "), std::string::npos) << out;
-    // After the run, the feature checks on their own, with the input lock's check that a run
-    // leaves out, every row a pass.
-    const size_t features = out.find("\nFeature checks on their own: ");
-    ASSERT_NE(features, std::string::npos) << out;
-    const std::string tally = out.substr(features + 1, out.find('\n', features + 1) - features - 1);
-    EXPECT_TRUE(tally.ends_with(" passed, 0 failed")) << tally;
-    EXPECT_EQ(out.find("\nfeaturecheck: "), std::string::npos) << out;
 }
 
 // The person at the Mac types a key during the run; with the input lock broken it reaches an
