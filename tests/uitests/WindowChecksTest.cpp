@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "main/core/look/BrandFont.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/settings/FoldRow.h"
 #include "main/uitests/ControlExplorer.h"
 #include "platform/ui/Button.h"
@@ -296,6 +297,7 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
         return [&, shownHeight](mac::Window& w) {
             auto list = std::make_shared<mac::ScrollView>(mac::Rect{20, 100, 200, 100});
             auto document = std::make_shared<mac::View>(mac::Rect{0, 0, 200, 300});
+            document->setFlipped(true);
             auto star = mac::ImageView::make(*mac::Picture::symbol("star"));
             star->setContentTintColor(mac::Color(0.88, 0.88, 0.88, 1));
             star->setFrame({20, 100 - shownHeight, 24, 24});
@@ -404,8 +406,11 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
         {"a glyph in the label colour", glyph(mac::Color::label()), nullptr},
         {"a faint symbol beside its own text", symbolBesideText(mac::Color(0.88, 0.88, 0.88, 1)),
          "symbol hard to see at "},
-        {"the symbol beside its text in the secondary grey", symbolBesideText(mac::Color::secondaryLabel()),
-         nullptr},
+        // The secondary text grey shows too little of itself in a thin symbol.
+        {"the symbol beside its text in the secondary text grey",
+         symbolBesideText(mac::Color::secondaryLabel()), "symbol hard to see at "},
+        {"the symbol beside its text in the secondary symbol grey",
+         symbolBesideText(ReadableColours::secondarySymbol()), nullptr},
         {"a faint symbol before a button's title", titledSymbolButton(mac::Color(0.88, 0.88, 0.88, 1)),
          "symbol hard to see at "},
         {"the button's symbol in its title's colour", titledSymbolButton(std::nullopt), nullptr},

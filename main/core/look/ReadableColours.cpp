@@ -18,7 +18,7 @@ const mac::Color& secondarySymbol() {
 }
 
 const mac::Color& warning() {
-    static const mac::Color colour = mac::Color::lightDark({0.70, 0.33, 0.0, 1}, {1.0, 0.62, 0.04, 1});
+    static const mac::Color colour = mac::Color::lightDark({0.60, 0.28, 0.0, 1}, {1.0, 0.62, 0.04, 1});
     return colour;
 }
 
