@@ -1,6 +1,7 @@
 #include "main/onboarding/PracticeBox.h"
 
 #include "main/core/look/LayerColours.h"
+#include "main/core/look/ReadableColours.h"
 #include "platform/ui/TextField.h"
 
 namespace cv {
@@ -36,7 +37,7 @@ void PracticeBox::Task::complete() {
         return;
     done_ = true;
     icon->setImage(mac::Picture::symbol("checkmark.circle.fill", "Done").value_or(mac::Picture()));
-    icon->setContentTintColor(mac::Color::systemGreen());
+    icon->setContentTintColor(ReadableColours::done());
 }
 
 PracticeBox::PracticeBox() {

@@ -8,6 +8,7 @@
 #include "main/core/app/ProductSite.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/LayerColours.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/onboarding/ReviewNoteController.h"
 #include "main/onboarding/ReviewPrompt.h"
 #include "main/onboarding/SiteRequest.h"
@@ -208,7 +209,7 @@ std::shared_ptr<mac::View> ReviewWindow::formView() {
     status_->setFixedWidth(width);
 
     auto lock = mac::ImageView::make(mac::Picture::symbol("lock.fill").value_or(mac::Picture()));
-    lock->setContentTintColor(mac::Color::secondaryLabel());
+    lock->setContentTintColor(ReadableColours::secondarySymbol());
     lock->setFixedWidth(10);
     lock->setFixedHeight(10);
     auto noteRow = mac::StackView::make(
@@ -268,7 +269,7 @@ std::shared_ptr<mac::View> ReviewWindow::formView() {
 std::shared_ptr<mac::View> ReviewWindow::thanksView(std::optional<ReviewSender::Outcome::Delay> delay) {
     auto tick =
         mac::ImageView::make(mac::Picture::symbol("checkmark.circle.fill", "Sent").value_or(mac::Picture()));
-    tick->setContentTintColor(mac::Color::systemGreen());
+    tick->setContentTintColor(ReadableColours::done());
     tick->setImageScaling(mac::ImageScaling::proportionallyUpOrDown);
     tick->setFixedWidth(48);
     tick->setFixedHeight(48);

@@ -10,6 +10,7 @@
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/look/LayerColours.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/onboarding/NewsEmails.h"
 #include "main/windows/WindowPreviews.h"
 #include "platform/Accessibility.h"
@@ -451,7 +452,7 @@ std::shared_ptr<mac::View> WelcomeController::donePage() {
     auto stack = column();
     auto check =
         mac::ImageView::make(mac::Picture::symbol("checkmark.circle.fill", "Done").value_or(mac::Picture()));
-    check->setContentTintColor(mac::Color::systemGreen());
+    check->setContentTintColor(ReadableColours::done());
     check->setImageScaling(mac::ImageScaling::proportionallyUpOrDown);
     check->setFixedWidth(56);
     check->setFixedHeight(56);

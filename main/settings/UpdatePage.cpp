@@ -4,6 +4,7 @@
 #include "main/core/app/ProductSite.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/core/options/OnboardingOptions.h"
 #include "main/settings/PageControls.h"
 #include "main/settings/SettingsController.h"
@@ -51,11 +52,11 @@ std::shared_ptr<mac::View> UpdatePage::updateCard() {
     const std::optional<std::string> waiting = onboarding ? onboarding->waitingUpdate() : std::nullopt;
 
     std::string symbol, title, subtitle;
-    mac::Color tint = mac::Color::systemGreen();
+    mac::Color tint = ReadableColours::done();
     std::shared_ptr<mac::Button> button;
     if (waiting) {
         symbol = "arrow.down.circle.fill";
-        tint = mac::Color::systemBlue();
+        tint = ReadableColours::accentSymbol();
         title = "Corvalen " + *waiting + " is available";
         subtitle = "You have " + version + (checkText ? " · found " + *checkText : "");
         button =

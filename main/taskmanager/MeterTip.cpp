@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "main/core/look/LayerColours.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/taskmanager/TMFont.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Picture.h"
@@ -12,7 +13,7 @@ namespace cv {
 
 MeterTip::MeterTip(TMFont& fonts, std::function<void()> close) {
     auto icon = mac::ImageView::make(mac::Picture::symbol("lightbulb.circle.fill").value_or(mac::Picture()));
-    icon->setContentTintColor(mac::Color::systemBlue());
+    icon->setContentTintColor(ReadableColours::accentSymbol());
     icon->setFixedWidth(fonts.s(17));
     icon->setFixedHeight(fonts.s(17));
 

@@ -1,6 +1,7 @@
 #include "main/taskmanager/ProcessCells.h"
 
 #include "main/core/look/LayerColours.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/taskmanager/ProcessRows.h"
 #include "main/taskmanager/TMFont.h"
 #include "platform/ui/ImageView.h"
@@ -26,7 +27,7 @@ NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
     if (group.icon)
         icon->setImage(mac::Picture(*group.icon, mac::Size{fonts.s(18), fonts.s(18)}));
     else if (auto gear = mac::Picture::symbol("gearshape"))
-        icon->setImage(*gear), icon->setContentTintColor(mac::Color::secondaryLabel());
+        icon->setImage(*gear), icon->setContentTintColor(ReadableColours::secondarySymbol());
     icon->setImageScaling(mac::ImageScaling::proportionallyUpOrDown);
     icon->setFixedWidth(fonts.s(18));
     icon->setFixedHeight(fonts.s(18));
@@ -49,7 +50,7 @@ NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
     } else if (group.notResponding) {
         auto flag = mac::TextField::label("Not responding");
         flag->setFont(fonts.ui(11, mac::FontWeight::medium));
-        flag->setTextColor(mac::Color::systemOrange());
+        flag->setTextColor(ReadableColours::warning());
         stack->addArrangedSubview(flag);
         // Its own colour, for the row while it is not selected.
         flag_ = flag;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "main/core/look/ReadableColours.h"
 #include "main/taskmanager/ProcessRows.h"
 #include "main/taskmanager/TMFont.h"
 #include "platform/Workspace.h"
@@ -155,7 +156,7 @@ std::shared_ptr<mac::View> StartupPage::cell(const std::string& column, int row)
             item.icon ? mac::Picture(*item.icon) : mac::Picture::symbol("gearshape").value_or(mac::Picture());
         auto image = mac::ImageView::make(picture);
         if (!item.icon)
-            image->setContentTintColor(mac::Color::secondaryLabel());
+            image->setContentTintColor(ReadableColours::secondarySymbol());
         image->setFixedWidth(fonts_.s(18));
         image->setFixedHeight(fonts_.s(18));
         const std::string shown = ProcessRows::shownName(item.name);

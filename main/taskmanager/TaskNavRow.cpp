@@ -1,6 +1,7 @@
 #include "main/taskmanager/TaskNavRow.h"
 
 #include "main/core/look/BrandFont.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/taskmanager/TMFont.h"
 #include "platform/ui/Picture.h"
 
@@ -38,7 +39,7 @@ void TaskNavRow::update() {
         label_->setTextColor(mac::Color::whiteColor());
     } else {
         layer()->backgroundColor = mac::RGBA{0, 0, 0, 0};
-        icon_->setContentTintColor(brandBlue());
+        icon_->setContentTintColor(ReadableColours::accentSymbol());
         label_->setTextColor(mac::Color::label());
     }
     setNeedsDisplay();

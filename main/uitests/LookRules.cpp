@@ -495,37 +495,47 @@ void LookRules::textRules(mac::Window& window, const mac::Bitmap& picture, const
     }
 }
 
+// The place of the symbol a view of Corvalen's own draws (an image view's, or a button's beside
+// or instead of its title), in the view's coordinates; empty when it draws none. Pictures that
+// are not glyphs (an app's icon, a window's preview) and the platform's own check boxes, radio
+// buttons and switches, which draw their own marks, have none.
+mac::Rect LookRules::symbolRect(const mac::View& view) {
+    auto isGlyph = [](const mac::Picture& picture) {
+        return !picture.empty() && (!picture.symbolName().empty() || picture.isTemplate());
+    };
+    if (auto* image = dynamic_cast<const mac::ImageView*>(&view))
+        return isGlyph(image->image()) ? image->imageRect() : mac::Rect{};
+    if (auto* button = dynamic_cast<const mac::Button*>(&view))
+        return isGlyph(button->image()) ? button->imageRect() : mac::Rect{};
+    return {};
+}
+
 void LookRules::glyphRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page) {
-    std::set<mac::View*> reported;
     for (mac::View* view : WindowChecks::allViews(window.contentView())) {
         if (view->isHiddenOrHasHiddenAncestor() || !lookEnabled(*view))
             continue;
-        // The glyphs of Corvalen's own controls: symbols in image views and borderless image buttons.
-        bool glyph = false;
-        // A symbol beside its own text (a page icon by its name) is decoration; alone it speaks,
-        // and so does a check box beside its note: its tick is the state a person reads.
-        if (auto* image = dynamic_cast<mac::ImageView*>(view)) {
-            const std::string& symbol = image->image().symbolName();
-            glyph = !symbol.empty();
-            const bool checkBox = symbol.starts_with("checkmark.square") || symbol == "square";
-            if (glyph && !checkBox && image->superview())
-                for (mac::View* near : WindowChecks::allViews(image->superview()))
-                    if (auto* text = dynamic_cast<mac::TextField*>(near);
-                        text && !text->stringValue().empty() && !text->isHiddenOrHasHiddenAncestor())
-                        glyph = false;
-        } else if (auto* button = dynamic_cast<mac::Button*>(view))
-            glyph = !button->isBordered() && button->imagePosition() == mac::ImagePosition::imageOnly &&
-                    !button->image().symbolName().empty();
-        if (!glyph)
+        const mac::Rect place = symbolRect(*view);
+        if (place.width() < 1 || place.height() < 1)
             continue;
+        // Dimmed symbols (drawn see-through) are exempt, as dimmed text is.
         bool dimmed = false;
         for (const mac::View* v = view; v; v = v->superview())
             dimmed = dimmed || v->alphaValue() < 0.9;
-        const mac::Rect area = visibleRect(*view, true);
-        if (dimmed || area.width() < 2 || area.height() < 2)
+        if (dimmed)
             continue;
+        // Only what is in view now can be measured; a sliver of a symbol scrolled under an edge
+        // is no symbol a person reads, and its few pixels say nothing of its contrast.
+        const mac::Rect whole = view->convertTo(place, nullptr);
+        const mac::Rect shown = whole.intersection(visibleRect(*view, true));
+        if (shown.width() * shown.height() < whole.width() * whole.height() / 2)
+            continue;
+        // With a margin round the symbol, so the colour behind it is the commonest one even
+        // where the symbol fills its place.
+        const mac::Rect area =
+            mac::Rect{whole.minX() - 2, whole.minY() - 2, whole.width() + 4, whole.height() + 4}.intersection(
+                visibleRect(*view, true));
         const double ratio = contrastOn(window, picture, area);
-        if (ratio + 0.05 < 3 && reported.insert(view).second)
+        if (ratio + 0.05 < 3)
             log_.fail(page, "symbol hard to see at " + lookRatioText(ratio) +
                                 " (needs 3.0:1): " + WindowChecks::label(*view));
     }

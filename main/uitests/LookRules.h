@@ -17,9 +17,11 @@ class ExplorerLog;
 //   ancestor, with no sibling on top); text shortened with "…" must be whole somewhere else
 //   (its tool tip, an ancestor's, or another label);
 // - text and the glyphs of Corvalen's own controls can be read: primary text reaches 4.5:1
-//   (3:1 from 18 points, or 14 points semibold), secondary text and glyphs 3:1, against the
-//   pixels behind them; a translucent window over a white and over a black desktop. Dimmed and
-//   disabled text, placeholders and the wordmark are exempt;
+//   (3:1 from 18 points, or 14 points semibold), secondary text and every symbol of an image
+//   view or a button 3:1, against the pixels behind them; a translucent window over a white and
+//   over a black desktop. Dimmed and disabled content, placeholders, the wordmark and the
+//   platform's own switches and check boxes are exempt, and so is a symbol less than half in
+//   view;
 // - sibling rows, tiles and cards never cover each other's content, and tiles side by side
 //   share one height;
 // - the rows of a menu keep their icons, marks and titles inside the selection highlight, which
@@ -60,6 +62,9 @@ class LookRules {
     // ancestor; within a scroll view by its document only, unless `scrolled` asks for what is in
     // view now.
     static mac::Rect visibleRect(const mac::View& view, bool scrolled = false);
+    // Where a view of Corvalen's own draws a symbol, in its own coordinates; empty for views
+    // that draw none, pictures that are no glyph, and the platform's own check boxes.
+    static mac::Rect symbolRect(const mac::View& view);
 
   private:
     void textRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page);

@@ -133,6 +133,9 @@ class Button : public Control {
         destructive_ = d;
         setNeedsDisplay();
     }
+    // The rectangle the image is drawn in, in the button's coordinates; empty when it shows
+    // none (check boxes and radio buttons draw their own box).
+    Rect imageRect() const;
     // Whether the button shows an on/off state (check boxes, radio buttons, toggles).
     bool showsState() const;
 

@@ -14,6 +14,7 @@
 #include "main/taskmanager/TaskNavRow.h"
 #include "main/uitests/ExplorerLog.h"
 #include "main/uitests/LookRules.h"
+#include "main/uitests/WindowChecks.h"
 #include "platform/MachineStatistics.h"
 #include "platform/ProcessStatistics.h"
 #include "platform/Workspace.h"
@@ -73,6 +74,24 @@ class TaskManagerSceneTest : public test::TaskManagerScene {
             if (!tm().rows()[i].isHeader() && tm().groups()[tm().rows()[i].group].key == key)
                 return i;
         return -1;
+    }
+    // An application that stops answering, beside TextEdit, with the task manager open until
+    // it flags the application as not responding.
+    void showStuckApplication() {
+        auto& stuck = scene->launch("com.example.Stuck", "Stuck");
+        scene->desktop().workspace().install(
+            {"com.example.Stuck", "Stuck", "/Applications/Stuck.app", 0xC05020, nullptr});
+        scene->openWindow(stuck, "Stuck", {200, 200, 400, 300});
+        stuck.answerDelay = 60;
+        ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
+        scene->settle();
+        tm().show();
+        settleSample();
+        scene->wait(9);
+        bool flagged = false;
+        for (const auto& g : tm().groups())
+            flagged = flagged || (g.name == "Stuck" && g.notResponding);
+        ASSERT_TRUE(flagged);
     }
     mac::Point rowPoint(int row) {
         layout();
@@ -416,21 +435,35 @@ TEST_F(TaskManagerSceneTest, AppearanceChangesRebuildThePageKeepingItsState) {
     EXPECT_EQ(page().table->selectedRow(), ownRow());
 }
 
+TEST_F(TaskManagerSceneTest, ANotRespondingFlagReadsInBothAppearances) {
+    ASSERT_NO_FATAL_FAILURE(showStuckApplication());
+    search("Stuck");
+    ASSERT_GE(rowOf("Stuck"), 0);
+    ASSERT_NE(tm().selectedKey(), tm().groups()[tm().rows()[rowOf("Stuck")].group].key)
+        << "the flag is judged on a row as it shows unselected";
+    for (auto [appearance, name] :
+         {std::pair{mac::Appearance::aqua, "light"}, std::pair{mac::Appearance::darkAqua, "dark"}}) {
+        mac::AppearanceCenter::setSystem(appearance);
+        scene->settle();
+        layout();
+        // The flag is drawn where a person sees it, so the rules of look measure it.
+        mac::TextField* flag = nullptr;
+        for (mac::View* view : WindowChecks::allViews(tm().window()->contentView()))
+            if (auto* field = dynamic_cast<mac::TextField*>(view);
+                field && field->stringValue() == "Not responding" && !field->isHiddenOrHasHiddenAncestor())
+                flag = field;
+        ASSERT_NE(flag, nullptr) << name;
+        const mac::Rect shown = LookRules::visibleRect(*flag, true);
+        EXPECT_GT(shown.width() * shown.height(), 0) << name;
+        cv::ExplorerLog look;
+        cv::LookRules(look).check(*tm().window(), name);
+        for (const std::string& line : look.lines())
+            EXPECT_EQ(line.find("\"Not responding\""), std::string::npos) << line;
+    }
+}
+
 TEST_F(TaskManagerSceneTest, PicturesInLightAndDark) {
-    auto& stuck = scene->launch("com.example.Stuck", "Stuck");
-    scene->desktop().workspace().install(
-        {"com.example.Stuck", "Stuck", "/Applications/Stuck.app", 0xC05020, nullptr});
-    scene->openWindow(stuck, "Stuck", {200, 200, 400, 300});
-    stuck.answerDelay = 60;
-    ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
-    scene->settle();
-    tm().show();
-    settleSample();
-    scene->wait(9);
-    bool flagged = false;
-    for (const auto& g : tm().groups())
-        flagged = flagged || (g.name == "Stuck" && g.notResponding);
-    EXPECT_TRUE(flagged);
+    ASSERT_NO_FATAL_FAILURE(showStuckApplication());
     // A selected application that does not answer is force-quit from the button.
     scene->click(rowPoint(rowOf("Stuck")));
     scene->settle();

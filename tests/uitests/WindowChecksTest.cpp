@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "main/core/look/BrandFont.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/settings/FoldRow.h"
 #include "main/uitests/ControlExplorer.h"
 #include "platform/ui/Button.h"
@@ -267,6 +268,45 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
             w.contentView()->addSubview(star);
         };
     };
+    // A symbol beside its own text, in a row as a sidebar or a table draws it.
+    auto symbolBesideText = [&](mac::Color tint) {
+        return [&, tint](mac::Window& w) {
+            auto row = std::make_shared<mac::View>(mac::Rect{20, 40, 300, 24});
+            auto gear = mac::ImageView::make(*mac::Picture::symbol("gearshape"));
+            gear->setContentTintColor(tint);
+            gear->setFrame({0, 3, 18, 18});
+            row->addSubview(gear);
+            row->addSubview(label("Background task", {26, 2, 200, 20}));
+            w.contentView()->addSubview(row);
+        };
+    };
+    // A push button with a symbol before its title.
+    auto titledSymbolButton = [&](std::optional<mac::Color> tint) {
+        return [&, tint](mac::Window& w) {
+            auto button = mac::Button::push("Add a Screenshot…");
+            button->setImage(*mac::Picture::symbol("paperclip"));
+            button->setImagePosition(mac::ImagePosition::imageLeading);
+            button->setContentTintColor(tint);
+            button->setFrame({20, 40, 180, 28});
+            w.contentView()->addSubview(button);
+        };
+    };
+    // A faint symbol in a list, `shownHeight` of its 24 points in view above the list's bottom
+    // edge, as a row scrolled under the edge shows it.
+    auto symbolAtListEdge = [&](double shownHeight) {
+        return [&, shownHeight](mac::Window& w) {
+            auto list = std::make_shared<mac::ScrollView>(mac::Rect{20, 100, 200, 100});
+            auto document = std::make_shared<mac::View>(mac::Rect{0, 0, 200, 300});
+            document->setFlipped(true);
+            auto star = mac::ImageView::make(*mac::Picture::symbol("star"));
+            star->setContentTintColor(mac::Color(0.88, 0.88, 0.88, 1));
+            star->setFrame({20, 100 - shownHeight, 24, 24});
+            document->addSubview(star);
+            list->setDocumentView(document);
+            list->scrollTo({0, 0});
+            w.contentView()->addSubview(list);
+        };
+    };
     // A note on a dark card with its check box beside it: a tick cut out of a blue box, which
     // shows the card through it, or a white tick on the box.
     auto checkedNote = [&](bool cutOut) {
@@ -364,6 +404,18 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
         {"white on the HUD material", onHud(mac::Color::whiteColor()), nullptr},
         {"a faint glyph", glyph(mac::Color(0.88, 0.88, 0.88, 1)), "symbol hard to see at "},
         {"a glyph in the label colour", glyph(mac::Color::label()), nullptr},
+        {"a faint symbol beside its own text", symbolBesideText(mac::Color(0.88, 0.88, 0.88, 1)),
+         "symbol hard to see at "},
+        // The secondary text grey shows too little of itself in a thin symbol.
+        {"the symbol beside its text in the secondary text grey",
+         symbolBesideText(mac::Color::secondaryLabel()), "symbol hard to see at "},
+        {"the symbol beside its text in the secondary symbol grey",
+         symbolBesideText(ReadableColours::secondarySymbol()), nullptr},
+        {"a faint symbol before a button's title", titledSymbolButton(mac::Color(0.88, 0.88, 0.88, 1)),
+         "symbol hard to see at "},
+        {"the button's symbol in its title's colour", titledSymbolButton(std::nullopt), nullptr},
+        {"a faint symbol mostly in view at a list's edge", symbolAtListEdge(16), "symbol hard to see at "},
+        {"a faint sliver of a symbol under a list's edge", symbolAtListEdge(6), nullptr},
         {"a faint tick beside its note", checkedNote(true), "symbol hard to see at "},
         {"a white tick on its box beside its note", checkedNote(false), nullptr},
         {"overlapping tiles", tiles(100, 80), "None yet covers Today of its neighbour"},

@@ -128,6 +128,25 @@ Size Button::intrinsicContentSize() const {
     return {std::max(content + 2 * padding, bezelStyle_ == BezelStyle::push ? 32.0 : 0.0), height};
 }
 
+Rect Button::imageRect() const {
+    if (image_.empty() || imagePosition_ == ImagePosition::noImage || buttonType_ == ButtonType::checkBox ||
+        buttonType_ == ButtonType::radio)
+        return {};
+    const Rect b = bounds();
+    const Size imageSize = image_.size();
+    const AttributedString text = attributedTitle_ ? attributedTitle_->withDefaults(font(), Color::label())
+                                                   : AttributedString(title_, {font(), Color::label()});
+    const double textWidth = title_.empty() ? 0 : std::ceil(text.size().width);
+    const double contentWidth = imagePosition_ == ImagePosition::imageOnly
+                                    ? imageSize.width
+                                    : textWidth + imageSize.width + (textWidth > 0 ? 4 : 0);
+    const double x = std::max(0.0, (b.width() - contentWidth) / 2);
+    Rect rect{x, (b.height() - imageSize.height) / 2, imageSize.width, imageSize.height};
+    if (imagePosition_ == ImagePosition::imageRight)
+        rect.origin.x = x + textWidth + 4;
+    return rect;
+}
+
 void Button::draw(GraphicsContext& context, const Rect& dirty) {
     Rect b = bounds();
     bool enabled = isEnabled();
@@ -212,12 +231,9 @@ void Button::draw(GraphicsContext& context, const Rect& dirty) {
                               : textWidth + imageSize.width + (textWidth > 0 ? 4 : 0);
     double x = std::max(0.0, (b.width() - contentWidth) / 2);
     if (hasImage) {
-        Rect imageRect{x, (b.height() - imageSize.height) / 2, imageSize.width, imageSize.height};
-        if (imagePosition_ == ImagePosition::imageRight)
-            imageRect.origin.x = x + textWidth + 4;
-        else if (imagePosition_ != ImagePosition::imageOnly)
+        if (imagePosition_ != ImagePosition::imageRight && imagePosition_ != ImagePosition::imageOnly)
             x += imageSize.width + 4;
-        context.drawImage(image_, imageRect, 1, labelColour);
+        context.drawImage(image_, imageRect(), 1, labelColour);
     }
     if (!title_.empty() && imagePosition_ != ImagePosition::imageOnly) {
         ParagraphStyle p;
