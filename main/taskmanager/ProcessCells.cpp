@@ -12,12 +12,12 @@ namespace cv {
 
 namespace {
 
-// The flag on a selected row: the emphasized ink on the accent highlight, and a deeper orange
-// (lighter in dark) that reads on the grey highlight of a window that is not key.
+// The flag on a selected row: the emphasized ink on the accent highlight; the readable warning
+// colour also reads on the grey highlight of a window that is not key.
 mac::Color flagOnHighlight(mac::BackgroundStyle style) {
     if (style == mac::BackgroundStyle::emphasized)
         return mac::TableView::emphasizedInk();
-    return mac::Color::lightDark({0.6, 0.25, 0, 1}, {1, 0.72, 0.4, 1});
+    return ReadableColours::warning();
 }
 
 }  // namespace
