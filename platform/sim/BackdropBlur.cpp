@@ -330,15 +330,30 @@ class BackdropRows {
 
 // Lays a row of the backdrop over a row of the target wherever the window's pixels cover: in
 // full where the window's alpha times eight reaches 255, in part at its anti-aliased edges.
+void coverOne(uint32_t& pixel, uint32_t cover, uint32_t backdrop) {
+    const uint32_t alpha = cover >> 24;
+    if (alpha >= 32)
+        pixel = backdrop;
+    else if (alpha != 0)
+        pixel = backdropMix(pixel, backdrop, alpha * 8);
+}
+
 void coverRow(uint32_t* line, const uint32_t* coverLine, const uint32_t* backdrop, int count) {
-    for (int i = 0; i < count; ++i) {
-        const uint32_t alpha = coverLine[i] >> 24;
-        const uint32_t b = backdrop[i];
-        if (alpha >= 32)
-            line[i] = b;
-        else if (alpha != 0)
-            line[i] = backdropMix(line[i], b, alpha * 8);
+    int i = 0;
+    // Four pixels at a time: copied where the window covers all four in full, left where it
+    // covers none of them.
+    for (; i + 4 <= count; i += 4) {
+        const uint32_t a0 = coverLine[i] >> 24, a1 = coverLine[i + 1] >> 24, a2 = coverLine[i + 2] >> 24,
+                       a3 = coverLine[i + 3] >> 24;
+        if (a0 >= 32 && a1 >= 32 && a2 >= 32 && a3 >= 32) {
+            std::memcpy(line + i, backdrop + i, 4 * sizeof(uint32_t));
+        } else if ((a0 | a1 | a2 | a3) != 0) {
+            for (int j = i; j < i + 4; ++j)
+                coverOne(line[j], coverLine[j], backdrop[j]);
+        }
     }
+    for (; i < count; ++i)
+        coverOne(line[i], coverLine[i], backdrop[i]);
 }
 
 // The target's pixels from (`rx0`, `ry0`) to (`rx1`, `ry1`) cut to where `window` has pixels
