@@ -136,7 +136,7 @@ TEST(BackdropCacheTest, EveryChangeBeneathDrawsWhatAFreshBlurDraws) {
     }
 }
 
-TEST(BackdropCacheTest, AChangeNobodyReportsIsNotSeen) {
+TEST(BackdropCacheTest, TheKeptBlurServesUntilAChangeIsReported) {
     // What the check above rests on: the kept backdrop serves until something reports a change,
     // so a painter changed behind the window server's back still shows the old blur.
     PanelScene t(2);
