@@ -1,7 +1,8 @@
 // What the simulated Mac's looks cost. Each benchmark times its subject and its baseline in the
 // same run, in this thread's processor time, and prints their ratio:
 // - a translucent panel's frame with what lies beneath blurred, against the same frame with the
-//   panel merely translucent (goal: at most 1.5×);
+//   panel merely translucent (goal: at most 1.5×), and the same while the window beneath redraws
+//   before every frame (the worst case: its blur is made afresh each time);
 // - a frame of 200 labelled items drawn with the icon theme's cached art, against the same frame
 //   with the plain squares drawn before (goal: at most 1.2×).
 #include <benchmark/benchmark.h>
@@ -31,8 +32,9 @@ double looksThreadSeconds() {
 
 // A switcher-sized panel (HUD material, rounded) over a busy document window on a 1440 × 900
 // screen, drawn at 2× over its frame and the blur's reach: what the screen redraws when the
-// panel changes.
-void BM_BlurredPanelFrameAgainstPlain(benchmark::State& state) {
+// panel changes. With `beneathRedraws` the document reports a change before every frame, so
+// that the blur kept from the last frame serves nowhere: the worst case.
+void blurredPanelFrameAgainstPlain(benchmark::State& state, bool beneathRedraws) {
     sim::TemporaryHome home;
     sim::Scene scene;
     scene.addScreen(1440, 900, 2);
@@ -47,7 +49,7 @@ void BM_BlurredPanelFrameAgainstPlain(benchmark::State& state) {
             sim::AppPainting::text(cr, "The quick brown fox jumps over the lazy dog, again and again.", 12, y,
                                    w - 24, 13, 0x222222);
     };
-    scene.openWindow(app, doc);
+    const uint32_t docNumber = scene.openWindow(app, doc);
     sim::WindowSpec panel;
     panel.title = "Panel";
     panel.titled = false;
@@ -63,6 +65,8 @@ void BM_BlurredPanelFrameAgainstPlain(benchmark::State& state) {
     cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2880, 1800);
     const double reach = sim::BackdropBlur::radius + 1;
     auto draw = [&] {
+        if (beneathRedraws)
+            scene.windows().contentChanged(docNumber);
         cairo_t* cr = cairo_create(canvas);
         cairo_scale(cr, 2, 2);
         cairo_rectangle(cr, w->frame.minX() - reach, w->frame.minY() - reach, w->frame.width() + 2 * reach,
@@ -71,6 +75,7 @@ void BM_BlurredPanelFrameAgainstPlain(benchmark::State& state) {
         sim::DesktopRenderer::drawDesktop(cr, scene.desktop());
         cairo_destroy(cr);
     };
+    w->spec.backdrop = areas;
     draw();
     double blurred = 0, plain = 0;
     for (auto _ : state) {
@@ -89,7 +94,17 @@ void BM_BlurredPanelFrameAgainstPlain(benchmark::State& state) {
     state.counters["plainMs"] = plain / runs * 1000;
     state.counters["ratio"] = blurred / plain;
 }
+
+void BM_BlurredPanelFrameAgainstPlain(benchmark::State& state) {
+    blurredPanelFrameAgainstPlain(state, false);
+}
 BENCHMARK(BM_BlurredPanelFrameAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The same with the window beneath redrawn before every frame.
+void BM_BlurredPanelOverARedrawingWindowAgainstPlain(benchmark::State& state) {
+    blurredPanelFrameAgainstPlain(state, true);
+}
+BENCHMARK(BM_BlurredPanelOverARedrawingWindowAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // 200 items in a grid, each a 32-point icon and its name, drawn at 2× into a 1440 × 900 frame:
 // with the theme's art from the cache, and with the squares of one colour per kind that stood in

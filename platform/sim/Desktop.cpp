@@ -189,6 +189,9 @@ void Desktop::addSystemWindows(const SimScreen& screen) {
     wallpaper.allSpaces = true;
     wallpaper.title = "Wallpaper";
     wallpaper.painter = DesktopRenderer::wallpaperPainter(static_cast<int>(screen.displayID));
+    // The picture covers the screen with opaque colour and changes only when it is replaced: the
+    // blurred backdrops above it need nothing from below it.
+    wallpaper.opaqueCornerRadius = 0;
     list.push_back(windowServer_.open(dockPid, "Dock", wallpaper));
 
     WindowSpec menuBar;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sim/BackdropBlur.h"
+#include "platform/sim/BackdropCache.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/MenuBarMenus.h"
 #include "platform/sim/SimWorkspace.h"
@@ -224,6 +225,62 @@ bool subtract(const Rect& area, const Rect& hole, std::vector<Rect>& out) {
     return true;
 }
 
+// What lies beneath a window whose material blurs it, for its kept backdrop: the windows whose
+// pixels reach the part blurred, down to one whose opaque part holds all of it. None when none
+// does: the target's own pixels would show there, and those are not the scene's.
+std::optional<BackdropCache::Summary> summaryBeneath(Desktop& desktop, const SimWindow& material,
+                                                     const std::vector<Rect>& areas, const PixelGrid& grid) {
+    auto& ws = desktop.windowServer();
+    Rect blurred;
+    for (const Rect& a : areas) {
+        const Rect r{material.frame.minX() + a.minX(), material.frame.minY() + a.minY(), a.width(),
+                     a.height()};
+        if (r.isEmpty())
+            continue;
+        if (blurred.isEmpty()) {
+            blurred = r;
+            continue;
+        }
+        const double x0 = std::min(blurred.minX(), r.minX()), y0 = std::min(blurred.minY(), r.minY());
+        blurred = {x0, y0, std::max(blurred.maxX(), r.maxX()) - x0, std::max(blurred.maxY(), r.maxY()) - y0};
+    }
+    if (blurred.isEmpty())
+        return std::nullopt;
+    // The blur draws on what lies within its reach, but not beyond the screens' bounds (the
+    // target ends there).
+    const double reach = BackdropBlur::radius + 1;
+    const Rect part = Rect{blurred.minX() - reach, blurred.minY() - reach, blurred.width() + 2 * reach,
+                           blurred.height() + 2 * reach}
+                          .intersection(desktopBounds(desktop));
+    BackdropCache::Summary summary;
+    summary.appearance =
+        static_cast<int>(AppearanceCenter::system()) * 2 + static_cast<int>(AppearanceCenter::effective());
+    bool below = false;
+    for (const SimWindow* wp : ws.ordered()) {
+        const SimWindow& w = *wp;
+        if (!below) {
+            below = &w == &material;
+            continue;
+        }
+        if (!ws.isOnScreen(w) || w.spec.alpha <= 0)
+            continue;
+        // The frame and the shadow, which reaches a little further down than around.
+        const double shadow = kShadowReach + 2;
+        const Rect extent{w.frame.minX() - shadow, w.frame.minY() - shadow, w.frame.width() + 2 * shadow,
+                          w.frame.height() + 2 * shadow};
+        if (!extent.intersects(part))
+            continue;
+        summary.windows.push_back({w.number, extent, w.contentVersion,
+                                   ws.backdropCache().backdropVersion(w.number), w.spec.alpha,
+                                   lightsLit(desktop, w), static_cast<bool>(w.spec.backdrop)});
+        for (const Rect& opaque : opaqueParts(w, grid))
+            if (opaque.minX() <= part.minX() && opaque.minY() <= part.minY() &&
+                opaque.maxX() >= part.maxX() && opaque.maxY() >= part.maxY())
+                return summary;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void drawDesktop(cairo_t* cr, Desktop& desktop) {
@@ -315,10 +372,24 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
                 cairo_paint_with_alpha(into, w.spec.alpha);
             }
         };
-        if (w.spec.backdrop)
-            BackdropBlur::drawWithBackdrop(cr, w.frame.size, w.spec.backdrop(), paint);
-        else
+        if (w.spec.backdrop) {
+            const std::vector<Rect> areas = w.spec.backdrop();
+            const std::optional<BackdropCache::Summary> beneath =
+                grid ? summaryBeneath(desktop, w, areas, *grid) : std::nullopt;
+            BackdropCache& cache = ws.backdropCache();
+            if (beneath) {
+                BackdropCache::Changes changes = cache.changesBeneath(w.number, *beneath);
+                for (Rect& r : changes.areas)
+                    r = {r.minX() - w.frame.minX(), r.minY() - w.frame.minY(), r.width(), r.height()};
+                cache.drawn(w.number, *beneath,
+                            BackdropBlur::drawWithBackdrop(cr, w.frame.size, areas, paint, changes.kept,
+                                                           changes.areas));
+            } else {
+                cache.drawn(w.number, {}, BackdropBlur::drawWithBackdrop(cr, w.frame.size, areas, paint));
+            }
+        } else {
             paint(cr);
+        }
         cairo_restore(cr);
     }
     // Where a window being dragged to an edge will tile: a translucent outline over everything.

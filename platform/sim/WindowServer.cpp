@@ -33,7 +33,7 @@ uint32_t WindowServer::open(int32_t ownerPid, const std::string& ownerName, cons
     const Rect frame = w.frame;
     windows_.emplace(w.number, std::move(w));
     stack_.insert(stack_.begin(), number);
-    damage(frame);
+    damage(frame, number);
     return number;
 }
 
@@ -47,9 +47,10 @@ void WindowServer::close(uint32_t number) {
         switchToSpace(it->second.restoreSpace);
         std::erase_if(spaces_, [&](const Space& s) { return s.id == fs; });
     }
-    damage(it->second.frame);
+    damage(it->second.frame, number);
     windows_.erase(it);
     std::erase(stack_, number);
+    backdropCache_.forget(number);
     if (SimApp* app = desktop_.app(pid))
         app->windowClosed(number);
     desktop_.activeWindowMayHaveChanged();
@@ -101,7 +102,7 @@ void WindowServer::raise(uint32_t number) {
         return;
     std::erase(stack_, number);
     stack_.insert(stack_.begin(), number);
-    damage(windows_.at(number).frame);
+    damage(windows_.at(number).frame, number);
 }
 
 Rect WindowServer::setFrame(uint32_t number, Rect frame) {
@@ -113,8 +114,8 @@ Rect WindowServer::setFrame(uint32_t number, Rect frame) {
     if (w->frame.size != before.size)
         ++w->contentVersion;
     if (w->frame != before) {
-        damage(before);
-        damage(w->frame);
+        damage(before, number);
+        damage(w->frame, number);
         frameChanged(*w);
     }
     // A window moved onto another screen joins that screen's current Space.
@@ -133,7 +134,7 @@ void WindowServer::setMinimised(uint32_t number, bool minimised) {
         return;
     w->minimised = minimised;
     ++w->contentVersion;
-    damage(w->frame);
+    damage(w->frame, number);
     SimApp* app = desktop_.app(w->ownerPid);
     if (!app)
         return;
@@ -150,14 +151,14 @@ void WindowServer::setContentPainter(uint32_t number, ContentPainter painter) {
     if (SimWindow* w = window(number)) {
         w->spec.painter = std::move(painter);
         ++w->contentVersion;
-        damage(w->frame);
+        damage(w->frame, number);
     }
 }
 
 void WindowServer::contentChanged(uint32_t number) {
     if (SimWindow* w = window(number)) {
         ++w->contentVersion;
-        damage(w->frame);
+        damage(w->frame, number);
         // The Dock shows a minimised window's picture.
         if (w->minimised)
             desktop_.minimisedWindowsChanged();
@@ -182,7 +183,8 @@ void WindowServer::removeDamageObserver(uint64_t token) {
     damageObservers_.erase(token);
 }
 
-void WindowServer::damage(const Rect& area) {
+void WindowServer::damage(const Rect& area, uint32_t from) {
+    backdropCache_.damaged(area, from);
     if (damageObservers_.empty() || area.isEmpty())
         return;
     // A window that blurs what lies beneath it draws each pixel from its neighbours: a change
@@ -224,7 +226,7 @@ void WindowServer::setTitle(uint32_t number, const std::string& title) {
     if (SimWindow* w = window(number)) {
         w->spec.title = title;
         ++w->contentVersion;
-        damage(w->frame);
+        damage(w->frame, number);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/Geometry.h"
 #include "platform/WindowList.h"
+#include "platform/sim/BackdropCache.h"
 
 namespace mac::sim {
 
@@ -154,9 +155,14 @@ class WindowServer {
 
     std::vector<WindowInfo> list(uint32_t options, uint32_t relativeTo) const;
 
+    // The blurred backdrops of the windows whose material blurs what lies beneath them, kept
+    // from frame to frame and told of every area reported changed.
+    BackdropCache& backdropCache() { return backdropCache_; }
+
   private:
     void frameChanged(const SimWindow& w);
-    void damage(const Rect& area);
+    // `from`: the window whose pixels changed, 0 when not one window's.
+    void damage(const Rect& area, uint32_t from = 0);
     void damageEverything();
 
     Desktop& desktop_;
@@ -169,6 +175,7 @@ class WindowServer {
     std::map<uint32_t, int> currentSpaces_;  // per display
     uint32_t nextNumber_ = 1;
     int nextSpace_ = 1;
+    BackdropCache backdropCache_;
 };
 
 }  // namespace mac::sim
