@@ -9,10 +9,12 @@
 
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/Scene.h"
+#include "platform/sim/ui/CairoContext.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
+#include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Window.h"
 
 namespace mac {
@@ -157,6 +159,100 @@ TEST(DrawingCaches, AWindowsNextPictureReusesMemoryWithoutShowingTheLast) {
     content.reset();
     EXPECT_EQ(alphaAt(kept, 5, 10), 1);
     kept = {};
+}
+
+// A material with rounded corners, drawn into a window's picture piece by piece, is filled
+// without its mask where the mask covers whole rows. It must equal the material painted through
+// its mask over all of it: at whole and fractional scales and places, in both appearances, with
+// a tiled and a stretched mask, in a window whose rounded corners clip it, under a view that fades
+// it and under one that clips it at parts of pixels.
+TEST(DrawingCaches, AMaterialDrawnInPiecesEqualsTheMaterialMaskedWhole) {
+    using Mode = Picture::ResizingMode;
+    // Where the material lies in the content, in points.
+    const Rect inside{10.5, 7.25, 700, 480}, edge{3, 4, 740, 500}, past{-20, -20, 800, 560};
+    struct Case {
+        const char* name;
+        double scale;
+        const Rect& frame;
+        Appearance appearance;
+        Material material;
+        Mode mode;
+        bool titled;   // the window's rounded corners clip the material's lower corners
+        double fade;   // the alpha of a view between the content and the material
+        bool clipped;  // that view clips the material at parts of pixels
+    };
+    const Appearance light = Appearance::aqua, dark = Appearance::darkAqua;
+    const std::vector<Case> cases = {
+        {"2×", 2, inside, light, Material::hudWindow, Mode::tile, false, 1, false},
+        {"1.5×, dark", 1.5, inside, dark, Material::sidebar, Mode::tile, false, 1, false},
+        {"1×, stretched mask", 1, edge, light, Material::menu, Mode::stretch, false, 1, false},
+        {"2×, past a titled window's corners", 2, past, light, Material::sheet, Mode::tile, true, 1, false},
+        {"1.5×, faded", 1.5, inside, dark, Material::popover, Mode::tile, false, 0.6, false},
+        {"1.5×, clipped at parts of pixels", 1.5, past, light, Material::hudWindow, Mode::tile, false, 1,
+         true},
+    };
+    const Size size{760, 520};
+    for (const Case& c : cases) {
+        const Picture mask = Picture::drawn({25, 25}, [](GraphicsContext& g, Rect r) {
+                                 g.setFillColor(Color::black());
+                                 g.fillRoundedRect(r, 12);
+                             }).resizable({12, 12, 12, 12}, c.mode);
+        // The same window twice: one with the material, one with a view that paints the
+        // material's colour through the mask over the whole view at once.
+        auto windowWith = [&](const std::shared_ptr<View>& painted) {
+            auto window = std::make_shared<Window>(Rect{0, 0, size.width, size.height},
+                                                   c.titled ? StyleMask::titled : StyleMask::borderless);
+            window->setOpaque(false);
+            window->setBackgroundColor(Color::clear());
+            window->setAppearance(c.appearance);
+            auto content = make<View>(Rect{{0, 0}, window->contentRectForFrame(window->frame()).size});
+            auto holder = make<View>(c.clipped ? Rect{5.3, 6.7, 740.2, 500.45} : content->bounds());
+            holder->setAlphaValue(c.fade);
+            if (c.clipped) {
+                holder->setWantsLayer(true);
+                holder->layer()->masksToBounds = true;
+            }
+            holder->addSubview(painted);
+            content->addSubview(holder);
+            window->setContentView(content);
+            return window;
+        };
+        auto material = make<VisualEffectView>(c.frame);
+        material->setMaterial(c.material);
+        material->setMaskImage(mask);
+        const RGBA colour = material->materialColour(c.appearance);
+        auto masked = make<View>(c.frame);
+        masked->setDrawHandler([&](View& v, GraphicsContext& g, Rect) {
+            cairo_t* cr = dynamic_cast<sim::CairoContext&>(g).cairo();
+            cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+            g.drawImage(mask, v.bounds());
+            cairo_pattern_t* coverage = cairo_pop_group(cr);
+            cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+            cairo_mask(cr, coverage);
+            cairo_pattern_destroy(coverage);
+        });
+        const auto pieces = windowWith(material), reference = windowWith(masked);
+        const Bitmap drawn = renderWindow(*pieces, c.scale);
+        ASSERT_GT(drawn.width(), 512) << "the window is drawn in more than one piece";
+        // Borderless, the window is its content alone: the reference is painted in one go.
+        const Bitmap expected = c.titled ? renderWindow(*reference, c.scale)
+                                         : renderViewClear(*reference->contentView(), size, c.scale);
+        ASSERT_EQ(drawn.width(), expected.width());
+        ASSERT_EQ(drawn.height(), expected.height());
+        size_t differing = 0, shown = 0;
+        for (size_t i = 0; i < size_t(drawn.width()) * size_t(drawn.height()); ++i) {
+            differing += drawn.data()[i] != expected.data()[i];
+            shown += (drawn.data()[i] >> 24) != 0;
+        }
+        EXPECT_EQ(differing, 0u) << c.name;
+        EXPECT_GT(shown, size_t(drawn.width()) * size_t(drawn.height()) / 2) << c.name;
+        // Drawn again from the kept coverage, the same.
+        material->setNeedsDisplay();
+        const Bitmap again = renderWindow(*pieces, c.scale);
+        EXPECT_TRUE(std::equal(again.data(), again.data() + size_t(again.width()) * size_t(again.height()),
+                               drawn.data()))
+            << c.name;
+    }
 }
 
 }  // namespace

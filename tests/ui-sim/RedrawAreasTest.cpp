@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sim/ui/RedrawAreas.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Rendering.h"
@@ -283,6 +284,38 @@ TEST(RedrawAreas, OnlyThePartAroundAChangeIsDrawnAgain) {
     renderWindow(*s.window, 1);
     for (int i = 0; i < 6; ++i)
         EXPECT_GE(drawsOf(i), 1) << "another scale draws all, tile " << i;
+}
+
+// The changed areas of a picture overlap (a view's box before and after a change, its subviews
+// within it, changes in turn); made disjoint, they cover the same pixels, each once.
+TEST(RedrawAreas, DisjointAreasCoverTheSamePixelsOnce) {
+    using Areas = std::vector<cairo_rectangle_int_t>;
+    const std::vector<std::pair<const char*, Areas>> cases = {
+        {"none", {}},
+        {"one", {{3, 4, 10, 6}}},
+        {"the same box twice", {{3, 4, 10, 6}, {3, 4, 10, 6}}},
+        {"a box within another", {{0, 0, 40, 30}, {5, 6, 10, 8}, {0, 0, 40, 30}}},
+        {"crossing", {{10, 0, 6, 40}, {0, 15, 40, 5}}},
+        {"a box moved by a little", {{4, 4, 20, 20}, {7, 9, 20, 20}}},
+        {"side by side and apart", {{0, 0, 10, 10}, {10, 0, 10, 10}, {30, 30, 5, 5}}},
+        {"a chain of overlaps", {{0, 0, 12, 12}, {8, 8, 12, 12}, {16, 16, 12, 12}, {2, 20, 30, 3}}},
+        {"empty boxes among them", {{5, 5, 0, 9}, {1, 1, 8, 8}, {6, 6, 4, 0}}},
+    };
+    constexpr int side = 64;
+    for (const auto& [name, areas] : cases) {
+        std::vector<int> wanted(side * side, 0), covered(side * side, 0);
+        for (const cairo_rectangle_int_t& r : areas)
+            for (int y = r.y; y < r.y + r.height; ++y)
+                for (int x = r.x; x < r.x + r.width; ++x)
+                    wanted[size_t(y * side + x)] = 1;
+        for (const cairo_rectangle_int_t& r : sim::disjointAreas(areas)) {
+            EXPECT_TRUE(r.width > 0 && r.height > 0) << name;
+            for (int y = r.y; y < r.y + r.height; ++y)
+                for (int x = r.x; x < r.x + r.width; ++x)
+                    ++covered[size_t(y * side + x)];
+        }
+        EXPECT_EQ(covered, wanted) << name;
+    }
 }
 
 }  // namespace

@@ -132,6 +132,20 @@ cairo_rectangle_int_t redrawViewBox(View& view, const cairo_matrix_t& matrix, in
 
 }  // namespace
 
+std::vector<cairo_rectangle_int_t> disjointAreas(const std::vector<cairo_rectangle_int_t>& areas) {
+    std::vector<cairo_rectangle_int_t> out;
+    if (areas.empty())
+        return out;
+    // A region keeps its rectangles in bands of rows, none overlapping another.
+    cairo_region_t* region = cairo_region_create_rectangles(areas.data(), int(areas.size()));
+    const int count = cairo_region_num_rectangles(region);
+    out.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+        cairo_region_get_rectangle(region, i, &out[size_t(i)]);
+    cairo_region_destroy(region);
+    return out;
+}
+
 std::optional<std::vector<cairo_rectangle_int_t>> RedrawAreas::changed(Window& window, double scale,
                                                                        int width, int height) {
     window.layoutIfNeeded();

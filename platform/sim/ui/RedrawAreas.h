@@ -41,4 +41,8 @@ class RedrawAreas {
     std::unordered_map<const View*, ViewRecord> views_;
 };
 
+// The pixels of `areas` as rectangles that do not overlap, in rows from the top: each pixel once,
+// so that copying them copies no pixel twice. Empty rectangles cover nothing.
+std::vector<cairo_rectangle_int_t> disjointAreas(const std::vector<cairo_rectangle_int_t>& areas);
+
 }  // namespace mac::sim

@@ -196,10 +196,14 @@ void copyKeptPicture(const WindowBackingStore& store, uint32_t* picture, int w, 
         copyKeptArea(store, picture, w, 0, 0, w, h);
         return;
     }
+    // The areas of one change overlap (a view's box before and after, its subviews inside it),
+    // and so do those of changes in turn: each pixel is copied once.
+    std::vector<cairo_rectangle_int_t> areas;
     for (const WindowBackingStore::Changed& since : store.recent)
         if (since.version > *shown)
-            for (const cairo_rectangle_int_t& area : since.areas)
-                copyKeptArea(store, picture, w, area.x, area.y, area.width, area.height);
+            areas.insert(areas.end(), since.areas.begin(), since.areas.end());
+    for (const cairo_rectangle_int_t& area : sim::disjointAreas(areas))
+        copyKeptArea(store, picture, w, area.x, area.y, area.width, area.height);
 }
 
 }  // namespace

@@ -87,8 +87,13 @@ void paintView(cairo_t* cr, View& view) {
     if (view.isHidden() || view.alphaValue() <= 0)
         return;
     double w = view.frame().width(), h = view.frame().height();
-    Appearance appearance = view.effectiveAppearance();
     const Layer* layer = view.layer();
+    // A view without subviews that lies wholly outside the area being drawn draws nothing: it is
+    // left before any state is saved, as most views of a window drawn in pieces are.
+    if (view.subviews().empty() && (!layer || layer->transform.isIdentity()) &&
+        !paintedBoxMeetsClip(cr, w, h))
+        return;
+    Appearance appearance = view.effectiveAppearance();
     DrawingAppearance scope(appearance);
 
     cairo_save(cr);

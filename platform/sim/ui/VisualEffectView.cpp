@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/sim/ui/CairoContext.h"
@@ -19,6 +20,14 @@ struct VisualEffectView::DrawnMask {
         bool flipped = false;
         Appearance appearance = Appearance::aqua;
         cairo_pattern_t* coverage = nullptr;
+        // The device pixels the coverage spans, and runs of its rows, top to bottom, each whole
+        // covered or not: a whole covered run is filled without the mask.
+        int left = 0, top = 0, width = 0;
+        struct Rows {
+            int first = 0, count = 0;
+            bool covered = false;
+        };
+        std::vector<Rows> rows;
     };
     // Enough for every part of a large window drawn in pieces.
     static constexpr size_t kept = 64;
@@ -31,22 +40,65 @@ struct VisualEffectView::DrawnMask {
         for (Part& part : parts)
             cairo_pattern_destroy(part.coverage);
     }
-    cairo_pattern_t* find(const cairo_matrix_t& m, const double (&box)[4], bool flipped, Appearance a) const {
+    const Part* find(const cairo_matrix_t& m, const double (&box)[4], bool flipped, Appearance a) const {
         for (const Part& p : parts)
             if (p.flipped == flipped && p.appearance == a && std::equal(box, box + 4, p.box) &&
                 m.xx == p.matrix.xx && m.yx == p.matrix.yx && m.xy == p.matrix.xy && m.yy == p.matrix.yy &&
                 m.x0 == p.matrix.x0 && m.y0 == p.matrix.y0)
-                return p.coverage;
+                return &p;
         return nullptr;
     }
-    void add(const cairo_matrix_t& m, const double (&box)[4], bool flipped, Appearance a,
-             cairo_pattern_t* coverage) {
+    const Part& add(const cairo_matrix_t& m, const double (&box)[4], bool flipped, Appearance a,
+                    cairo_pattern_t* coverage) {
         if (parts.size() >= kept) {
             cairo_pattern_destroy(parts.front().coverage);
             parts.erase(parts.begin());
         }
-        Part part{m, {box[0], box[1], box[2], box[3]}, flipped, a, cairo_pattern_reference(coverage)};
-        parts.push_back(part);
+        Part part;
+        part.matrix = m;
+        std::copy(box, box + 4, part.box);
+        part.flipped = flipped;
+        part.appearance = a;
+        part.coverage = cairo_pattern_reference(coverage);
+        findCoveredRows(part);
+        parts.push_back(std::move(part));
+        return parts.back();
+    }
+
+  private:
+    // Splits the coverage's rows into runs that are whole covered (every byte opaque) or not.
+    // Coverage that is not an offscreen alpha picture at whole device pixels has no runs, and
+    // is always drawn as a mask.
+    static void findCoveredRows(Part& part) {
+        cairo_surface_t* surface = nullptr;
+        if (cairo_pattern_get_surface(part.coverage, &surface) != CAIRO_STATUS_SUCCESS ||
+            cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+            cairo_image_surface_get_format(surface) != CAIRO_FORMAT_A8)
+            return;
+        // A group's pixel (0, 0) lies at the negated device offset in the device space it was
+        // drawn from.
+        double dx = 0, dy = 0;
+        cairo_surface_get_device_offset(surface, &dx, &dy);
+        if (dx != std::floor(dx) || dy != std::floor(dy))
+            return;
+        cairo_surface_flush(surface);
+        const int width = cairo_image_surface_get_width(surface),
+                  height = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        if (!data || width <= 0 || height <= 0)
+            return;
+        part.left = int(-dx);
+        part.top = int(-dy);
+        part.width = width;
+        const std::vector<unsigned char> opaque(size_t(width), 0xFF);
+        for (int y = 0; y < height; ++y) {
+            const bool covered =
+                std::memcmp(data + size_t(y) * size_t(stride), opaque.data(), opaque.size()) == 0;
+            if (part.rows.empty() || part.rows.back().covered != covered)
+                part.rows.push_back({part.top + y, 0, covered});
+            ++part.rows.back().count;
+        }
     }
 };
 
@@ -99,18 +151,37 @@ void VisualEffectView::draw(GraphicsContext& context, const Rect& dirty) {
     DrawnMask& drawn = drawnMask_ ? *drawnMask_ : *(drawnMask_ = std::make_shared<DrawnMask>());
     const bool flipped = cairoContext->isFlipped();
     const Appearance appearance = effectiveAppearance();
-    cairo_pattern_t* mask = drawn.find(matrix, box, flipped, appearance);
-    if (mask) {
-        cairo_pattern_reference(mask);
-    } else {
+    const DrawnMask::Part* part = drawn.find(matrix, box, flipped, appearance);
+    if (!part) {
         cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
         context.drawImage(*mask_, bounds());
-        mask = cairo_pop_group(cr);
-        drawn.add(matrix, box, flipped, appearance, mask);
+        cairo_pattern_t* mask = cairo_pop_group(cr);
+        part = &drawn.add(matrix, box, flipped, appearance, mask);
+        cairo_pattern_destroy(mask);
     }
     cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
-    cairo_mask(cr, mask);
-    cairo_pattern_destroy(mask);
+    // Where the mask covers whole rows (all of a material's inside), the colour is filled
+    // without it: compositing through the mask costs several times a plain fill, and a full
+    // coverage leaves the colour as it is, so the pixels are the same, under any clip.
+    const bool anyCovered = std::any_of(part->rows.begin(), part->rows.end(),
+                                        [](const DrawnMask::Part::Rows& r) { return r.covered; });
+    if (!anyCovered) {
+        cairo_mask(cr, part->coverage);
+    } else {
+        for (const DrawnMask::Part::Rows& run : part->rows) {
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_rectangle(cr, part->left, run.first, part->width, run.count);
+            if (run.covered) {
+                cairo_fill(cr);
+            } else {
+                cairo_clip(cr);
+                cairo_set_matrix(cr, &matrix);
+                cairo_mask(cr, part->coverage);
+            }
+            cairo_restore(cr);
+        }
+    }
     cairo_restore(cr);
 }
 
