@@ -1,5 +1,6 @@
 // The key road as data: key events in, the context they meet, the events that come out.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "main/core/keys/EventDispatcher.h"
@@ -105,6 +106,8 @@ constexpr const char* textEdit = "com.apple.TextEdit";
 constexpr const char* finder = "com.apple.finder";
 constexpr const char* terminal = "com.apple.Terminal";
 
+using Uses = std::vector<Fix>;
+
 struct Row {
     const char* name;
     std::vector<F> fixes;
@@ -115,6 +118,8 @@ struct Row {
     bool editing = false;
     // The keys the address bar got.
     std::vector<Ev> toBar = {};
+    // The uses counted, in order, where the row names them.
+    std::optional<std::vector<Fix>> uses = std::nullopt;
 };
 
 const std::vector<Row>& rows() {
@@ -185,12 +190,87 @@ const std::vector<Row>& rows() {
          {F::ctrlAsCommand, F::finderKeys},
          finder,
          {down(mac::KeyCode::c, C | S)},
-         {down(mac::KeyCode::c, M | O)}},
+         {down(mac::KeyCode::c, M | O)},
+         {},
+         false,
+         {},
+         Uses{F::finderKeys}},
         {"control shift c in finder without finder keys",
          {F::ctrlAsCommand},
          finder,
          {down(mac::KeyCode::c, C | S)},
-         {down(mac::KeyCode::c, M | S)}},
+         {down(mac::KeyCode::c, M | S)},
+         {},
+         false,
+         {},
+         Uses{F::ctrlAsCommand}},
+        {"control c counts one use and its release is rewritten",
+         {F::ctrlAsCommand},
+         textEdit,
+         {down(mac::KeyCode::c, C), up(mac::KeyCode::c, C)},
+         {down(mac::KeyCode::c, M), up(mac::KeyCode::c, M)},
+         {},
+         false,
+         {},
+         Uses{F::ctrlAsCommand}},
+        {"control c with the fix off passes and counts nothing",
+         {F::finderKeys, F::homeEnd},
+         textEdit,
+         {down(mac::KeyCode::c, C), up(mac::KeyCode::c, C)},
+         {down(mac::KeyCode::c, C), up(mac::KeyCode::c, C)},
+         {},
+         false,
+         {},
+         Uses{}},
+        {"control v in a virtual machine passes and counts nothing",
+         {F::ctrlAsCommand},
+         "com.utmapp.UTM",
+         {down(mac::KeyCode::v, C), up(mac::KeyCode::v, C)},
+         {down(mac::KeyCode::v, C), up(mac::KeyCode::v, C)},
+         {},
+         false,
+         {},
+         Uses{}},
+        {"control c with another modifier passes",
+         {F::ctrlAsCommand},
+         textEdit,
+         {down(mac::KeyCode::c, C | M), down(mac::KeyCode::c, C | S | O), down(mac::KeyCode::x, M)},
+         {down(mac::KeyCode::c, C | M), down(mac::KeyCode::c, C | S | O), down(mac::KeyCode::x, M)},
+         {},
+         false,
+         {},
+         Uses{}},
+        {"control shift keeps shift on command keys and word moves only",
+         {F::ctrlAsCommand},
+         textEdit,
+         {down(mac::KeyCode::a, C | S), down(mac::KeyCode::y, C),
+          down(mac::KeyCode::forwardDelete, C | S | fn), down(mac::KeyCode::right, C | arrow)},
+         {down(mac::KeyCode::a, M | S), down(mac::KeyCode::z, M | S), down(mac::KeyCode::forwardDelete, O),
+          down(mac::KeyCode::right, O | arrow)}},
+        {"control with a key it does not turn passes",
+         {F::ctrlAsCommand},
+         textEdit,
+         {down(mac::KeyCode::b, C), down(mac::KeyCode::up, C | arrow), down(mac::KeyCode::two, C)},
+         {down(mac::KeyCode::b, C), down(mac::KeyCode::up, C | arrow), down(mac::KeyCode::two, C)},
+         {},
+         false,
+         {},
+         Uses{}},
+        {"control c in finder is a copy",
+         {F::ctrlAsCommand, F::finderCutPaste, F::finderKeys},
+         finder,
+         {down(mac::KeyCode::c, C), up(mac::KeyCode::c, C)},
+         {down(mac::KeyCode::c, M), up(mac::KeyCode::c, M)},
+         {},
+         false,
+         {},
+         Uses{F::ctrlAsCommand}},
+        {"a repeat of control c keeps the press's command when control goes",
+         {F::ctrlAsCommand},
+         textEdit,
+         {down(mac::KeyCode::c, C), repeat(mac::KeyCode::c, C), repeat(mac::KeyCode::c), up(mac::KeyCode::c)},
+         {down(mac::KeyCode::c, M), repeat(mac::KeyCode::c, M), repeat(mac::KeyCode::c, M),
+          up(mac::KeyCode::c, M)}},
         {"control end with both fixes",
          {F::ctrlAsCommand, F::homeEnd},
          textEdit,
@@ -440,6 +520,15 @@ TEST_F(KeyRoadTest, EventVectors) {
         }
         EXPECT_EQ(out, row.out);
         EXPECT_EQ(bar.taken, row.toBar);
+        if (row.uses) {
+            auto names = [](const Uses& uses) {
+                std::vector<std::string_view> n;
+                for (Fix f : uses)
+                    n.push_back(f.rawValue());
+                return n;
+            };
+            EXPECT_EQ(names(env.uses), names(*row.uses));
+        }
         road.runQueued();
         EXPECT_EQ(road.performed, row.work);
     }

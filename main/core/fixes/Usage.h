@@ -64,11 +64,11 @@ class Usage {
                 return;
             last = now;
         }
-        // A fix already counted today, as most uses are: the two counts go up in place.
-        int64_t* total = totalSlots_[i];
+        // A fix already counted today, as most uses are: the two counts go up in place. Today's
+        // slot is set only together with the total's and the save timer, so it alone is asked.
         int64_t* today = todaySlots_[i];
-        if (total && today && timer_ && !(now < dayStart_) && now < dayEnd_) {
-            ++*total;
+        if (today && !(now < dayStart_) && now < dayEnd_) {
+            ++*totalSlots_[i];
             ++*today;
             dirty_ = true;
             return;

@@ -12,57 +12,65 @@ namespace K = mac::KeyCode;
 
 namespace {
 
+// What Control with a key becomes: the key made and its modifiers, and whether the Shift held
+// joins them. A key Control does not turn has no modifiers here.
+struct CtrlRemap {
+    int64_t code = 0;
+    uint64_t flags = 0;
+    uint64_t keptShift = 0;
+};
+
 // The keys Control turns into Command (or into Option, for deleting and moving by words), as a
-// table by key code: the tap looks one up per key.
-constexpr std::array<bool, 128> ctrlConvertibleKeys = [] {
-    std::array<bool, 128> table{};
+// table by key code: the tap looks one up per key and reads its rewrite from it.
+constexpr std::array<CtrlRemap, 128> ctrlRemaps = [] {
+    std::array<CtrlRemap, 128> table{};
     for (int64_t code : CtrlAsCommand::ctrlToCommand)
-        table[size_t(code)] = true;
-    for (int64_t code : {K::y, K::backspace, K::forwardDelete, K::left, K::right})
-        table[size_t(code)] = true;
+        table[size_t(code)] = {code, Flag::command, Flag::shift};
+    // Redo, with or without Shift.
+    table[size_t(K::y)] = {K::z, Flag::command | Flag::shift, 0};
+    for (int64_t code : {K::backspace, K::forwardDelete})
+        table[size_t(code)] = {code, Flag::option, 0};
+    for (int64_t code : {K::left, K::right})
+        table[size_t(code)] = {code, arrowFlags | Flag::option, Flag::shift};
     return table;
 }();
 
 }  // namespace
 
-// Inline: the tap makes this key on every Control shortcut it turns.
-inline KeyDecision CtrlAsCommand::rewritten(const KeyPress& key) {
-    if (BreakTable::isBroken(FeatureBreak::ctrlAsCommand))
-        return KeyDecision::next();
-    if (key.code == K::y)
-        return KeyDecision::rewrite(K::z, Flag::command | Flag::shift);
-    if (key.code == K::backspace || key.code == K::forwardDelete)
-        return KeyDecision::rewrite(key.code, Flag::option);
-    if (key.code == K::left || key.code == K::right)
-        return KeyDecision::rewrite(key.code, key.shiftPart() | arrowFlags | Flag::option);
-    return KeyDecision::rewrite(key.code, key.shiftPart() | Flag::command);
-}
-
 KeyDecision CtrlAsCommand::decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) {
-    if ((key.mods() & ~Flag::shift) != Flag::control)
+    if ((key.mods() & ~Flag::shift) != Flag::control || key.code < 0 ||
+        key.code >= int64_t(ctrlRemaps.size()))
         return KeyDecision::next();
-    const bool known = key.code >= 0 && key.code < int64_t(ctrlConvertibleKeys.size()) &&
-                       ctrlConvertibleKeys[size_t(key.code)];
-    if (!known || !env.isOn(Fix::ctrlAsCommand))
+    const CtrlRemap& made = ctrlRemaps[size_t(key.code)];
+    if (!made.flags || !env.isOn(Fix::ctrlAsCommand))
         return KeyDecision::next();
     if (context.answer(KeyApp::Question::ctrlExcluded,
                        [](std::string_view bundle) { return isListed(ctrlExcluded, bundle); }))
         return KeyDecision::next();
-    // Finder's copy-path key keeps Control+Shift+C.
-    if (key.code == K::c && key.mods() == (Flag::control | Flag::shift) && context.isFinder() &&
-        env.isOn(Fix::finderKeys))
-        return KeyDecision::next();
-
+    const int64_t code = made.code;
+    const uint64_t flags = made.flags | (key.flags & made.keptShift);
+    // Finder's answer is kept with the application: anywhere else the key made is the decision.
+    if (context.isFinder())
+        return inFinder(key, KeyPress{code, flags, key.autorepeat}, context, env);
     env.used(Fix::ctrlAsCommand, key.at);
-    KeyDecision decision = rewritten(key);
-    // Finder's cut and paste of files acts in Finder alone, whose answer the application keeps:
-    // anywhere else the key made is the decision, without asking the gate.
-    if (!context.isFinder())
-        return decision;
-    KeyPress asCommand{decision.code, decision.flags, key.autorepeat};
-    if (KeyDecision files = finderKeys_.cutPaste(asCommand, context, env); files.taken())
+    if (BreakTable::isBroken(FeatureBreak::ctrlAsCommand))
+        return KeyDecision::next();
+    return KeyDecision::rewrite(code, flags);
+}
+
+KeyDecision CtrlAsCommand::inFinder(const KeyPress& key, const KeyPress& made, KeyContext& context,
+                                    InputEnvironment& env) {
+    // Finder's copy-path key keeps Control+Shift+C.
+    if (key.code == K::c && key.mods() == (Flag::control | Flag::shift) && env.isOn(Fix::finderKeys))
+        return KeyDecision::next();
+    env.used(Fix::ctrlAsCommand, key.at);
+    if (BreakTable::isBroken(FeatureBreak::ctrlAsCommand))
+        return KeyDecision::next();
+    // Finder's cut and paste of files takes the Command key made, so Control+X then Control+V
+    // moves files too.
+    if (KeyDecision files = finderKeys_.cutPaste(made, context, env); files.taken())
         return files;
-    return decision;
+    return KeyDecision::rewrite(made.code, made.flags);
 }
 
 void CtrlAsCommand::markKeys(KeyInterest& keys, InputEnvironment&) {

@@ -30,7 +30,9 @@ class CtrlAsCommand : public KeyStep {
     void markKeys(KeyInterest& keys, InputEnvironment& env) override;
 
   private:
-    KeyDecision rewritten(const KeyPress& key);
+    // The rest of the decision while Finder has the keys: `made` is the key Control makes.
+    KeyDecision inFinder(const KeyPress& key, const KeyPress& made, KeyContext& context,
+                         InputEnvironment& env);
     FinderKeys& finderKeys_;
 };
 

@@ -70,14 +70,17 @@ bool EventDispatcher::route(T type, mac::Event& event, mac::Date now) {
     }
 }
 
-bool EventDispatcher::key(T type, mac::Event& event, mac::Date now) {
+inline bool EventDispatcher::key(T type, mac::Event& event, mac::Date now) {
     const int64_t mark = event.userData();
     if (mark == ownKeystrokeMark)
         return true;
-    if (mark == selfMadeMark)
-        return keyRoad(type, event, now, ownPendingUp_);
-    held_.keyChanged(event.keyCode(), type == T::keyDown);
-    return keyRoad(type, event, now, pendingUp_);
+    // One call of the road, so that it is made inline.
+    PendingKeyUps* pending = &ownPendingUp_;
+    if (mark != selfMadeMark) {
+        held_.keyChanged(event.keyCode(), type == T::keyDown);
+        pending = &pendingUp_;
+    }
+    return keyRoad(type, event, now, *pending);
 }
 
 void EventDispatcher::modifiersChanged(const mac::Event& event, mac::Date now) {
@@ -174,7 +177,7 @@ bool EventDispatcher::scroll(mac::Event& event, mac::Date now) {
     return true;
 }
 
-bool EventDispatcher::keyRoad(T type, mac::Event& event, mac::Date now, PendingKeyUps& pending) {
+inline bool EventDispatcher::keyRoad(T type, mac::Event& event, mac::Date now, PendingKeyUps& pending) {
     if (shortcuts_.recording)
         return true;
     if (type == T::keyUp)
@@ -193,7 +196,7 @@ bool EventDispatcher::barMayTake(const mac::Event& event, const PendingKeyUps& p
     return earlier && earlier->toAddressBar;
 }
 
-bool EventDispatcher::keyUp(mac::Event& event, PendingKeyUps& pending) {
+inline bool EventDispatcher::keyUp(mac::Event& event, PendingKeyUps& pending) {
     if (auto entry = pending.take(event.keyCode())) {
         if (entry->kind == PendingUp::Kind::swallow) {
             // The address bar gets the key-ups of the keys whose key-down it took, and only
@@ -220,32 +223,30 @@ inline bool EventDispatcher::keyInterestIsStale() const {
            shortcuts_.lookupVersion() != interestShortcuts_;
 }
 
-bool EventDispatcher::keyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
+inline bool EventDispatcher::keyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
     startKey_.clear();
-    if (keyInterestIsStale()) {
+    if (keyInterestIsStale())
         relearnKeyInterest();
-        return askSteps(event, now, pending);
-    }
-    // Most typing: a fresh press no step marked goes through untouched and owns its release.
+    // The steps are looked up once and the repeat flag read once; the road hands both on.
     const int64_t code = event.keyCode();
-    if (!keyInterest_.steps(code, event.flags()) &&
-        event.integerValue(mac::EventField::keyboardAutorepeat) == 0) {
+    const bool repeat = event.integerValue(mac::EventField::keyboardAutorepeat) != 0;
+    const KeyInterest::Steps asked = keyInterest_.steps(code, event.flags());
+    // Most typing: a fresh press no step marked goes through untouched and owns its release.
+    if (!asked && !repeat) {
         pending.clear(code);
         return true;
     }
-    return askSteps(event, now, pending);
+    return askSteps(event, now, asked, repeat, pending);
 }
 
-bool EventDispatcher::askSteps(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
-    KeyPress key{event.keyCode(), event.flags(), event.integerValue(mac::EventField::keyboardAutorepeat) != 0,
-                 now};
+bool EventDispatcher::askSteps(mac::Event& event, mac::Date now, KeyInterest::Steps asked, bool repeat,
+                               PendingKeyUps& pending) {
+    KeyPress key{event.keyCode(), event.flags(), repeat, now};
     const int64_t arrivedCode = key.code;
     const uint64_t arrivedFlags = key.flags;
-    const KeyInterest& interest = keyInterest_;
-    KeyInterest::Steps asked = interest.steps(key.code, key.flags);
     KeyContext context(env_);
-    // A rewrite that let the road go on; it stands unless a later step decides.
-    KeyDecision goneOn;
+    // Whether a rewrite let the road go on; it stands unless a later step decides.
+    bool goneOn = false;
     while (asked) {
         const int i = std::countr_zero(asked);
         asked &= asked - 1;
@@ -256,14 +257,15 @@ bool EventDispatcher::askSteps(mac::Event& event, mac::Date now, PendingKeyUps& 
             remap(event, decision.code, decision.flags);
             key.code = decision.code;
             key.flags = decision.flags;
-            goneOn = KeyDecision::rewrite(decision.code, decision.flags);
+            goneOn = true;
             // The later steps are asked about the key as it is now.
-            asked = interest.steps(key.code, key.flags) & ~KeyInterest::Steps((2u << i) - 1);
+            asked = keyInterest_.steps(key.code, key.flags) & ~KeyInterest::Steps((2u << i) - 1);
             continue;
         }
-        return finish(arrivedCode, arrivedFlags, event, decision, pending);
+        return finish(arrivedCode, arrivedFlags, event, decision, repeat, pending);
     }
-    return finish(arrivedCode, arrivedFlags, event, goneOn, pending);
+    KeyDecision last = goneOn ? KeyDecision::rewrite(key.code, key.flags) : KeyDecision::next();
+    return finish(arrivedCode, arrivedFlags, event, last, repeat, pending);
 }
 
 void EventDispatcher::relearnKeyInterest() {
@@ -277,30 +279,11 @@ void EventDispatcher::relearnKeyInterest() {
     }
 }
 
-bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
-                             KeyDecision& decision, PendingKeyUps& pending) {
-    const bool repeat = event.integerValue(mac::EventField::keyboardAutorepeat) != 0;
-    // A repeat belongs to the press still held: when the road now decides otherwise (a modifier
-    // came or went, a switch changed), the repeat keeps the press's outcome, so the key the
-    // application saw go down is the one that comes up. A press that went through untouched keeps
-    // its repeats untouched too.
-    if (repeat) {
-        const std::optional<PendingUp> earlier = pending.find(arrivedCode);
-        if (!earlier) {
-            remap(event, arrivedCode, arrivedFlags);
-            return true;
-        }
-        const bool same = decision.kind == KeyDecision::Kind::swallow
-                              ? earlier->kind == PendingUp::Kind::swallow
-                              : decision.kind == KeyDecision::Kind::rewrite &&
-                                    earlier->kind == PendingUp::Kind::replace &&
-                                    earlier->code == decision.code;
-        if (!same) {
-            if (earlier->kind == PendingUp::Kind::swallow)
-                return false;
-            remap(event, earlier->code, earlier->flags);
-            return true;
-        }
+inline bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
+                                    KeyDecision& decision, bool repeat, PendingKeyUps& pending) {
+    if (repeat) [[unlikely]] {
+        if (std::optional<bool> kept = keepPressOutcome(arrivedCode, arrivedFlags, event, decision, pending))
+            return *kept;
     }
     switch (decision.kind) {
         case KeyDecision::Kind::swallow:
@@ -328,6 +311,30 @@ bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Ev
     // the tap never saw (while it was disabled) must not rewrite or eat it.
     if (!repeat)
         pending.clear(arrivedCode);
+    return true;
+}
+
+// A repeat belongs to the press still held: when the road now decides otherwise (a modifier came
+// or went, a switch changed), the repeat keeps the press's outcome, so the key the application saw
+// go down is the one that comes up. A press that went through untouched keeps its repeats
+// untouched too.
+std::optional<bool> EventDispatcher::keepPressOutcome(int64_t arrivedCode, uint64_t arrivedFlags,
+                                                      mac::Event& event, const KeyDecision& decision,
+                                                      const PendingKeyUps& pending) {
+    const std::optional<PendingUp> earlier = pending.find(arrivedCode);
+    if (!earlier) {
+        remap(event, arrivedCode, arrivedFlags);
+        return true;
+    }
+    const bool same = decision.kind == KeyDecision::Kind::swallow
+                          ? earlier->kind == PendingUp::Kind::swallow
+                          : decision.kind == KeyDecision::Kind::rewrite &&
+                                earlier->kind == PendingUp::Kind::replace && earlier->code == decision.code;
+    if (same)
+        return std::nullopt;
+    if (earlier->kind == PendingUp::Kind::swallow)
+        return false;
+    remap(event, earlier->code, earlier->flags);
     return true;
 }
 

@@ -97,8 +97,9 @@ class EventDispatcher {
     bool addressBarKey(mac::Event& event, mac::Date now, PendingKeyUps& pending);
     bool barMayTake(const mac::Event& event, const PendingKeyUps& pending) const;
     bool keyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending);
-    // Asks the steps that marked a key-down, in turn.
-    bool askSteps(mac::Event& event, mac::Date now, PendingKeyUps& pending);
+    // Asks `asked`, the steps that marked a key-down, in turn.
+    bool askSteps(mac::Event& event, mac::Date now, KeyInterest::Steps asked, bool repeat,
+                  PendingKeyUps& pending);
     // The steps' marked keys are made again when a step said they changed, the shortcuts changed
     // or the self-test started or ended.
     bool keyInterestIsStale() const;
@@ -108,9 +109,13 @@ class EventDispatcher {
     void addPointerWatcher(PointerWatcher& watcher, bool first);
     // The watcher holding the pointer, if any.
     PointerWatcher* holder() const;
-    // Ends the key road for a key-down with a step's decision.
-    bool finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event, KeyDecision& decision,
-                PendingKeyUps& pending);
+    // Ends the key road for a key-down with a step's decision; made inline in the road's loop.
+    [[gnu::always_inline]] bool finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
+                                       KeyDecision& decision, bool repeat, PendingKeyUps& pending);
+    // A repeat keeps its press's outcome when the road now decides otherwise; nothing when the
+    // decision stands.
+    std::optional<bool> keepPressOutcome(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
+                                         const KeyDecision& decision, const PendingKeyUps& pending);
 
     InputEnvironment& env_;
     Shortcuts& shortcuts_;

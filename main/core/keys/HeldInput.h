@@ -29,7 +29,7 @@ class HeldInput {
 
     void keyChanged(uint16_t code, bool down) {
         if (code < keys_.size())
-            keys_.set(code, down);
+            keys_[code] = down;
     }
     void buttonChanged(int64_t button, bool down) { setButton(buttons_, button, down); }
 
