@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/sim/DiskFlush.h"
+
 namespace mac {
 
 namespace {
@@ -29,7 +31,8 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 }
 
 // The bytes in a hidden, unique temporary file in the same folder as `path` (so that a rename or
-// link to `path` is atomic), flushed to the disk; its name, or empty when anything failed.
+// link to `path` is atomic), flushed to the disk unless a restart would not keep it anyway; its
+// name, or empty when anything failed.
 std::string writtenTemporary(const std::filesystem::path& path, std::string_view bytes,
                              std::filesystem::perms mode) {
     if (path.filename().empty())
@@ -39,7 +42,8 @@ std::string writtenTemporary(const std::filesystem::path& path, std::string_view
     if (fd < 0)
         return {};
     bool ok = writeAll(fd, bytes) &&
-              ::fchmod(fd, static_cast<mode_t>(mode & std::filesystem::perms::mask)) == 0 && ::fsync(fd) == 0;
+              ::fchmod(fd, static_cast<mode_t>(mode & std::filesystem::perms::mask)) == 0 &&
+              sim::flushToDisk(fd, temporary);
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(temporary.c_str());
@@ -48,9 +52,12 @@ std::string writtenTemporary(const std::filesystem::path& path, std::string_view
     return temporary;
 }
 
-// Makes a new name in the folder durable.
+// Makes a new name in the folder durable, where a restart keeps the folder.
 void syncFolderOf(const std::filesystem::path& path) {
-    int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::filesystem::path folder = folderOf(path);
+    if (!sim::survivesRestart(folder))
+        return;
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -18,6 +18,7 @@
 
 #include "platform/Preferences.h"
 #include "platform/Thread.h"
+#include "platform/sim/DiskFlush.h"
 #include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
 
@@ -514,7 +515,8 @@ std::optional<FileStamp> PreferenceStore::writeFile(PreferenceDomain& d, const s
     bool ok = fd >= 0;
     Fd file(fd);
     struct stat st {};
-    ok = ok && ::fchmod(fd, 0600) == 0 && writeAll(fd, *bytes) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
+    ok = ok && ::fchmod(fd, 0600) == 0 && writeAll(fd, *bytes) && sim::flushToDisk(fd, temp) &&
+         ::fstat(fd, &st) == 0;
     if (ok) {
         // The watch may see the new file before the writer records it: it is ours.
         std::lock_guard lock(stampMutex_);
@@ -775,7 +777,7 @@ void PreferenceStore::writeQueuedJobs(std::unique_lock<WriterSide>& lock) {
     }
     // One sync of the folder makes every rename and removal of the pass last.
     if (changedFolder)
-        ::fsync(lockFd);
+        sim::flushToDisk(lockFd, folder);
 
     lock.lock();
     for (auto& item : items) {
