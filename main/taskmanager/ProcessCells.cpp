@@ -10,18 +10,6 @@
 
 namespace cv {
 
-namespace {
-
-// The flag on a selected row: the emphasized ink on the accent highlight; the readable warning
-// colour also reads on the grey highlight of a window that is not key.
-mac::Color flagOnHighlight(mac::BackgroundStyle style) {
-    if (style == mac::BackgroundStyle::emphasized)
-        return mac::TableView::emphasizedInk();
-    return ReadableColours::warning();
-}
-
-}  // namespace
-
 NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
     auto icon = std::make_shared<mac::ImageView>();
     if (group.icon)
@@ -52,9 +40,7 @@ NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
         flag->setFont(fonts.ui(11, mac::FontWeight::medium));
         flag->setTextColor(ReadableColours::warning());
         stack->addArrangedSubview(flag);
-        // Its own colour, for the row while it is not selected.
         flag_ = flag;
-        flagColour_ = flag->textColor();
     }
     stack_ = stack;
     addSubview(stack_);
@@ -64,9 +50,13 @@ NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
                                                 : text);
 }
 
+// The flag's orange reads on the window's ground and on a selected row's grey highlight; on the
+// accent highlight it takes the emphasized ink.
 void NameCell::rowStateDidChange() {
     if (flag_)
-        flag_->setTextColor(isRowSelected() ? flagOnHighlight(backgroundStyle()) : flagColour_);
+        flag_->setTextColor(backgroundStyle() == mac::BackgroundStyle::emphasized
+                                ? mac::TableView::emphasizedInk()
+                                : ReadableColours::warning());
 }
 
 void NameCell::layout() {

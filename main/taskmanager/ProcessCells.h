@@ -31,7 +31,6 @@ class NameCell : public mac::TableCellView {
   private:
     std::shared_ptr<mac::View> stack_;
     std::shared_ptr<mac::TextField> flag_;
-    mac::Color flagColour_;
 };
 
 // A right-aligned figure on an orange ground whose strength shows the heat level (0 to 3).

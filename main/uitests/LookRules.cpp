@@ -526,14 +526,13 @@ void LookRules::glyphRules(mac::Window& window, const mac::Bitmap& picture, cons
         // Only what is in view now can be measured; a sliver of a symbol scrolled under an edge
         // is no symbol a person reads, and its few pixels say nothing of its contrast.
         const mac::Rect whole = view->convertTo(place, nullptr);
-        const mac::Rect shown = whole.intersection(visibleRect(*view, true));
+        const mac::Rect visible = visibleRect(*view, true);
+        const mac::Rect shown = whole.intersection(visible);
         if (shown.width() * shown.height() < whole.width() * whole.height() / 2)
             continue;
         // With a margin round the symbol, so the colour behind it is the commonest one even
         // where the symbol fills its place.
-        const mac::Rect area =
-            mac::Rect{whole.minX() - 2, whole.minY() - 2, whole.width() + 4, whole.height() + 4}.intersection(
-                visibleRect(*view, true));
+        const mac::Rect area = mac::insetRect(whole, -2, -2).intersection(visible);
         const double ratio = contrastOn(window, picture, area);
         if (ratio + 0.05 < 3)
             log_.fail(page, "symbol hard to see at " + lookRatioText(ratio) +

@@ -137,17 +137,24 @@ Image renderWindow(const SimWindow& window, int width, int height) {
     return img;
 }
 
+namespace {
+
+// The smallest rectangle holding both; an empty one adds nothing.
+Rect enclosing(const Rect& a, const Rect& b) {
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+    return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
+
+}  // namespace
+
 Rect desktopBounds(Desktop& desktop) {
     Rect box;
-    for (const SimScreen& s : desktop.screens()) {
-        if (box.isEmpty()) {
-            box = s.frame;
-            continue;
-        }
-        double x0 = std::min(box.minX(), s.frame.minX()), y0 = std::min(box.minY(), s.frame.minY());
-        double x1 = std::max(box.maxX(), s.frame.maxX()), y1 = std::max(box.maxY(), s.frame.maxY());
-        box = {x0, y0, x1 - x0, y1 - y0};
-    }
+    for (const SimScreen& s : desktop.screens())
+        box = enclosing(box, s.frame);
     return box;
 }
 
@@ -232,26 +239,14 @@ std::optional<BackdropCache::Summary> summaryBeneath(Desktop& desktop, const Sim
                                                      const std::vector<Rect>& areas, const PixelGrid& grid) {
     auto& ws = desktop.windowServer();
     Rect blurred;
-    for (const Rect& a : areas) {
-        const Rect r{material.frame.minX() + a.minX(), material.frame.minY() + a.minY(), a.width(),
-                     a.height()};
-        if (r.isEmpty())
-            continue;
-        if (blurred.isEmpty()) {
-            blurred = r;
-            continue;
-        }
-        const double x0 = std::min(blurred.minX(), r.minX()), y0 = std::min(blurred.minY(), r.minY());
-        blurred = {x0, y0, std::max(blurred.maxX(), r.maxX()) - x0, std::max(blurred.maxY(), r.maxY()) - y0};
-    }
+    for (const Rect& a : areas)
+        blurred = enclosing(blurred, offsetRect(a, material.frame.minX(), material.frame.minY()));
     if (blurred.isEmpty())
         return std::nullopt;
     // The blur draws on what lies within its reach, but not beyond the screens' bounds (the
     // target ends there).
     const double reach = BackdropBlur::radius + 1;
-    const Rect part = Rect{blurred.minX() - reach, blurred.minY() - reach, blurred.width() + 2 * reach,
-                           blurred.height() + 2 * reach}
-                          .intersection(desktopBounds(desktop));
+    const Rect part = insetRect(blurred, -reach, -reach).intersection(desktopBounds(desktop));
     BackdropCache::Summary summary;
     summary.appearance =
         static_cast<int>(AppearanceCenter::system()) * 2 + static_cast<int>(AppearanceCenter::effective());
@@ -266,8 +261,7 @@ std::optional<BackdropCache::Summary> summaryBeneath(Desktop& desktop, const Sim
             continue;
         // The frame and the shadow, which reaches a little further down than around.
         const double shadow = kShadowReach + 2;
-        const Rect extent{w.frame.minX() - shadow, w.frame.minY() - shadow, w.frame.width() + 2 * shadow,
-                          w.frame.height() + 2 * shadow};
+        const Rect extent = insetRect(w.frame, -shadow, -shadow);
         if (!extent.intersects(part))
             continue;
         summary.windows.push_back({w.number, extent, w.contentVersion,

@@ -87,11 +87,18 @@ class TaskManagerSceneTest : public test::TaskManagerScene {
         scene->settle();
         tm().show();
         settleSample();
-        scene->wait(9);
-        bool flagged = false;
-        for (const auto& g : tm().groups())
-            flagged = flagged || (g.name == "Stuck" && g.notResponding);
-        ASSERT_TRUE(flagged);
+        auto flagged = [&] {
+            for (const auto& g : tm().groups())
+                if (g.name == "Stuck" && g.notResponding)
+                    return true;
+            return false;
+        };
+        // Flagged once it has not answered for a while, in the scene's time.
+        for (int second = 0; second < 30 && !flagged(); ++second) {
+            scene->wait(1);
+            settleSample();
+        }
+        ASSERT_TRUE(flagged());
     }
     mac::Point rowPoint(int row) {
         layout();
@@ -482,27 +489,7 @@ TEST_F(TaskManagerSceneTest, PicturesInLightAndDark) {
 // and the "Not responding" flag in white; on the grey of a window that is not key, in colours
 // that read on grey. In light and dark, for a row that answers and one that does not.
 TEST_F(TaskManagerSceneTest, SelectedRowsReadOnTheirHighlight) {
-    auto& stuck = scene->launch("com.example.Stuck", "Stuck");
-    scene->desktop().workspace().install(
-        {"com.example.Stuck", "Stuck", "/Applications/Stuck.app", 0xC05020, nullptr});
-    scene->openWindow(stuck, "Stuck", {200, 200, 400, 300});
-    stuck.answerDelay = 60;
-    ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
-    scene->settle();
-    tm().show();
-    settleSample();
-    auto stuckFlagged = [&] {
-        for (const auto& g : tm().groups())
-            if (g.name == "Stuck" && g.notResponding)
-                return true;
-        return false;
-    };
-    // Flagged once it has not answered for a while, in the scene's time.
-    for (int second = 0; second < 30 && !stuckFlagged(); ++second) {
-        scene->wait(1);
-        settleSample();
-    }
-    ASSERT_TRUE(stuckFlagged());
+    ASSERT_NO_FATAL_FAILURE(showStuckApplication());
     // The rows stay as they are while the pictures are judged.
     tm().setUpdateSpeed(UpdateSpeed::paused);
     settleSample();

@@ -128,23 +128,31 @@ Size Button::intrinsicContentSize() const {
     return {std::max(content + 2 * padding, bezelStyle_ == BezelStyle::push ? 32.0 : 0.0), height};
 }
 
+namespace {
+
+// Where a button of `bounds` draws an image of `imageSize` at `position`, beside a title
+// `textWidth` wide: the image and the title are centred together, 4 points apart.
+Rect placeImage(const Rect& bounds, Size imageSize, ImagePosition position, double textWidth) {
+    const double contentWidth = position == ImagePosition::imageOnly
+                                    ? imageSize.width
+                                    : textWidth + imageSize.width + (textWidth > 0 ? 4 : 0);
+    const double x = std::max(0.0, (bounds.width() - contentWidth) / 2);
+    Rect rect{x, (bounds.height() - imageSize.height) / 2, imageSize.width, imageSize.height};
+    if (position == ImagePosition::imageRight)
+        rect.origin.x = x + textWidth + 4;
+    return rect;
+}
+
+}  // namespace
+
 Rect Button::imageRect() const {
     if (image_.empty() || imagePosition_ == ImagePosition::noImage || buttonType_ == ButtonType::checkBox ||
         buttonType_ == ButtonType::radio)
         return {};
-    const Rect b = bounds();
-    const Size imageSize = image_.size();
     const AttributedString text = attributedTitle_ ? attributedTitle_->withDefaults(font(), Color::label())
                                                    : AttributedString(title_, {font(), Color::label()});
-    const double textWidth = title_.empty() ? 0 : std::ceil(text.size().width);
-    const double contentWidth = imagePosition_ == ImagePosition::imageOnly
-                                    ? imageSize.width
-                                    : textWidth + imageSize.width + (textWidth > 0 ? 4 : 0);
-    const double x = std::max(0.0, (b.width() - contentWidth) / 2);
-    Rect rect{x, (b.height() - imageSize.height) / 2, imageSize.width, imageSize.height};
-    if (imagePosition_ == ImagePosition::imageRight)
-        rect.origin.x = x + textWidth + 4;
-    return rect;
+    return placeImage(bounds(), image_.size(), imagePosition_,
+                      title_.empty() ? 0 : std::ceil(text.size().width));
 }
 
 void Button::draw(GraphicsContext& context, const Rect& dirty) {
@@ -233,7 +241,7 @@ void Button::draw(GraphicsContext& context, const Rect& dirty) {
     if (hasImage) {
         if (imagePosition_ != ImagePosition::imageRight && imagePosition_ != ImagePosition::imageOnly)
             x += imageSize.width + 4;
-        context.drawImage(image_, imageRect(), 1, labelColour);
+        context.drawImage(image_, placeImage(b, imageSize, imagePosition_, textWidth), 1, labelColour);
     }
     if (!title_.empty() && imagePosition_ != ImagePosition::imageOnly) {
         ParagraphStyle p;
