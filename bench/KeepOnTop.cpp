@@ -34,7 +34,6 @@ class QuietEnvironment : public cv::InputEnvironment {
     bool readNaturalScrolling() override { return true; }
     int64_t pasteboardChangeCount() override { return 0; }
     void queue(std::function<void()> work) override { RunLoop::main().performBlock(std::move(work)); }
-    void used(cv::Fix, Date, double) override {}
 
     std::optional<cv::KeyApp> app;
     bool selfTest = false;

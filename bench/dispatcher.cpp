@@ -3,6 +3,7 @@
 // Control+C turned into Command+C, a mouse move and a drag on the listen-only tap, and a
 // mouse-wheel scroll. Each case prints the empty callback's processor time and the median ratio
 // to it, and counts heap allocations per event.
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -101,10 +102,37 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Keeps the thread on the processor it runs on while alive, so that the two sides of a ratio are
+// measured on the same one; the thread may go anywhere again afterwards.
+class StayOnThisProcessor {
+  public:
+    StayOnThisProcessor() {
+        kept_ = sched_getaffinity(0, sizeof(before_), &before_) == 0;
+        const int cpu = sched_getcpu();
+        if (!kept_ || cpu < 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        kept_ = sched_setaffinity(0, sizeof(one), &one) == 0;
+    }
+    ~StayOnThisProcessor() {
+        if (kept_)
+            sched_setaffinity(0, sizeof(before_), &before_);
+    }
+    StayOnThisProcessor(const StayOnThisProcessor&) = delete;
+    StayOnThisProcessor& operator=(const StayOnThisProcessor&) = delete;
+
+  private:
+    cpu_set_t before_{};
+    bool kept_ = false;
+};
+
 // Runs the case: the callback's own time is the benchmark's; the empty callback's and the ratio
 // are counters beside it.
 void measure(benchmark::State& state, const Callback& callback,
              const std::vector<std::pair<T, mac::Event>>& events) {
+    const StayOnThisProcessor pinned;
     for (const auto& [type, event] : events)
         callback(type, event);
     // Turn about, in processor time, so a busy machine slows both alike; each turn's ratio is of

@@ -250,7 +250,7 @@ bool SnapAssist::handleKey(int64_t code, uint64_t flags) {
 
 KeyDecision SnapAssist::decide(const KeyPress& key, KeyContext&, InputEnvironment&) {
     // The work is queued by handleKey itself, so a key that goes on still hides the panel.
-    return handleKey(key.code, key.flags) ? KeyDecision::swallow({}) : KeyDecision::next();
+    return handleKey(key.code, key.flags) ? KeyDecision::swallow() : KeyDecision::next();
 }
 
 void SnapAssist::markKeys(KeyInterest& keys, InputEnvironment&) {

@@ -72,7 +72,7 @@ WindowSwitcher::WindowSwitcher(InputEnvironment& env, FixSwitches& switches, Exc
       raiser_(raiser) {}
 
 KeyDecision WindowSwitcher::decide(const KeyPress& key, KeyContext&, InputEnvironment&) {
-    return handleKey(key.code, key.flags) ? KeyDecision::swallow({}) : KeyDecision::next();
+    return handleKey(key.code, key.flags) ? KeyDecision::swallow() : KeyDecision::next();
 }
 
 void WindowSwitcher::markKeys(KeyInterest& keys, InputEnvironment&) {

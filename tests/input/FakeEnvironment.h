@@ -53,7 +53,7 @@ class FakeEnvironment : public InputEnvironment {
     bool readNaturalScrolling() override { return natural; }
     int64_t pasteboardChangeCount() override { return changeCount; }
     void queue(std::function<void()> work) override { queued.push_back(std::move(work)); }
-    void used(Fix fix, mac::Date, double) override { uses.push_back(fix); }
+    void countUse(Fix fix, mac::Date, double) override { uses.push_back(fix); }
 };
 
 // A dispatcher on a fake environment. The work it queues is named in `performed` when run:

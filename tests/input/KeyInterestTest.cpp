@@ -85,9 +85,10 @@ TEST_F(KeyInterestTest, EveryStepPassesTheKeysItDidNotMark) {
                         if (keys.steps(code, flags) & 1)
                             continue;
                         const size_t usesBefore = env.uses.size();
-                        KeyContext context(env);
+                        std::function<void()> work;
+                        KeyContext context(env, work);
                         KeyDecision d = step->decide({code, flags, false}, context, env);
-                        if (d.kind != KeyDecision::Kind::next || env.uses.size() != usesBefore)
+                        if (d.kind != KeyDecision::Kind::next || env.uses.size() != usesBefore || work)
                             ADD_FAILURE() << "took key " << code << " flags 0x" << std::hex << flags
                                           << " without marking it";
                     }
@@ -106,7 +107,7 @@ struct TestPanel : KeyStep {
     }
     KeyDecision decide(const KeyPress& key, KeyContext&, InputEnvironment&) override {
         asked.push_back(key.code);
-        return open ? KeyDecision::swallow({}) : KeyDecision::next();
+        return open ? KeyDecision::swallow() : KeyDecision::next();
     }
     void markKeys(KeyInterest& keys, InputEnvironment&) override {
         if (open)

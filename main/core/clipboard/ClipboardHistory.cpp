@@ -324,29 +324,29 @@ void ClipboardHistory::select(int index) {
     }
 }
 
-KeyDecision ClipboardHistory::decide(const KeyPress& key, KeyContext&, InputEnvironment&) {
+KeyDecision ClipboardHistory::decide(const KeyPress& key, KeyContext& context, InputEnvironment&) {
     if (!isOpen_)
         return KeyDecision::next();
     // The panel's own shortcut pressed again closes it.
     if (shortcuts_.action(key.code, key.flags) == ShortcutAction::clipboardHistory)
-        return KeyDecision::swallow([this] { close(); });
+        return context.swallow([this] { close(); });
     namespace K = mac::KeyCode;
     // A key held with Control, Option or Command belongs to someone else (a snapping key, a
     // menu shortcut): it closes the panel and goes on, as any key the panel has no use for.
     const bool commandKey = (key.flags & (Flag::control | Flag::option | Flag::command)) != 0;
     switch (commandKey ? int64_t{-1} : key.code) {
         case K::up:
-            return KeyDecision::swallow([this] { select(selected_ - 1); });
+            return context.swallow([this] { select(selected_ - 1); });
         case K::down:
-            return KeyDecision::swallow([this] { select(selected_ + 1); });
+            return context.swallow([this] { select(selected_ + 1); });
         case K::returnKey:
         case K::enter:
-            return KeyDecision::swallow([this] { paste(selected_); });
+            return context.swallow([this] { paste(selected_); });
         case K::escape:
-            return KeyDecision::swallow([this] { close(); });
+            return context.swallow([this] { close(); });
         case K::backspace:
         case K::forwardDelete:
-            return KeyDecision::swallow([this] { removeSelected(); });
+            return context.swallow([this] { removeSelected(); });
         default:
             break;
     }

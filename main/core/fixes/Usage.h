@@ -67,7 +67,7 @@ class Usage {
         // A fix already counted today, as most uses are: the two counts go up in place. Today's
         // slot is set only together with the total's and the save timer, so it alone is asked.
         int64_t* today = todaySlots_[i];
-        if (today && !(now < dayStart_) && now < dayEnd_) {
+        if (today && now.sinceEpoch >= dayStart_.sinceEpoch && now.sinceEpoch < dayEnd_.sinceEpoch) {
             ++*totalSlots_[i];
             ++*today;
             dirty_ = true;

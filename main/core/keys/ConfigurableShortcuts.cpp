@@ -21,7 +21,7 @@ KeyDecision ConfigurableShortcuts::decide(const KeyPress& key, KeyContext& conte
         return KeyDecision::next();
     if (!work->countsItself)
         env.used(action.fix(), key.at);
-    return KeyDecision::swallow([run = work->run] { run(); });
+    return context.swallow([run = work->run] { run(); });
 }
 
 void ConfigurableShortcuts::markKeys(KeyInterest& keys, InputEnvironment&) {

@@ -6,7 +6,7 @@
 
 namespace cv {
 
-KeyDecision DockDigits::decide(const KeyPress& key, KeyContext&, InputEnvironment& env) {
+KeyDecision DockDigits::decide(const KeyPress& key, KeyContext& context, InputEnvironment& env) {
     if (!openDockApp || key.mods() != (Flag::control | Flag::option))
         return KeyDecision::next();
     const auto& digits = mac::KeyCode::digits;
@@ -15,7 +15,7 @@ KeyDecision DockDigits::decide(const KeyPress& key, KeyContext&, InputEnvironmen
         return KeyDecision::next();
     const int index = static_cast<int>(it - digits.begin());
     env.used(Fix::windowsShortcuts, key.at);
-    return KeyDecision::swallow([open = openDockApp, index] { open(index); });
+    return context.swallow([open = openDockApp, index] { open(index); });
 }
 
 void DockDigits::markKeys(KeyInterest& keys, InputEnvironment&) {

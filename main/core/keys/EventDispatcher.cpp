@@ -1,6 +1,7 @@
 #include "main/core/keys/EventDispatcher.h"
 
 #include <bit>
+#include <utility>
 
 #include "main/core/keys/PostedEvents.h"
 #include "main/core/shortcuts/Shortcuts.h"
@@ -32,19 +33,9 @@ void EventDispatcher::setAddressBar(AddressBar* bar) {
     panelAddressBar_.setAddressBar(bar);
 }
 
-bool EventDispatcher::handle(T type, mac::Event& event, mac::Date now) {
-    madeEntryIn_ = nullptr;
-    // The system switched the tap off; the tap's callback switches it on again.
-    if (isDisabledNotice(type))
-        return true;
-    if (inputGate_ && inputGate_->isShut())
-        return !inputGate_->blocks(type, event, now) && route(type, event, now);
-    return route(type, event, now);
-}
-
 // Each road is a function of its own and the common cases call nothing, so an event the fixes
 // leave alone costs the tap a few reads.
-bool EventDispatcher::route(T type, mac::Event& event, mac::Date now) {
+[[gnu::always_inline]] inline bool EventDispatcher::route(T type, mac::Event& event, mac::Date now) {
     switch (type) {
         case T::keyDown:
         case T::keyUp:
@@ -66,21 +57,55 @@ bool EventDispatcher::route(T type, mac::Event& event, mac::Date now) {
         case T::scrollWheel:
             return scroll(event, now);
         default:
+            // The notices that the system switched the tap off among them: the tap's callback
+            // switches it on again.
             return true;
     }
 }
 
-inline bool EventDispatcher::key(T type, mac::Event& event, mac::Date now) {
+bool EventDispatcher::handle(T type, mac::Event& event, mac::Date now) {
+    madeEntryIn_ = nullptr;
+    if (inputGate_ && inputGate_->isShut()) [[unlikely]]
+        return gated(type, event, now);
+    // Keys first: they are most of the stream and take the longest road.
+    if (type == T::keyDown || type == T::keyUp)
+        return key(type, event, now);
+    return route(type, event, now);
+}
+
+bool EventDispatcher::gated(T type, mac::Event& event, mac::Date now) {
+    if (isDisabledNotice(type))
+        return true;
+    return !inputGate_->blocks(type, event, now) && route(type, event, now);
+}
+
+bool EventDispatcher::key(T type, mac::Event& event, mac::Date now) {
+    // The user's keys carry no mark; posted ones go apart.
+    if (event.userData() != 0) [[unlikely]]
+        return postedKey(type, event, now);
+    held_.keyChanged(event.keyCode(), type == T::keyDown);
+    return keyRoad(type, event, now, pendingUp_);
+}
+
+bool EventDispatcher::postedKey(T type, mac::Event& event, mac::Date now) {
     const int64_t mark = event.userData();
     if (mark == ownKeystrokeMark)
         return true;
-    // One call of the road, so that it is made inline.
-    PendingKeyUps* pending = &ownPendingUp_;
-    if (mark != selfMadeMark) {
-        held_.keyChanged(event.keyCode(), type == T::keyDown);
-        pending = &pendingUp_;
-    }
-    return keyRoad(type, event, now, *pending);
+    if (mark == selfMadeMark)
+        return keyRoad(type, event, now, ownPendingUp_);
+    // Another program's mark: a key as the user's.
+    held_.keyChanged(event.keyCode(), type == T::keyDown);
+    return keyRoad(type, event, now, pendingUp_);
+}
+
+inline bool EventDispatcher::keyRoad(T type, mac::Event& event, mac::Date now, PendingKeyUps& pending) {
+    if (shortcuts_.recording)
+        return true;
+    if (type == T::keyUp)
+        return keyUp(event, pending);
+    if (addressBar_ && addressBar_->isShowing()) [[unlikely]]
+        return addressBarKey(event, now, pending);
+    return keyDown(event, now, pending);
 }
 
 void EventDispatcher::modifiersChanged(const mac::Event& event, mac::Date now) {
@@ -177,16 +202,6 @@ bool EventDispatcher::scroll(mac::Event& event, mac::Date now) {
     return true;
 }
 
-inline bool EventDispatcher::keyRoad(T type, mac::Event& event, mac::Date now, PendingKeyUps& pending) {
-    if (shortcuts_.recording)
-        return true;
-    if (type == T::keyUp)
-        return keyUp(event, pending);
-    if (addressBar_ && addressBar_->isShowing() && barMayTake(event, pending))
-        return addressBarKey(event, now, pending);
-    return keyDown(event, now, pending);
-}
-
 // A fresh press goes to the address bar while it shows; a repeat only when its press went there,
 // so that a key held before the bar opened keeps going to where it went down.
 bool EventDispatcher::barMayTake(const mac::Event& event, const PendingKeyUps& pending) const {
@@ -196,23 +211,37 @@ bool EventDispatcher::barMayTake(const mac::Event& event, const PendingKeyUps& p
     return earlier && earlier->toAddressBar;
 }
 
-inline bool EventDispatcher::keyUp(mac::Event& event, PendingKeyUps& pending) {
-    if (auto entry = pending.take(event.keyCode())) {
-        if (entry->kind == PendingUp::Kind::swallow) {
-            // The address bar gets the key-ups of the keys whose key-down it took, and only
-            // those: a key held before the bar opened comes up where it went down.
-            if (entry->toAddressBar && addressBar_ && addressBar_->isShowing())
-                addressBar_->forward(event);
-            return false;
-        }
+bool EventDispatcher::keyUp(mac::Event& event, PendingKeyUps& pending) {
+    if (!PendingKeyUps::isDirect(event.keyCode())) [[unlikely]]
+        return farKeyUp(event, pending);
+    return release(event, pending.take(event.keyCode()));
+}
+
+// Apart, so that the common key-up calls nothing.
+bool EventDispatcher::farKeyUp(mac::Event& event, PendingKeyUps& pending) {
+    return release(event, pending.take(event.keyCode()));
+}
+
+inline bool EventDispatcher::release(mac::Event& event, const std::optional<PendingUp>& entry) {
+    if (!entry)
+        return true;
+    if (entry->kind == PendingUp::Kind::replace) {
         remap(event, entry->code, entry->flags);
         return true;
     }
-    return true;
+    return entry->toAddressBar ? dropKeyUpToAddressBar(event) : false;
+}
+
+// The address bar gets the key-ups of the keys whose key-down it took, and only those: a key
+// held before the bar opened comes up where it went down.
+bool EventDispatcher::dropKeyUpToAddressBar(const mac::Event& event) {
+    if (addressBar_ && addressBar_->isShowing())
+        addressBar_->forward(event);
+    return false;
 }
 
 bool EventDispatcher::addressBarKey(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
-    if (!addressBar_->forward(event))
+    if (!barMayTake(event, pending) || !addressBar_->forward(event))
         return keyDown(event, now, pending);
     pending.set(event.keyCode(), PendingUp::addressBar());
     return false;
@@ -223,10 +252,20 @@ inline bool EventDispatcher::keyInterestIsStale() const {
            shortcuts_.lookupVersion() != interestShortcuts_;
 }
 
-inline bool EventDispatcher::keyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
+bool EventDispatcher::keyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
+    if (keyInterestIsStale()) [[unlikely]]
+        return relearnedKeyDown(event, now, pending);
+    return markedKeyDown(event, now, pending);
+}
+
+// Apart, so that the common key-down calls nothing before the steps.
+bool EventDispatcher::relearnedKeyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
+    relearnKeyInterest();
+    return markedKeyDown(event, now, pending);
+}
+
+inline bool EventDispatcher::markedKeyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
     startKey_.clear();
-    if (keyInterestIsStale())
-        relearnKeyInterest();
     // The steps are looked up once and the repeat flag read once; the road hands both on.
     const int64_t code = event.keyCode();
     const bool repeat = event.integerValue(mac::EventField::keyboardAutorepeat) != 0;
@@ -241,31 +280,46 @@ inline bool EventDispatcher::keyDown(mac::Event& event, mac::Date now, PendingKe
 
 bool EventDispatcher::askSteps(mac::Event& event, mac::Date now, KeyInterest::Steps asked, bool repeat,
                                PendingKeyUps& pending) {
-    KeyPress key{event.keyCode(), event.flags(), repeat, now};
+    if (!asked)
+        return finish(event.keyCode(), event.flags(), event, KeyDecision::next(), repeat, pending);
+    KeyPress& key = keyInHand_;
+    key = {event.keyCode(), event.flags(), repeat, now};
+    context_.forgetApplication();
+    // Most marked keys are taken or left by the first step asked, which ends the road at once.
+    const int first = std::countr_zero(asked);
+    const KeyDecision decision = keyRoad_[first]->decide(key, context_, env_);
+    if (decision.taken())
+        return finish(key.code, key.flags, event, decision, repeat, pending);
+    return askLaterSteps(event, decision, first, asked & (asked - 1), pending);
+}
+
+bool EventDispatcher::askLaterSteps(mac::Event& event, KeyDecision decision, int step,
+                                    KeyInterest::Steps asked, PendingKeyUps& pending) {
+    KeyPress& key = keyInHand_;
     const int64_t arrivedCode = key.code;
     const uint64_t arrivedFlags = key.flags;
-    KeyContext context(env_);
     // Whether a rewrite let the road go on; it stands unless a later step decides.
     bool goneOn = false;
-    while (asked) {
-        const int i = std::countr_zero(asked);
-        asked &= asked - 1;
-        KeyDecision decision = keyRoad_[i]->decide(key, context, env_);
-        if (decision.kind == KeyDecision::Kind::next)
-            continue;
+    while (true) {
         if (decision.kind == KeyDecision::Kind::rewriteAndGoOn) {
             remap(event, decision.code, decision.flags);
             key.code = decision.code;
             key.flags = decision.flags;
             goneOn = true;
             // The later steps are asked about the key as it is now.
-            asked = keyInterest_.steps(key.code, key.flags) & ~KeyInterest::Steps((2u << i) - 1);
-            continue;
+            asked = keyInterest_.steps(key.code, key.flags) & ~KeyInterest::Steps((2u << step) - 1);
+        } else if (decision.taken()) {
+            return finish(arrivedCode, arrivedFlags, event, decision, key.autorepeat, pending);
         }
-        return finish(arrivedCode, arrivedFlags, event, decision, repeat, pending);
+        if (!asked)
+            break;
+        step = std::countr_zero(asked);
+        asked &= asked - 1;
+        decision = keyRoad_[step]->decide(key, context_, env_);
     }
-    KeyDecision last = goneOn ? KeyDecision::rewrite(key.code, key.flags) : KeyDecision::next();
-    return finish(arrivedCode, arrivedFlags, event, last, repeat, pending);
+    return finish(arrivedCode, arrivedFlags, event,
+                  goneOn ? KeyDecision::rewrite(key.code, key.flags) : KeyDecision::next(), key.autorepeat,
+                  pending);
 }
 
 void EventDispatcher::relearnKeyInterest() {
@@ -280,10 +334,14 @@ void EventDispatcher::relearnKeyInterest() {
 }
 
 inline bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
-                                    KeyDecision& decision, bool repeat, PendingKeyUps& pending) {
+                                    KeyDecision decision, bool repeat, PendingKeyUps& pending) {
     if (repeat) [[unlikely]] {
-        if (std::optional<bool> kept = keepPressOutcome(arrivedCode, arrivedFlags, event, decision, pending))
+        if (std::optional<bool> kept =
+                keepPressOutcome(arrivedCode, arrivedFlags, event, decision, pending)) {
+            // The press's outcome stands: the work of this decision is not done.
+            stepWork_ = nullptr;
             return *kept;
+        }
     }
     switch (decision.kind) {
         case KeyDecision::Kind::swallow:
@@ -292,8 +350,8 @@ inline bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, 
                 madeEntryIn_ = &pending;
                 madeEntryFor_ = arrivedCode;
             }
-            if (decision.work)
-                env_.queue(std::move(decision.work));
+            if (stepWork_)
+                env_.queue(std::exchange(stepWork_, nullptr));
             return false;
         case KeyDecision::Kind::rewrite:
             pending.set(arrivedCode, PendingUp::replace(decision.code, decision.flags));
@@ -319,7 +377,7 @@ inline bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, 
 // go down is the one that comes up. A press that went through untouched keeps its repeats
 // untouched too.
 std::optional<bool> EventDispatcher::keepPressOutcome(int64_t arrivedCode, uint64_t arrivedFlags,
-                                                      mac::Event& event, const KeyDecision& decision,
+                                                      mac::Event& event, KeyDecision decision,
                                                       const PendingKeyUps& pending) {
     const std::optional<PendingUp> earlier = pending.find(arrivedCode);
     if (!earlier) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -86,20 +87,36 @@ class EventDispatcher {
   private:
     // The road of each kind of event.
     bool route(mac::EventType type, mac::Event& event, mac::Date now);
+    // The road while the input gate is shut: the gate is asked first.
+    bool gated(mac::EventType type, mac::Event& event, mac::Date now);
     bool key(mac::EventType type, mac::Event& event, mac::Date now);
+    // A key that carries a mark: Corvalen's own, or another program's.
+    bool postedKey(mac::EventType type, mac::Event& event, mac::Date now);
+    bool keyRoad(mac::EventType type, mac::Event& event, mac::Date now, PendingKeyUps& pending);
     void modifiersChanged(const mac::Event& event, mac::Date now);
     bool drag(mac::EventType type, const mac::Event& event);
     void pointerMoved(mac::Point at, mac::Date now);
     bool scroll(mac::Event& event, mac::Date now);
-    bool keyRoad(mac::EventType type, mac::Event& event, mac::Date now, PendingKeyUps& pending);
     bool keyUp(mac::Event& event, PendingKeyUps& pending);
+    // A key-up with a code beyond the keyboard's.
+    [[gnu::noinline]] bool farKeyUp(mac::Event& event, PendingKeyUps& pending);
+    // What the entry its key-down left makes of a key-up.
+    [[gnu::always_inline]] bool release(mac::Event& event, const std::optional<PendingUp>& entry);
+    // Drops a key-up whose key-down went to the address bar, and hands it to the bar.
+    bool dropKeyUpToAddressBar(const mac::Event& event);
     // A key-down while the address bar shows: it takes the keys it wants.
     bool addressBarKey(mac::Event& event, mac::Date now, PendingKeyUps& pending);
     bool barMayTake(const mac::Event& event, const PendingKeyUps& pending) const;
     bool keyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending);
+    // A key-down that makes the steps' marked keys again first; then, with them up to date.
+    [[gnu::noinline]] bool relearnedKeyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending);
+    bool markedKeyDown(mac::Event& event, mac::Date now, PendingKeyUps& pending);
     // Asks `asked`, the steps that marked a key-down, in turn.
     bool askSteps(mac::Event& event, mac::Date now, KeyInterest::Steps asked, bool repeat,
                   PendingKeyUps& pending);
+    // The road after `step` left the key in hand with `decision`: the steps still `asked` in turn.
+    bool askLaterSteps(mac::Event& event, KeyDecision decision, int step, KeyInterest::Steps asked,
+                       PendingKeyUps& pending);
     // The steps' marked keys are made again when a step said they changed, the shortcuts changed
     // or the self-test started or ended.
     bool keyInterestIsStale() const;
@@ -111,11 +128,11 @@ class EventDispatcher {
     PointerWatcher* holder() const;
     // Ends the key road for a key-down with a step's decision; made inline in the road's loop.
     [[gnu::always_inline]] bool finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
-                                       KeyDecision& decision, bool repeat, PendingKeyUps& pending);
+                                       KeyDecision decision, bool repeat, PendingKeyUps& pending);
     // A repeat keeps its press's outcome when the road now decides otherwise; nothing when the
     // decision stands.
     std::optional<bool> keepPressOutcome(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
-                                         const KeyDecision& decision, const PendingKeyUps& pending);
+                                         KeyDecision decision, const PendingKeyUps& pending);
 
     InputEnvironment& env_;
     Shortcuts& shortcuts_;
@@ -157,6 +174,14 @@ class EventDispatcher {
         &finderKeys_,
     };
 
+    // The work of the swallowing decision that ends the road, handed over through the steps'
+    // context and queued when the decision stands.
+    std::function<void()> stepWork_;
+    // The key-down the steps are asked about, and what they learn of it; made afresh for each.
+    // The road is never entered again from a step (what a step does waits in the queue), so one
+    // of each serves every key.
+    KeyPress keyInHand_;
+    KeyContext context_{env_, stepWork_};
     KeyInterest keyInterest_;
     // Shared with the steps, which mark it when their keys change.
     std::shared_ptr<bool> keysStale_ = std::make_shared<bool>(true);

@@ -100,7 +100,7 @@ KeyDecision FinderKeys::decide(const KeyPress& key, KeyContext& context, InputEn
     env.used(Fix::finderKeys, key.at);
     switch (rule->effect) {
         case Effect::addressBar:
-            return KeyDecision::swallow([this] { showAddressBar(); });
+            return context.swallow([this] { showAddressBar(); });
         case Effect::copyPath:
             if (copyPathStarted)
                 copyPathStarted();

@@ -9,6 +9,7 @@
 
 #include "main/core/fixes/Fix.h"
 #include "main/core/fixes/FixGate.h"
+#include "main/core/fixes/Usage.h"
 #include "platform/Clock.h"
 #include "platform/Geometry.h"
 
@@ -66,8 +67,14 @@ class InputEnvironment {
     // Runs `work` on the main run loop after the current callback.
     virtual void queue(std::function<void()> work) = 0;
     // Counts a use of the fix at `now`, the time of the event that made it (the tap passes the
-    // event's own time, so counting reads no clock).
-    virtual void used(Fix fix, mac::Date now, double burst = 0) = 0;
+    // event's own time, so counting reads no clock). With the application's counts held, a use
+    // is counted there without a call; otherwise `countUse` is asked.
+    void used(Fix fix, mac::Date now, double burst = 0) {
+        if (usage_)
+            usage_->add(UsageItem{fix}, burst, now);
+        else
+            countUse(fix, now, burst);
+    }
 
   protected:
     // A screen's frame in window-server coordinates and the bottom edge of its menu bar.
@@ -90,6 +97,11 @@ class InputEnvironment {
     void forgetMenuBars() { menuBarsKnown_ = false; }
     // `app` stays the answer of `keyApplication` until this is called again; nothing stops it.
     void holdKeyApplication(const std::optional<KeyApp>* app) { heldKeyApp_ = app; }
+    // Uses are counted in `usage`, which outlives the environment, and `countUse` is no longer
+    // asked.
+    void countUsesIn(Usage& usage) { usage_ = &usage; }
+    // Counts a use where the environment holds no counts of the application.
+    virtual void countUse(Fix fix, mac::Date now, double burst) {}
 
   private:
     const bool* selfTestRunning_;
@@ -97,6 +109,7 @@ class InputEnvironment {
     std::vector<MenuBar> menuBars_;
     bool menuBarsKnown_ = false;
     const std::optional<KeyApp>* heldKeyApp_ = nullptr;
+    Usage* usage_ = nullptr;
 };
 
 }  // namespace cv

@@ -30,29 +30,46 @@ struct KeyPress {
 
 // What one step decides for a key-down: leave it to the next step, rewrite it and let the later
 // steps see the rewritten key, rewrite it (which ends the road and passes the key), or swallow it
-// together with its key-up and queue work.
+// together with its key-up. Two words, so that a step hands it back in registers; work to queue
+// for a swallowed key goes through the context (`KeyContext::swallow`).
 struct KeyDecision {
     enum class Kind : uint8_t { next, rewriteAndGoOn, rewrite, swallow };
     Kind kind = Kind::next;
-    int64_t code = 0;
+    // The key a rewrite makes; key codes fit in 16 bits.
+    int32_t code = 0;
     uint64_t flags = 0;
-    std::function<void()> work;
 
-    static KeyDecision next() { return {}; }
-    static KeyDecision rewriteAndGoOn(int64_t code, uint64_t flags) {
-        return {Kind::rewriteAndGoOn, code, flags, {}};
+    static constexpr KeyDecision next() { return {}; }
+    static constexpr KeyDecision rewriteAndGoOn(int64_t code, uint64_t flags) {
+        return {Kind::rewriteAndGoOn, static_cast<int32_t>(code), flags};
     }
-    static KeyDecision rewrite(int64_t code, uint64_t flags) { return {Kind::rewrite, code, flags, {}}; }
-    static KeyDecision swallow(std::function<void()> work) { return {Kind::swallow, 0, 0, std::move(work)}; }
+    static constexpr KeyDecision rewrite(int64_t code, uint64_t flags) {
+        return {Kind::rewrite, static_cast<int32_t>(code), flags};
+    }
+    // Swallows the key with nothing to do.
+    static constexpr KeyDecision swallow() { return {Kind::swallow, 0, 0}; }
     // Whether the decision ends the road.
     bool taken() const { return kind == Kind::rewrite || kind == Kind::swallow; }
 };
+static_assert(sizeof(KeyDecision) == 16);
 
 // The application that receives a key, computed at most once per event and only when a step
 // asks for it.
 class KeyContext {
   public:
-    explicit KeyContext(InputEnvironment& env) : env_(env) {}
+    // `work` receives the work of a swallowing decision; the road queues it when that decision
+    // ends the road.
+    KeyContext(InputEnvironment& env, std::function<void()>& work) : env_(env), work_(work) {}
+
+    // Starts over for another key: the application is asked again when a step needs it.
+    void forgetApplication() { app_ = nullptr; }
+
+    // Swallows the key with its key-up and has `work` queued after the tap's callback. A step
+    // that asks for this returns the decision it gives.
+    KeyDecision swallow(std::function<void()> work) {
+        work_ = std::move(work);
+        return KeyDecision::swallow();
+    }
 
     const std::optional<KeyApp>& app() {
         if (!app_)
@@ -83,6 +100,7 @@ class KeyContext {
 
   private:
     InputEnvironment& env_;
+    std::function<void()>& work_;
     // Asked once per key, on first use.
     const std::optional<KeyApp>* app_ = nullptr;
 };

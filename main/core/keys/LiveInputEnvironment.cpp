@@ -26,7 +26,9 @@ constexpr double statusBarThickness = 24;
 
 LiveInputEnvironment::LiveInputEnvironment(const FixSwitches& switches, Usage& usage,
                                            const SelfTestState& selfTest)
-    : InputEnvironment(selfTest.running, switches.gate()), usage_(usage) {}
+    : InputEnvironment(selfTest.running, switches.gate()) {
+    countUsesIn(usage);
+}
 
 LiveInputEnvironment::~LiveInputEnvironment() {
     if (screensHandler_)
@@ -94,10 +96,6 @@ int64_t LiveInputEnvironment::pasteboardChangeCount() {
 
 void LiveInputEnvironment::queue(std::function<void()> work) {
     mac::mainLoop().performBlock(std::move(work));
-}
-
-void LiveInputEnvironment::used(Fix fix, mac::Date now, double burst) {
-    usage_.add(UsageItem{fix}, burst, now);
 }
 
 void LiveInputEnvironment::learnMenuBars() {

@@ -27,7 +27,6 @@ class LiveInputEnvironment final : public InputEnvironment {
     bool readNaturalScrolling() override;
     int64_t pasteboardChangeCount() override;
     void queue(std::function<void()> work) override;
-    void used(Fix fix, mac::Date now, double burst) override;
 
   private:
     // Reads the screens' menu bars, kept until the arrangement changes.
@@ -35,7 +34,6 @@ class LiveInputEnvironment final : public InputEnvironment {
     // Asks Accessibility (or the workspace) which application has the keys.
     std::optional<KeyApp> lookUpKeyApplication() const;
 
-    Usage& usage_;
     uint64_t screensHandler_ = 0;
     // The key application, looked up again after the platform said the focus may have moved.
     std::optional<KeyApp> keyApp_;

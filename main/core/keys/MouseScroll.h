@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/keys/InputEnvironment.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
@@ -42,10 +43,21 @@ class MouseScroll {
         return cachedNatural_;
     }
     // Flips a mouse wheel's scroll (the dispatcher passes no other) when the fix applies.
-    void adjust(mac::Event& event, mac::Date now, InputEnvironment& env);
+    void adjust(mac::Event& event, mac::Date now, InputEnvironment& env) {
+        if (!env.isOn(Fix::mouseScroll) || !naturalScrolling(now, env))
+            return;
+        if (!BreakTable::isBroken(FeatureBreak::scrollReversal))
+            flip(event);
+        // The use counter keeps one use per burst of scrolling. The scrolls it would ignore are
+        // not offered to it, so a scroll within a burst makes no call.
+        if (offered_ && now - *offered_ < countBurst)
+            return;
+        offer(now, env);
+    }
 
   private:
     void recheck(mac::Date now, InputEnvironment& env);
+    void offer(mac::Date now, InputEnvironment& env);
 
     bool cachedNatural_ = true;
     mac::Date checkedAt_{-1e18};

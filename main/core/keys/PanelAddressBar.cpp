@@ -17,7 +17,7 @@ KeyDecision PanelAddressBar::decide(const KeyPress& key, KeyContext& context, In
     auto frame = addressBar_->fileDialog(pid);
     if (!frame)
         return KeyDecision::next();
-    return KeyDecision::swallow([bar = addressBar_, frame = *frame, pid] { bar->showOverPanel(frame, pid); });
+    return context.swallow([bar = addressBar_, frame = *frame, pid] { bar->showOverPanel(frame, pid); });
 }
 
 void PanelAddressBar::markKeys(KeyInterest& keys, InputEnvironment&) {

@@ -27,7 +27,7 @@ struct PendingUp {
 // array, so the common path never allocates.
 class PendingKeyUps {
   public:
-    void set(int64_t code, const PendingUp& entry) {
+    void set(int64_t code, PendingUp entry) {
         if (isDirect(code)) {
             // Field by field into the slot: the caller has just written the entry with narrow
             // stores, and copying it as a whole reads them back with wide loads, which the
@@ -39,8 +39,10 @@ class PendingKeyUps {
             slot->code = entry.code;
             slot->flags = entry.flags;
             slot->toAddressBar = entry.toAddressBar;
-        } else
-            setLarge(code, entry);
+        } else {
+            // Passed as its fields, so that the common case keeps the entry in registers.
+            setLarge(code, entry.kind, entry.code, entry.flags, entry.toAddressBar);
+        }
     }
     std::optional<PendingUp> find(int64_t code) const {
         if (isDirect(code))
@@ -49,24 +51,34 @@ class PendingKeyUps {
     }
     // Removes and gives the entry.
     std::optional<PendingUp> take(int64_t code) {
-        auto entry = find(code);
-        clear(code);
+        if (!isDirect(code)) [[unlikely]]
+            return takeLarge(code);
+        // Field by field, for the reason given at `set`.
+        std::optional<PendingUp>& slot = small_[code];
+        if (!slot)
+            return std::nullopt;
+        const PendingUp entry{slot->kind, slot->code, slot->flags, slot->toAddressBar};
+        slot.reset();
         return entry;
     }
     void clear(int64_t code) {
         if (isDirect(code))
             small_[code].reset();
         else if (!large_.empty())
-            large_.erase(code);
+            clearLarge(code);
     }
     size_t size() const;
 
+    // Whether the code's entry lives in the fixed array, where it is found without a call.
+    static bool isDirect(int64_t code) { return code >= 0 && code < direct; }
+
   private:
     static constexpr int64_t direct = 128;
-    static bool isDirect(int64_t code) { return code >= 0 && code < direct; }
     std::optional<PendingUp> findLarge(int64_t code) const;
     // The map's work stays out of line, so the tap's common case inlines to a few stores.
-    void setLarge(int64_t code, const PendingUp& entry);
+    void setLarge(int64_t code, PendingUp::Kind kind, int64_t replacement, uint64_t flags, bool toAddressBar);
+    void clearLarge(int64_t code);
+    std::optional<PendingUp> takeLarge(int64_t code);
 
     std::array<std::optional<PendingUp>, direct> small_{};
     std::map<int64_t, PendingUp> large_;

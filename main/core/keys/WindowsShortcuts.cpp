@@ -26,10 +26,10 @@ KeyDecision WindowsShortcuts::decide(const KeyPress& key, KeyContext& context, I
         return KeyDecision::next();
     env.used(Fix::windowsShortcuts, key.at);
     if (printScreen)
-        return KeyDecision::swallow(takeScreenshot);
+        return context.swallow(takeScreenshot);
     if (altF4)
         return KeyDecision::rewrite(context.isFinder() ? K::w : K::q, Flag::command);
-    return KeyDecision::swallow(openForceQuit);
+    return context.swallow(openForceQuit);
 }
 
 void WindowsShortcuts::markKeys(KeyInterest& keys, InputEnvironment&) {
