@@ -46,6 +46,27 @@ TEST(UsageText, PhrasesAndTimes) {
         EXPECT_FALSE(Usage::action(UsageItem{fix}).ends_with(" ")) << fix.rawValue();
 }
 
+TEST_F(UsageTest, AQuickCountIsMadeOnlyInPlaceAndCountsAsAddDoes) {
+    SelfTestState selfTest;
+    const mac::Date day{1'800'000'000};
+    Usage usage(scratch, day, &selfTest);
+    const UsageItem item{Fix::ctrlAsCommand};
+    // Not counted today yet: nothing changes, and `add` must count it.
+    EXPECT_FALSE(usage.addQuickly(item, day));
+    EXPECT_EQ(usage.total(item), 0);
+    usage.add(item, 0, day);
+    EXPECT_TRUE(usage.addQuickly(item, day + 60));
+    EXPECT_EQ(usage.total(item), 2);
+    EXPECT_EQ(usage.thisWeek(item), 2);
+    // The next day has no place yet.
+    EXPECT_FALSE(usage.addQuickly(item, day + 86400.0));
+    EXPECT_EQ(usage.total(item), 2);
+    // While the self-test runs nothing is counted and nothing is left for `add`.
+    selfTest.running = true;
+    EXPECT_TRUE(usage.addQuickly(item, day + 120));
+    EXPECT_EQ(usage.total(item), 2);
+}
+
 TEST_F(UsageTest, FirstCountWritesNothingUntilTheTimerAndTheTimerSavesOnlyChanges) {
     Usage usage(scratch, now());
     EXPECT_TRUE(scratch.contains(Usage::sinceKey));

@@ -54,6 +54,11 @@ class FakeEnvironment : public InputEnvironment {
     int64_t pasteboardChangeCount() override { return changeCount; }
     void queue(std::function<void()> work) override { queued.push_back(std::move(work)); }
     void countUse(Fix fix, mac::Date, double) override { uses.push_back(fix); }
+
+    // The application is held, as the live environment holds it until the focus may have moved,
+    // and uses are counted in `usage` instead of noted in `uses`.
+    void holdApplication() { holdKeyApplication(&app); }
+    void countIn(Usage& usage) { countUsesIn(usage); }
 };
 
 // A dispatcher on a fake environment. The work it queues is named in `performed` when run:

@@ -1,8 +1,10 @@
 // The key road as data: key events in, the context they meet, the events that come out.
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "main/core/fixes/Usage.h"
 #include "main/core/keys/EventDispatcher.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/core/shortcuts/Shortcuts.h"
@@ -543,6 +545,63 @@ TEST_F(KeyRoadTest, EventVectors) {
         }
         road.runQueued();
         EXPECT_EQ(road.performed, row.work);
+    }
+}
+
+// With the application held and the counts of the application at hand, the second press of a key
+// is decided from memory alone; it must come out, and be counted, as when everything is asked.
+TEST_F(KeyRoadTest, ControlAsCommandDecidesAlikeFromMemoryAndByAsking) {
+    struct Case {
+        const char* name;
+        const char* bundle;
+        bool on;
+        std::vector<Ev> out;
+        size_t counted;
+    };
+    const std::vector<Ev> in = {down(mac::KeyCode::z, C),     up(mac::KeyCode::z, C),
+                                down(mac::KeyCode::z, C | S), up(mac::KeyCode::z, C | S),
+                                down(mac::KeyCode::z, C),     up(mac::KeyCode::z, C)};
+    const std::vector<Case> cases = {
+        {"a plain application",
+         textEdit,
+         true,
+         {down(mac::KeyCode::z, M), up(mac::KeyCode::z, M), down(mac::KeyCode::z, M | S),
+          up(mac::KeyCode::z, M | S), down(mac::KeyCode::z, M), up(mac::KeyCode::z, M)},
+         3},
+        {"Finder",
+         finder,
+         true,
+         {down(mac::KeyCode::z, M), up(mac::KeyCode::z, M), down(mac::KeyCode::z, M | S),
+          up(mac::KeyCode::z, M | S), down(mac::KeyCode::z, M), up(mac::KeyCode::z, M)},
+         3},
+        {"an excluded terminal", terminal, true, in, 0},
+        {"the fix off", textEdit, false, in, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool fromMemory : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromMemory ? ", from memory" : ", asking"));
+            test::Road road;
+            test::FakeEnvironment& env = road.env;
+            env.setOn(F::ctrlAsCommand, c.on);
+            env.app = KeyApp{700, c.bundle};
+            Usage usage(*mac::Preferences::suite("com.corvalen.test.keyroad"), now());
+            if (fromMemory) {
+                env.holdApplication();
+                env.countIn(usage);
+            }
+            std::vector<Ev> out;
+            for (const Ev& e : in) {
+                auto event =
+                    mac::Event::keyboard(nullptr, static_cast<uint16_t>(e.code), e.type == T::keyDown);
+                event.setFlags(e.flags);
+                if (road.dispatcher.handle(e.type, event, now()))
+                    out.push_back({e.type, event.keyCode(), event.flags()});
+            }
+            EXPECT_EQ(out, c.out);
+            const size_t counted =
+                fromMemory ? size_t(usage.total(UsageItem{Fix::ctrlAsCommand})) : env.uses.size();
+            EXPECT_EQ(counted, c.counted);
+        }
     }
 }
 

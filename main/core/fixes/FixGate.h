@@ -28,6 +28,14 @@ class FixGate {
     bool isOn(Fix fix, mac::Date now) const {
         return isSwitchedOn(fix) && !isPaused(now) && !frontExcluded();
     }
+    // `isOn` when memory alone tells, as it does unless the switch is read afresh or a pause is
+    // held; nothing then.
+    std::optional<bool> isOnHeld(Fix fix) const {
+        const size_t i = fix.index();
+        if (external_[i] || pausedUntil_)
+            return std::nullopt;
+        return switchedOn_[i] && !frontExcluded();
+    }
     // Whether a pause is in force at `now`.
     bool isPaused(mac::Date now) const { return pausedUntil_ && pausedAt(now); }
     bool isExternal(Fix fix) const { return external_[fix.index()]; }

@@ -55,27 +55,34 @@ class Usage {
     // Counts one use. With a burst above zero, a use less than `burst` seconds after the last
     // counted one of the same item is ignored. The first count starts the save timer.
     void add(UsageItem item, double burst, mac::Date now) {
-        if (selfTest_ && (selfTest_->running || selfTest_->exploring))
-            return;
-        const size_t i = item.fix.index();
         if (burst > 0) {
-            std::optional<mac::Date>& last = lastCounted_[i];
+            if (notCounting())
+                return;
+            std::optional<mac::Date>& last = lastCounted_[item.fix.index()];
             if (last && now - *last < burst)
                 return;
             last = now;
         }
-        // A fix already counted today, as most uses are: the two counts go up in place. Today's
-        // slot is set only together with the total's and the save timer, so it alone is asked.
-        int64_t* today = todaySlots_[i];
-        if (today && now.sinceEpoch >= dayStart_.sinceEpoch && now.sinceEpoch < dayEnd_.sinceEpoch) {
-            ++*totalSlots_[i];
-            ++*today;
-            dirty_ = true;
-            return;
-        }
-        count(item, now);
+        if (!addQuickly(item, now))
+            count(item, now);
     }
     void add(Fix fix, double burst = 0);
+    // Counts one use without a burst when that takes a few stores and no call (the item already
+    // counted today) or nothing is counted now; false, with nothing changed, when `add` must.
+    bool addQuickly(UsageItem item, mac::Date now) {
+        if (notCounting())
+            return true;
+        // A fix already counted today, as most uses are: the two counts go up in place. Today's
+        // slot is set only together with the total's and the save timer, so it alone is asked.
+        const size_t i = item.fix.index();
+        int64_t* today = todaySlots_[i];
+        if (!today || !(now.sinceEpoch >= dayStart_.sinceEpoch && now.sinceEpoch < dayEnd_.sinceEpoch))
+            return false;
+        ++*totalSlots_[i];
+        ++*today;
+        dirty_ = true;
+        return true;
+    }
     // Writes the counts when they changed, keeping only today and the six days before.
     void save(mac::Date now);
     void save();
@@ -104,6 +111,8 @@ class Usage {
   private:
     using Counts = std::map<std::string, int64_t, std::less<>>;
 
+    // While the self-test runs or the UI explorer walks the windows.
+    bool notCounting() const { return selfTest_ && (selfTest_->running || selfTest_->exploring); }
     // Adds one to the item's total and to today's count.
     void count(UsageItem item, mac::Date now);
     // The calendar day of `now` as stored, worked out once a day.

@@ -42,13 +42,27 @@ KeyDecision CtrlAsCommand::decide(const KeyPress& key, KeyContext& context, Inpu
         key.code >= int64_t(ctrlRemaps.size()))
         return KeyDecision::next();
     const CtrlRemap& made = ctrlRemaps[size_t(key.code)];
-    if (!made.flags || !env.isOn(Fix::ctrlAsCommand))
+    if (!made.flags)
+        return KeyDecision::next();
+    // Most keys are decided from memory alone, without a call: the fix on, an application whose
+    // answers are kept and that is neither excluded nor Finder, and the use counted in place.
+    const int64_t code = made.code;
+    const uint64_t flags = made.flags | (key.flags & made.keptShift);
+    using Q = KeyApp::Question;
+    if (env.isOnHeld(Fix::ctrlAsCommand) == true && context.known(Q::ctrlExcluded) == false &&
+        context.known(Q::isFinder) == false && !BreakTable::isBroken(FeatureBreak::ctrlAsCommand) &&
+        env.usedQuickly(Fix::ctrlAsCommand, key.at))
+        return KeyDecision::rewrite(code, flags);
+    return decideAsking(key, code, flags, context, env);
+}
+
+KeyDecision CtrlAsCommand::decideAsking(const KeyPress& key, int64_t code, uint64_t flags,
+                                        KeyContext& context, InputEnvironment& env) {
+    if (!env.isOn(Fix::ctrlAsCommand))
         return KeyDecision::next();
     if (context.answer(KeyApp::Question::ctrlExcluded,
                        [](std::string_view bundle) { return isListed(ctrlExcluded, bundle); }))
         return KeyDecision::next();
-    const int64_t code = made.code;
-    const uint64_t flags = made.flags | (key.flags & made.keptShift);
     // Finder's answer is kept with the application: anywhere else the key made is the decision.
     if (context.isFinder())
         return inFinder(key, KeyPress{code, flags, key.autorepeat}, context, env);

@@ -30,6 +30,10 @@ class CtrlAsCommand : public KeyStep {
     void markKeys(KeyInterest& keys, InputEnvironment& env) override;
 
   private:
+    // The whole decision, asking what memory does not tell: `code` and `flags` are the key
+    // Control makes.
+    KeyDecision decideAsking(const KeyPress& key, int64_t code, uint64_t flags, KeyContext& context,
+                             InputEnvironment& env);
     // The rest of the decision while Finder has the keys: `made` is the key Control makes.
     KeyDecision inFinder(const KeyPress& key, const KeyPress& made, KeyContext& context,
                          InputEnvironment& env);

@@ -46,7 +46,7 @@ bool pressAppleMenuForceQuit(const mac::RunningApplication& front, std::string& 
         if (title.starts_with("Force Quit") || commandChar == "\x1B") {
             const auto result = item.performAction("AXPress");
             trace = "menu item in " + bundleOf(front) + ", result " +
-                             std::to_string(static_cast<int32_t>(result));
+                    std::to_string(static_cast<int32_t>(result));
             return true;
         }
     }

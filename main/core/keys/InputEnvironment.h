@@ -39,6 +39,7 @@ class InputEnvironment {
     // The fixes' gate, read without a call: every event asks it.
     bool isOn(Fix fix) const { return gate_->isOn(fix); }
     bool isSwitchedOn(Fix fix) const { return gate_->isSwitchedOn(fix); }
+    std::optional<bool> isOnHeld(Fix fix) const { return gate_->isOnHeld(fix); }
     // The application whose window or panel has the keyboard focus, else the frontmost one. The
     // answer stays valid until the next call.
     virtual const std::optional<KeyApp>& keyApplication() = 0;
@@ -75,6 +76,9 @@ class InputEnvironment {
         else
             countUse(fix, now, burst);
     }
+    // Counts the use as `used` does when that takes a few stores and no call; false, with nothing
+    // counted, when `used` must be asked.
+    bool usedQuickly(Fix fix, mac::Date now) { return usage_ && usage_->addQuickly(UsageItem{fix}, now); }
 
   protected:
     // A screen's frame in window-server coordinates and the bottom edge of its menu bar.

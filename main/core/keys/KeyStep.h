@@ -95,6 +95,18 @@ class KeyContext {
             kept = compute(std::string_view(a->bundle)) ? 1 : 0;
         return kept == 1;
     }
+    // The answer to `question` when it is kept with an application the environment holds, read
+    // without a call; nothing when `answer` must work it out.
+    std::optional<bool> known(KeyApp::Question question) {
+        if (!app_)
+            app_ = env_.heldKeyApplication();
+        if (!app_ || !*app_)
+            return std::nullopt;
+        const int8_t kept = (*app_)->answers[size_t(question)];
+        if (kept < 0)
+            return std::nullopt;
+        return kept == 1;
+    }
 
     static constexpr std::string_view finderBundle = "com.apple.finder";
 
