@@ -286,18 +286,22 @@ bool EventDispatcher::askSteps(mac::Event& event, mac::Date now, KeyInterest::St
     key = {event.keyCode(), event.flags(), repeat, now};
     context_.forgetApplication();
     // Most marked keys are taken or left by the first step asked, which ends the road at once.
-    const int first = std::countr_zero(asked);
-    const KeyDecision decision = keyRoad_[first]->decide(key, context_, env_);
+    // What the road needs after it is read back from the key in hand, so that little is kept
+    // across the step's call.
+    const KeyDecision decision = keyRoad_[std::countr_zero(asked)]->decide(key, context_, env_);
     if (decision.taken())
-        return finish(key.code, key.flags, event, decision, repeat, pending);
-    return askLaterSteps(event, decision, first, asked & (asked - 1), pending);
+        return finish(key.code, key.flags, event, decision, key.autorepeat, pending);
+    return askLaterSteps(event, decision, pending);
 }
 
-bool EventDispatcher::askLaterSteps(mac::Event& event, KeyDecision decision, int step,
-                                    KeyInterest::Steps asked, PendingKeyUps& pending) {
+bool EventDispatcher::askLaterSteps(mac::Event& event, KeyDecision decision, PendingKeyUps& pending) {
     KeyPress& key = keyInHand_;
     const int64_t arrivedCode = key.code;
     const uint64_t arrivedFlags = key.flags;
+    // The steps that marked the key as it arrived, after the first, which has decided.
+    KeyInterest::Steps asked = keyInterest_.steps(key.code, key.flags);
+    int step = std::countr_zero(asked);
+    asked &= asked - 1;
     // Whether a rewrite let the road go on; it stands unless a later step decides.
     bool goneOn = false;
     while (true) {
@@ -335,6 +339,29 @@ void EventDispatcher::relearnKeyInterest() {
 
 inline bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
                                     KeyDecision decision, bool repeat, PendingKeyUps& pending) {
+    // A fresh press of a keyboard's key that is rewritten or passes, as most are: what
+    // `finishAny` does for it, made here without a call.
+    if (!repeat && PendingKeyUps::isDirect(arrivedCode)) [[likely]] {
+        switch (decision.kind) {
+            case KeyDecision::Kind::rewrite:
+                pending.set(arrivedCode, PendingUp::replace(decision.code, decision.flags));
+                madeEntryIn_ = &pending;
+                madeEntryFor_ = arrivedCode;
+                remap(event, decision.code, decision.flags);
+                return true;
+            case KeyDecision::Kind::next:
+            case KeyDecision::Kind::rewriteAndGoOn:
+                pending.clear(arrivedCode);
+                return true;
+            case KeyDecision::Kind::swallow:
+                break;
+        }
+    }
+    return finishAny(arrivedCode, arrivedFlags, event, decision, repeat, pending);
+}
+
+bool EventDispatcher::finishAny(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
+                                KeyDecision decision, bool repeat, PendingKeyUps& pending) {
     if (repeat) [[unlikely]] {
         if (std::optional<bool> kept =
                 keepPressOutcome(arrivedCode, arrivedFlags, event, decision, pending)) {

@@ -114,9 +114,9 @@ class EventDispatcher {
     // Asks `asked`, the steps that marked a key-down, in turn.
     bool askSteps(mac::Event& event, mac::Date now, KeyInterest::Steps asked, bool repeat,
                   PendingKeyUps& pending);
-    // The road after `step` left the key in hand with `decision`: the steps still `asked` in turn.
-    bool askLaterSteps(mac::Event& event, KeyDecision decision, int step, KeyInterest::Steps asked,
-                       PendingKeyUps& pending);
+    // The road after the first step asked left the key in hand with `decision`: the later steps
+    // that marked it, in turn.
+    bool askLaterSteps(mac::Event& event, KeyDecision decision, PendingKeyUps& pending);
     // The steps' marked keys are made again when a step said they changed, the shortcuts changed
     // or the self-test started or ended.
     bool keyInterestIsStale() const;
@@ -129,6 +129,9 @@ class EventDispatcher {
     // Ends the key road for a key-down with a step's decision; made inline in the road's loop.
     [[gnu::always_inline]] bool finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
                                        KeyDecision decision, bool repeat, PendingKeyUps& pending);
+    // The same for any key-down and decision.
+    [[gnu::noinline]] bool finishAny(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
+                                     KeyDecision decision, bool repeat, PendingKeyUps& pending);
     // A repeat keeps its press's outcome when the road now decides otherwise; nothing when the
     // decision stands.
     std::optional<bool> keepPressOutcome(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
