@@ -339,24 +339,11 @@ void EventDispatcher::relearnKeyInterest() {
 
 inline bool EventDispatcher::finish(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
                                     KeyDecision decision, bool repeat, PendingKeyUps& pending) {
-    // A fresh press of a keyboard's key that is rewritten or passes, as most are: what
-    // `finishAny` does for it, made here without a call.
-    if (!repeat && PendingKeyUps::isDirect(arrivedCode)) [[likely]] {
-        switch (decision.kind) {
-            case KeyDecision::Kind::rewrite:
-                pending.set(arrivedCode, PendingUp::replace(decision.code, decision.flags));
-                madeEntryIn_ = &pending;
-                madeEntryFor_ = arrivedCode;
-                remap(event, decision.code, decision.flags);
-                return true;
-            case KeyDecision::Kind::next:
-            case KeyDecision::Kind::rewriteAndGoOn:
-                pending.clear(arrivedCode);
-                return true;
-            case KeyDecision::Kind::swallow:
-                break;
-        }
-    }
+    // A fresh press of a keyboard's key that is rewritten or passes, as most are, is settled here
+    // without a call: nothing in it queues work or reaches the table beyond the keyboard's codes.
+    if (!repeat && decision.kind != KeyDecision::Kind::swallow && PendingKeyUps::isDirect(arrivedCode))
+        [[likely]]
+        return settle(arrivedCode, event, decision, false, pending);
     return finishAny(arrivedCode, arrivedFlags, event, decision, repeat, pending);
 }
 
@@ -370,6 +357,11 @@ bool EventDispatcher::finishAny(int64_t arrivedCode, uint64_t arrivedFlags, mac:
             return *kept;
         }
     }
+    return settle(arrivedCode, event, decision, repeat, pending);
+}
+
+inline bool EventDispatcher::settle(int64_t arrivedCode, mac::Event& event, KeyDecision decision, bool repeat,
+                                    PendingKeyUps& pending) {
     switch (decision.kind) {
         case KeyDecision::Kind::swallow:
             pending.set(arrivedCode, PendingUp::swallow());

@@ -132,6 +132,9 @@ class EventDispatcher {
     // The same for any key-down and decision.
     [[gnu::noinline]] bool finishAny(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
                                      KeyDecision decision, bool repeat, PendingKeyUps& pending);
+    // What a decision that stands makes of the key-down and of its key-up to come.
+    [[gnu::always_inline]] bool settle(int64_t arrivedCode, mac::Event& event, KeyDecision decision,
+                                       bool repeat, PendingKeyUps& pending);
     // A repeat keeps its press's outcome when the road now decides otherwise; nothing when the
     // decision stands.
     std::optional<bool> keepPressOutcome(int64_t arrivedCode, uint64_t arrivedFlags, mac::Event& event,
