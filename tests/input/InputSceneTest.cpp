@@ -231,34 +231,45 @@ TEST_F(InputSceneTest, ClipboardHistoryRecordsThreeCopiesAndPastesTheSecond) {
     EXPECT_EQ(delegate->core.clipboardHistory.items().front(), "beta");
 }
 
-// A key held with Control, Option or Command is never the panel's: Control-Option-Up with the
-// history open closes it and snaps the window, and no clip is pasted.
-TEST_F(InputSceneTest, ASnappingKeyClosesClipboardHistoryAndSnaps) {
+// The panel takes its keys whatever modifiers are held: the person opens it with Control-Option-V
+// and, still holding both, chooses with Down and Return (or Up and Enter); the chosen clip is
+// pasted and TextEdit gets no key of the choice, and its window stays where it was.
+TEST_F(InputSceneTest, ClipboardHistoryTakesItsKeysWithTheShortcutsModifiersStillHeld) {
+    struct Row {
+        const char* name;
+        uint16_t move;
+        uint16_t choose;
+        const char* pasted;
+    } rows[] = {
+        {"Down and Return", mac::KeyCode::down, mac::KeyCode::returnKey, "alpha"},
+        {"Up and Enter", mac::KeyCode::up, mac::KeyCode::enter, "beta"},
+    };
     setOn(Fix::clipboardHistory, true);
     setOn(Fix::snapping, true);
-    auto text = openDocument("");
-    auto board = mac::Pasteboard::general();
-    for (const char* copy : {"alpha", "beta"}) {
-        board.clearContents();
-        board.setString(copy);
-        scene->wait(0.6);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto text = openDocument("", std::string(row.name) + ".txt");
+        auto board = mac::Pasteboard::general();
+        for (const char* copy : {"alpha", "beta"}) {
+            board.clearContents();
+            board.setString(copy);
+            scene->wait(0.6);
+        }
+        auto window = mac::AXElement::application(textEditPid).get<mac::AXElement>("AXFocusedWindow");
+        ASSERT_TRUE(window);
+        const auto frame = axFrame(*window);
+        scene->holdModifiers(C | O);
+        scene->press(mac::KeyCode::v);
+        ASSERT_TRUE(delegate->core.clipboardHistory.isOpen());
+        scene->press(row.move);
+        EXPECT_TRUE(delegate->core.clipboardHistory.isOpen());
+        scene->press(row.choose);
+        scene->releaseModifiers(C | O);
+        scene->wait(0.3);
+        EXPECT_FALSE(delegate->core.clipboardHistory.isOpen());
+        EXPECT_EQ(value(text), row.pasted);
+        EXPECT_EQ(axFrame(*window), frame);
     }
-    auto window = mac::AXElement::application(textEditPid).get<mac::AXElement>("AXFocusedWindow");
-    ASSERT_TRUE(window);
-    scene->press(mac::KeyCode::v, C | O);
-    ASSERT_TRUE(delegate->core.clipboardHistory.isOpen());
-    scene->press(mac::KeyCode::up, C | O);
-    scene->wait(0.2);
-    EXPECT_FALSE(delegate->core.clipboardHistory.isOpen());
-    EXPECT_EQ(axFrame(*window), DragSnap::area(mac::Screens::all().at(0)));
-    EXPECT_EQ(value(text), "");
-    EXPECT_EQ(delegate->core.clipboardHistory.items(), (std::deque<std::string>{"beta", "alpha"}));
-    // Plain arrows and Return are still the panel's.
-    scene->press(mac::KeyCode::v, C | O);
-    scene->press(mac::KeyCode::down);
-    scene->press(mac::KeyCode::returnKey);
-    scene->wait(0.2);
-    EXPECT_EQ(value(text), "alpha");
 }
 
 // Command-V after a clip was chosen goes only to the field that was in front: when the user
