@@ -108,14 +108,24 @@ PressDecision DragSnap::pressed(const ButtonPress& press, InputEnvironment& env)
     });
 }
 
+// A drag or release after the fix stopped acting (paused, switched off, the window's application
+// excluded) ends what the press started: the outline goes and nothing snaps.
 void DragSnap::dragged(mac::Point at, InputEnvironment& env) {
-    if (active_ && env.isOn(Fix::dragSnap))
+    if (!active_)
+        return;
+    if (stillActs(env))
         dragged(at);
+    else
+        reset();
 }
 
 void DragSnap::released(mac::Point at, InputEnvironment& env) {
-    if (active_ && env.isOn(Fix::dragSnap))
+    if (!active_)
+        return;
+    if (stillActs(env))
         mouseUp(at);
+    else
+        reset();
 }
 
 void DragSnap::mouseDown(mac::Point p) {

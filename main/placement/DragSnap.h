@@ -77,6 +77,8 @@ class DragSnap : public PointerWatcher {
   private:
     void reset();
     void showOutline(const mac::Rect& target);
+    // Whether the fix still acts on the drag under way.
+    bool stillActs(InputEnvironment& env) const { return env.isOn(Fix::dragSnap); }
 
     mac::RunLoop& loop_;
     WindowMemory& memory_;
