@@ -11,6 +11,7 @@
 #include "main/core/look/RoundedMask.h"
 #include "main/switcher/SwitcherPanel.h"
 #include "main/windows/WindowList.h"
+#include "platform/Cursor.h"
 #include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/ui/Font.h"
@@ -206,7 +207,9 @@ DockPreviews::~DockPreviews() {
 }
 
 void DockPreviews::moved(mac::Point at, mac::Date now, InputEnvironment& env) {
-    if (env.isOn(Fix::dockPreviews) || showing_)
+    // Whatever the fix's state, a pointer that leaves the icon or the Dock ends what was started
+    // for it; only an idle state waits for the fix.
+    if (env.isOn(Fix::dockPreviews) || showing_ || hoverApp_ || showTimer_)
         mouseMoved(at, now);
 }
 
@@ -385,8 +388,19 @@ void DockPreviews::overDock(mac::Point at, mac::Date now) {
     showTimer_ = loop_.scheduleTimer(showing_ ? switchDelay : showDelay, false,
                                      [this, alive, app = hit->app, icon = hit->icon](mac::Timer&) {
                                          if (alive.lock())
-                                             show(app, icon);
+                                             showTimerFired(app, icon);
                                      });
+}
+
+void DockPreviews::showTimerFired(const mac::RunningApplication& app, const mac::Rect& icon) {
+    showTimer_.reset();
+    // The panel comes only while the fix applies and the pointer still rests on the icon;
+    // otherwise the hover is over.
+    if (!env_.isOn(Fix::dockPreviews) || !grown(icon, dockSlack).contains(mac::Cursor::location())) {
+        leftDockItem();
+        return;
+    }
+    show(app, icon);
 }
 
 void DockPreviews::leftDockItem() {

@@ -135,6 +135,8 @@ class DockPreviews : public PointerWatcher {
     };
     std::optional<Hit> dockItem(mac::Point at) const;
     void leftDockItem();
+    // The show timer's end: the panel for `app`, or back to idle when its moment has passed.
+    void showTimerFired(const mac::RunningApplication& app, const mac::Rect& icon);
     void recheck(int32_t pid);
 
     InputEnvironment& env_;
