@@ -63,6 +63,8 @@ AppDelegate::AppDelegate()
     core.dispatcher.setInputGate(&selfTest.inputLock());
     core.dispatcher.addPanel(switcher);
     placement.plugInto(core);
+    // Asked before placement's watchers, which may take a press away from every application.
+    core.dispatcher.addPointerWatcherFirst(addressBar);
     core.dispatcher.addPointerWatcher(dockNewWindow);
     core.dispatcher.addPointerWatcher(dockPreviews);
     core.dispatcher.addPointerWatcher(keepOnTop);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/Coordinates.h"
 #include "main/finder/AddressBarPath.h"
 #include "main/finder/FinderWindowFolder.h"
 #include "platform/Accessibility.h"
@@ -242,6 +243,20 @@ void FinderAddressBar::close(bool) {
     isShowing_ = false;
     hideList();
     panel_->orderOut();
+}
+
+PressDecision FinderAddressBar::pressed(const ButtonPress& press, InputEnvironment&) {
+    if (!isShowing_)
+        return PressDecision::pass();
+    std::weak_ptr<bool> alive = alive_;
+    return PressDecision::pass([this, alive, at = Coordinates::flip(press.at)] {
+        if (!alive.lock() || !isShowing_)
+            return;
+        const bool onBar = panel_ && panel_->frame().contains(at);
+        const bool onList = listShowing() && listPanel_->frame().contains(at);
+        if (!onBar && !onList)
+            close();
+    });
 }
 
 void FinderAddressBar::resignedKey() {
