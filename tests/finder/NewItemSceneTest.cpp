@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "main/uitests/ExplorerLog.h"
 #include "main/uitests/LookRules.h"
 #include "platform/Bookmark.h"
@@ -11,6 +13,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/FinderSync.h"
 #include "platform/Preferences.h"
+#include "platform/sim/Desktop.h"
 #include "platform/sim/SimApp.h"
 #include "platform/sim/SimSound.h"
 #include "platform/sim/SimWorkspace.h"
@@ -314,6 +317,47 @@ TEST_F(NewItemScene, BadRequestsAreIgnoredAndNothingIsOverwritten) {
     EXPECT_EQ(text, "mine");
     EXPECT_TRUE(fs::is_symlink(work / "New Text Document (2).txt"));
     EXPECT_FALSE(fs::exists(work / "nowhere"));
+}
+
+// New documents are made in the home folder and on the volumes the Mac has mounted; a folder
+// outside both is refused with the alert, and so is a volume once it has been unmounted.
+TEST_F(NewItemScene, AMountedVolumeTakesNewDocumentsAndAFolderOutsideIsRefused) {
+    const fs::path volume = home.root().parent_path() / (home.root().filename().string() + "-volume");
+    const fs::path outside = home.root().parent_path() / (home.root().filename().string() + "-outside");
+    fs::create_directories(volume / "Projects");
+    fs::create_directories(outside);
+    ASSERT_TRUE(scene.desktop().workspace().mount("Backup", volume));
+    struct Row {
+        const char* what;
+        fs::path folder;
+        std::function<void()> before;
+        bool makes;
+    } rows[] = {
+        {"the volume's root", volume, [] {}, true},
+        {"a folder on the volume", volume / "Projects", [] {}, true},
+        {"a folder outside both", outside, [] {}, false},
+        {"the volume unmounted", volume / "Projects", [&] { scene.desktop().workspace().unmount(volume); },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.before();
+        alerts.clear();
+        const size_t before = entries(row.folder);
+        newItem->handleFromFinder("text|" + row.folder.string());
+        EXPECT_EQ(entries(row.folder), before + (row.makes ? 1 : 0));
+        if (row.makes) {
+            EXPECT_TRUE(alerts.empty());
+            EXPECT_TRUE(fs::exists(row.folder / "New Text Document.txt"));
+        } else {
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0], "Couldn't make a new file in \u201c" + row.folder.filename().string() +
+                                     "\u201d / New documents are made only in your home folder and on "
+                                     "mounted volumes, never inside an app.");
+        }
+    }
+    fs::remove_all(volume);
+    fs::remove_all(outside);
 }
 
 TEST_F(NewItemScene, AFailureShowsTheAlertAndCountsNoUse) {
