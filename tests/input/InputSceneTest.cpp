@@ -361,6 +361,41 @@ TEST_F(InputSceneTest, ClosingTheLastWindowQuitsTheApplicationAndNothingElseDoes
     }
 }
 
+// Close means close whatever the click's length: a person's instant click (press and release
+// reach the stream together) and a 150 ms one both quit TextEdit once its last window has gone.
+TEST_F(InputSceneTest, ClosingTheLastWindowQuitsWhateverTheClicksLength) {
+    struct Row {
+        const char* name;
+        double hold;  // seconds between the press and the release; below zero: both at once
+    } rows[] = {{"an instant click", -1}, {"a quick click", 0.02}, {"a 150 ms click", 0.15}};
+    setOn(Fix::closeQuits, true);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openDocument("only window", "only.txt");
+        auto focused = mac::AXElement::application(textEditPid).get<mac::AXElement>("AXFocusedWindow");
+        ASSERT_TRUE(focused && focused->windowNumber());
+        const mac::sim::SimWindow* window = scene->windows().window(*focused->windowNumber());
+        ASSERT_NE(window, nullptr);
+        const mac::Point at{window->frame.minX() + 14, window->frame.minY() + 14};
+        scene->moveMouse(at);
+        auto button = [&](mac::EventType type) {
+            mac::Event e = mac::Event::mouse(nullptr, type, at, mac::MouseButton::left);
+            e.setIntegerValue(mac::EventField::mouseClickState, 1);
+            scene->hid().inject(std::move(e));
+        };
+        button(mac::EventType::leftMouseDown);
+        if (row.hold >= 0)
+            mac::mainLoop().runFor(row.hold);
+        button(mac::EventType::leftMouseUp);
+        scene->settle();
+        scene->wait(1.2);
+        EXPECT_FALSE(textEditRuns());
+        for (const auto& app : mac::RunningApplication::withBundleIdentifier(mac::sim::TextEdit::bundleID))
+            app.forceTerminate();
+        scene->settle();
+    }
+}
+
 // Plain paste as a timed table: the plain text goes in, the user's own copy comes back 0.6 s
 // later unless the user copied something new meanwhile, and with no text there is only a beep.
 TEST_F(InputSceneTest, PlainPasteRestoresTheUsersCopyUnlessANewerCopyCame) {
