@@ -39,13 +39,16 @@ mac::Picture appIcon(const mac::RunningApplication& app) {
 }
 
 // The windows an offer shows: at most `SnapAssist::maxWindows` of the user's other windows, in
-// window-list order, the snapped one left out.
-std::vector<SwitchableWindow> snapAssistOfferable(const mac::AXElement* snapped) {
+// window-list order, the snapped one and those of excluded applications left out.
+std::vector<SwitchableWindow> snapAssistOfferable(const mac::AXElement* snapped,
+                                                  const InputEnvironment& env) {
     std::vector<SwitchableWindow> offered;
     for (SwitchableWindow& w : WindowList::current({})) {
         // A window on another Space is known only by its application's element: a frame written
         // there would go nowhere, so it is left out like a minimised one.
         if (w.minimised || w.appOnly || w.ownWindow || w.otherSpace || (snapped && w.element == *snapped))
+            continue;
+        if (!env.isOnForApp(Fix::snapAssist, w.app.bundleIdentifier()))
             continue;
         offered.push_back(std::move(w));
         if (offered.size() == SnapAssist::maxWindows)
@@ -104,7 +107,7 @@ void SnapAssist::offerNow(DragSnap::Zone zone, const mac::AXElement& snapped, co
     const auto front = KeepOnTop::frontWindow();
     if (!front || !(front->element == snapped))
         return;
-    std::vector<SwitchableWindow> offered = snapAssistOfferable(&snapped);
+    std::vector<SwitchableWindow> offered = snapAssistOfferable(&snapped, env_);
     if (offered.empty())
         return;
     targetZone_ = zone == DragSnap::Zone::left ? DragSnap::Zone::right : DragSnap::Zone::left;
@@ -119,7 +122,7 @@ void SnapAssist::showForChecks(const mac::Rect& area) {
     cancel();
     targetZone_ = DragSnap::Zone::right;
     area_ = area;
-    candidates_ = snapAssistOfferable(nullptr);
+    candidates_ = snapAssistOfferable(nullptr, env_);
     target_ = DragSnap::rect(DragSnap::Zone::right, area);
     show(candidates_, *target_);
 }
@@ -298,7 +301,8 @@ void SnapAssist::choose(size_t index) {
     // is not brought back.
     const std::vector<SwitchableWindow> now = WindowList::current({});
     if (std::none_of(now.begin(), now.end(), [&](const SwitchableWindow& w) {
-            return w.sameEntry(chosen) && !w.minimised && !w.otherSpace;
+            return w.sameEntry(chosen) && !w.minimised && !w.otherSpace &&
+                   env_.isOnForApp(Fix::snapAssist, w.app.bundleIdentifier());
         })) {
         mac::beep();
         return;

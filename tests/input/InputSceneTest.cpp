@@ -328,6 +328,10 @@ TEST_F(InputSceneTest, ClosingTheLastWindowQuitsTheApplicationAndNothingElseDoes
         mac::Point offset;  // from the front window's top left
         mac::MouseButton button;
         bool quits;
+        // The application excluded, and another application brought in front of TextEdit: the
+        // application whose window is closed decides, not the one in front.
+        const char* excluded = nullptr;
+        bool notesInFront = false;
     };
     const mac::Point closeButton{14, 14}, titleBar{200, 14};
     const std::vector<Row> rows = {
@@ -336,12 +340,27 @@ TEST_F(InputSceneTest, ClosingTheLastWindowQuitsTheApplicationAndNothingElseDoes
         {"the fix is off", false, 1, closeButton, mac::MouseButton::left, false},
         {"the title bar", true, 1, titleBar, mac::MouseButton::left, false},
         {"a right click", true, 1, closeButton, mac::MouseButton::right, false},
+        {"TextEdit excluded, Notes in front", true, 1, closeButton, mac::MouseButton::left, false,
+         mac::sim::TextEdit::bundleID, true},
+        {"Notes excluded and in front", true, 1, closeButton, mac::MouseButton::left, true,
+         "com.example.notes", true},
     };
+    mac::sim::GenericApp* notes = nullptr;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         setOn(Fix::closeQuits, row.on);
         for (int i = 0; i < row.windows; ++i)
             openDocument("window " + std::to_string(i), "note-" + std::to_string(i) + ".txt");
+        if (row.excluded)
+            delegate->core.excludedApps.add(row.excluded);
+        if (row.notesInFront) {
+            if (!notes) {
+                notes = &scene->launch("com.example.notes", "Notes");
+                scene->openWindow(*notes, "Shopping", {900, 500, 400, 300});
+            }
+            scene->desktop().activate(notes->pid());
+            scene->settle();
+        }
         const int64_t usedBefore = delegate->core.usage.total(UsageItem{Fix::closeQuits});
         auto focused = mac::AXElement::application(textEditPid).get<mac::AXElement>("AXFocusedWindow");
         ASSERT_TRUE(focused && focused->windowNumber());
@@ -355,6 +374,8 @@ TEST_F(InputSceneTest, ClosingTheLastWindowQuitsTheApplicationAndNothingElseDoes
         scene->wait(0.7);
         EXPECT_EQ(!textEditRuns(), row.quits);
         EXPECT_EQ(delegate->core.usage.total(UsageItem{Fix::closeQuits}) - usedBefore, row.quits ? 1 : 0);
+        if (row.excluded)
+            delegate->core.excludedApps.remove(row.excluded);
         for (const auto& app : mac::RunningApplication::withBundleIdentifier(mac::sim::TextEdit::bundleID))
             app.terminate();
         scene->settle();
