@@ -316,6 +316,9 @@ DesktopArrange::Environment AppDelegate::desktopEnvironment() {
 void AppDelegate::pauseChanged() {
     statusItem.setDimmed(Pause::isPaused());
     desktopArrange.refresh();
+    // An offer made before the pause is no longer Corvalen's to make.
+    if (Pause::isPaused())
+        placement.snapAssist.cancel();
 }
 
 void AppDelegate::installEditMenu() {
@@ -417,6 +420,11 @@ void AppDelegate::fixSwitched(Fix fix, bool on) {
         case Fix::keepOnTop:
             if (!on)
                 keepOnTop.unpinAll();
+            break;
+        case Fix::snapAssist:
+            // The offer pending or showing goes with the switch.
+            if (!on)
+                placement.snapAssist.cancel();
             break;
         case Fix::newItem:
             // Registering the Finder extension is slow; it runs off the main thread.

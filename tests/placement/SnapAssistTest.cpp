@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "main/core/fixes/Pause.h"
 #include "main/uitests/ExplorerLog.h"
 #include "main/uitests/LookRules.h"
 #include "main/uitests/WindowChecks.h"
@@ -277,6 +278,30 @@ TEST_F(SnapAssistScene, TheOfferIsReadAgainWhenItComesUp) {
         for (uint32_t w : {document, first, second})
             after.push_back(frame(w));
         EXPECT_EQ(after, before) << "the Return moved no window";
+    }
+}
+
+// A panel showing goes with its cause: switching the fix off or a pause takes it away.
+TEST_F(SnapAssistScene, SwitchingOffOrAPauseTakesThePanelAway) {
+    struct Row {
+        const char* what;
+        std::function<void()> stop, undo;
+    } rows[] = {
+        {"switched off", [&] { setOn(Fix::snapAssist, false); }, [&] { setOn(Fix::snapAssist, true); }},
+        {"paused", [] { Pause::pause(600); }, [] { Pause::resume(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        windows().setFrame(document, {200, 150, 600, 400});
+        front(*editor);
+        snapKey(mac::KeyCode::left);
+        scene->wait(0.3);
+        ASSERT_TRUE(assist().isShowing());
+        row.stop();
+        scene->settle();
+        EXPECT_FALSE(assist().isShowing());
+        EXPECT_FALSE(assist().panel()->isVisible());
+        row.undo();
     }
 }
 
