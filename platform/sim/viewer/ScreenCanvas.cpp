@@ -18,6 +18,11 @@ constexpr size_t kMaxAreas = 24;
 // How far beyond a window's frame its shadow may reach, in points.
 constexpr double kShadowMargin = 10;
 
+bool holds(const Rect& outer, const Rect& inner) {
+    return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() && outer.maxX() >= inner.maxX() &&
+           outer.maxY() >= inner.maxY();
+}
+
 Rect unite(const Rect& a, const Rect& b) {
     const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
     const double x1 = std::max(a.maxX(), b.maxX()), y1 = std::max(a.maxY(), b.maxY());
@@ -54,8 +59,14 @@ void ScreenCanvas::layOut(int pixelWidth, int pixelHeight) {
 void ScreenCanvas::damage(const Rect& area) {
     if (!everything_) {
         // A window's shadow reaches a little beyond its frame.
-        dirty_.push_back({area.minX() - kShadowMargin, area.minY() - kShadowMargin,
-                          area.width() + 2 * kShadowMargin, area.height() + 2 * kShadowMargin});
+        const Rect reach{area.minX() - kShadowMargin, area.minY() - kShadowMargin,
+                         area.width() + 2 * kShadowMargin, area.height() + 2 * kShadowMargin};
+        // A window that reports many changes before the next redraw reports the same area again
+        // and again: each pixel is drawn once.
+        if (std::any_of(dirty_.begin(), dirty_.end(), [&](const Rect& d) { return holds(d, reach); }))
+            return;
+        std::erase_if(dirty_, [&](const Rect& d) { return holds(reach, d); });
+        dirty_.push_back(reach);
         if (dirty_.size() > kMaxAreas) {
             Rect all = dirty_.front();
             for (const Rect& r : dirty_)
@@ -145,11 +156,17 @@ std::vector<cairo_rectangle_int_t> ScreenCanvas::redraw() {
     return rects;
 }
 
-bool ScreenCanvas::writeExpectedPicture(const std::string& path) const {
+cairo_surface_t* ScreenCanvas::pictureAfresh() const {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_);
     cairo_t* cr = cairo_create(surface);
     paint(cr, {0, 0, double(pixelWidth_), double(pixelHeight_)});
     cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+bool ScreenCanvas::writeExpectedPicture(const std::string& path) const {
+    cairo_surface_t* surface = pictureAfresh();
     // Written beside and renamed, so that a reader never sees half a picture.
     const std::string partial = path + ".part";
     bool ok = cairo_surface_write_to_png(surface, partial.c_str()) == CAIRO_STATUS_SUCCESS;

@@ -33,8 +33,9 @@ class ScreenCanvas {
     // Draws what changed since the last redraw, the pointer's old and new places included;
     // answers the canvas's areas drawn, in pixels.
     std::vector<cairo_rectangle_int_t> redraw();
-    // The same moment drawn afresh, all of it: the picture the canvas should show. Written as a
-    // PNG; false when it cannot be written.
+    // The same moment drawn afresh, all of it: the picture the canvas should show (the caller
+    // destroys it), and the same written as a PNG (false when it cannot be written).
+    cairo_surface_t* pictureAfresh() const;
     bool writeExpectedPicture(const std::string& path) const;
 
     cairo_surface_t* surface() const { return canvas_; }
