@@ -80,7 +80,7 @@ class HeldNewsletter {
         std::lock_guard lock(state_->mutex);
         ++state_->holdNext;
     }
-    // Answers the held requests, in the order `order` gives their indices a place.
+    // Answers the held requests in a shuffled order.
     void release(std::mt19937& random) {
         std::vector<std::promise<void>> held;
         {
@@ -402,21 +402,21 @@ class Mix : public AppScene {
     }
     Allowed quitAndRelaunch() {
         Allowed allowed;
+        auto quit = [&](const mac::sim::SimApp& app) {
+            note(app.name() + " quits");
+            allowed.processes.insert(app.pid());
+            mac::RunningApplication::withPid(app.pid())->terminate();
+            scene->settle();
+        };
         if (chance(0.5)) {
             if (mac::sim::TextEdit* editor = textEdit()) {
-                note("TextEdit quits");
-                allowed.processes.insert(editor->pid());
-                mac::RunningApplication::withPid(editor->pid())->terminate();
-                scene->settle();
+                quit(*editor);
             } else {
                 note("TextEdit opens");
                 openTextEdit();
             }
         } else if (runningNotes()) {
-            note("Notes quits");
-            allowed.processes.insert(notes->pid());
-            mac::RunningApplication::withPid(notes->pid())->terminate();
-            scene->settle();
+            quit(*notes);
         } else {
             note("Notes opens");
             launchNotes();
@@ -552,16 +552,19 @@ class Mix : public AppScene {
         for (int i = 0; i < count; ++i) {
             const bool on = chance(0.5), held = chance(0.5);
             note(std::string(on ? "sign up" : "sign off") + (held ? " (reply held)" : ""));
-            if (held)
-                newsletter->holdNext();
-            wantNews = on;
-            if (on)
-                NewsEmails::subscribe("me@example.com");
-            else
-                NewsEmails::unsubscribe();
+            chooseNews(on, held);
         }
         answerNews();
         return {};
+    }
+    void chooseNews(bool on, bool held) {
+        if (held)
+            newsletter->holdNext();
+        wantNews = on;
+        if (on)
+            NewsEmails::subscribe("me@example.com");
+        else
+            NewsEmails::unsubscribe();
     }
     // Lets the replies not held come back, then answers the held ones in any order.
     void answerNews() {
@@ -577,12 +580,7 @@ class Mix : public AppScene {
         if (chance(0.5)) {
             const bool on = chance(0.5);
             note(std::string("self-test run while a ") + (on ? "sign-up" : "sign-off") + " reply lands");
-            newsletter->holdNext();
-            wantNews = on;
-            if (on)
-                NewsEmails::subscribe("me@example.com");
-            else
-                NewsEmails::unsubscribe();
+            chooseNews(on, true);
             auto seed = random();
             release = mac::mainLoop().asyncAfter(0.5, [this, seed] {
                 std::mt19937 order(seed);
