@@ -73,6 +73,7 @@ std::vector<BreakRow> breakRows() {
         {FeatureBreak::pause, {}, {pauseRow}, {pauseRow}},
         {FeatureBreak::exclusions, {}, {exclusionsRow}, {exclusionsRow}},
         {FeatureBreak::plainPaste, {}, {plainPasteRow}, {plainPasteRow}},
+        {FeatureBreak::wheelRoad, {}, {wheelClickRow}, {wheelClickRow}},
     };
 }
 

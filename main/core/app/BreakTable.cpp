@@ -91,12 +91,14 @@ std::string_view name(FeatureBreak which) {
             return "exclusions";
         case FeatureBreak::plainPaste:
             return "plainPaste";
+        case FeatureBreak::wheelRoad:
+            return "wheelRoad";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::plainPaste); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::wheelRoad); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;
