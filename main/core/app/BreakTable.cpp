@@ -93,12 +93,18 @@ std::string_view name(FeatureBreak which) {
             return "plainPaste";
         case FeatureBreak::wheelRoad:
             return "wheelRoad";
+        case FeatureBreak::keepOnTopUnpin:
+            return "keepOnTopUnpin";
+        case FeatureBreak::grabPointer:
+            return "grabPointer";
+        case FeatureBreak::backupUnknownMember:
+            return "backupUnknownMember";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::wheelRoad); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::backupUnknownMember); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;
