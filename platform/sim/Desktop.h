@@ -141,6 +141,14 @@ class Desktop {
     // shows it.
     void minimisedWindowsChanged() { systemWindowsChanged(); }
 
+    // How long this process's main thread has waited for other applications' Accessibility
+    // answers: in all, and the longest single wait. Every event tap waits with it.
+    struct AccessibilityWaits {
+        double total = 0;
+        double longest = 0;
+    };
+    AccessibilityWaits mainThreadAccessibilityWaits;
+
     // The cursor and the window-server connection's private calls.
     CursorShape cursorShape = CursorShape::arrow;
     bool connectionCallsPresent = true;
