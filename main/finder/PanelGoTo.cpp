@@ -70,8 +70,8 @@ void PanelGoTo::start(const std::string& path, int32_t pid) {
     if (auto running = mac::RunningApplication::withPid(pid))
         running->activate();
     if (auto window = chain->app.get<mac::AXElement>("AXFocusedWindow")) {
-        window->performAction("AXRaise");
-        window->setAttribute("AXMain", true);
+        window->performActionAsync("AXRaise");
+        window->setAttributeAsync("AXMain", true);
     }
     loop_.asyncAfter(firstKeyDelay, [chain] {
         if (chain->ended())
@@ -90,7 +90,8 @@ void PanelGoTo::check(const std::shared_ptr<Chain>& chain) {
     ++chain->checks;
     if (auto window = chain->app.get<mac::AXElement>("AXFocusedWindow"))
         if (auto field = findPathField(*window, 0)) {
-            field->setAttribute("AXFocused", true);
+            // Sent without waiting: a later check finds the field with the keys.
+            field->setAttributeAsync("AXFocused", true);
             auto focused = chain->app.get<mac::AXElement>("AXFocusedUIElement");
             const bool fieldHasKeys =
                 focused && (*focused == *field || focused->get<std::string>("AXIdentifier") == pathFieldID);

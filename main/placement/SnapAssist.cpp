@@ -40,9 +40,11 @@ mac::Picture appIcon(const mac::RunningApplication& app) {
 std::vector<SwitchableWindow> snapAssistOfferable(const mac::AXElement* snapped) {
     std::vector<SwitchableWindow> offered;
     for (SwitchableWindow& w : WindowList::current({})) {
-        // A window on another Space is known only by its application's element: a frame written
-        // there would go nowhere, so it is left out like a minimised one.
-        if (w.minimised || w.appOnly || w.ownWindow || w.otherSpace || (snapped && w.element == *snapped))
+        // A window known only from the window server (on another Space, or of an application that
+        // does not answer) has only its application's element: a frame written there would go
+        // nowhere, so it is left out like a minimised one.
+        if (w.minimised || w.appOnly || w.ownWindow || w.windowServerOnly() ||
+            (snapped && w.element == *snapped))
             continue;
         offered.push_back(std::move(w));
         if (offered.size() == SnapAssist::maxWindows)
@@ -281,9 +283,12 @@ void SnapAssist::choose(size_t index) {
     hide();
     env_.used(Fix::snapAssist, loop_.now());
     raiser_.bringForward(chosen);
-    WindowFrames::setFrame(chosen.element, *target_);
-    const mac::Rect ended = WindowFrames::keepOnScreen(chosen.element, targetZone_, *target_, area_);
-    memory_.setLastSnap(WindowKey::of(chosen.element), {targetZone_, ended});
+    WindowFrames::snap(chosen.element, targetZone_, *target_, area_, true,
+                       [this, alive = std::weak_ptr(alive_), key = WindowKey::of(chosen.element),
+                        zone = targetZone_](const mac::Rect& ended) {
+                           if (alive.lock())
+                               memory_.setLastSnap(key, {zone, ended});
+                       });
 }
 
 void SnapAssist::hide() {
