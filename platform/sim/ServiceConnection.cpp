@@ -9,8 +9,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <optional>
 
@@ -42,15 +42,6 @@ bool isServiceName(std::string_view name) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
             return false;
     return true;
-}
-
-std::optional<sockaddr_un> addressOf(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return std::nullopt;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return address;
 }
 
 // Connects without waiting; -1 when nobody listens or the listener's queue is full.
@@ -165,7 +156,7 @@ std::unique_ptr<ServiceListener> ServiceListener::listen(std::string_view name, 
     if (!folder)
         return nullptr;
     const std::string fileName = std::string(name) + ".service";
-    auto address = addressOf(folder->pathOf(fileName));
+    auto address = sim::addressOf(folder->pathOf(fileName));
     if (!address)
         return nullptr;
     // A socket file nobody answers on is left over from a process that ended; a live one is
@@ -206,7 +197,7 @@ bool send(std::string_view name, std::string_view message) {
     auto folder = path.empty() ? std::nullopt : sim::NotificationFolder::open(path, false);
     if (!folder)
         return false;
-    auto address = addressOf(folder->pathOf(std::string(name) + ".service"));
+    auto address = sim::addressOf(folder->pathOf(std::string(name) + ".service"));
     if (!address)
         return false;
     int fd = connectTo(*address);
