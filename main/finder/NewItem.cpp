@@ -138,6 +138,9 @@ void NewItem::start() {
             if (alive.lock())
                 receive(message, sender);
         });
+    if (!listener_)
+        log().log("cannot take the Finder extension's requests: the service %s is not available",
+                  {std::string(NewItemRequest::name)});
     auto later = [this, alive](double delay, void (ExtensionRegistration::*pass)()) {
         timers_.push_back(loop_.scheduleTimer(delay, false, [this, alive, pass](mac::Timer&) {
             if (alive.lock())
