@@ -299,7 +299,8 @@ void AppDelegate::applicationWillTerminate() {
     core.usage.flush();
     updater.controller().applicationWillTerminate();
     feedback.saveDraft();
-    // Every preference write asked for, the usage counts too, is on disk before the process ends.
+    // Every preference write asked for, the usage counts too, is with the system before the
+    // process ends.
     mac::Preferences::flush();
 }
 

@@ -209,18 +209,20 @@ bool FinderAddressBar::showOverFinder() {
 }
 
 std::optional<mac::Rect> FinderAddressBar::fileDialog(int32_t pid) {
-    mac::AXElement app = mac::AXElement::application(pid);
-    auto window = app.get<mac::AXElement>("AXFocusedWindow");
+    // Asked inside the key road: every element is bounded.
+    const mac::AXElement app = mac::AXElement::application(pid);
+    auto window = bounded(app).get<mac::AXElement>("AXFocusedWindow");
     if (!window)
         return std::nullopt;
+    bounded(*window);
     auto isPanel = [](const mac::AXElement& e) {
         std::string id = e.get<std::string>("AXIdentifier").value_or("");
         return id == "save-panel" || id == "open-panel";
     };
     if (isPanel(*window))
         return axFrame(*window);
-    for (const auto& child :
-         window->get<std::vector<mac::AXElement>>("AXChildren").value_or(std::vector<mac::AXElement>{}))
+    for (const auto& child : bounded(
+             window->get<std::vector<mac::AXElement>>("AXChildren").value_or(std::vector<mac::AXElement>{})))
         if (isPanel(child))
             return axFrame(child);
     return std::nullopt;

@@ -157,11 +157,15 @@ std::optional<fs::path> NewItem::ourExtensionPath() {
 
 void NewItem::start() {
     std::weak_ptr<bool> alive = alive_;
-    observer_ = mac::DistributedNotificationCenter::defaultCenter().addObserver(
-        std::string(NewItemRequest::name), [this, alive](const mac::DistributedNotification& n) {
+    started_ = true;
+    listener_ = mac::ServiceListener::listen(
+        NewItemRequest::name, [this, alive](const std::string& message, const mac::PeerIdentity& sender) {
             if (alive.lock())
-                receive(n);
+                receive(message, sender);
         });
+    if (!listener_)
+        log().log("cannot take the Finder extension's requests: the service %s is not available",
+                  {std::string(NewItemRequest::name)});
     auto later = [this, alive](double delay, void (ExtensionRegistration::*pass)()) {
         timers_.push_back(loop_.scheduleTimer(delay, false, [this, alive, pass](mac::Timer&) {
             if (alive.lock())
@@ -177,18 +181,25 @@ void NewItem::start() {
     }));
 }
 
-void NewItem::receive(const mac::DistributedNotification& notification) {
-    if (!notification.object)
-        return;
-    // The message makes files, so only our own extension may send it: the sending process must
-    // be the one the system started for Finder from the extension inside this application.
-    auto extension = ourExtensionPath();
-    const std::optional<int32_t> sender = notification.senderPid;
-    if (!extension || !sender || !mac::isFinderSyncExtensionProcess(*sender, *extension)) {
-        logForgedRequest(notification.senderPid.value_or(0));
+void NewItem::receive(const std::string& message, const mac::PeerIdentity& sender) {
+    // The message makes files, so only our own extension may send it: the sender must run the
+    // extension's executable inside this application, and be the process the system started
+    // for Finder from that extension.
+    if (!isOurExtension(sender)) {
+        logForgedRequest(sender.pid);
         return;
     }
-    handleFromFinder(*notification.object);
+    handleFromFinder(message);
+}
+
+bool NewItem::isOurExtension(const mac::PeerIdentity& sender) {
+    const auto extension = ourExtensionPath();
+    if (!extension || sender.executable.empty())
+        return false;
+    const auto executable = mac::Bundle(*extension).executablePath();
+    std::error_code ec;
+    return executable && std::filesystem::equivalent(sender.executable, *executable, ec) && !ec &&
+           mac::isFinderSyncExtensionProcess(sender.pid, *extension);
 }
 
 void NewItem::logForgedRequest(int32_t pid) {

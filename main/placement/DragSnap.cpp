@@ -205,12 +205,13 @@ void DragSnap::mouseUp(mac::Point p) {
                              zone = *zone_, key, area](mac::Timer&) {
                                 if (!alive.lock())
                                     return;
-                                if (!BreakTable::isBroken(FeatureBreak::dragSnapRelease))
-                                    WindowFrames::setFrame(window, target);
+                                WindowFrames::snap(window, zone, target, area,
+                                                   !BreakTable::isBroken(FeatureBreak::dragSnapRelease),
+                                                   [this, alive, key, zone](const mac::Rect& ended) {
+                                                       if (alive.lock())
+                                                           memory_.setLastSnap(key, {zone, ended});
+                                                   });
                                 env_.used(Fix::dragSnap, loop_.now());
-                                const mac::Rect ended =
-                                    WindowFrames::keepOnScreen(window, zone, target, area);
-                                memory_.setLastSnap(key, {zone, ended});
                                 assist_.offer(zone, window, area);
                             });
     }

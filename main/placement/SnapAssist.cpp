@@ -44,9 +44,11 @@ std::vector<SwitchableWindow> snapAssistOfferable(const mac::AXElement* snapped,
                                                   const InputEnvironment& env) {
     std::vector<SwitchableWindow> offered;
     for (SwitchableWindow& w : WindowList::current({})) {
-        // A window on another Space is known only by its application's element: a frame written
-        // there would go nowhere, so it is left out like a minimised one.
-        if (w.minimised || w.appOnly || w.ownWindow || w.otherSpace || (snapped && w.element == *snapped))
+        // A window known only from the window server (on another Space, or of an application that
+        // does not answer) has only its application's element: a frame written there would go
+        // nowhere, so it is left out like a minimised one.
+        if (w.minimised || w.appOnly || w.ownWindow || w.windowServerOnly() ||
+            (snapped && w.element == *snapped))
             continue;
         if (!env.isOnForApp(Fix::snapAssist, w.app.bundleIdentifier()))
             continue;
@@ -309,9 +311,12 @@ void SnapAssist::choose(size_t index) {
     }
     env_.used(Fix::snapAssist, loop_.now());
     raiser_.bringForward(chosen);
-    WindowFrames::setFrame(chosen.element, *target_);
-    const mac::Rect ended = WindowFrames::keepOnScreen(chosen.element, targetZone_, *target_, area_);
-    memory_.setLastSnap(WindowKey::of(chosen.element), {targetZone_, ended});
+    WindowFrames::snap(chosen.element, targetZone_, *target_, area_, true,
+                       [this, alive = std::weak_ptr(alive_), key = WindowKey::of(chosen.element),
+                        zone = targetZone_](const mac::Rect& ended) {
+                           if (alive.lock())
+                               memory_.setLastSnap(key, {zone, ended});
+                       });
 }
 
 void SnapAssist::hide() {

@@ -297,9 +297,12 @@ std::optional<std::string> SettingsBackup::apply(const Contents& contents, mac::
     for (const auto& [fix, on] : changed)
         if (!live || !live->switches.isExternal(fix))
             domain.insert_or_assign(std::string(fix.rawValue()), mac::PrefValue(on));
-    if (!mac::Preferences::savePersistentDomain(defaults.name(), domain))
+    // The system takes the whole domain at once or refuses it at once; it never says whether
+    // its file reached the disk, so a refusal is the only failure there is to report.
+    if (!mac::Preferences::setPersistentDomain(defaults.name(), domain))
         return "Your settings couldn't be written, so nothing was changed. Check that your "
                "Preferences folder can be written to.";
+    mac::Preferences::flush();
     if (!live)
         return std::nullopt;
 

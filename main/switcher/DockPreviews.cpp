@@ -110,7 +110,11 @@ const SizeRow& row(DockPreviews::Size size) {
 }
 
 std::optional<std::vector<mac::AXElement>> children(const mac::AXElement& element) {
-    return element.get<std::vector<mac::AXElement>>("AXChildren");
+    auto list = element.get<std::vector<mac::AXElement>>("AXChildren");
+    if (list)
+        for (const mac::AXElement& child : *list)
+            child.setMessagingTimeout(DockPreviews::dockMessagingTimeout);
+    return list;
 }
 
 bool isApplicationItem(const mac::AXElement& element) {
@@ -281,7 +285,7 @@ std::vector<mac::AXElement> DockPreviews::dockAppItems() {
 void DockPreviews::openDockApp(int index) {
     auto items = dockAppItems();
     if (index >= 0 && static_cast<size_t>(index) < items.size())
-        items[static_cast<size_t>(index)].performAction("AXPress");
+        items[static_cast<size_t>(index)].performActionAsync("AXPress");
 }
 
 std::string DockPreviews::standardPath(std::string url) {
@@ -320,6 +324,7 @@ std::optional<mac::AXElement> DockPreviews::dockItemAt(mac::Point at) const {
     auto element = dock->elementAtPosition({static_cast<float>(at.x), static_cast<float>(at.y)});
     if (!element)
         return std::nullopt;
+    element->setMessagingTimeout(dockMessagingTimeout);
     return *element;
 }
 

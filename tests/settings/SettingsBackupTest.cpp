@@ -13,12 +13,12 @@
 #include "main/settings/SettingsBackup.h"
 #include "main/switcher/DockPreviews.h"
 #include "main/taskmanager/TaskManagerSettings.h"
+#include "platform/AtomicFile.h"
 #include "platform/Preferences.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Button.h"
 #include "tests/onboarding/LightAndDark.h"
-#include "tests/onboarding/LockedFiles.h"
 #include "tests/settings/SettingsScene.h"
 #include "tests/support/FileText.h"
 
@@ -344,36 +344,23 @@ TEST_F(SettingsBackupTest, OnlyASmallRegularFileIsRead) {
         EXPECT_EQ(SettingsBackup::readFile(c.path).has_value(), c.read) << c.path;
 }
 
-TEST_F(SettingsBackupTest, AFailedWriteChangesNothingAndStartsNothing) {
-    prefs().set("keepOnTopThickness", int64_t(2));
-    mac::Preferences::flush();
+TEST_F(SettingsBackupTest, ARefusedWriteChangesNothingAndStartsNothing) {
     SwitchLog log;
     delegate->core.switches.addListener(log);
-    const std::string before = fileText(domainFile());
     const auto contents = SettingsBackup::read(
         settingsFile({{"homeEnd", false}}, {{"keepOnTopThickness", 6}, {"appearance", "dark"}}));
     ASSERT_TRUE(contents);
 
-    // The preferences folder made read-only; where that does not bind, taken away for the write.
-    const fs::path folder = home->home().preferences();
-    const fs::path aside = folder.parent_path() / "Preferences.aside";
-    auto failure = [&] {
-        test::LockedFiles locked;
-        if (locked.lock(folder)) {
-            const auto live = this->live();
-            return SettingsBackup::apply(*contents, prefs(), &live);
-        }
-        fs::rename(folder, aside);
-        writeText(folder, "not a folder");
-        const auto live = this->live();
-        auto result = SettingsBackup::apply(*contents, prefs(), &live);
-        fs::remove(folder);
-        fs::rename(aside, folder);
-        return result;
-    }();
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(fileText(domainFile()), before) << "byte for byte";
-    EXPECT_EQ(prefs().integer("keepOnTopThickness"), 2);
+    // A settings file the system cannot read (larger than any it reads): writing the domain
+    // would lose what it holds, so the write is refused, at once and whole.
+    const std::string unreadable(size_t{4} << 20 | 1, ' ');
+    ASSERT_TRUE(mac::writeFileAtomically(domainFile(), unreadable));
+    prefs().synchronize();
+    const auto live = this->live();
+    ASSERT_TRUE(SettingsBackup::apply(*contents, prefs(), &live).has_value());
+    mac::Preferences::flush();
+    EXPECT_EQ(fileText(domainFile()), unreadable) << "byte for byte";
+    EXPECT_EQ(prefs().integer("keepOnTopThickness"), std::nullopt);
     EXPECT_TRUE(delegate->core.switches.isSwitchedOn(Fix::homeEnd));
     EXPECT_TRUE(log.calls.empty()) << "nothing started or stopped";
     EXPECT_EQ(restyles, 0);

@@ -211,6 +211,7 @@ int main(int argc, char** argv) {
     control.loadPermissions();
     control.grant(options.grants);
     control.loadVolume();
+    control.loadKeyboardLayout();
     control.loadLoginItem();
 
     std::unique_ptr<InputRecorder> recorder;
