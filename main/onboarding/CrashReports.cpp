@@ -222,6 +222,11 @@ void CrashReports::start() {
     });
 }
 
+void CrashReports::withholdOffer() {
+    if (offerTimer_)
+        offerTimer_->invalidate();
+}
+
 void CrashReports::offerPending() {
     if (!hasPending() || (environment_.selfTestRunning && environment_.selfTestRunning()))
         return;
