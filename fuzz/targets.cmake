@@ -7,7 +7,8 @@ set(CORVALEN_FUZZ_SOURCES_NotificationDatagram platform/sim/NotificationDatagram
 set(CORVALEN_FUZZ_SOURCES_FinderSyncReply platform/sim/apps/FinderSyncReply.cpp)
 set(CORVALEN_FUZZ_SOURCES_CommandLine platform/sim/CommandLine.cpp)
 set(CORVALEN_FUZZ_SOURCES_NewItemRequest main/finder/NewItemRequest.cpp platform/sim/ProcessPath.cpp)
-set(CORVALEN_FUZZ_SOURCES_ReleaseNotes main/onboarding/WhatsNewReleases.cpp platform/sim/Utf8.cpp)
+set(CORVALEN_FUZZ_SOURCES_ReleaseNotes main/onboarding/WhatsNewReleases.cpp main/core/app/OutsideText.cpp
+    platform/sim/Characters.cpp platform/sim/Utf8.cpp)
 set(CORVALEN_FUZZ_SOURCES_UpdateFeed main/onboarding/UpdateFeed.cpp main/onboarding/WhatsNewReleases.cpp main/core/app/OutsideText.cpp
     platform/sim/Characters.cpp
     platform/sim/Utf8.cpp)
