@@ -443,11 +443,20 @@ TEST_F(CrashReportsTest, CrashesLeaveTheirBlocksInALogFolderMadeAtStart) {
     EXPECT_EQ(fileText(CrashReports::pending()), crashed);
 }
 
+// The address sanitizer ends a process that frees a block twice itself, with a report of its own.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool sanitizerTakesDoubleFrees = true;
+#else
+constexpr bool sanitizerTakesDoubleFrees = false;
+#endif
+
 // Every kind of crash, wherever it happens, leaves its block and the stack of every thread, the
 // main thread's down to the program's start, and no absolute path.
 TEST_F(CrashReportsTest, EveryKindOfCrashOnEveryThreadIsLoggedWithEveryThread) {
     for (const auto& place : crashPlaces()) {
         for (const auto& c : crashKinds()) {
+            if (sanitizerTakesDoubleFrees && std::string_view(c.name) == "double free")
+                continue;
             SCOPED_TRACE(std::string(c.name) + " on the " + place.name);
             fs::remove_all(CrashReports::folder());
             const auto ended = crashChild(c, place.name);
