@@ -443,20 +443,21 @@ TEST_F(CrashReportsTest, CrashesLeaveTheirBlocksInALogFolderMadeAtStart) {
     EXPECT_EQ(fileText(CrashReports::pending()), crashed);
 }
 
-// The address sanitizer ends a process that frees a block twice itself, with a report of its own.
+// The sanitizers end a process themselves, with reports of their own, on many of these crashes
+// (a null access, a division by zero, a double free): the table runs in the plain build.
 #ifdef __SANITIZE_ADDRESS__
-constexpr bool sanitizerTakesDoubleFrees = true;
+constexpr bool sanitizersTakeCrashes = true;
 #else
-constexpr bool sanitizerTakesDoubleFrees = false;
+constexpr bool sanitizersTakeCrashes = false;
 #endif
 
 // Every kind of crash, wherever it happens, leaves its block and the stack of every thread, the
 // main thread's down to the program's start, and no absolute path.
 TEST_F(CrashReportsTest, EveryKindOfCrashOnEveryThreadIsLoggedWithEveryThread) {
+    if (sanitizersTakeCrashes)
+        GTEST_SKIP() << "the sanitizers end these crashes with reports of their own";
     for (const auto& place : crashPlaces()) {
         for (const auto& c : crashKinds()) {
-            if (sanitizerTakesDoubleFrees && std::string_view(c.name) == "double free")
-                continue;
             SCOPED_TRACE(std::string(c.name) + " on the " + place.name);
             fs::remove_all(CrashReports::folder());
             const auto ended = crashChild(c, place.name);
