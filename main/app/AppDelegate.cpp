@@ -177,8 +177,11 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
+    // Crash capture comes first, so that whatever launching reads or does next is recorded.
+    crashReports.start();
     const auto& arguments = mac::launchArguments();
     if (std::find(arguments.begin(), arguments.end(), "--uninstall") != arguments.end()) {
+        crashReports.withholdOffer();
         Uninstaller::runSilently(uninstallEnvironment());
         return;
     }
@@ -193,7 +196,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     installEditMenu();
     if (MoveToApplications::offerIfNeeded([this] { terminate(); }))
         return;
-    crashReports.start();
     statusItem.setUpIcon();
 
     auto& local = mac::NotificationCenter::defaultCenter();
