@@ -9,6 +9,7 @@
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimWorkspace.h"
+#include "platform/sim/SystemUI.h"
 #include "platform/sim/WorkspaceIcons.h"
 #include "platform/sim/apps/AppPainting.h"
 #include "platform/sim/apps/Finder.h"
@@ -172,6 +173,11 @@ void Dock::press(size_t index) {
 }
 
 void Dock::mouseEvent(uint32_t window, Point local, const Event& event) {
+    // Mission Control's overlays are the Dock's windows too.
+    if (event.type() == EventType::leftMouseDown && desktop().systemUI().isMissionControlWindow(window)) {
+        desktop().systemUI().missionControlClick(event.location());
+        return;
+    }
     if (window != window_ || event.type() != EventType::leftMouseUp)
         return;
     auto list = items();
