@@ -11,8 +11,9 @@ namespace mac {
 
 enum class ControlSize { regular = 0, small = 1, mini = 2, large = 3 };
 
-// Actions that the Edit menu sends to the first responder.
-enum class StandardAction { cut, copy, paste, selectAll, undo, redo };
+// Actions that the Edit menu sends to the first responder, and the window actions (File › Close
+// Window, Window › Minimize) that go to the key window.
+enum class StandardAction { cut, copy, paste, selectAll, undo, redo, performClose, performMiniaturize };
 
 // A view the user acts on: it runs its action (a callback) when used, can be disabled and has a
 // size class and a font.

@@ -1131,6 +1131,7 @@ void Finder::commitRename() {
         }
     }
     refresh();
+    desktop().itemsMoved();
 }
 
 void Finder::newFolder() {
@@ -1160,6 +1161,7 @@ void Finder::moveToBin(const std::vector<fs::path>& selected) {
         moveItem(item, bin / name);
     }
     refresh();
+    desktop().itemsMoved();
 }
 
 void Finder::askDelete(const std::vector<fs::path>& items) {
@@ -1280,6 +1282,8 @@ void Finder::pasteItems(bool move) {
     refresh();
     if (!pasted.empty())
         selectInTarget(pasted);
+    if (move)
+        desktop().itemsMoved();
 }
 
 void Finder::copyPaths() {
@@ -1609,6 +1613,7 @@ void Finder::dropItems(std::vector<fs::path> items, const fs::path& folder) {
             mac::FileManager::copyItem(item, folder / name);
     }
     refresh();
+    desktop().itemsMoved();
 }
 
 // ---- Context menu ------------------------------------------------------------------------
