@@ -38,6 +38,9 @@ class Control : public View {
     bool isAccessibilityEnabled() const override { return enabled_; }
     bool isAccessibilityElement() const override;
     std::string className() const override { return "Control"; }
+    // A click on a control of a window in the background acts as well as bringing the window
+    // forward, as a Mac's controls click through.
+    bool acceptsFirstMouse() const override { return true; }
 
     // The Edit menu's actions reach the first responder through this; true when taken.
     virtual bool performStandardAction(StandardAction action) { return false; }

@@ -308,11 +308,15 @@ TEST(TextEditAutosave, DocumentsSaveThemselvesOnCloseQuitAndShutDown) {
             } else {
                 const std::string title = c.answer == Sheet::saveClicked ? "Save" : "Delete";
                 std::optional<AXElement> button;
-                const AXElement sheet = AXElement::application(pid)
-                                            .get<AXElement>("AXFocusedWindow")
-                                            ->get<std::vector<AXElement>>("AXChildren")
-                                            ->back();
-                for (const AXElement& e : sheet.get<std::vector<AXElement>>("AXChildren").value())
+                const auto windowParts = AXElement::application(pid)
+                                             .get<AXElement>("AXFocusedWindow")
+                                             .value_or(AXElement())
+                                             .get<std::vector<AXElement>>("AXChildren")
+                                             .value_or(std::vector<AXElement>{});
+                ASSERT_FALSE(windowParts.empty());
+                for (const AXElement& e : windowParts.back()
+                                              .get<std::vector<AXElement>>("AXChildren")
+                                              .value_or(std::vector<AXElement>{}))
                     if (e.get<std::string>("AXTitle") == title)
                         button = e;
                 ASSERT_TRUE(button);

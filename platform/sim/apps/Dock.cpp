@@ -13,6 +13,7 @@
 #include "platform/sim/WorkspaceIcons.h"
 #include "platform/sim/apps/AppPainting.h"
 #include "platform/sim/apps/Finder.h"
+#include "platform/sim/apps/TextEdit.h"
 
 namespace mac::sim {
 
@@ -162,9 +163,13 @@ void Dock::press(size_t index) {
     }
     if (item.pid) {
         d.activate(item.pid);
-        // Reopening an application without windows: Finder opens a window on the home folder.
+        // Reopening an application without windows: Finder opens a window on the home folder,
+        // TextEdit a new document.
         if (auto* finder = dynamic_cast<Finder*>(d.app(item.pid)); finder && finder->browserWindows().empty())
             finder->openFolder(currentHome().root());
+        if (auto* textEdit = dynamic_cast<TextEdit*>(d.app(item.pid));
+            textEdit && textEdit->windows().empty())
+            textEdit->newDocument();
         return;
     }
     if (const InstalledApp* a = d.workspace().installed(item.bundleIdentifier))
