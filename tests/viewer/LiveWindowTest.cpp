@@ -229,6 +229,17 @@ class LiveWindowTest : public ::testing::Test {
         ASSERT_TRUE(waitFor([&] { return report().value("eventTaps", 0) > tapsBefore; }, 20))
             << report().dump();
     }
+    // Clicks the Dock's last tile: the window minimised last.
+    void clickLastDockTile() {
+        json dock;
+        const json r = report();
+        for (const auto& w : r["windows"])
+            if (w["owner"] == "Dock" && w["title"] == "Dock")
+                dock = w["frame"];
+        ASSERT_TRUE(dock.is_array()) << r.dump();
+        click(dock[0].get<double>() + dock[2].get<double>() - 35,
+              dock[1].get<double>() + dock[3].get<double>() / 2);
+    }
     // Closes the runner's window as the window manager's close button does.
     void closeWindow() {
         XEvent close{};
@@ -635,14 +646,7 @@ TEST_F(LiveWindowTest, MinimisedWindowsComeBackFromTheDockAsTheyWent) {
         // The yellow button, then the Dock's last tile: the minimised window.
         click(frame[0].get<double>() + 33, frame[1].get<double>() + 14);
         ASSERT_TRUE(waitFor([&] { return frameOf(c.owner).is_null(); }, 10)) << report().dump();
-        json dock;
-        const json r = report();
-        for (const auto& w : r["windows"])
-            if (w["owner"] == "Dock" && w["title"] == "Dock")
-                dock = w["frame"];
-        ASSERT_TRUE(dock.is_array()) << r.dump();
-        click(dock[0].get<double>() + dock[2].get<double>() - 35,
-              dock[1].get<double>() + dock[3].get<double>() / 2);
+        clickLastDockTile();
         ASSERT_TRUE(waitFor([&] { return frameOf(c.owner) == frame; }, 10)) << report().dump();
         moveTo(20, 700);
         EXPECT_TRUE(waitFor([&] { return windowShowsPicture(); }, 20));
@@ -872,14 +876,7 @@ TEST_F(LiveWindowTest, APersonsWalkThroughAnAlertCorvalensWindowsAndTextEdit) {
     openSettings();
     xdotool({"key", "super+m"});
     ASSERT_TRUE(waitFor([&] { return !ownWindowShown(settings); }, 10)) << inputLog();
-    json dock;
-    const json r = report();
-    for (const auto& w : r["windows"])
-        if (w["owner"] == "Dock" && w["title"] == "Dock")
-            dock = w["frame"];
-    ASSERT_TRUE(dock.is_array()) << r.dump();
-    click(dock[0].get<double>() + dock[2].get<double>() - 35,
-          dock[1].get<double>() + dock[3].get<double>() / 2);
+    clickLastDockTile();
     EXPECT_TRUE(waitFor([&] { return ownWindowShown(settings); }, 10)) << report().dump();
 
     // Text typed at the start of TextEdit's document, then the simulated Mac's window closed.

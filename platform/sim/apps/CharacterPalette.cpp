@@ -130,12 +130,7 @@ void CharacterPalette::mouseEvent(uint32_t window, Point local, const Event& eve
 void CharacterPalette::paint(cairo_t* cr, double width, double height) const {
     using namespace AppPainting;
     const SystemInk& ink = systemInk();
-    setColour(cr, ink.menu, 0.97);
-    roundedRect(cr, 0.5, 0.5, width - 1, height - 1, 12);
-    cairo_fill_preserve(cr);
-    setColour(cr, ink.frameLine, ink.frameAlpha);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    paintMaterial(cr, width, height);
     // The search field, then the section's heading and the grid.
     setColour(cr, ink.field);
     roundedRect(cr, 12, 10, width - 24, 28, 7);

@@ -74,6 +74,17 @@ Rect SystemPanel::fieldFrame() const {
     return {12, 8, style_.size.width - 24, style_.size.height - 16};
 }
 
+void SystemPanel::paintMaterial(cairo_t* cr, double width, double height) {
+    using namespace AppPainting;
+    const SystemInk& ink = systemInk();
+    setColour(cr, ink.menu, 0.97);
+    roundedRect(cr, 0.5, 0.5, width - 1, height - 1, 12);
+    cairo_fill_preserve(cr);
+    setColour(cr, ink.frameLine, ink.frameAlpha);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
 void SystemPanel::paint(cairo_t* cr, double width, double height) const {
     using namespace AppPainting;
     const SystemInk& ink = systemInk();
@@ -83,12 +94,7 @@ void SystemPanel::paint(cairo_t* cr, double width, double height) const {
         fillRect(cr, 0, 0, width, height, ink.window);
         return;
     }
-    setColour(cr, ink.menu, 0.97);
-    roundedRect(cr, 0.5, 0.5, width - 1, height - 1, 12);
-    cairo_fill_preserve(cr);
-    setColour(cr, ink.frameLine, ink.frameAlpha);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    paintMaterial(cr, width, height);
     if (!style_.hasField)
         return;
     const Rect f = fieldFrame();

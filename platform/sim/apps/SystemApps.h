@@ -51,6 +51,8 @@ class SystemPanel : public SimApp {
   protected:
     // Draws the panel: its material, and the field with what was typed.
     virtual void paint(cairo_t* cr, double width, double height) const;
+    // The rounded, outlined material of an untitled panel floating over the screen.
+    static void paintMaterial(cairo_t* cr, double width, double height);
     // Told after the field's text changed.
     virtual void fieldChanged() {}
     // Resizes the shown panel, its top edge staying where it is.
