@@ -193,7 +193,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     core.switches.reload();
     core.excludedApps.refresh();
     AppAppearance::apply();
-    installEditMenu();
+    installMainMenu();
     if (MoveToApplications::offerIfNeeded([this] { terminate(); }))
         return;
     statusItem.setUpIcon();
@@ -324,9 +324,19 @@ void AppDelegate::pauseChanged() {
         placement.snapAssist.cancel();
 }
 
-void AppDelegate::installEditMenu() {
+void AppDelegate::installMainMenu() {
     auto main = std::make_shared<mac::Menu>();
     main->addItem("").setSubmenu(std::make_shared<mac::Menu>());
+    // The standard window keys act on the key window of Corvalen's own: ⌘W closes it, ⌘M sends
+    // it to the Dock.
+    auto windowItem = [](const char* title, mac::StandardAction action, const char* key) {
+        auto item = std::make_shared<mac::MenuItem>(title, nullptr, key);
+        item->setStandardAction(action);
+        return item;
+    };
+    auto file = std::make_shared<mac::Menu>("File");
+    file->addItem(windowItem("Close Window", mac::StandardAction::performClose, "w"));
+    main->addItem("File").setSubmenu(file);
     auto edit = std::make_shared<mac::Menu>("Edit");
     struct EditItem {
         const char* title;
@@ -349,6 +359,9 @@ void AppDelegate::installEditMenu() {
     for (const auto& e : after)
         add(e);
     main->addItem("Edit").setSubmenu(edit);
+    auto window = std::make_shared<mac::Menu>("Window");
+    window->addItem(windowItem("Minimize", mac::StandardAction::performMiniaturize, "m"));
+    main->addItem("Window").setSubmenu(window);
     mac::Menu::setMainMenu(main);
 }
 

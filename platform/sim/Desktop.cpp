@@ -346,6 +346,25 @@ void Desktop::setHidden(int32_t pid, bool hidden) {
     activeWindowMayHaveChanged();
 }
 
+void Desktop::logOut() {
+    std::vector<int32_t> pids;
+    for (const auto& a : apps_)
+        if (a.get() != host_)
+            pids.push_back(a->pid());
+    for (int32_t pid : pids)
+        if (SimApp* a = app(pid); a && a->shouldTerminate())
+            a->quit();
+}
+
+void Desktop::itemsMoved() {
+    std::vector<int32_t> pids;
+    for (const auto& a : apps_)
+        pids.push_back(a->pid());
+    for (int32_t pid : pids)
+        if (SimApp* a = app(pid))
+            a->itemsMoved();
+}
+
 void Desktop::systemWindowsChanged() {
     std::vector<int32_t> pids;
     for (const auto& a : apps_)

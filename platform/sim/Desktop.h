@@ -133,6 +133,11 @@ class Desktop {
     // Applications, most recently activated first.
     const std::vector<int32_t>& activationOrder() const { return activationOrder_; }
     void setHidden(int32_t pid, bool hidden);
+    // Log-out: every application but this process is asked to quit, as the system does before a
+    // session ends, so that each keeps what it saves on quitting.
+    void logOut();
+    // Finder renamed or moved items: every application is told.
+    void itemsMoved();
     // System UI (such as a search field) can hold the key focus while another application stays
     // frontmost. Nothing clears it.
     void setKeyFocusOverride(std::optional<int32_t> pid);

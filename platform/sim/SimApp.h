@@ -88,6 +88,11 @@ class SimApp {
 
     // Told when applications launch, quit or activate, or a window is minimised or restored.
     virtual void desktopChanged() {}
+    // Told when the system minimised one of its windows or restored it (the Dock, the Window
+    // menu, Accessibility).
+    virtual void minimisedChanged(uint32_t window, bool minimised) {}
+    // Told when Finder renamed or moved items: an application showing a file finds where it went.
+    virtual void itemsMoved() {}
 
     // The menu bar, built afresh whenever it is read. By default: the Apple menu (with "Force
     // Quit…"), the application menu (with Hide and Quit), the Window menu listing the windows,
@@ -241,6 +246,30 @@ class HostApp : public SimApp {
     std::function<void(const Event&)> onKey;
     std::function<void(uint32_t, Point, const Event&)> onMouse;
     std::function<void(uint32_t, Point, const Event&)> onScroll;
+    // The process's own user interface owns its windows: the system's commands on them (Close
+    // Window, Minimize, the Dock restoring one) and its menu bar come from there.
+    std::function<void(uint32_t)> onClose;
+    std::function<void(uint32_t, bool minimised)> onMinimise;
+    std::function<std::vector<Menu>()> onMenus;
+
+    void closeButton(uint32_t window) override {
+        if (onClose)
+            onClose(window);
+        else
+            SimApp::closeButton(window);
+    }
+    void minimiseButton(uint32_t window) override {
+        if (onMinimise)
+            onMinimise(window, true);
+        else
+            SimApp::minimiseButton(window);
+    }
+    void minimisedChanged(uint32_t window, bool minimised) override {
+        if (onMinimise)
+            onMinimise(window, minimised);
+    }
+    // The Apple menu, then the process's own main menu.
+    std::vector<Menu> menus() override;
 
     void keyEvent(const Event& event) override {
         if (onKey)

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/Bundle.h"
 #include "platform/Preferences.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/KeyLayout.h"
+#include "platform/sim/WorkspaceIcons.h"
 #include "platform/sim/apps/AppPainting.h"
 #include "platform/sim/apps/FinderScripting.h"
 
@@ -125,7 +127,9 @@ std::vector<std::pair<std::string, bool>> SystemSettings::entries() const {
 
 std::vector<SystemSettings::Row> SystemSettings::rows() const {
     std::vector<Row> out;
-    const double w = 715 - kSidebarWidth, scroll = scrollOffset();
+    // The switches keep to the pane's right edge, however wide the window is.
+    const SimWindow* window = desktop().windowServer().window(window_);
+    const double w = (window ? window->frame.width() : 715) - kSidebarWidth, scroll = scrollOffset();
     for (auto& [name, allowed] : entries()) {
         const double y = WindowServer::titleBarHeight + kListTop + out.size() * kRowHeight - scroll;
         out.push_back({std::move(name),
@@ -201,7 +205,9 @@ void SystemSettings::scrollEvent(uint32_t window, Point local, const Event& even
 }
 
 Rect SystemSettings::sidebarItemFrame(Pane pane) const {
-    const double y = WindowServer::titleBarHeight + 56 + static_cast<int>(pane) * 32;
+    // The privacy panes under their heading, then Desktop & Dock on its own below a gap.
+    const double gap = pane == Pane::desktopAndDock ? 20 : 0;
+    const double y = WindowServer::titleBarHeight + 56 + static_cast<int>(pane) * 32 + gap;
     return {10, y, kSidebarWidth - 20, 28};
 }
 
@@ -268,9 +274,11 @@ void SystemSettings::paint(cairo_t* cr, double w, double h) const {
         const bool setting = pane_ == Pane::desktopAndDock || pane_ == Pane::keyboard;
         const double textX = setting ? x + 8 : x + 42;
         if (!setting) {
-            roundedRect(cr, x + 4, midY - 13, 26, 26, 6);
-            setColour(cr, colourFor(row.name));
-            cairo_fill(cr);
+            // The applications asking are Corvalen, with the icon its bundle carries.
+            IconArt::paint(cr,
+                           WorkspaceIcons::forBundle(Bundle::main().bundlePath().string(),
+                                                     IconArt::devicePixels(cr, 26)),
+                           x + 4, midY - 13, 26);
         }
         text(cr, row.name, textX, midY, w - textX - 120, 13, words);
         Rect s = row.switchFrame;
