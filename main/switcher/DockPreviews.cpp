@@ -275,6 +275,19 @@ std::vector<mac::AXElement> DockPreviews::dockAppItems() {
     return out;
 }
 
+mac::Window* DockPreviews::showForChecks() {
+    for (const auto& item : dockAppItems()) {
+        auto url = item.get<std::string>("AXURL");
+        auto frame = axFrame(item);
+        auto app = url ? runningApplication(*url) : std::nullopt;
+        if (!frame || !app || windows(*app).empty())
+            continue;
+        show(*app, *frame);
+        return showing_ ? panel_.get() : nullptr;
+    }
+    return nullptr;
+}
+
 void DockPreviews::openDockApp(int index) {
     auto items = dockAppItems();
     if (index >= 0 && static_cast<size_t>(index) < items.size())

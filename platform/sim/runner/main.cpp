@@ -230,6 +230,10 @@ int main(int argc, char** argv) {
     Dock::start(desktop);
     if (options.selfTest || options.explore)
         SelfTestRun::prepare(desktop, control, firstBoot);
+    // The explorer pictures panels of other applications' windows (the switcher, the Dock's
+    // previews): a first boot's windows give it some.
+    if (options.explore && firstBoot)
+        FirstBoot::openWindows(desktop, home);
     else if (firstBoot)
         FirstBoot::openWindows(desktop, home);
     if (options.appearance)
