@@ -17,7 +17,8 @@ void ProgressIndicator::setDoubleValue(double v) {
 void ProgressIndicator::draw(GraphicsContext& context, const Rect& dirty) {
     Rect b = bounds();
     Rect bar{0, b.midY() - 3, b.width(), 6};
-    context.setFillColor(Color::lightDark({0, 0, 0, 0.1}, {1, 1, 1, 0.15}));
+    // A faint track, so the accent of the fill stands out from it 3:1.
+    context.setFillColor(Color::lightDark({0, 0, 0, 0.03}, {1, 1, 1, 0.05}));
     context.fillRoundedRect(bar, 3);
     context.setFillColor(Color::controlAccent());
     if (indeterminate_) {
