@@ -128,7 +128,7 @@ void SegmentedControl::draw(GraphicsContext& context, const Rect& dirty) {
     // The selected segment stands out from the track in the accent, its title in the colour
     // that reads on it: a deep blue with white in light appearance, a light blue with black in
     // dark.
-    static const Color selectedFill = Color::lightDark({0, 0.392, 0.882, 1}, {0.35, 0.62, 1, 1});
+    static const Color selectedFill = Color::lightDark({0, 0.392, 0.882, 1}, {0.45, 0.7, 1, 1});
     static const Color selectedTitle = Color::lightDark({1, 1, 1, 1}, {0, 0, 0, 0.85});
     for (size_t i = 0; i < segments_.size(); ++i) {
         Rect seg{x, b.minY() + 1, widths[i], b.height() - 2};
