@@ -139,7 +139,7 @@ void UIExplorer::watchdogFired() {
             "alert-" + WindowChecks::slug(alertPicture_.value_or(WindowChecks::firstCharacters(note, 40))) +
             pictureSuffix_;
         checks_.checkText(*modal, name);
-        checks_.checkLook(*modal, name);
+        checks_.checkLook(*modal, name, false);
         checks_.picture(*modal, pictureName);
     }
     mac::AppWindows::abortModal();
@@ -156,10 +156,10 @@ std::vector<UIExplorer::TableWindow> UIExplorer::windowTable() {
     return {
         {"About", [this] { app_.about.show(); }},
         {"What's New", [this] { app_.whatsNew.show(); }},
-        {"Welcome › welcome", [this] { app_.welcome.show(Page::welcome); }},
-        {"Welcome › permission", [this] { app_.welcome.show(Page::permission); }},
-        {"Welcome › try it", [this] { app_.welcome.show(Page::tryIt); }},
-        {"Welcome › done", [this] { app_.welcome.show(Page::done); }},
+        {"Welcome › welcome", [this] { app_.welcome.show(Page::welcome); }, true},
+        {"Welcome › permission", [this] { app_.welcome.show(Page::permission); }, true},
+        {"Welcome › try it", [this] { app_.welcome.show(Page::tryIt); }, true},
+        {"Welcome › done", [this] { app_.welcome.show(Page::done); }, true},
         {"Review form", [this] { app_.review.show(); }},
         {"Updated",
          [this] {
@@ -215,6 +215,8 @@ std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
     SelfTestState& selfTest = app_.core.selfTest;
     // The user's clips wait aside while the panel shows a few of the explorer's own.
     auto keptClips = std::make_shared<std::deque<std::string>>();
+    auto keptOn = std::make_shared<bool>(false);
+    auto keptPictures = std::make_shared<bool>(false);
     // The self-test panel part-way through a run, shown without running a test.
     auto midRun = [&progress] {
         progress.show(120, 20);
@@ -228,8 +230,17 @@ std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
     DockPreviews& dock = app_.dockPreviews;
     ReviewPrompt& prompt = app_.reviewPrompt;
     return {
-        {"Dock preview", [&dock]() -> mac::Window* { return dock.showForChecks(); },
-         [&dock] { dock.hide(); }},
+        // With the windows' pictures for the while, as most people see it.
+        {"Dock preview",
+         [&dock, keptPictures]() -> mac::Window* {
+             *keptPictures = WindowPreviews::enabled();
+             WindowPreviews::setEnabled(true);
+             return dock.showForChecks();
+         },
+         [&dock, keptPictures] {
+             dock.hide();
+             WindowPreviews::setEnabled(*keptPictures);
+         }},
         {"Review prompt",
          [&prompt]() -> mac::Window* {
              prompt.show(false);
@@ -251,18 +262,39 @@ std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
              if (note.panel())
                  note.panel()->orderOut();
          }},
+        // The history as it lists clips, its switch on for the while; then as it offers to turn
+        // itself on.
         {"Clipboard history",
-         [&clips, keptClips]() -> mac::Window* {
+         [&clips, &switches = app_.core.switches, keptClips, keptOn]() -> mac::Window* {
              *keptClips = clips.items();
+             *keptOn = switches.isSwitchedOn(Fix::clipboardHistory);
+             if (!*keptOn)
+                 switches.setOn(Fix::clipboardHistory, true);
              clips.putBack({"Bread\nCoffee\nApples", "https://example.com/a/page/with/a/rather/long/address",
                             "Meeting at 3"});
              if (!clips.isOpen())
                  clips.open();
              return clips.panel();
          },
-         [&clips, keptClips] {
+         [&clips, &switches = app_.core.switches, keptClips, keptOn] {
              clips.close();
              clips.putBack(*keptClips);
+             if (!*keptOn)
+                 switches.setOn(Fix::clipboardHistory, false);
+         }},
+        {"Clipboard history › off",
+         [&clips, &switches = app_.core.switches, keptOn]() -> mac::Window* {
+             *keptOn = switches.isSwitchedOn(Fix::clipboardHistory);
+             if (*keptOn)
+                 switches.setOn(Fix::clipboardHistory, false);
+             if (!clips.isOpen())
+                 clips.open();
+             return clips.panel();
+         },
+         [&clips, &switches = app_.core.switches, keptOn] {
+             clips.close();
+             if (*keptOn)
+                 switches.setOn(Fix::clipboardHistory, true);
          }},
         {"Snap Assist",
          [&assist]() -> mac::Window* {
@@ -533,12 +565,14 @@ MainTask UIExplorer::settingsPages() {
         checks_.check(*window, page + " (opened)");
         checks_.checkText(*window, page);
         checks_.checkLook(*window, page);
+        checks_.recordPage(*window, page);
         checks_.picture(*window, pictureName);
         co_await controls_.exploreControls(
             *window, page, [window] { return window; }, [this, section] { app_.settings.show(section); });
         co_await controls_.pressRoleControls(*window, page, [window] { return window; });
         co_await checks_.resizeChecks(*window, pictureName, page);
     }
+    checks_.finishPages();
 }
 
 MainTask UIExplorer::taskManagerPages() {
@@ -567,6 +601,7 @@ MainTask UIExplorer::taskManagerPages() {
         }
         checks_.checkText(*window, name);
         checks_.checkLook(*window, name);
+        checks_.recordPage(*window, name);
         checks_.picture(*window, pictureName);
         if (page == TaskPage::settings)
             co_await controls_.exploreControls(
@@ -575,6 +610,7 @@ MainTask UIExplorer::taskManagerPages() {
         mac::Window* current = tasks.window() ? tasks.window() : window;
         co_await checks_.resizeChecks(*current, pictureName, name);
     }
+    checks_.finishPages();
 }
 
 MainTask UIExplorer::tableWindows() {
@@ -592,15 +628,18 @@ MainTask UIExplorer::tableWindows() {
         checks_.check(*window, row.name + " (opened)");
         checks_.checkText(*window, row.name);
         checks_.checkLook(*window, row.name);
+        if (row.paged)
+            checks_.recordPage(*window, row.name);
         checks_.picture(*window, slug);
         co_await controls_.pressRoleControls(*window, row.name, [window] { return window; });
         co_await checks_.resizeChecks(*window, slug, row.name);
         window->close();
     }
+    checks_.finishPages();
 }
 
 MainTask UIExplorer::looks(std::function<void()> opener, std::string name, std::string pictureName,
-                           bool folds) {
+                           bool folds, bool paged) {
     step_ = name;
     mac::Window* window = nullptr;
     co_await open(std::move(opener), window);
@@ -614,6 +653,8 @@ MainTask UIExplorer::looks(std::function<void()> opener, std::string name, std::
     checks_.check(*window, name + " (opened)");
     checks_.checkText(*window, name);
     checks_.checkLook(*window, name);
+    if (paged)
+        checks_.recordPage(*window, name);
     checks_.picture(*window, pictureName + pictureSuffix_);
 }
 
@@ -622,25 +663,26 @@ MainTask UIExplorer::looksPass() {
     for (SettingsSection section : SettingsSection::allCases) {
         const std::string title(section.rawValue());
         co_await looks([this, section] { app_.settings.show(section); }, "Settings › " + title + in,
-                       "settings-" + WindowChecks::slug(title), true);
+                       "settings-" + WindowChecks::slug(title), true, true);
     }
     closeVisibleWindows();
     TaskManager& tasks = app_.taskManager;
     for (const auto& [page, raw] : taskPages) {
         const TaskPage shown = page;
         co_await looks([&tasks, shown] { tasks.show(shown); }, std::string("Task Manager › ") + raw + in,
-                       "taskmanager-" + WindowChecks::slug(raw), false);
+                       "taskmanager-" + WindowChecks::slug(raw), false, true);
     }
     if (mac::Window* window = tasks.window())
         window->close();
     for (const auto& row : windowTable()) {
         closeVisibleWindows();
-        co_await looks(row.open, row.name + in, WindowChecks::slug(row.name), false);
+        co_await looks(row.open, row.name + in, WindowChecks::slug(row.name), false, row.paged);
     }
     closeVisibleWindows();
     co_await panels();
     alerts();
     co_await menus();
+    checks_.finishPages();
 }
 
 }  // namespace cv

@@ -33,6 +33,8 @@ class UIExplorer : public HookHandler {
     struct TableWindow {
         std::string name;
         std::function<void()> open;
+        // A page of a paged window, held to the same place for its primary button and title.
+        bool paged = false;
     };
 
     explicit UIExplorer(RunningApp& app);
@@ -90,7 +92,8 @@ class UIExplorer : public HookHandler {
     void alerts();
     // The status menu and each of its submenus, opened as a click and a press on a row would.
     MainTask menus();
-    MainTask looks(std::function<void()> opener, std::string name, std::string pictureName, bool folds);
+    MainTask looks(std::function<void()> opener, std::string name, std::string pictureName, bool folds,
+                   bool paged);
     void writeHeader();
     void resetPictureFolder();
     void watchdogFired();

@@ -151,6 +151,7 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
     for (const char* name : {"switcher",
                              "copy-path-note",
                              "clipboard-history",
+                             "clipboard-history-off",
                              "snap-assist",
                              "new-menu",
                              "self-test-panel-countdown",

@@ -231,10 +231,8 @@ int main(int argc, char** argv) {
     if (options.selfTest || options.explore)
         SelfTestRun::prepare(desktop, control, firstBoot);
     // The explorer pictures panels of other applications' windows (the switcher, the Dock's
-    // previews): a first boot's windows give it some.
-    if (options.explore && firstBoot)
-        FirstBoot::openWindows(desktop, home);
-    else if (firstBoot)
+    // previews) too: a first boot's windows give it some. The self-test opens its own.
+    if (firstBoot && !options.selfTest)
         FirstBoot::openWindows(desktop, home);
     if (options.appearance)
         mac::Preferences::standard().set("appearance", *options.appearance);
