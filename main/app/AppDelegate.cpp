@@ -41,7 +41,10 @@ AppDelegate::AppDelegate()
                  .addressBar = addressBar,
                  .copyPath = copyPath,
                  .newItem = newItem,
-                 .desktopArrange = desktopArrange},
+                 .desktopArrange = desktopArrange,
+                 .updatedWindow = updatedWindow,
+                 .reviewPrompt = reviewPrompt,
+                 .statusItem = statusItem},
       updater(updateBadge, UpdateController::Environment{
                                .terminate = [this] { terminate(); },
                                .immediateFocus =

@@ -6,6 +6,7 @@
 
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/finder/AddressBarPath.h"
 #include "main/finder/FinderWindowFolder.h"
 #include "platform/Accessibility.h"
@@ -133,7 +134,7 @@ void FinderAddressBar::build() {
 
     hint_ = mac::TextField::label("");
     hint_->setFont(mac::Font::system(11));
-    hint_->setTextColor(mac::Color::secondaryLabel());
+    hint_->setTextColor(ReadableColours::secondaryText());
     hint_->setHuggingPriority(1000, mac::LayoutAxis::horizontal);
 
     auto row = mac::StackView::make(mac::LayoutAxis::horizontal, {icon, field_, hint_});
@@ -493,7 +494,7 @@ void FinderAddressBar::refuse(const std::string& message) {
 }
 
 void FinderAddressBar::setHint(const std::string& text, bool error) {
-    hint_->setTextColor(error ? mac::Color::systemRed() : mac::Color::secondaryLabel());
+    hint_->setTextColor(error ? mac::Color::systemRed() : ReadableColours::secondaryText());
     hint_->setStringValue(text);
     hint_->setFrameSize(hint_->intrinsicContentSize());
 }

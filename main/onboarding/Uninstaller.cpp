@@ -203,8 +203,7 @@ std::string closingText(const Report& report) {
     return text;
 }
 
-void run(const Environment& environment) {
-    mac::RunningApplication::current().activate();
+mac::Alert confirmation() {
     mac::Alert confirm;
     confirm.messageText = "Uninstall Corvalen?";
     confirm.informativeText =
@@ -213,6 +212,12 @@ void run(const Environment& environment) {
         "the app to the Bin. Nothing else on your Mac is changed.";
     confirm.addButton("Uninstall");
     confirm.addButton("Cancel");
+    return confirm;
+}
+
+void run(const Environment& environment) {
+    mac::RunningApplication::current().activate();
+    mac::Alert confirm = confirmation();
     if (confirm.runModal() != mac::AlertResponse::firstButton)
         return;
     finish(environment, [environment](Report report) {

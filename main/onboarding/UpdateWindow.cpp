@@ -14,7 +14,8 @@ namespace cv {
 
 namespace {
 constexpr double windowWidth = 460;
-constexpr double textWidth = 340;
+// The text column: the window less its margins, the icon and the gap beside it.
+constexpr double textWidth = windowWidth - 3 * PageBlocks::dialogMargin - 64;
 }  // namespace
 
 UpdateWindow::~UpdateWindow() {
@@ -41,7 +42,7 @@ void UpdateWindow::present(Stage stage, const std::string& title, const std::str
     }
 
     auto heading = mac::TextField::wrappingLabel(title);
-    heading->setFont(mac::Font::system(14, mac::FontWeight::bold));
+    heading->setFont(mac::Font::system(13, mac::FontWeight::bold));
     heading->setPreferredMaxLayoutWidth(textWidth);
     heading->setFixedWidth(textWidth);
     auto body = mac::TextField::wrappingLabel(message);
@@ -68,7 +69,7 @@ void UpdateWindow::present(Stage stage, const std::string& title, const std::str
     }
 
     auto row = mac::StackView::make(mac::LayoutAxis::horizontal);
-    row->setSpacing(10);
+    row->setSpacing(PageBlocks::buttonGap);
     auto spacer = std::make_shared<mac::View>();
     spacer->setHuggingPriority(1, mac::LayoutAxis::horizontal);
     row->addArrangedSubview(spacer);
@@ -98,7 +99,8 @@ void UpdateWindow::present(Stage stage, const std::string& title, const std::str
     auto content = mac::StackView::make(mac::LayoutAxis::horizontal, {icon, column});
     content->setAlignment(mac::StackAlignment::leading);
     content->setSpacing(20);
-    content->setEdgeInsets({20, 16, 18, 20});
+    content->setEdgeInsets({PageBlocks::dialogMargin, PageBlocks::dialogMargin, PageBlocks::dialogMargin,
+                            PageBlocks::dialogMargin});
     const double height = content->heightForWidth(windowWidth);
     content->setFrame({0, 0, windowWidth, height});
     window_->setContentView(content);
@@ -121,7 +123,7 @@ void UpdateWindow::showChecking(std::function<void()> cancel) {
 }
 
 void UpdateWindow::showUpToDate(const std::string& version) {
-    present(Stage::upToDate, "You're up to date!",
+    present(Stage::upToDate, "You're up to date",
             "Corvalen " + version + " is currently the newest version available.", {}, false,
             {{"OK", [this] { close(); }, true}});
 }
@@ -132,8 +134,7 @@ void UpdateWindow::showOffer(const std::string& version, const std::string& curr
     present(Stage::offer, "A new version of Corvalen is available!",
             "Corvalen " + version + " is now available — you have " + current +
                 ". Would you like to install it now?",
-            notes, false,
-            {{"Remind Me Later", std::move(later)}, {"Install Update", std::move(install), true}}, asked);
+            notes, false, {{"Later", std::move(later)}, {"Install Update", std::move(install), true}}, asked);
 }
 
 void UpdateWindow::showDownloading(std::function<void()> cancel) {
@@ -148,7 +149,7 @@ void UpdateWindow::setProgress(uint64_t received, uint64_t expected) {
 }
 
 void UpdateWindow::showReady(const std::string& version, std::function<void()> install, bool asked) {
-    present(Stage::ready, "Ready to Install",
+    present(Stage::ready, "Ready to install",
             "Corvalen " + version +
                 " has been downloaded and checked. It will be installed when you quit Corvalen, "
                 "or now:",
@@ -157,7 +158,8 @@ void UpdateWindow::showReady(const std::string& version, std::function<void()> i
 }
 
 void UpdateWindow::showError(const std::string& message) {
-    present(Stage::error, "Update Error", message, {}, false, {{"OK", [this] { close(); }, true}});
+    present(Stage::error, "The update didn't go through", message, {}, false,
+            {{"OK", [this] { close(); }, true}});
 }
 
 }  // namespace cv

@@ -43,8 +43,7 @@ class DockTile : public mac::View {
             picture_->setImageScaling(mac::ImageScaling::proportionallyDown);
             picture_->setImage(icon);
             addSubview(picture_);
-            title_->setFrame({28, 6, w - 36, 16});
-            icon_->setFrame({8, 4, 18, 18});
+            alignTitleRow();
         } else {
             icon_->setFrame({10, (h - 40) / 2, 40, 40});
             title_->setFrame({58, (h - 16) / 2, w - 66, 16});
@@ -59,6 +58,16 @@ class DockTile : public mac::View {
             return;
         picture_->setImage(picture);
         hasPicture_ = true;
+        alignTitleRow();
+    }
+    // The icon and title start where the window's picture is drawn, which its shape may narrow;
+    // at the tile's margin while the application's icon stands in for it.
+    void alignTitleRow() {
+        const double left =
+            hasPicture_ ? std::max(8.0, picture_->frame().minX() + picture_->imageRect().minX()) : 8;
+        const double w = frame().width();
+        icon_->setFrame({left, 4, 18, 18});
+        title_->setFrame({left + 20, 6, std::max(0.0, w - left - 28), 16});
     }
     bool hasPicture() const { return hasPicture_; }
     std::string title() const { return title_->stringValue(); }
@@ -169,8 +178,10 @@ DockPreviews::Layout DockPreviews::layout(const mac::Rect& icon, const mac::Rect
     Layout out;
     const bool left = orientation == "left", right = orientation == "right";
     out.side = left || right;
-    const double room =
-        out.side ? (area.height() - 20) / (tile.height + 8) : (area.width() - 20) / (tile.width + 8);
+    // The panel keeps as far from the screen's edges as from its icon.
+    constexpr double edge = 8;
+    const double room = out.side ? (area.height() - 20 - 2 * edge + 8) / (tile.height + 8)
+                                 : (area.width() - 20 - 2 * edge + 8) / (tile.width + 8);
     const size_t fit = static_cast<size_t>(std::max(1.0, std::trunc(room)));
     out.count = std::min(fit, windows);
     const double n = static_cast<double>(out.count);
@@ -193,8 +204,8 @@ DockPreviews::Layout DockPreviews::layout(const mac::Rect& icon, const mac::Rect
         x = icon.midX() - width / 2;
         y = icon.maxY() + 30;
     }
-    x = std::min(std::max(x, area.minX() + 4), area.maxX() - width - 4);
-    y = std::min(std::max(y, area.minY() + 4), area.maxY() - height - 4);
+    x = std::min(std::max(x, area.minX() + edge), area.maxX() - width - edge);
+    y = std::min(std::max(y, area.minY() + edge), area.maxY() - height - edge);
     out.panel = {x, y, width, height};
     return out;
 }
@@ -280,6 +291,19 @@ std::vector<mac::AXElement> DockPreviews::dockAppItems() {
         if (isApplicationItem(item))
             out.push_back(item);
     return out;
+}
+
+mac::Window* DockPreviews::showForChecks() {
+    for (const auto& item : dockAppItems()) {
+        auto url = item.get<std::string>("AXURL");
+        auto frame = axFrame(item);
+        auto app = url ? runningApplication(*url) : std::nullopt;
+        if (!frame || !app || windows(*app).empty())
+            continue;
+        show(*app, *frame);
+        return showing_ ? panel_.get() : nullptr;
+    }
+    return nullptr;
 }
 
 void DockPreviews::openDockApp(int index) {

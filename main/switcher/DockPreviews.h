@@ -104,6 +104,9 @@ class DockPreviews : public PointerWatcher {
 
     void show(const mac::RunningApplication& app, const mac::Rect& icon);
     void hide();
+    // Shows the panel of the first application in the Dock that has windows, as resting on its
+    // icon does, and answers the panel's window; nothing when no such application runs.
+    mac::Window* showForChecks();
     // The application's windows as the switcher lists them, windowless entries left out.
     static std::vector<SwitchableWindow> windows(const mac::RunningApplication& app);
 

@@ -291,7 +291,7 @@ TEST_F(ClipboardPanelTest, WhenOffItOffersToTurnItselfOn) {
     scene->press(mac::KeyCode::v, C | O);
     ASSERT_TRUE(history().isOpen());
     ASSERT_NE(history().offRow(), nullptr);
-    EXPECT_EQ(history().offRow()->title(), "Turn on");
+    EXPECT_EQ(history().offRow()->title(), "Turn On");
     EXPECT_EQ(history().panel()->frame().height(), 128);
     EXPECT_TRUE(mac::writeWindowPNG(*history().panel(), picture("clipboard-history-off.png").string()));
     EXPECT_TRUE(history().offRow()->accessibilityPerformPress());

@@ -222,11 +222,11 @@ TEST_F(UpdaterTest, TheOfferIsTheNewestNewerItemAndTheRequestCarriesOnlyV) {
     checkAndWait();
     EXPECT_EQ(window().stage(), UpdateWindow::Stage::offer);
     EXPECT_NE(find<mac::Button>(window().window()->contentView(), "Install Update"), nullptr);
-    EXPECT_NE(find<mac::Button>(window().window()->contentView(), "Remind Me Later"), nullptr);
+    EXPECT_NE(find<mac::Button>(window().window()->contentView(), "Later"), nullptr);
     ASSERT_EQ(feedRequests(), 1u);
     EXPECT_EQ(site->requests().front().query,
               (std::vector<std::pair<std::string, std::string>>{{"v", "1.0"}}));
-    ASSERT_TRUE(press("Remind Me Later"));
+    ASSERT_TRUE(press("Later"));
     waitUntilIdle();
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(badge->state(), UpdateBadge::State::none);

@@ -313,12 +313,13 @@ TEST_F(DockPreviewsTest, ARestartedDockIsFoundAtTheNextReadOfItsFrame) {
     EXPECT_NE(*after, *before);
     EXPECT_LT(after->minX(), 10);
 
-    // On a left Dock the panel stands 8 points right of the icon, one tile per row.
+    // On a left Dock the panel stands 8 points right of the icon and of the Dock's edge, one tile
+    // per row.
     rest("com.apple.TextEdit");
     ASSERT_TRUE(previews().isShowing());
     const mac::Rect panel = Coordinates::flip(previews().panel()->frame());
     EXPECT_GE(panel.minX(), icon("com.apple.TextEdit").maxX() + 8);
-    EXPECT_LE(panel.minX(), icon("com.apple.TextEdit").maxX() + 15);
+    EXPECT_LE(panel.minX(), icon("com.apple.TextEdit").maxX() + 20);
     EXPECT_DOUBLE_EQ(panel.width(), 220);
     EXPECT_TRUE(scene->writePng(::testing::TempDir() + "dock-previews-left.png"));
 }
@@ -425,8 +426,8 @@ TEST(DockPreviewsLayout, PanelsFollowTheDocksSideAndStayInsideTheUsableArea) {
         {"one window", "bottom", {696, 10, 48, 48}, 1, small, 1, {600, 88, 240, 190}},
         {"twelve of them", "bottom", {696, 10, 48, 48}, 12, small, 6, {30, 88, 1380, 190}},
         {"no pictures", "bottom", {696, 10, 48, 48}, 3, plain, 3, {402, 88, 636, 84}},
-        {"far right", "bottom", {1380, 10, 48, 48}, 1, small, 1, {1196, 88, 240, 190}},
-        {"left Dock", "left", {11, 400, 48, 48}, 2, medium, 2, {74, 155, 350, 538}},
+        {"far right", "bottom", {1380, 10, 48, 48}, 1, small, 1, {1192, 88, 240, 190}},
+        {"left Dock", "left", {11, 400, 48, 48}, 2, medium, 2, {78, 155, 350, 538}},
         {"Left is bottom", "Left", {696, 10, 48, 48}, 1, small, 1, {600, 88, 240, 190}},
         {"right Dock", "right", {1381, 400, 48, 48}, 1, plain, 1, {1153, 382, 220, 84}},
     };

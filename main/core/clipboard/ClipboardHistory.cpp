@@ -239,7 +239,8 @@ void ClipboardHistory::showPanel(mac::Point origin) {
             auto header = mac::TextField::label(ClipboardPanelContent::header);
             header->setFont(mac::Font::system(11, mac::FontWeight::medium));
             header->setTextColor(mac::Color::white(1, 0.6));
-            header->setFrame({16, m + 16, 348, 16});
+            // Its text in line with the clips' texts.
+            header->setFrame({10 + ClipRow::textInset, m + 16, 340, 16});
             container->addSubview(header);
             const double pitch = ClipboardPanelContent::rowPitch;
             const size_t n = content_.rows.size();
@@ -272,7 +273,7 @@ void ClipboardHistory::showPanel(mac::Point origin) {
             label->setTextColor(white);
             label->setFrame({18, 54, 344, 54});
             container->addSubview(label);
-            offRow_ = ClosureButton::make("Turn on", [this] {
+            offRow_ = ClosureButton::make("Turn On", [this] {
                 switches_.setOn(Fix::clipboardHistory, true);
                 close();
             });
