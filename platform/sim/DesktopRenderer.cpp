@@ -25,8 +25,12 @@ namespace mac::sim::DesktopRenderer {
 namespace {
 
 constexpr double kCornerRadius = 10;
-// How far a window's shadow reaches beyond its frame.
-constexpr double kShadowReach = 8;
+// A titled window's shadow: this many translucent rounded rectangles, each a point wider all
+// round than the last, dropped three points.
+constexpr int kShadowLayers = 6;
+constexpr double kShadowDrop = 3;
+// How far a window's shadow reaches beyond its frame (most, below).
+constexpr double kShadowReach = kShadowLayers + kShadowDrop;
 
 enum class Align { left, centre };
 
@@ -259,9 +263,8 @@ std::optional<BackdropCache::Summary> summaryBeneath(Desktop& desktop, const Sim
         }
         if (!ws.isOnScreen(w) || w.spec.alpha <= 0)
             continue;
-        // The frame and the shadow, which reaches a little further down than around.
-        const double shadow = kShadowReach + 2;
-        const Rect extent = insetRect(w.frame, -shadow, -shadow);
+        // The frame and the shadow.
+        const Rect extent = insetRect(w.frame, -kShadowReach, -kShadowReach);
         if (!extent.intersects(part))
             continue;
         summary.windows.push_back({w.number, extent, w.contentVersion,
@@ -273,6 +276,38 @@ std::optional<BackdropCache::Summary> summaryBeneath(Desktop& desktop, const Sim
                 return summary;
     }
     return std::nullopt;
+}
+
+// A soft shadow under a titled window, in its own coordinates. Where the window paints every
+// pixel opaque (its frame less the rounded corners, in whole pixels) the shadow is left out: the
+// window covers it there whatever it is, so the pixels are the same, and the shadow costs its
+// ring alone instead of six fills of the window's whole area.
+void drawShadow(cairo_t* cr, const SimWindow& w, const std::optional<PixelGrid>& grid) {
+    const Rect& f = w.frame;
+    cairo_save(cr);
+    if (grid) {
+        const std::vector<Rect> covered = opaqueParts(w, *grid);
+        if (!covered.empty()) {
+            std::vector<Rect> ring{
+                grid->around({f.minX() - kShadowLayers, f.minY() - kShadowLayers + kShadowDrop,
+                              f.width() + 2 * kShadowLayers, f.height() + 2 * kShadowLayers})};
+            for (const Rect& hole : covered) {
+                std::vector<Rect> rest;
+                for (const Rect& r : ring)
+                    subtract(r, hole, rest);
+                ring = std::move(rest);
+            }
+            for (const Rect& r : ring)
+                cairo_rectangle(cr, r.minX() - f.minX(), r.minY() - f.minY(), r.width(), r.height());
+            cairo_clip(cr);
+        }
+    }
+    for (int i = 1; i <= kShadowLayers; ++i) {
+        roundedRect(cr, -i, -i + kShadowDrop, f.width() + 2 * i, f.height() + 2 * i, kCornerRadius + i);
+        setHex(cr, 0x000000, 0.03);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
 }
 
 }  // namespace
@@ -345,15 +380,8 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
             cairo_clip(cr);
         }
         cairo_translate(cr, w.frame.minX(), w.frame.minY());
-        if (w.spec.titled && !w.fullScreen) {
-            // A soft shadow under the window.
-            for (int i = 1; i <= 6; ++i) {
-                roundedRect(cr, -i, -i + 3, w.frame.width() + 2 * i, w.frame.height() + 2 * i,
-                            kCornerRadius + i);
-                setHex(cr, 0x000000, 0.03);
-                cairo_fill(cr);
-            }
-        }
+        if (w.spec.titled && !w.fullScreen)
+            drawShadow(cr, w, grid);
         const bool lit = lightsLit(desktop, w);
         auto paint = [&w, lit](cairo_t* into) {
             if (w.spec.alpha >= 1) {
