@@ -280,34 +280,38 @@ std::optional<BackdropCache::Summary> summaryBeneath(Desktop& desktop, const Sim
 
 // A soft shadow under a titled window, in its own coordinates. Where the window paints every
 // pixel opaque (its frame less the rounded corners, in whole pixels) the shadow is left out: the
-// window covers it there whatever it is, so the pixels are the same, and the shadow costs its
-// ring alone instead of six fills of the window's whole area.
+// window covers it there whatever it is, so the pixels are the same. The rest, the ring, is drawn
+// a rectangle of whole pixels at a time, each a clip that only bounds what is drawn: six fills of
+// the ring's area instead of the window's whole area.
 void drawShadow(cairo_t* cr, const SimWindow& w, const std::optional<PixelGrid>& grid) {
     const Rect& f = w.frame;
-    cairo_save(cr);
-    if (grid) {
-        const std::vector<Rect> covered = opaqueParts(w, *grid);
-        if (!covered.empty()) {
-            std::vector<Rect> ring{
-                grid->around({f.minX() - kShadowLayers, f.minY() - kShadowLayers + kShadowDrop,
-                              f.width() + 2 * kShadowLayers, f.height() + 2 * kShadowLayers})};
-            for (const Rect& hole : covered) {
-                std::vector<Rect> rest;
-                for (const Rect& r : ring)
-                    subtract(r, hole, rest);
-                ring = std::move(rest);
-            }
-            for (const Rect& r : ring)
-                cairo_rectangle(cr, r.minX() - f.minX(), r.minY() - f.minY(), r.width(), r.height());
-            cairo_clip(cr);
+    auto layers = [&] {
+        for (int i = 1; i <= kShadowLayers; ++i) {
+            roundedRect(cr, -i, -i + kShadowDrop, f.width() + 2 * i, f.height() + 2 * i, kCornerRadius + i);
+            setHex(cr, 0x000000, 0.03);
+            cairo_fill(cr);
         }
+    };
+    const std::vector<Rect> covered = grid ? opaqueParts(w, *grid) : std::vector<Rect>{};
+    if (covered.empty()) {
+        layers();
+        return;
     }
-    for (int i = 1; i <= kShadowLayers; ++i) {
-        roundedRect(cr, -i, -i + kShadowDrop, f.width() + 2 * i, f.height() + 2 * i, kCornerRadius + i);
-        setHex(cr, 0x000000, 0.03);
-        cairo_fill(cr);
+    std::vector<Rect> ring{grid->around({f.minX() - kShadowLayers, f.minY() - kShadowLayers + kShadowDrop,
+                                         f.width() + 2 * kShadowLayers, f.height() + 2 * kShadowLayers})};
+    for (const Rect& hole : covered) {
+        std::vector<Rect> rest;
+        for (const Rect& r : ring)
+            subtract(r, hole, rest);
+        ring = std::move(rest);
     }
-    cairo_restore(cr);
+    for (const Rect& r : ring) {
+        cairo_save(cr);
+        cairo_rectangle(cr, r.minX() - f.minX(), r.minY() - f.minY(), r.width(), r.height());
+        cairo_clip(cr);
+        layers();
+        cairo_restore(cr);
+    }
 }
 
 }  // namespace
