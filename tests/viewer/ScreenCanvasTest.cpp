@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,16 @@ class ScreenCanvasTest : public ::testing::Test {
         windows_.push_back(scene_.windows().windowsOf(textEdit.pid()).front());
         windows_.push_back(finder.openFolder(home_.root() / "Documents"));
         windows_.push_back(scene_.openWindow(plain, "Plain", {500, 300, 500, 360}));
+        // A small window whose colour changes with each redraw it reports, under the middle of the
+        // screen where the switcher's panel shows.
+        sim::WindowSpec small;
+        small.title = "Small";
+        small.frame = {600, 370, 90, 60};
+        small.painter = [shade = shade_](cairo_t* cr, double, double) {
+            cairo_set_source_rgb(cr, 0.2 + 0.1 * (*shade % 5), 0.5, 0.3);
+            cairo_paint(cr);
+        };
+        windows_.push_back(scene_.openWindow(plain, small));
         scene_.windows().setFrame(windows_[0], {80, 120, 520, 380});
         scene_.windows().setFrame(windows_[1], {360, 200, 600, 420});
         scene_.settle();
@@ -71,6 +82,7 @@ class ScreenCanvasTest : public ::testing::Test {
     sim::Scene scene_;
     sim::ScreenCanvas canvas_{scene_.desktop(), nullptr};
     std::vector<uint32_t> windows_;
+    std::shared_ptr<int> shade_ = std::make_shared<int>(0);
 };
 
 TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
@@ -94,6 +106,10 @@ TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
              panel.show({&list, list.size(), "", 1, false}, none);
          }},
         {"its selection moved", [&] { panel.markSelected(2); }},
+        {"a small area of it redrawn alone",
+         [&] {
+             ws.damageArea({620, 390, 30, 20});
+         }},
         {"a window beneath it changed", [&] { ws.contentChanged(windows_[1]); }},
         {"a window beneath it moved",
          [&] {
