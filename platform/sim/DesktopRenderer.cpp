@@ -403,16 +403,25 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
             const std::optional<BackdropCache::Summary> beneath =
                 grid ? summaryBeneath(desktop, w, areas, *grid) : std::nullopt;
             BackdropCache& cache = ws.backdropCache();
+            // A window that keeps its pixels is laid down from them, not drawn aside first.
+            const BackdropBlur::WindowPicture picture =
+                w.spec.picture && w.spec.alpha >= 1 && !areas.empty()
+                    ? w.spec.picture(cr, w.frame.width(), w.frame.height())
+                    : BackdropBlur::WindowPicture{};
             if (beneath) {
                 BackdropCache::Changes changes = cache.changesBeneath(w.number, *beneath);
                 for (Rect& r : changes.areas)
                     r = {r.minX() - w.frame.minX(), r.minY() - w.frame.minY(), r.width(), r.height()};
                 cache.drawn(w.number, *beneath,
                             BackdropBlur::drawWithBackdrop(cr, w.frame.size, areas, paint, changes.kept,
-                                                           changes.areas));
+                                                           changes.areas, &picture));
             } else {
-                cache.drawn(w.number, {}, BackdropBlur::drawWithBackdrop(cr, w.frame.size, areas, paint));
+                cache.drawn(
+                    w.number, {},
+                    BackdropBlur::drawWithBackdrop(cr, w.frame.size, areas, paint, nullptr, {}, &picture));
             }
+            if (picture.pixels)
+                cairo_surface_destroy(picture.pixels);
         } else {
             paint(cr);
         }
