@@ -130,6 +130,27 @@ TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
     }
 }
 
+// The switcher's panel drawn, a Tab redraws the two tiles whose selection changed, not the panel.
+TEST_F(ScreenCanvasTest, ATabRedrawsTheTilesThatChangedAlone) {
+    cv::SwitcherPanel panel;
+    std::vector<cv::SwitchableWindow> list = cv::WindowList::current({});
+    ASSERT_GE(list.size(), 3u);
+    cv::SwitcherPanel::Callbacks none{[](size_t) {}, [](size_t) {}, [](std::string) {}, [] { return false; }};
+    panel.show({&list, list.size(), "", 1, false}, none);
+    scene_.settle();
+    canvas_.redraw();
+    const Rect frame = panel.window()->frame();
+    const double panelPixels = frame.width() * frame.height() * 4;
+    const uint64_t before = canvas_.pixelsRedrawn();
+    panel.markSelected(2);
+    scene_.settle();
+    canvas_.redraw();
+    const double redrawn = double(canvas_.pixelsRedrawn() - before);
+    EXPECT_GT(redrawn, 0);
+    EXPECT_LT(redrawn, panelPixels * 0.75) << "of " << panelPixels;
+    EXPECT_EQ(differingPixels(canvas_), 0);
+}
+
 TEST_F(ScreenCanvasTest, AnAreaReportedManyTimesIsDrawnOnce) {
     scene_.windows().contentChanged(windows_[1]);
     canvas_.redraw();

@@ -233,7 +233,7 @@ void HostWindows::orderedIn(Window& w) {
         return;
     HostApp& host = desktop_.hostApp();
     uint32_t number = ws.open(host.pid(), host.name(), specFor(w), uint32_t(w.windowNumber()));
-    windows_[number] = {w.weak_from_this(), &w};
+    windows_[number] = {w.weak_from_this(), &w, hostBackdropAreas(w)};
     if (w.isKeyWindow())
         host.setKeyWindow(number);
 }
