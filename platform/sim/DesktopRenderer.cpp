@@ -314,9 +314,32 @@ void drawShadow(cairo_t* cr, const SimWindow& w, const std::optional<PixelGrid>&
     }
 }
 
+// Pieces of the area left to draw, merged two at a time until there are no more than `limit`: the
+// pair whose enclosing rectangle adds the least area not in either. The pieces then hold more
+// than is left, which draws more below but never less.
+void mergePieces(std::vector<Rect>& pieces, size_t limit) {
+    while (pieces.size() > limit) {
+        size_t a = 0, b = 1;
+        double least = -1;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            for (size_t j = i + 1; j < pieces.size(); ++j) {
+                const Rect both = enclosing(pieces[i], pieces[j]);
+                const double added = both.width() * both.height() - pieces[i].width() * pieces[i].height() -
+                                     pieces[j].width() * pieces[j].height();
+                if (least < 0 || added < least) {
+                    least = added;
+                    a = i;
+                    b = j;
+                }
+            }
+        pieces[a] = enclosing(pieces[a], pieces[b]);
+        pieces.erase(pieces.begin() + static_cast<ptrdiff_t>(b));
+    }
+}
+
 }  // namespace
 
-void drawDesktop(cairo_t* cr, Desktop& desktop) {
+void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> background) {
     cairo_save(cr);
     // Only what lies on a screen shows.
     for (const SimScreen& s : desktop.screens())
@@ -341,7 +364,8 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
     bool culled = false;
     if (grid)
         open.push_back(grid->around(visible));
-    // Past this many pieces the area is no longer split up (the windows behind are drawn whole).
+    // Past this many pieces the closest are merged, so that the windows behind are still drawn
+    // only where something in front leaves them showing, give or take the merged pieces.
     constexpr size_t maxPieces = 64;
     for (const SimWindow* wp : ws.ordered()) {
         const SimWindow& w = *wp;
@@ -361,7 +385,7 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
                 continue;  // hidden
         }
         shown.push_back({&w, std::move(area)});
-        if (!grid || open.size() > maxPieces)
+        if (!grid)
             continue;
         for (const Rect& hole : opaqueParts(w, *grid)) {
             std::vector<Rect> rest;
@@ -373,6 +397,19 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
                 culled = true;
             }
         }
+        mergePieces(open, maxPieces);
+    }
+    // What no window covers.
+    if (background) {
+        cairo_save(cr);
+        if (grid) {
+            for (const Rect& r : open)
+                cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+            cairo_clip(cr);
+        }
+        setHex(cr, *background);
+        cairo_paint(cr);
+        cairo_restore(cr);
     }
 
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
