@@ -529,7 +529,7 @@ class Mix : public AppScene {
         tm.refreshProcesses();
         mac::mainLoop().runUntil([&] { return !tm.processSampleOut(); }, 30);
         scene->settle();
-        const std::string choice = pick(std::vector<std::string>{"End task", "Switch to", ""});
+        const std::string choice = pick(std::vector<std::string>{"End Task", "Switch to", ""});
         note("choose \"" + choice + "\"");
         if (mac::Menu::openMenu() == menu) {
             if (mac::MenuItem* item = choice.empty() ? nullptr : menu->itemWithTitle(choice)) {

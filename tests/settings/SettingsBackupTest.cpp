@@ -351,15 +351,15 @@ TEST_F(SettingsBackupTest, ARefusedWriteChangesNothingAndStartsNothing) {
         settingsFile({{"homeEnd", false}}, {{"keepOnTopThickness", 6}, {"appearance", "dark"}}));
     ASSERT_TRUE(contents);
 
-    // A settings file the system cannot read (larger than any it reads): writing the domain
-    // would lose what it holds, so the write is refused, at once and whole.
-    const std::string unreadable(size_t{4} << 20 | 1, ' ');
-    ASSERT_TRUE(mac::writeFileAtomically(domainFile(), unreadable));
+    // A settings file the system cannot open (a link that leads back to itself): writing the
+    // domain would lose whatever it holds, so the write is refused, at once and whole.
+    std::filesystem::remove(domainFile());
+    std::filesystem::create_symlink(domainFile().filename(), domainFile());
     prefs().synchronize();
     const auto live = this->live();
     ASSERT_TRUE(SettingsBackup::apply(*contents, prefs(), &live).has_value());
     mac::Preferences::flush();
-    EXPECT_EQ(fileText(domainFile()), unreadable) << "byte for byte";
+    EXPECT_EQ(std::filesystem::read_symlink(domainFile()), domainFile().filename()) << "left as it was";
     EXPECT_EQ(prefs().integer("keepOnTopThickness"), std::nullopt);
     EXPECT_TRUE(delegate->core.switches.isSwitchedOn(Fix::homeEnd));
     EXPECT_TRUE(log.calls.empty()) << "nothing started or stopped";

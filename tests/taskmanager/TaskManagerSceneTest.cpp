@@ -220,8 +220,8 @@ TEST_F(TaskManagerSceneTest, RowMenuLeftOpenActsOnTheProcessItWasOpenedOn) {
         bool textEditEnded;
         const char* alert;  // the alert's message, or "" for none
     } rows[] = {
-        {"a new application sorts before it", "Edit Alpha", false, "End task", true, ""},
-        {"it quits and the next row moves up", "Zed Edit", true, "Force quit", true,
+        {"a new application sorts before it", "Edit Alpha", false, "End Task", true, ""},
+        {"it quits and the next row moves up", "Zed Edit", true, "Force Quit", true,
          "\u201cTextEdit\u201d is no longer running."},
     };
     tm().show();
