@@ -120,6 +120,17 @@ TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
              panel.show({&list, list.size(), "", 0, true}, none);
          }},
         {"the panel hidden", [&] { panel.hide(); }},
+        // Shown again under its number, it starts from the backdrop it kept: what changed
+        // beneath it meanwhile must show.
+        {"a window where it was changed",
+         [&] {
+             ws.setFrame(windows_[2], {450, 240, 500, 360});
+         }},
+        {"the panel shown once more",
+         [&] {
+             panel.show({&list, list.size(), "", 1, true}, none);
+         }},
+        {"the panel hidden again", [&] { panel.hide(); }},
         {"a window minimised", [&] { ws.setMinimised(windows_[0], true); }},
     };
     for (const auto& step : steps) {
