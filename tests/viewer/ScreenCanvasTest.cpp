@@ -177,4 +177,20 @@ TEST_F(ScreenCanvasTest, AnAreaReportedManyTimesIsDrawnOnce) {
     EXPECT_EQ(canvas_.pixelsRedrawn() - before - once, once);
 }
 
+// A window moved a little reports where it was and where it is: the pixels both hold are drawn
+// once, not twice.
+TEST_F(ScreenCanvasTest, AWindowMovedALittleIsDrawnOverItsUnionOnce) {
+    auto& ws = scene_.windows();
+    const uint64_t start = canvas_.pixelsRedrawn();
+    ws.contentChanged(windows_[2]);
+    canvas_.redraw();
+    const uint64_t once = canvas_.pixelsRedrawn() - start;
+    ASSERT_GT(once, 0u);
+    const Rect frame = ws.window(windows_[2])->frame;
+    ws.setFrame(windows_[2], {frame.minX() + 10, frame.minY() + 6, frame.width(), frame.height()});
+    canvas_.redraw();
+    EXPECT_LT(double(canvas_.pixelsRedrawn() - start - once), 1.2 * double(once));
+    EXPECT_EQ(differingPixels(canvas_), 0);
+}
+
 }  // namespace
