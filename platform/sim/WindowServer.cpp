@@ -145,6 +145,7 @@ void WindowServer::setMinimised(uint32_t number, bool minimised) {
         app->setKeyWindow(number);
     }
     desktop_.minimisedWindowsChanged();
+    app->minimisedChanged(number, minimised);
 }
 
 void WindowServer::setContentPainter(uint32_t number, ContentPainter painter) {

@@ -209,6 +209,24 @@ TEST_F(HostWindowsTest, ClicksAndTypingThroughTheEventStreamReachTheControls) {
     Menu::setMainMenu(nullptr);
 }
 
+// A click on a control of a window that is not the key window brings the window forward and
+// acts on the control at once, as a Mac's controls click through.
+TEST_F(HostWindowsTest, AClickOnAControlOfAWindowBehindActsAtOnce) {
+    auto back = titledWindow({200, 300, 400, 200});
+    int clicks = 0;
+    auto button = Button::push("Save", [&](Control&) { ++clicks; });
+    button->setFrameOrigin({20, 20});
+    root->addSubview(button);
+    back->makeKeyAndOrderFront();
+    auto front = std::make_shared<Window>(Rect{700, 300, 300, 200}, StyleMask::titled);
+    front->makeKeyAndOrderFront();
+    ASSERT_FALSE(back->isKeyWindow());
+    scene.click(centre(*button));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(back->isKeyWindow());
+    front->close();
+}
+
 TEST_F(HostWindowsTest, NonActivatingPanelTakesClicksWithoutActivating) {
     auto& other = scene.launch("com.example.editor", "Editor");
     scene.openWindow(other, "Document", {100, 100, 600, 400});

@@ -10,6 +10,7 @@
 
 #include "platform/Events.h"
 #include "platform/Geometry.h"
+#include "platform/sim/SimApp.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
@@ -59,6 +60,8 @@ class HostWindows {
     void contentMayHaveChanged(uint32_t number);
     void reportContentChanges();
     void serverMoved(uint32_t number, Rect frame);
+    // Whether a modal window runs that is not `window` and keeps the mouse from it.
+    bool blockedByModal(const Window& window) const;
     void mouse(uint32_t number, Point local, const Event& event);
     // A press on a titled window's title bar: its buttons act, the bar drags the window. Answers
     // whether the event was the title bar's.
@@ -67,6 +70,8 @@ class HostWindows {
     void key(const Event& event);
     void trackMenu(const Event& event);
     void pressElsewhere(const Event& event);
+    // The menu bar as this process's main menu makes it.
+    std::vector<Menu> menuBar() const;
     void menuOpened(mac::Menu& menu, bool open, View* view, Point location);
     WindowSpec specFor(Window& window) const;
     double primaryHeight() const;
