@@ -8,13 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_scancode.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/EventTap.h"
 #include "platform/RunLoop.h"
@@ -122,6 +126,45 @@ void BM_HostKeyToTap(benchmark::State& state) {
     state.counters["worst_of_a_frame"] = worst / frame;
 }
 BENCHMARK(BM_HostKeyToTap);
+
+// The copy of a frame's redrawn area (the switcher's panel at 2x, 2300 by 1200 pixels) from the
+// canvas to a window of a 24-bit display, the canvas's pixels declared as they are (alpha in the
+// top byte) against declared in the window's format; the ratio is printed.
+void BM_CanvasToWindowCopy(benchmark::State& state) {
+    constexpr int width = 5120, height = 2880;
+    const SDL_Rect area{1400, 800, 2300, 1200};
+    std::vector<uint32_t> pixels(size_t(width) * height, 0xff336699u);
+    SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+    auto timeCopies = [&](Uint32 format) {
+        SDL_Surface* canvas =
+            SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4, format);
+        SDL_SetSurfaceBlendMode(canvas, SDL_BLENDMODE_NONE);
+        std::vector<double> runs;
+        for (int i = 0; i < 15; ++i) {
+            SDL_Rect from = area, to = area;
+            const auto start = std::chrono::steady_clock::now();
+            SDL_BlitSurface(canvas, &from, window, &to);
+            runs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        SDL_FreeSurface(canvas);
+        std::sort(runs.begin(), runs.end());
+        return runs[runs.size() / 2];
+    };
+    double converted = 0, copied = 0;
+    for (auto _ : state) {
+        converted = timeCopies(SDL_PIXELFORMAT_ARGB8888);
+        copied = timeCopies(SDL_PIXELFORMAT_RGB888);
+    }
+    SDL_FreeSurface(window);
+    state.counters["convertedMs"] = converted;
+    state.counters["copiedMs"] = copied;
+    std::printf(
+        "canvas to window, 2.76 Mpixel: %.2f ms converted pixel by pixel, %.2f ms copied in the "
+        "window's format (%.2f× faster; medians of 15)\n",
+        converted, copied, converted / std::max(copied, 1e-9));
+}
+BENCHMARK(BM_CanvasToWindowCopy)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -451,9 +451,10 @@ bool refreshKept(Kept& kept, cairo_surface_t* target, const cairo_matrix_t& toPi
         kept.step = step;
         kept.reach = reach;
         kept.made = true;
-        kept.reduced.assign(static_cast<size_t>(sw) * sh, 0);
-        kept.blurred.assign(static_cast<size_t>(sw + 2) * (sh + 2), 0);
-        kept.backdrop.assign(static_cast<size_t>(width) * height, 0);
+        // Every pixel of the three is made below: the memory they had is reused as it is.
+        kept.reduced.resize(static_cast<size_t>(sw) * sh);
+        kept.blurred.resize(static_cast<size_t>(sw + 2) * (sh + 2));
+        kept.backdrop.resize(static_cast<size_t>(width) * height);
         blocks.push_back({0, 0, sw, sh});
     } else {
         for (const auto& c : changed) {

@@ -9,6 +9,9 @@ namespace {
 // Past this many areas reported, a window's whole backdrop is taken as changed.
 constexpr size_t maxDamage = 64;
 
+// How many closed windows' backdrops are kept.
+constexpr size_t maxClosed = 2;
+
 constexpr double everywhere = 1e7;
 
 const BackdropCache::Beneath* findBeneath(const BackdropCache::Summary& s, uint32_t number, size_t& index) {
@@ -36,6 +39,7 @@ void BackdropCache::damaged(const Rect& area, uint32_t from) {
 }
 
 BackdropCache::Changes BackdropCache::changesBeneath(uint32_t number, const Summary& now) {
+    std::erase(closed_, number);
     Entry& entry = entries_[number];
     Changes changes{&entry.kept, {}};
     const Summary& then = entry.summary;
@@ -76,6 +80,7 @@ BackdropCache::Changes BackdropCache::changesBeneath(uint32_t number, const Summ
 }
 
 void BackdropCache::drawn(uint32_t number, const Summary& now, BackdropBlur::Use use) {
+    std::erase(closed_, number);
     Entry& entry = entries_[number];
     if (use != BackdropBlur::Use::reused)
         ++entry.version;
@@ -92,7 +97,14 @@ uint64_t BackdropCache::backdropVersion(uint32_t number) const {
 }
 
 void BackdropCache::forget(uint32_t number) {
-    entries_.erase(number);
+    if (!entries_.count(number))
+        return;
+    std::erase(closed_, number);
+    closed_.push_back(number);
+    if (closed_.size() > maxClosed) {
+        entries_.erase(closed_.front());
+        closed_.erase(closed_.begin());
+    }
 }
 
 void BackdropCache::clear() {

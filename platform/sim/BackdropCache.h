@@ -51,7 +51,9 @@ class BackdropCache {
     void drawn(uint32_t number, const Summary& now, BackdropBlur::Use use);
     // Moves on whenever window `number`'s blurred backdrop may look different.
     uint64_t backdropVersion(uint32_t number) const;
-    // The window is gone.
+    // The window closed. What was kept for it is kept a while longer, still told of what changes:
+    // a window shown again under the same number (a panel shown at every use) blurs again only
+    // what changed beneath it meanwhile, into the memory it had.
     void forget(uint32_t number);
     // Every kept backdrop is dropped: the next frame blurs everything afresh.
     void clear();
@@ -64,7 +66,9 @@ class BackdropCache {
         bool damagedEverywhere = false;
         uint64_t version = 0;
     };
+    // Entries of windows open, and of the last few closed, most recent last.
     std::map<uint32_t, Entry> entries_;
+    std::vector<uint32_t> closed_;
 };
 
 }  // namespace mac::sim

@@ -305,9 +305,16 @@ void drawShadow(cairo_t* cr, const SimWindow& w, const std::optional<PixelGrid>&
             subtract(r, hole, rest);
         ring = std::move(rest);
     }
+    // The parts of the ring outside what is being drawn are passed over: their fills would draw
+    // nothing, yet each would build six rounded paths.
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     for (const Rect& r : ring) {
+        const double x = r.minX() - f.minX(), y = r.minY() - f.minY();
+        if (x >= cx1 || y >= cy1 || x + r.width() <= cx0 || y + r.height() <= cy0)
+            continue;
         cairo_save(cr);
-        cairo_rectangle(cr, r.minX() - f.minX(), r.minY() - f.minY(), r.width(), r.height());
+        cairo_rectangle(cr, x, y, r.width(), r.height());
         cairo_clip(cr);
         layers();
         cairo_restore(cr);

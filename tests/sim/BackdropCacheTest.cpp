@@ -55,13 +55,17 @@ struct PanelScene {
             cairo_fill(cr);
         };
         panel = scene.openWindow(app, spec);
-        sim::SimWindow* w = scene.windows().window(panel);
-        w->spec.backdrop = [w] { return std::vector<Rect>{{0, 0, w->frame.width(), w->frame.height()}}; };
+        blurBeneathThePanel();
         for (const sim::SimWindow* each : scene.windows().ordered())
             if (each->spec.desktopElement && each->spec.title == "Wallpaper")
                 wallpaper = each->number;
     }
     ~PanelScene() { AppearanceCenter::setSystem(Appearance::aqua); }
+
+    void blurBeneathThePanel() {
+        sim::SimWindow* w = scene.windows().window(panel);
+        w->spec.backdrop = [w] { return std::vector<Rect>{{0, 0, w->frame.width(), w->frame.height()}}; };
+    }
 
     Image render() {
         cairo_surface_t* s = sim::DesktopRenderer::renderDesktop(scene.desktop(), scale);
@@ -110,6 +114,22 @@ TEST(BackdropCacheTest, EveryChangeBeneathDrawsWhatAFreshBlurDraws) {
          [](PanelScene& t) {
              const int seed = static_cast<int>(t.scene.desktop().screens().front().displayID) + 1;
              t.scene.windows().setContentPainter(t.wallpaper, sim::DesktopRenderer::wallpaperPainter(seed));
+         }},
+        // A window closed and shown again under its number (a panel at every use) starts from
+        // the backdrop it kept, told of what changed beneath it meanwhile.
+        {"redrawn while the panel was closed",
+         [](PanelScene& t) {
+             const sim::SimWindow* w = t.scene.windows().window(t.panel);
+             const sim::WindowSpec spec = w->spec;
+             const int32_t pid = w->ownerPid;
+             const std::string owner = w->ownerName;
+             t.scene.windows().close(t.panel);
+             t.render();
+             t.backWidth = 5;
+             t.scene.windows().contentChanged(t.back);
+             t.render();
+             t.scene.windows().open(pid, owner, spec, t.panel);
+             t.blurBeneathThePanel();
          }},
         {"redrawn twice between frames",
          [](PanelScene& t) {

@@ -120,6 +120,17 @@ TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
              panel.show({&list, list.size(), "", 0, true}, none);
          }},
         {"the panel hidden", [&] { panel.hide(); }},
+        // Shown again under its number, it starts from the backdrop it kept: what changed
+        // beneath it meanwhile must show.
+        {"a window where it was changed",
+         [&] {
+             ws.setFrame(windows_[2], {450, 240, 500, 360});
+         }},
+        {"the panel shown once more",
+         [&] {
+             panel.show({&list, list.size(), "", 1, true}, none);
+         }},
+        {"the panel hidden again", [&] { panel.hide(); }},
         {"a window minimised", [&] { ws.setMinimised(windows_[0], true); }},
     };
     for (const auto& step : steps) {
@@ -164,6 +175,22 @@ TEST_F(ScreenCanvasTest, AnAreaReportedManyTimesIsDrawnOnce) {
         scene_.windows().contentChanged(windows_[1]);
     canvas_.redraw();
     EXPECT_EQ(canvas_.pixelsRedrawn() - before - once, once);
+}
+
+// A window moved a little reports where it was and where it is: the pixels both hold are drawn
+// once, not twice.
+TEST_F(ScreenCanvasTest, AWindowMovedALittleIsDrawnOverItsUnionOnce) {
+    auto& ws = scene_.windows();
+    const uint64_t start = canvas_.pixelsRedrawn();
+    ws.contentChanged(windows_[2]);
+    canvas_.redraw();
+    const uint64_t once = canvas_.pixelsRedrawn() - start;
+    ASSERT_GT(once, 0u);
+    const Rect frame = ws.window(windows_[2])->frame;
+    ws.setFrame(windows_[2], {frame.minX() + 10, frame.minY() + 6, frame.width(), frame.height()});
+    canvas_.redraw();
+    EXPECT_LT(double(canvas_.pixelsRedrawn() - start - once), 1.2 * double(once));
+    EXPECT_EQ(differingPixels(canvas_), 0);
 }
 
 }  // namespace

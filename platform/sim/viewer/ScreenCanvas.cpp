@@ -149,6 +149,14 @@ std::vector<cairo_rectangle_int_t> ScreenCanvas::redraw() {
             if (right > left && bottom > top)
                 rects.push_back({left, top, right - left, bottom - top});
         }
+        // Areas that overlap (a window moved reports where it was and where it is, mostly the
+        // same pixels) are drawn as their union, cut into rectangles that do not overlap: each
+        // pixel once.
+        cairo_region_t* region = cairo_region_create_rectangles(rects.data(), static_cast<int>(rects.size()));
+        rects.resize(static_cast<size_t>(cairo_region_num_rectangles(region)));
+        for (size_t i = 0; i < rects.size(); ++i)
+            cairo_region_get_rectangle(region, static_cast<int>(i), &rects[i]);
+        cairo_region_destroy(region);
     }
     dirty_.clear();
     everything_ = false;

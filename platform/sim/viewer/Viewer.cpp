@@ -140,9 +140,16 @@ void Viewer::layOut() {
     if (canvasSurface_)
         SDL_FreeSurface(canvasSurface_);
     cairo_surface_t* pixels = canvas_.surface();
-    canvasSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(
-        cairo_image_surface_get_data(pixels), canvas_.pixelWidth(), canvas_.pixelHeight(), 32,
-        cairo_image_surface_get_stride(pixels), SDL_PIXELFORMAT_ARGB8888);
+    // The canvas holds Cairo's 32-bit pixels, alpha in the top byte. A window that keeps the same
+    // bytes and ignores that one (a 24-bit display) takes them in its own format, so that each
+    // frame's blit is a plain copy of the rows instead of a conversion pixel by pixel; the display
+    // shows the same colours either way, as a blit without blending drops the alpha.
+    const Uint32 format = SDL_GetWindowPixelFormat(window_) == SDL_PIXELFORMAT_RGB888
+                              ? SDL_PIXELFORMAT_RGB888
+                              : SDL_PIXELFORMAT_ARGB8888;
+    canvasSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(pixels),
+                                                        canvas_.pixelWidth(), canvas_.pixelHeight(), 32,
+                                                        cairo_image_surface_get_stride(pixels), format);
     SDL_SetSurfaceBlendMode(canvasSurface_, SDL_BLENDMODE_NONE);
 }
 
