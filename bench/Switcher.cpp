@@ -1,7 +1,9 @@
 // The window switcher's costs on a simulated Mac: Accessibility round trips of the window list,
-// memory held by window pictures, the main thread's share of six live streams, and building and
-// drawing the panel for 30 entries against the budget of one frame; the whole list of a switch
-// against the cut list, and filtering its titles against building it.
+// memory held by window pictures, the main thread's share of six live streams; the panel drawn
+// on the screen as a person sees it (the viewer's redraw of what changed, at 2×, over desks of
+// 30, 60 and 100 windows, with icons and with the windows' pictures) against one frame and the
+// Cairo floor; the same panel's picture alone (`renderWindow`, which the screen does not use);
+// the whole list of a switch against the cut list, and filtering its titles against building it.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -27,6 +29,7 @@
 #include "platform/ui/Rendering.h"
 
 #include "bench/DrawFloor.h"
+#include "bench/LiveScreen.h"
 
 namespace {
 
@@ -236,9 +239,11 @@ struct PanelScene {
     cv::SwitcherPanel::Callbacks none{[](size_t) {}, [](size_t) {}, [](std::string) {}, [] { return false; }};
 };
 
-// Building the panel for 30 picture entries and drawing it once at 2×, against one frame at
-// 60 Hz and against the floor of filling and copying the same pixels.
+// Building the panel for 30 picture entries and drawing its picture alone once at 2×
+// (`renderWindow`, not the screen's path), against one frame at 60 Hz and against the floor of
+// filling and copying the same pixels.
 void BM_Panel30EntriesBuildAndDraw(benchmark::State& state) {
+    state.SetLabel("renderWindow");
     PanelScene s;
     // The first picture of the panel's window also takes its memory from the system; it is
     // printed apart, and the runs measure the panel shown again.
@@ -267,8 +272,10 @@ void BM_Panel30EntriesBuildAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_Panel30EntriesBuildAndDraw)->Unit(benchmark::kMillisecond)->Iterations(12);
 
-// Tab on the shown panel: the selection moves one tile on and the panel is drawn again at 2×.
+// Tab on the shown panel: the selection moves one tile on and the panel's picture alone is drawn
+// again at 2× (`renderWindow`, not the screen's path).
 void BM_Panel30EntriesTabRedraw(benchmark::State& state) {
+    state.SetLabel("renderWindow");
     PanelScene s;
     s.panel.show({&s.list, s.list.size(), "", 1, true}, s.none);
     Bitmap first = renderWindow(*s.panel.window(), 2);
@@ -290,6 +297,114 @@ void BM_Panel30EntriesTabRedraw(benchmark::State& state) {
     reportAgainstFrameAndFloor(state, seconds / runs, cpu / runs, width, height);
 }
 BENCHMARK(BM_Panel30EntriesTabRedraw)->Unit(benchmark::kMillisecond);
+
+// The switcher's panel over a desk of `windows` windows, on the screen as the viewer draws it at
+// 2×: the panel's entries are the top of the desk's window list, with the applications' icons
+// or, with `pictures`, each window's picture (captured once, as the switcher's cache keeps them).
+struct LivePanel {
+    bench::LiveDesk desk;
+    bench::LiveScreen screen{desk.scene.desktop()};
+    std::vector<cv::SwitchableWindow> list;
+    std::unique_ptr<cv::SwitcherPanel> panel = std::make_unique<cv::SwitcherPanel>();
+    bool pictures;
+    std::vector<Picture> captured;
+    cv::SwitcherPanel::Callbacks none{[](size_t) {}, [](size_t) {}, [](std::string) {}, [] { return false; }};
+    int selected = 0;
+
+    LivePanel(int windows, bool pictures) : desk(windows), pictures(pictures) {
+        list = cv::WindowList::current({});
+        if (list.size() > cv::WindowSwitcher::maxTiles)
+            list.resize(cv::WindowSwitcher::maxTiles);
+        if (pictures) {
+            show();
+            cv::WindowPreviews previews(mainLoop(), [] { return false; });
+            const Size tile = panel->tileSize();
+            captured.resize(list.size());
+            previews.capture(list, {2 * tile.width, 2 * tile.height},
+                             [&](size_t i, const cv::WindowPicture& p) { captured[i] = *p; });
+            desk.scene.wait(0.5);
+            hide();
+        }
+    }
+    // The panel built and shown, its pictures in their tiles, as the switcher shows it.
+    void show() {
+        selected = panel->show({&list, list.size(), "", 1, pictures}, none);
+        for (size_t i = 0; i < captured.size() && i < panel->tiles().size(); ++i)
+            if (!captured[i].empty())
+                panel->tiles()[i]->showPreview(captured[i]);
+        desk.scene.settle();
+    }
+    void hide() {
+        panel->hide();
+        desk.scene.settle();
+        screen.catchUp();
+    }
+};
+
+std::string livePanelName(const char* what, int windows, bool pictures) {
+    return std::string("live panel, ") + what + ", " + std::to_string(windows) + " windows, " +
+           (pictures ? "pictures" : "icons");
+}
+
+// The panel shown on the screen: built, shown and its area redrawn, as at every switch.
+void BM_LivePanelShown(benchmark::State& state) {
+    const int windows = int(state.range(0));
+    const bool pictures = state.range(1) != 0;
+    LivePanel s(windows, pictures);
+    s.show();  // the fonts' and pictures' caches fill on the first showing
+    s.hide();
+    bench::RunFigures figures;
+    for (auto _ : state) {
+        s.screen.run(figures, [&] { s.show(); });
+        state.PauseTiming();
+        s.hide();
+        state.ResumeTiming();
+    }
+    bench::reportLive(state, livePanelName("shown", windows, pictures), figures);
+}
+BENCHMARK(BM_LivePanelShown)
+    ->ArgsProduct({{30, 60, 100}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+
+// Tab on the shown panel: the selection moves one tile on and the screen redraws what changed.
+void BM_LivePanelTab(benchmark::State& state) {
+    const int windows = int(state.range(0));
+    const bool pictures = state.range(1) != 0;
+    LivePanel s(windows, pictures);
+    s.show();
+    s.screen.catchUp();
+    bench::RunFigures figures;
+    for (auto _ : state)
+        s.screen.run(figures, [&] {
+            s.selected = (s.selected + 1) % int(s.list.size());
+            s.panel->markSelected(s.selected);
+            s.desk.scene.settle();
+        });
+    bench::reportLive(state, livePanelName("Tab", windows, pictures), figures);
+}
+BENCHMARK(BM_LivePanelTab)
+    ->ArgsProduct({{30, 60, 100}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+// The first showing of a new panel (a window never drawn before, as after a start), over 30
+// windows with their pictures.
+void BM_LivePanelFirstShown(benchmark::State& state) {
+    LivePanel s(30, true);
+    bench::RunFigures figures;
+    for (auto _ : state) {
+        s.screen.run(figures, [&] { s.show(); });
+        state.PauseTiming();
+        s.hide();
+        s.panel = std::make_unique<cv::SwitcherPanel>();
+        s.desk.scene.settle();
+        s.screen.catchUp();
+        state.ResumeTiming();
+    }
+    bench::reportLive(state, "live panel, first showing of a new panel, 30 windows, pictures", figures);
+}
+BENCHMARK(BM_LivePanelFirstShown)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 

@@ -163,10 +163,14 @@ void finish(const Environment& environment, std::function<void(Report)> done) {
     runTool("/usr/bin/defaults", {"delete", id}, mac::ChildOutput::discard);
     if (!removed || mac::Preferences::persistentDomain(id))
         failed("Corvalen's settings could not be deleted.");
-    for (const char* service : {"Accessibility", "ScreenCapture"})
+    // Every permission Corvalen asks for: Accessibility, Screen Recording for window pictures and
+    // Automation of Finder for the desktop order.
+    const std::pair<const char*, const char*> permissions[] = {{"Accessibility", "Accessibility"},
+                                                               {"ScreenCapture", "Screen Recording"},
+                                                               {"AppleEvents", "Automation"}};
+    for (const auto& [service, shownName] : permissions)
         if (!runTool("/usr/bin/tccutil", {"reset", service, id}, mac::ChildOutput::inherit).succeeded())
-            failed(std::string("The ") + (service[0] == 'A' ? "Accessibility" : "Screen Recording") +
-                   " permission could not be reset.");
+            failed(std::string("The ") + shownName + " permission could not be reset.");
 
     mac::Workspace::recycle({mac::Bundle::main().bundlePath().string()},
                             [report, done = std::move(done)](std::vector<mac::FileResult> results) mutable {

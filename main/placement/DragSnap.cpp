@@ -95,7 +95,7 @@ bool DragSnap::macOSTilingOn() {
     if (mac::System::majorVersion() < 15)
         return false;
     return mac::Preferences::domain(mac::Preferences::windowManagerDomain)
-        .boolean("EnableTilingByEdgeDrag")
+        .boolean(macOSTilingKey)
         .value_or(true);
 }
 

@@ -52,8 +52,9 @@ class DragSnap : public PointerWatcher {
     static std::optional<Zone> zone(mac::Point at);
     static std::optional<Zone> zone(mac::Point at, const mac::Rect& screenFrame);
     // Whether the system's own edge tiling is on: from macOS 15, window management's
-    // "EnableTilingByEdgeDrag" when it is a Boolean, else true. Read afresh on every call.
+    // `macOSTilingKey` when it is a Boolean, else true. Read afresh on every call.
     static bool macOSTilingOn();
+    static constexpr std::string_view macOSTilingKey = "EnableTilingByEdgeDrag";
     static std::string_view name(Zone zone);
 
     void mouseDown(mac::Point at);

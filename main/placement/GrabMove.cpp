@@ -77,7 +77,7 @@ std::pair<mac::CursorShape, std::string> GrabMove::pointer(Mode mode, Edges e, i
         return {C::resizeLeftRight, "left-right arrows"};
     if (vertical && !side)
         return {C::resizeUpDown, "up-down arrows"};
-    if (systemVersion < 15)
+    if (systemVersion < 15 || BreakTable::isBroken(FeatureBreak::grabPointer))
         return {C::closedHand, "closed hand (corner, macOS 14)"};
     if (e.top)
         return {e.left ? C::frameResizeTopLeft : C::frameResizeTopRight, "corner arrows"};

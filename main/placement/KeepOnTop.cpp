@@ -301,7 +301,8 @@ void KeepOnTop::pin(const FrontWindow& window) {
 
 void KeepOnTop::unpin(const std::shared_ptr<PinnedWindow>& pin) {
     auto keep = pin;
-    keep->close();
+    if (!BreakTable::isBroken(FeatureBreak::keepOnTopUnpin))
+        keep->close();
     pins_.erase(std::remove(pins_.begin(), pins_.end(), keep), pins_.end());
     if (pins_.empty())
         stopWatching();

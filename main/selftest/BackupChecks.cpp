@@ -61,8 +61,14 @@ void exportAndImport(const Row& row, BackupScratch& scratch) {
     source->set("usageTotals", mac::PrefValue::Dictionary{{"altTab", mac::PrefValue(5)}});
 
     scratch.exported = mac::repairedUtf8(SettingsBackup::data(*source, mac::mainLoop().now()));
-    const auto contents = SettingsBackup::read(*scratch.exported);
-    const bool applied = contents && !SettingsBackup::apply(*contents, *target);
+    // A member that a later version may write is left out, and the import says so.
+    std::string withUnknown = *scratch.exported;
+    if (const size_t open = withUnknown.find('{'); open != std::string::npos)
+        withUnknown.insert(open + 1, "\"laterSetting\": 1, ");
+    const auto contents = SettingsBackup::read(withUnknown);
+    const bool skipped = contents && contents->skipped == std::vector<SettingsBackup::Contents::Skipped>{
+                                                              {"laterSetting", "not a setting Corvalen has"}};
+    const bool applied = skipped && !SettingsBackup::apply(*contents, *target);
     const auto excluded = target->value("excludedApps");
     const bool passed = applied && target->boolean("altTab") == false &&
                         target->boolean("keepOnTop") == true && target->text("dockPreviewSize") == "large" &&

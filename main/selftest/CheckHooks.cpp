@@ -8,6 +8,7 @@
 #include "main/core/fixes/Pause.h"
 #include "main/core/shortcuts/Shortcuts.h"
 #include "main/finder/ExplorerWindows.h"
+#include "main/placement/DragSnap.h"
 #include "main/placement/PinnedWindow.h"
 #include "main/selftest/CheckTable.h"
 #include "main/selftest/DetailText.h"
@@ -110,13 +111,23 @@ bool CheckHooks::refusedWhileExploring(std::string_view topic, const std::string
 
 std::vector<std::pair<std::string_view, std::string_view>> CheckHooks::journalledKeys() {
     const std::string_view app = mac::Preferences::appDomain;
-    static const std::string openFinder = Shortcuts::key(ShortcutAction::openFinder);
+    static const std::vector<std::string> shortcutKeys = [] {
+        std::vector<std::string> keys;
+        for (ShortcutAction action : ShortcutAction::allCases)
+            keys.push_back(Shortcuts::key(action));
+        return keys;
+    }();
     std::vector<std::pair<std::string_view, std::string_view>> keys = {
         {app, Pause::storedKey},
         {app, ExcludedApps::key},
         {app, "explorerWindowsSaved"},
-        {app, openFinder},
+        {mac::Preferences::windowManagerDomain, DragSnap::macOSTilingKey},
     };
+    // The checks run as a self-test's do, with every shortcut at its default and the fixes on.
+    for (const auto& key : shortcutKeys)
+        keys.emplace_back(app, key);
+    for (Fix fix : Fix::allCases)
+        keys.emplace_back(app, fix.rawValue());
     for (const auto& setting : ExplorerWindows::settings())
         keys.emplace_back(setting.domain, setting.key);
     return keys;
@@ -130,7 +141,17 @@ void CheckHooks::featureCheck() {
     // back is mended at the next launch; inside a run the run's own journal holds them.
     RestoreJournal journal;
     const bool journalled = !app_.core.selfTest.running && journal.beginKeys(journalledKeys());
-    const auto rows = app_.selfTest.featureChecks().run();
+    // The user's own set-up (exclusions, a pause, a fix switched off, a changed shortcut, the
+    // Mac's edge tiling) is lifted for the checks as for a run, and put back after them.
+    std::vector<LayoutCheck> rows;
+    SelfTestState& state = app_.core.selfTest;
+    if (state.running) {
+        rows = app_.selfTest.featureChecks().run();
+    } else {
+        state.checking = true;
+        app_.selfTest.withUserSetupLifted([&] { rows = app_.selfTest.featureChecks().run(); });
+        state.checking = false;
+    }
     // Each check puts back what it changed; the journal then puts back the keys exactly as they
     // were, so that a list emptied again is absent again where it was absent.
     if (journalled)

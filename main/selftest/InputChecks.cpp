@@ -11,6 +11,7 @@
 #include "main/core/clipboard/ClipboardHistory.h"
 #include "main/core/fixes/Pause.h"
 #include "main/core/keys/MouseScroll.h"
+#include "main/core/keys/PostedEvents.h"
 #include "main/core/keys/WheelVolume.h"
 #include "main/onboarding/CrashReports.h"
 #include "main/onboarding/PracticeBox.h"
@@ -19,6 +20,7 @@
 #include "main/selftest/RunningApp.h"
 #include "main/selftest/ScratchName.h"
 #include "platform/Accessibility.h"
+#include "platform/EventTap.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
@@ -46,7 +48,9 @@ mac::Event scrollEvent(mac::ScrollUnit unit, std::optional<int64_t> phase) {
     return event;
 }
 
-// A wheel click goes through the same step as the user's scrolls: the dispatcher's wheel fix.
+// A wheel click as the mouse sends it, posted into the session's event stream over the middle of
+// the main screen: what arrives behind Corvalen's tap, where applications take it, must scroll
+// the other way. Waits for it there, and fails with what it saw when it never comes.
 void wheelClick(const Row& row, RunningApp& app) {
     mac::Event event = scrollEvent(mac::ScrollUnit::line, std::nullopt);
     if (!MouseScroll::isMouseWheel(event)) {
@@ -54,15 +58,35 @@ void wheelClick(const Row& row, RunningApp& app) {
         return;
     }
     MouseScroll& scroll = app.core.dispatcher.mouseScroll();
-    InputEnvironment& env = app.core.environment;
-    const mac::Date now = mac::mainLoop().now();
-    if (!scroll.naturalScrolling(now, env)) {
+    if (!scroll.naturalScrolling(mac::mainLoop().now(), app.core.environment)) {
         row(std::nullopt, "natural scrolling is off, so the wheel already scrolls the Windows way");
         return;
     }
-    scroll.adjust(event, now, env);
-    const int64_t d = event.integerValue(mac::EventField::scrollDeltaAxis1);
-    row(d == -3, "3 → " + DetailText::whole(d));
+    const auto screens = mac::Screens::all();
+    if (screens.empty()) {
+        row(false, "no screen");
+        return;
+    }
+    const mac::Rect screen = Coordinates::flip(screens.front().frame);
+    std::optional<int64_t> arrived;
+    auto tail = mac::EventTap::create(
+        mac::TapPlacement::tailAppend, mac::TapKind::listenOnly,
+        mac::eventMaskBit(mac::EventType::scrollWheel),
+        [&arrived](mac::EventType, const mac::Event& seen) -> std::optional<mac::Event> {
+            if (seen.userData() == selfMadeMark)
+                arrived = seen.integerValue(mac::EventField::scrollDeltaAxis1);
+            return seen;
+        });
+    if (!tail) {
+        row(false, "no tap to see the wheel behind Corvalen's");
+        return;
+    }
+    mac::Event posted = mac::Event::scrollWheel(ownEventSource(), mac::ScrollUnit::line, 3);
+    posted.setLocation({screen.midX(), screen.midY()});
+    mac::postEvent(posted);
+    app.selfTest.operations().waitFor(2.0, [&arrived] { return arrived.has_value(); });
+    tail->invalidate();
+    row(arrived == -3, "3 → " + (arrived ? DetailText::whole(*arrived) : std::string("nothing arrived")));
 }
 
 // The last component of a URL's path, without a trailing slash.

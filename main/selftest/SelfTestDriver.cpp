@@ -5,9 +5,11 @@
 #include "main/core/app/Core.h"
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/Pause.h"
+#include "main/placement/DragSnap.h"
 #include "main/selftest/JournalRestore.h"
 #include "platform/Accessibility.h"
 #include "platform/FileLocations.h"
+#include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 
 namespace cv {
@@ -19,6 +21,35 @@ namespace {
 std::string utcNow() {
     return DetailText::date(mac::mainLoop().now());
 }
+
+// One stored setting of the user's, set aside while a body runs and then written back exactly:
+// an absent one stays absent, and one that already had the body's value is left untouched.
+class SetAside {
+  public:
+    SetAside(mac::Preferences domain, std::string_view key)
+        : domain_(std::move(domain)), key_(key), was_(domain_.value(key_)) {}
+
+    // Removes the setting, or sets `value`; answers whether anything changed.
+    bool lift(std::optional<mac::PrefValue> value = std::nullopt) {
+        if (was_ == value)
+            return false;
+        lifted_ = value ? domain_.set(key_, *value) : domain_.remove(key_);
+        return lifted_;
+    }
+    // Writes it back as it was; answers whether anything changed.
+    bool putBack() {
+        if (!lifted_)
+            return false;
+        lifted_ = false;
+        return was_ ? domain_.set(key_, *was_) : domain_.remove(key_);
+    }
+
+  private:
+    mac::Preferences domain_;
+    std::string key_;
+    std::optional<mac::PrefValue> was_;
+    bool lifted_ = false;
+};
 
 }  // namespace
 
@@ -111,19 +142,16 @@ void SelfTestDriver::runSelfTest(const std::optional<std::set<std::string>>& par
     testFolders.push_back(runFolder_);
     operations_.closeLeftoverTestTextEdit(testFolders);
 
-    core_.shortcuts.withDefaults([&] {
-        withAllFixesOn([&] {
-            for (const SelfTestPart* part : partsToRun(parts))
-                if (part->test)
-                    part->test(part->takesFolder ? runFolder_ : fs::path());
-        });
+    withUserSetupLifted([&] {
+        for (const SelfTestPart* part : partsToRun(parts))
+            if (part->test)
+                part->test(part->takesFolder ? runFolder_ : fs::path());
+        // After a quit only the end of the run remains: nothing more is driven.
+        if (!parts && !state.quitting) {
+            panel_.step("Checking drag to snap, clipboard history and more");
+            log_.reportLayoutChecks(checks_.run());
+        }
     });
-
-    // After a quit only the end of the run remains: nothing more is driven.
-    if (!parts && !state.quitting) {
-        panel_.step("Checking drag to snap, clipboard history and more");
-        log_.reportLayoutChecks(checks_.run());
-    }
 
     if (state.stopped)
         log_.report(std::string("STOPPED  ") + state.stopReason());
@@ -194,30 +222,29 @@ void SelfTestDriver::withAllFixesOn(const std::function<void()>& body) {
     for (Fix fix : Fix::allCases)
         if (!leftAlone(fix))
             stored.emplace_back(fix, core_.defaults.value(fix.rawValue()));
-    // The user's exclusions and a pause in effect would change the results: they are lifted for
-    // the run and put back exactly as they were. The restore journal holds the whole domain, so
-    // a run that crashes puts them back at the next launch.
-    const std::optional<mac::PrefValue> excluded = core_.defaults.value(ExcludedApps::key);
-    const std::optional<mac::PrefValue> pausedUntil = core_.defaults.value(Pause::storedKey);
-    if (excluded) {
-        core_.defaults.remove(ExcludedApps::key);
+    // The user's exclusions, a pause in effect and the Mac's own edge tiling (which takes a drag
+    // to an edge from Corvalen's drag snap) would change the results: they are lifted for the
+    // body and put back exactly as they were. The restore journal holds them, so a run that
+    // crashes puts them back at the next launch.
+    SetAside excluded(core_.defaults, ExcludedApps::key);
+    SetAside pausedUntil(core_.defaults, Pause::storedKey);
+    SetAside tiling(mac::Preferences::domain(mac::Preferences::windowManagerDomain),
+                    DragSnap::macOSTilingKey);
+    if (journal_.isOpen())
+        journal_.keepKey(mac::Preferences::windowManagerDomain, DragSnap::macOSTilingKey);
+    if (excluded.lift())
         core_.excludedApps.refresh();
-    }
-    if (pausedUntil) {
-        core_.defaults.remove(Pause::storedKey);
+    if (pausedUntil.lift())
         Pause::changed();
-    }
+    tiling.lift(mac::PrefValue(false));
     for (const auto& [fix, value] : stored)
         core_.switches.setOn(fix, true);
     body();
-    if (excluded) {
-        core_.defaults.set(ExcludedApps::key, *excluded);
+    if (excluded.putBack())
         core_.excludedApps.refresh();
-    }
-    if (pausedUntil) {
-        core_.defaults.set(Pause::storedKey, *pausedUntil);
+    if (pausedUntil.putBack())
         Pause::changed();
-    }
+    tiling.putBack();
     for (const auto& [fix, value] : stored) {
         const bool on = value ? value->asBool().value_or(fix.defaultOn()) : fix.defaultOn();
         core_.switches.setOn(fix, on);
@@ -227,6 +254,10 @@ void SelfTestDriver::withAllFixesOn(const std::function<void()>& body) {
             core_.defaults.remove(fix.rawValue());
     }
     core_.switches.reload();
+}
+
+void SelfTestDriver::withUserSetupLifted(const std::function<void()>& body) {
+    core_.shortcuts.withDefaults([&] { withAllFixesOn(body); });
 }
 
 }  // namespace cv

@@ -43,9 +43,12 @@ class SelfTestDriver {
     void withFix(Fix fix, const std::function<void()>& body);
     // Runs `body` with every fix but four switched on; afterwards each switch goes back through
     // `setOn` (so every subsystem started stops again) and its stored object is written back
-    // exactly, an absent one staying absent. The user's excluded applications and a pause in
-    // effect are lifted for the body and stored back the same way.
+    // exactly, an absent one staying absent. The user's excluded applications, a pause in effect
+    // and the Mac's own edge tiling are lifted for the body and stored back the same way.
     void withAllFixesOn(const std::function<void()>& body);
+    // Runs `body` as a run's tests and the feature checks see the Mac, whatever the user set up:
+    // every shortcut at its default and `withAllFixesOn`; all of it is put back afterwards.
+    void withUserSetupLifted(const std::function<void()>& body);
 
     // The result names a run of `parts` declares, in order: the parts' own, then the feature
     // checks that can appear inside a run.

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/OutsideText.h"
 #include "main/core/app/VersionOrder.h"
 #include "main/core/fixes/ExcludedApps.h"
@@ -226,7 +227,7 @@ std::optional<SettingsBackup::Contents> SettingsBackup::read(std::string_view by
     }
     for (const auto& [name, value] : root.items())
         if (name != "format" && name != "version" && name != "exported" && name != "fixes" &&
-            name != "options")
+            name != "options" && !BreakTable::isBroken(FeatureBreak::backupUnknownMember))
             skip(name, "not a setting Corvalen has");
     if (auto version = root.find("version"); version != root.end() && version->is_string()) {
         const std::string current = mac::Bundle::main().shortVersion().value_or("0");

@@ -551,17 +551,29 @@ std::shared_ptr<mac::View> TaskManager::makeProcessesPage() {
             tm.selectedKey_.reset();
         tm.updateEndButton();
     });
-    source.doubleClicked = with([](TaskManager& tm, int) { tm.switchToSelected(); });
+    source.doubleClicked = with([](TaskManager& tm, int) { tm.switchTo(tm.targetGroup()); });
 
+    // The row menu remembers the process it was opened on; samples that arrive while it is open
+    // move the rows under it, so its choice acts on that process, never on the row's new one.
     auto menu = std::make_shared<mac::Menu>();
-    menu->addItem("Switch to", with([](TaskManager& tm, mac::MenuItem&) { tm.switchToSelected(); }));
+    menu->delegate().willOpen = with([](TaskManager& tm, mac::Menu&) {
+        const ProcessGroup* g = tm.targetGroup();
+        tm.menuTarget_ = g ? std::optional<ProcessGroup>(*g) : std::nullopt;
+    });
+    auto onTarget = [with](auto act) {
+        return with([act](TaskManager& tm, mac::MenuItem&) {
+            if (std::optional<ProcessGroup> g = tm.menuGroup())
+                act(tm, *g);
+        });
+    };
+    menu->addItem("Switch to", onTarget([](TaskManager& tm, const ProcessGroup& g) { tm.switchTo(&g); }));
     menu->addSeparator();
     menu->addItem("End Task",
-                  with([](TaskManager& tm, mac::MenuItem&) { tm.endGroup(tm.targetGroup(), false); }));
+                  onTarget([](TaskManager& tm, const ProcessGroup& g) { tm.endGroup(&g, false); }));
     menu->addItem("Force Quit",
-                  with([](TaskManager& tm, mac::MenuItem&) { tm.endGroup(tm.targetGroup(), true); }));
+                  onTarget([](TaskManager& tm, const ProcessGroup& g) { tm.endGroup(&g, true); }));
     menu->addSeparator();
-    menu->addItem("Show in Finder", with([](TaskManager& tm, mac::MenuItem&) { tm.revealSelected(); }));
+    menu->addItem("Show in Finder", onTarget([](TaskManager& tm, const ProcessGroup& g) { tm.reveal(&g); }));
     page->table->menu = menu;
     processesPage_ = page;
     return page;
@@ -652,7 +664,8 @@ const ProcessGroup* TaskManager::selectedGroup() const {
 }
 
 // The row a menu or double click acted on, else the selection. The table remembers its last
-// clicked row after the menu is gone, so only the row menu and the double click ask for it.
+// clicked row after the menu is gone, so only the row menu's opening and the double click ask
+// for it.
 const ProcessGroup* TaskManager::targetGroup() const {
     if (processesPage_) {
         const int clicked = processesPage_->table->clickedRow();
@@ -660,6 +673,31 @@ const ProcessGroup* TaskManager::targetGroup() const {
             return &groups_[rows_[clicked].group];
     }
     return selectedGroup();
+}
+
+// The process the row menu was opened on, as it is now: the same pid that started at the same
+// time, with the group's latest figures. When it has ended (or its pid went to another
+// process), nothing is acted on and an alert says why.
+std::optional<ProcessGroup> TaskManager::menuGroup() {
+    std::optional<ProcessGroup> was = std::exchange(menuTarget_, std::nullopt);
+    if (!was)
+        return std::nullopt;
+    const auto at = std::find(was->pids.begin(), was->pids.end(), was->mainPID);
+    const size_t index = static_cast<size_t>(at - was->pids.begin());
+    const uint64_t started = index < was->startTimes.size() ? was->startTimes[index] : 0;
+    const auto info = deps_.processStatistics.bsdInfo(was->mainPID);
+    if (info && info->startTime == started && !info->zombie && !(was->app && was->app->isTerminated())) {
+        for (const ProcessGroup& g : groups_)
+            if (g.key == was->key && g.mainPID == was->mainPID)
+                return g;
+        return was;
+    }
+    mac::Alert alert;
+    alert.messageText = "\u201c" + was->name + "\u201d is no longer running.";
+    alert.informativeText = "It ended while the menu was open, so nothing was done.";
+    alert.addButton("OK");
+    alert.runModal();
+    return std::nullopt;
 }
 
 bool TaskManager::isOwn(const ProcessGroup& group) const {
@@ -730,13 +768,12 @@ void TaskManager::endGroup(const ProcessGroup* target, bool force) {
     }));
 }
 
-void TaskManager::switchToSelected() {
-    if (const ProcessGroup* g = targetGroup(); g && g->app)
+void TaskManager::switchTo(const ProcessGroup* g) {
+    if (g && g->app)
         g->app->activate();
 }
 
-void TaskManager::revealSelected() {
-    const ProcessGroup* g = targetGroup();
+void TaskManager::reveal(const ProcessGroup* g) {
     if (!g)
         return;
     std::string path;

@@ -157,10 +157,11 @@ class TaskManager {
     void endGroup(const ProcessGroup* target, bool force);
     const ProcessGroup* selectedGroup() const;
     const ProcessGroup* targetGroup() const;
+    std::optional<ProcessGroup> menuGroup();
     bool isOwn(const ProcessGroup& group) const;
     std::shared_ptr<mac::View> cellFor(const std::string& column, int row);
-    void revealSelected();
-    void switchToSelected();
+    void reveal(const ProcessGroup* group);
+    void switchTo(const ProcessGroup* group);
 
     Dependencies deps_;
     TaskManagerSettings settings_;
@@ -182,6 +183,8 @@ class TaskManager {
     std::vector<ProcessRow> rows_;
     std::string filter_;
     std::optional<std::string> selectedKey_;
+    // The group the row menu was opened on, as it was then.
+    std::optional<ProcessGroup> menuTarget_;
     std::shared_ptr<ProcessesPage> processesPage_;
     std::shared_ptr<PerformancePage> perfPage_;
     std::shared_ptr<StartupPage> startupPage_;

@@ -117,12 +117,12 @@ void GrabMoveTest::drag(mac::Point from, mac::Point by, uint64_t flags, bool rig
     ops.pumpEvents(0.5);
 }
 
-void GrabMoveTest::notePointer() {
-    // The grab's shape against the shape on screen stands for comparing hot spots and sizes.
-    const auto grab = app_.placement.grabMove.pointer();
+void GrabMoveTest::notePointer(mac::CursorShape wanted) {
+    // The shape on screen against the one the drag calls for stands for comparing hot spots and
+    // sizes.
     const mac::CursorShape shown = mac::Cursor::shown();
-    std::string note = app_.placement.grabMove.pointerName() + ": ";
-    if (grab && *grab == shown)
+    std::string note = std::string(shapeName(wanted)) + ": ";
+    if (shown == wanted)
         note += "shown";
     else
         note += "not shown (showing " + std::string(shapeName(shown)) + ")";
@@ -172,31 +172,34 @@ void GrabMoveTest::run(const fs::path& folder) {
 
     GrabMove& grab = app_.placement.grabMove;
     ResultLog& log = app_.selfTest.log();
-    auto note = [this] { notePointer(); };
+    // The pointer a person must see during each drag, named here, not taken from the grab.
+    auto note = [this](mac::CursorShape wanted) { return [this, wanted] { notePointer(wanted); }; };
 
     const mac::Rect f0 = frame();
-    drag(middle(f0), {120, 70}, controlOption, false, note);
+    drag(middle(f0), {120, 70}, controlOption, false, note(mac::CursorShape::closedHand));
     const mac::Rect f1 = frame();
     log.check(moves,
               within(f1.minX(), f0.minX() + 120) && within(f1.minY(), f0.minY() + 70) &&
                   f1.width() == f0.width() && f1.height() == f0.height(),
               text(f0) + " → " + text(f1) + ", wanted +120,+70; " + grab.lastTrace());
 
-    drag({f1.maxX() - 30, f1.maxY() - 30}, {80, 60}, controlOption, true, note);
+    drag({f1.maxX() - 30, f1.maxY() - 30}, {80, 60}, controlOption, true,
+         note(mac::CursorShape::frameResizeBottomRight));
     const mac::Rect f2 = frame();
     log.check(rightResizes,
               within(f2.width(), f1.width() + 80) && within(f2.height(), f1.height() + 60) &&
                   within(f2.minX(), f1.minX()) && within(f2.minY(), f1.minY()),
               text(f1) + " → " + text(f2) + ", wanted 80 wider and 60 taller; " + grab.lastTrace());
 
-    drag({f2.minX() + 40, f2.minY() + 40}, {-50, -40}, shiftControlOption, false, note);
+    drag({f2.minX() + 40, f2.minY() + 40}, {-50, -40}, shiftControlOption, false,
+         note(mac::CursorShape::frameResizeTopLeft));
     const mac::Rect f3 = frame();
     log.check(shiftResizes,
               within(f3.minX(), f2.minX() - 50) && within(f3.minY(), f2.minY() - 40) &&
                   within(f3.maxX(), f2.maxX()) && within(f3.maxY(), f2.maxY()),
               text(f2) + " → " + text(f3) + ", wanted the top-left 50 left and 40 up; " + grab.lastTrace());
 
-    drag({f3.maxX() - 30, f3.midY()}, {40, 0}, controlOption, true, note);
+    drag({f3.maxX() - 30, f3.midY()}, {40, 0}, controlOption, true, note(mac::CursorShape::resizeLeftRight));
     const mac::Rect f4 = frame();
     const bool back = mac::Cursor::shown() != mac::CursorShape::closedHand;
     bool allShown = pointerNotes_.size() == 4;

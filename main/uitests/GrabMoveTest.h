@@ -8,6 +8,7 @@
 
 #include "main/selftest/SelfTestParts.h"
 #include "platform/Accessibility.h"
+#include "platform/Cursor.h"
 #include "platform/Geometry.h"
 
 namespace cv {
@@ -38,7 +39,7 @@ class GrabMoveTest {
     // gets its button-up, and none starts.
     void drag(mac::Point from, mac::Point by, uint64_t flags, bool right,
               const std::function<void()>& during);
-    void notePointer();
+    void notePointer(mac::CursorShape wanted);
     mac::Rect frame() const;
 
     RunningApp& app_;

@@ -140,13 +140,18 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
                       std::to_string(pin->framesDelivered()));
     }
 
-    if (!app_.core.selfTest.stopped)
-        ops.click({pin->frame().minX() + 30, pin->frame().minY() + 90});
-    ops.pumpEvents(0.8);
     auto frontIsTextEdit = [] {
         auto front = mac::Workspace::frontmostApplication();
         return front && front->bundleIdentifier() == TestOperations::textEditID;
     };
+    // Finder in front, as after the person worked in it: the click must bring TextEdit forward.
+    if (auto finder = TestOperations::runningApp(TestOperations::finderID)) {
+        finder->activate();
+        ops.waitFor(2.0, [&] { return !frontIsTextEdit(); });
+    }
+    if (!app_.core.selfTest.stopped)
+        ops.click({pin->frame().minX() + 30, pin->frame().minY() + 90});
+    ops.pumpEvents(0.8);
     const bool forward = ops.waitFor(3.0, [&] { return frontIsTextEdit() && !pin->showingCopy(); });
     auto front = mac::Workspace::frontmostApplication();
     log.check(clickName, forward,
@@ -155,8 +160,11 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
 
     ops.ensureFront(*app, "before unpinning");
     ops.press(mac::KeyCode::t, controlOption);
-    ops.waitFor(2.0, [this] { return ownPin() == nullptr; });
-    log.check(againName, ownPin() == nullptr, std::to_string(keepOnTop.pins().size()) + " pinned");
+    // Let go: no pin is kept, and its border and copy are gone from the screen.
+    ops.waitFor(2.0, [&] { return ownPin() == nullptr && !pin->isVisible(); });
+    log.check(againName, ownPin() == nullptr && !pin->isVisible(),
+              std::to_string(keepOnTop.pins().size()) + " pinned, border shown " +
+                  DetailText::boolean(pin->isVisible()));
     unpinOwn();
     cleanUp(folder);
 }

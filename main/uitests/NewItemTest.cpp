@@ -133,7 +133,8 @@ void NewItemTest::run(const fs::path& runFolder) {
     fs::create_directories(folder, ec);
 
     documentsCheck(folder);
-    finderMenuCheck(folder);
+    // The check needs the New menu: a user who switched it off has it on for the check alone.
+    app_.selfTest.withFix(Fix::newItem, [&] { finderMenuCheck(folder); });
     TestOperations::closeFinderWindows({folderName});
 }
 
@@ -166,10 +167,6 @@ void NewItemTest::finderMenuCheck(const fs::path& folder) {
     ResultLog& log = app_.selfTest.log();
     TestOperations& ops = app_.selfTest.operations();
     const SelfTestState& state = app_.core.selfTest;
-    if (!app_.core.switches.isSwitchedOn(Fix::newItem)) {
-        log.report(std::string("SKIP  ") + menuCheck + "  (Right-click › New is switched off)");
-        return;
-    }
     app_.newItem.registration().syncExtension();
     if (app_.newItem.registration().extensionEnabled() != true) {
         log.check(menuCheck, false, "the Finder extension isn't switched on");

@@ -228,8 +228,13 @@ void TextEditTest::fnArrowsAndExclusion() {
     excluded.add(TestOperations::textEditID);
     ops.setCaret(text_, 15);
     ops.press(mac::KeyCode::end, none);
-    auto range = TestOperations::textRange(text_);
-    check("Turned off in TextEdit: End is left alone", !range || range->location != 22, caretDetail());
+    // TextEdit's own End only scrolls: the caret stays. A → after it moves the caret on, so the
+    // keys did reach TextEdit and the pass is not a key lost on the way.
+    const bool stayed = rangeIs(15);
+    const std::string stayedDetail = caretDetail();
+    ops.press(mac::KeyCode::right, none);
+    check("Turned off in TextEdit: End is left alone", stayed && rangeIs(16),
+          stayedDetail + ", then → " + caretDetail());
     if (added)
         excluded.remove(TestOperations::textEditID);
     ops.setCaret(text_, 15);

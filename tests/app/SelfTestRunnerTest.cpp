@@ -8,7 +8,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +19,10 @@
 #include <nlohmann/json.hpp>
 
 #include "main/core/app/BreakTable.h"
+#include "main/core/fixes/Fix.h"
 #include "platform/ChildProcess.h"
 #include "platform/sim/PlistCodec.h"
+#include "platform/sim/PrivacyDatabase.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/apps/FinderIconStore.h"
 #include "tests/support/FileText.h"
@@ -146,43 +151,115 @@ TEST(SelfTestRunner, EachPartAloneWritesTheLinesOfAPass) {
     }
 }
 
-TEST(SelfTestRunner, NewMenuSwitchedOffSkipsFindersMenuAndStillClosesItsWindows) {
-    mac::sim::TemporaryHome home;
-    bootOnce(home.root());
-    setPreference(home.root(), "newItem", mac::PrefValue(false));
-    auto result = runner({"--self-test-parts", "newitem", "--home", home.root().string()});
-    EXPECT_EQ(result.exitStatus, 1);
-    auto lines = resultLines(result.standardOutput);
-    ASSERT_EQ(lines.size(), 2u) << result.standardOutput;
-    EXPECT_TRUE(lines[0].starts_with("PASS  Right-click › New: makes New Text Document.txt")) << lines[0];
-    EXPECT_EQ(
-        lines[1],
-        "SKIP  Right-click › New: Finder's menu makes a Text Document in the folder  (Right-click › New "
-        "is switched off)");
+// What a self-test must hand back byte for byte on a home: every preference domain (but what a
+// run stores for the next one; an empty domain counts as none), the privacy database (a run's
+// own grants are taken back), the login item, the Desktop and the Bin, each under a name.
+std::map<std::string, std::string> homeState(const fs::path& root) {
+    std::map<std::string, std::string> state;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root / "Library" / "Preferences", ec)) {
+        auto value = mac::sim::decodePlist(fileText(entry.path()));
+        auto dictionary =
+            value && value->asDictionary() ? *value->asDictionary() : mac::PrefValue::Dictionary{};
+        for (const char* runStores : {"selfTestTimeline", "selfTestDuration"})
+            dictionary.erase(runStores);
+        for (const auto& [key, one] : dictionary)
+            state["preferences " + entry.path().stem().string() + " " + key] =
+                mac::sim::encodePlist(one).value_or("?");
+    }
+    for (const char* file : {"privacy", "login-item"})
+        if (fs::exists(root / ".system" / file))
+            state[std::string(".system/") + file] = fileText(root / ".system" / file);
+    for (const char* folder : {"Desktop", ".Trash"})
+        for (fs::recursive_directory_iterator it(root / folder, ec), end; !ec && it != end; it.increment(ec))
+            state[it->path().lexically_relative(root).string()] =
+                it->is_regular_file() ? fileText(it->path()) : std::string("folder");
+    return state;
 }
 
-// The Mac as users leave it: Finder and TextEdit excluded, a pause for a day, Home and End
-// switched off. The runs pass (what would change a result is lifted) and the gate finds every
-// preference domain, the Desktop, the Bin, the pasteboard and the volume as they were.
-TEST(SelfTestRunner, AUsersSetUpIsLiftedForTheRunAndFoundAgainAfterIt) {
-    mac::sim::TemporaryHome home;
-    const fs::path root = home.root();
-    bootOnce(root);
-    setPreference(root, "excludedApps",
-                  mac::PrefValue(mac::PrefValue::List{mac::PrefValue("com.apple.finder"),
-                                                      mac::PrefValue("com.apple.TextEdit")}));
+// The Mac as users leave it, each set-up on a home of its own that has booted once: the whole
+// gate (the run, then the feature checks on their own) passes on each, every line a pass, and
+// the home is as it was, byte for byte.
+TEST(SelfTestRunner, TheGatePassesOnEveryUsersSetUpAndHandsItBackAsItWas) {
+    struct SetUp {
+        std::string name;
+        std::function<void(const fs::path&)> apply;
+        std::vector<std::string> options;
+    };
+    const auto shortcut = [](int64_t code, int64_t mods) {
+        return mac::PrefValue(
+            mac::PrefValue::Dictionary{{"code", mac::PrefValue(code)}, {"mods", mac::PrefValue(mods)}});
+    };
     const double now = static_cast<double>(std::time(nullptr));
-    setPreference(root, "pausedUntil", mac::PrefValue(mac::Date{now + 86400}));
-    setPreference(root, "homeEnd", mac::PrefValue(false));
-    const auto before = prefsOf(root);
-    auto result = runner({"--self-test-parts", "textedit,shortcuts,volume", "--home", root.string()});
-    EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
-    EXPECT_EQ(result.standardOutput.find("\nSKIP  "), std::string::npos) << result.standardOutput;
-    EXPECT_EQ(result.standardError.find("after the run"), std::string::npos) << result.standardError;
-    const auto after = prefsOf(root);
-    ASSERT_TRUE(before && after);
-    for (const char* key : {"excludedApps", "pausedUntil", "homeEnd"})
-        EXPECT_TRUE(after->count(key) && after->at(key) == before->at(key)) << key;
+    const std::vector<SetUp> setUps = {
+        {"Finder and TextEdit excluded",
+         [](const fs::path& root) {
+             setPreference(root, "excludedApps",
+                           mac::PrefValue(mac::PrefValue::List{mac::PrefValue("com.apple.finder"),
+                                                               mac::PrefValue("com.apple.TextEdit")}));
+         }},
+        {"paused for a day",
+         [now](const fs::path& root) {
+             setPreference(root, "pausedUntil", mac::PrefValue(mac::Date{now + 86400}));
+         }},
+        {"the Mac's own edge tiling switched on",
+         [](const fs::path& root) {
+             std::ofstream(root / "Library" / "Preferences" / "com.apple.WindowManager.plist",
+                           std::ios::binary)
+                 << mac::sim::encodePlist(mac::PrefValue(mac::PrefValue::Dictionary{
+                                              {"EnableTilingByEdgeDrag", mac::PrefValue(true)}}))
+                        .value();
+         }},
+        {"every fix switched off",
+         [](const fs::path& root) {
+             for (cv::Fix fix : cv::Fix::allCases)
+                 setPreference(root, std::string(fix.rawValue()), mac::PrefValue(false));
+         }},
+        {"shortcuts changed and cleared",
+         [shortcut](const fs::path& root) {
+             setPreference(root, "shortcut.snapLeft", shortcut(0, 0x1c0000));
+             setPreference(root, "shortcut.keepOnTop", shortcut(17, 0x180000));
+             for (const char* cleared :
+                  {"shortcut.plainPaste", "shortcut.newItem", "shortcut.clipboardHistory",
+                   "shortcut.taskManager", "shortcut.openFinder"})
+                 setPreference(root, cleared, mac::PrefValue("none"));
+         }},
+        {"dark appearance",
+         [](const fs::path& root) { setPreference(root, "appearance", mac::PrefValue("dark")); }},
+        {"a second screen on the left", [](const fs::path&) {}, {"--second-screen", "left"}},
+        {"Accessibility granted, Finder's Automation denied",
+         [](const fs::path& root) {
+             const mac::sim::PrivacyDatabase db(mac::sim::PrivacyDatabase::fileIn(root / ".system"));
+             db.set(mac::sim::PrivacyDatabase::accessibility, "com.corvalen.mac", true);
+             db.set(mac::sim::PrivacyDatabase::appleEvents, "com.corvalen.mac", false);
+         }},
+    };
+    // The homes run side by side: each is a process of its own.
+    mac::sim::TemporaryHome scratch;
+    const auto rootOf = [&scratch](size_t i) { return scratch.root() / ("home-" + std::to_string(i)); };
+    using Outcome = std::pair<mac::ChildResult, std::map<std::string, std::string>>;
+    std::vector<std::future<Outcome>> runs;
+    for (size_t i = 0; i < setUps.size(); ++i)
+        runs.push_back(std::async(std::launch::async, [root = rootOf(i), &setUp = setUps[i]] {
+            bootOnce(root);
+            setUp.apply(root);
+            auto before = homeState(root);
+            std::vector<std::string> arguments = {"--self-test", "--home", root.string()};
+            arguments.insert(arguments.end(), setUp.options.begin(), setUp.options.end());
+            return Outcome{runner(arguments), std::move(before)};
+        }));
+    for (size_t i = 0; i < setUps.size(); ++i) {
+        SCOPED_TRACE(setUps[i].name);
+        const auto [result, before] = runs[i].get();
+        EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
+        for (const auto& line : resultLines(result.standardOutput))
+            EXPECT_TRUE(line.starts_with("PASS  ") || line.starts_with("      note: ")) << line;
+        const auto after = homeState(rootOf(i));
+        for (const auto& [what, bytes] : before)
+            EXPECT_TRUE(after.count(what) && after.at(what) == bytes) << what << " is not as it was";
+        for (const auto& [what, bytes] : after)
+            EXPECT_TRUE(before.count(what)) << what << " was added";
+    }
 }
 
 // Launches the simulated Mac on `root` and answers its report of what it shows once it runs

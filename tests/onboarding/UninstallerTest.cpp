@@ -65,6 +65,7 @@ class UninstallerTest : public ::testing::Test {
         const PrivacyDatabase db(PrivacyDatabase::fileIn(home.home().system()));
         db.set(PrivacyDatabase::accessibility, id, true);
         db.set(PrivacyDatabase::screenCapture, id, true);
+        db.set(PrivacyDatabase::appleEvents, id, true);
         db.set(PrivacyDatabase::accessibility, "com.other.app", true);
     }
 
@@ -194,6 +195,7 @@ TEST_F(UninstallerTest, UninstallRemovesExactlyCorvalensThingsAndEndsWithTheClos
     const PrivacyDatabase db(PrivacyDatabase::fileIn(home.home().system()));
     EXPECT_FALSE(db.allowed(PrivacyDatabase::accessibility, id));
     EXPECT_FALSE(db.allowed(PrivacyDatabase::screenCapture, id));
+    EXPECT_FALSE(db.allowed(PrivacyDatabase::appleEvents, id));
     EXPECT_EQ(db.allowed(PrivacyDatabase::accessibility, "com.other.app"), true);
 
     // The extension is switched off and its registration removed.

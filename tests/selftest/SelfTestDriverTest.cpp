@@ -13,6 +13,7 @@
 
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/Pause.h"
+#include "main/placement/DragSnap.h"
 #include "main/selftest/SelfTestDriver.h"
 #include "main/selftest/SelfTestHooks.h"
 #include "main/uitests/ExplorerLog.h"
@@ -381,25 +382,31 @@ TEST_F(SelfTestDriverTest, AllFixesOnPutsEveryStoredObjectBackAndTheSubsystemsFo
     EXPECT_FALSE(delegate->core.clipboardHistory.isRecording());
 }
 
-// The user's exclusions and pause would change results: they are lifted while the checks run
-// and stored back byte for byte.
-TEST_F(SelfTestDriverTest, ExclusionsAndAPauseAreLiftedForTheBodyAndPutBack) {
+// The user's exclusions, pause and the Mac's own edge tiling would change results: they are
+// lifted while the checks run and stored back byte for byte.
+TEST_F(SelfTestDriverTest, ExclusionsAPauseAndEdgeTilingAreLiftedForTheBodyAndPutBack) {
     launch();
     delegate->core.excludedApps.setBundles({"com.apple.finder", "com.apple.TextEdit"});
     Pause::pause(600);
     ASSERT_TRUE(Pause::isPaused());
+    auto windowManager = mac::Preferences::domain(mac::Preferences::windowManagerDomain);
+    windowManager.set(DragSnap::macOSTilingKey, true);
     const auto before = mac::Preferences::persistentDomain(mac::Preferences::appDomain);
+    const auto tilingBefore = mac::Preferences::persistentDomain(mac::Preferences::windowManagerDomain);
 
     auto& d = driverWith({});
-    bool excludedInside = true, pausedInside = true;
+    bool excludedInside = true, pausedInside = true, tilingInside = true;
     d.withAllFixesOn([&] {
         excludedInside = delegate->core.excludedApps.contains("com.apple.finder") ||
                          delegate->core.excludedApps.contains("com.apple.TextEdit");
         pausedInside = Pause::isPaused();
+        tilingInside = DragSnap::macOSTilingOn();
     });
     EXPECT_FALSE(excludedInside);
     EXPECT_FALSE(pausedInside);
+    EXPECT_FALSE(tilingInside);
     EXPECT_EQ(mac::Preferences::persistentDomain(mac::Preferences::appDomain), before);
+    EXPECT_EQ(mac::Preferences::persistentDomain(mac::Preferences::windowManagerDomain), tilingBefore);
     EXPECT_TRUE(delegate->core.excludedApps.contains("com.apple.finder"));
     EXPECT_TRUE(Pause::isPaused());
 }

@@ -27,6 +27,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/TableView.h"
+#include "tests/onboarding/ViewTree.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/taskmanager/Children.h"
 #include "tests/taskmanager/TaskManagerScene.h"
@@ -204,6 +205,85 @@ TEST_F(TaskManagerSceneTest, RowMenuEndsTheClickedApplicationWithoutAsking) {
     scene->wait(1);
     EXPECT_TRUE(mac::RunningApplication::withBundleIdentifier("com.apple.TextEdit").empty());
     EXPECT_EQ(rowOf("TextEdit"), -1);
+}
+
+// A row menu left open while samples arrive acts on the process it was opened on: a new
+// application that sorts before TextEdit moves it down a row, and the choice still ends TextEdit;
+// when TextEdit quits while the menu is open, the application that took its row is left alone
+// and an alert says why.
+TEST_F(TaskManagerSceneTest, RowMenuLeftOpenActsOnTheProcessItWasOpenedOn) {
+    struct Row {
+        const char* what;
+        const char* arrives;  // an application launched while the menu is open
+        bool textEditQuits;   // TextEdit quits while the menu is open
+        const char* choice;
+        bool textEditEnded;
+        const char* alert;  // the alert's message, or "" for none
+    } rows[] = {
+        {"a new application sorts before it", "Edit Alpha", false, "End Task", true, ""},
+        {"it quits and the next row moves up", "Zed Edit", true, "Force Quit", true,
+         "\u201cTextEdit\u201d is no longer running."},
+    };
+    tm().show();
+    settleSample();
+    layout();
+    scene->click(onScreen(*page().table, {40, mac::TableView::headerHeight / 2}));  // by name
+    scene->settle();
+    search("Edit");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(mac::Workspace::openApplication("/System/Applications/TextEdit.app"));
+        scene->settle();
+        // The application that moves into TextEdit's row runs from the start when TextEdit
+        // quits, and is launched while the menu is open otherwise.
+        const std::string bundle =
+            std::string("com.example.") + (r.textEditQuits ? "after" : "before") + r.arrives[0];
+        auto launchOther = [&]() -> mac::sim::SimApp& {
+            auto& app = scene->launch(bundle, r.arrives);
+            scene->desktop().workspace().install(
+                {bundle, r.arrives, std::string("/Applications/") + r.arrives + ".app", 0x336699, nullptr});
+            return app;
+        };
+        mac::sim::SimApp* other = r.textEditQuits ? &launchOther() : nullptr;
+        tm().refreshProcesses();
+        settleSample();
+        const int row = rowOf("TextEdit");
+        ASSERT_GE(row, 0);
+        scene->click(rowPoint(row), 0, mac::MouseButton::right);
+        scene->settle();
+        mac::Menu* menu = mac::Menu::openMenu();
+        ASSERT_NE(menu, nullptr);
+        if (r.textEditQuits)
+            mac::RunningApplication::withBundleIdentifier("com.apple.TextEdit").front().terminate();
+        else
+            other = &launchOther();
+        scene->settle();
+        tm().refreshProcesses();
+        settleSample();
+        ASSERT_EQ(rowOf(r.arrives), row) << "the rows moved under the open menu";
+        std::string alert;
+        if (*r.alert)
+            mac::sim::ModalScript::answerWindow([&](mac::Window& window) {
+                test::forEachView(*window.contentView(), [&](mac::View& v) {
+                    if (auto* label = dynamic_cast<mac::TextField*>(&v); label && alert.empty())
+                        alert = label->stringValue();
+                });
+                test::forEachView(*window.contentView(), [](mac::View& v) {
+                    if (auto* button = dynamic_cast<mac::Button*>(&v); button && button->title() == "OK")
+                        button->accessibilityPerformPress();
+                });
+            });
+        ASSERT_EQ(mac::Menu::openMenu(), menu);
+        menu->choose(*menu->itemWithTitle(r.choice));
+        scene->settle();
+        scene->wait(1);
+        EXPECT_EQ(mac::RunningApplication::withBundleIdentifier("com.apple.TextEdit").empty(),
+                  r.textEditEnded);
+        EXPECT_FALSE(mac::RunningApplication::withPid(other->pid())->isTerminated());
+        EXPECT_EQ(alert, r.alert);
+        EXPECT_EQ(mac::sim::ModalScript::pendingWindowAnswers(), 0u);
+        mac::sim::ModalScript::reset();
+    }
 }
 
 TEST_F(TaskManagerSceneTest, EndTaskActsOnTheSelectionNotAnEarlierRightClickedRow) {

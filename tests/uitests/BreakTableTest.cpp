@@ -37,6 +37,7 @@ const char* const desktopOrderRow = "Desktop top-left: A to Z like Finder (2 bef
 const char* const livePreviewsRow = "Live previews keep updating while shown";
 const char* const pauseRow = "Pause turns every fix off, and Resume turns them back on";
 const char* const exclusionsRow = "Turning Corvalen off in an app stops every fix there";
+const char* const backupRow = "Export & Backup: settings export and import the same";
 const char* const plainPasteRow = "Paste as plain text: ⌃⌥⇧V, and what you copied is put back exactly";
 
 std::vector<BreakRow> breakRows() {
@@ -73,6 +74,13 @@ std::vector<BreakRow> breakRows() {
         {FeatureBreak::pause, {}, {pauseRow}, {pauseRow}},
         {FeatureBreak::exclusions, {}, {exclusionsRow}, {exclusionsRow}},
         {FeatureBreak::plainPaste, {}, {plainPasteRow}, {plainPasteRow}},
+        {FeatureBreak::wheelRoad, {}, {wheelClickRow}, {wheelClickRow}},
+        {FeatureBreak::keepOnTopUnpin, {"keepontop"}, {}, {"⌃⌥T again lets it go"}},
+        {FeatureBreak::grabPointer,
+         {"grabmove"},
+         {},
+         {"Grab and move: the pointer shows a hand or resize arrows while dragging, and goes back after"}},
+        {FeatureBreak::backupUnknownMember, {}, {backupRow}, {backupRow}},
     };
 }
 

@@ -217,7 +217,9 @@ SelfTestPart before(std::function<void(const fs::path&)> body) {
     return {"before", std::move(body), true, {}};
 }
 
-TEST_F(FinderTestsTest, WithTheNewMenuOffFindersMenuIsSkippedAndItsWindowsStillClosed) {
+// The user switched the New menu off: the check of Finder's menu switches it on for itself,
+// passes, and leaves it off again, with its windows closed.
+TEST_F(FinderTestsTest, WithTheNewMenuOffFindersMenuIsCheckedAndTheSwitchStaysOff) {
     launch();
     setOn(Fix::newItem, false);
     auto parts = scriptedTests(*delegate);
@@ -234,10 +236,10 @@ TEST_F(FinderTestsTest, WithTheNewMenuOffFindersMenuIsSkippedAndItsWindowsStillC
         lines[0].starts_with("PASS  Right-click › New: makes New Text Document.txt, then (2), and a "
                              "blank document  (New Text Document.txt, New Text Document (2).txt, "))
         << lines[0];
-    EXPECT_EQ(
-        lines[1],
-        "SKIP  Right-click › New: Finder's menu makes a Text Document in the folder  (Right-click › New "
-        "is switched off)");
+    EXPECT_TRUE(
+        lines[1].starts_with("PASS  Right-click › New: Finder's menu makes a Text Document in the folder"))
+        << lines[1];
+    EXPECT_FALSE(delegate->core.switches.isSwitchedOn(Fix::newItem));
     EXPECT_EQ(testWindows(), std::vector<std::string>{});
     EXPECT_FALSE(finder->contextMenu());
 }

@@ -91,12 +91,20 @@ std::string_view name(FeatureBreak which) {
             return "exclusions";
         case FeatureBreak::plainPaste:
             return "plainPaste";
+        case FeatureBreak::wheelRoad:
+            return "wheelRoad";
+        case FeatureBreak::keepOnTopUnpin:
+            return "keepOnTopUnpin";
+        case FeatureBreak::grabPointer:
+            return "grabPointer";
+        case FeatureBreak::backupUnknownMember:
+            return "backupUnknownMember";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::plainPaste); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::backupUnknownMember); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -15,7 +15,9 @@ namespace cv {
 // order of the desktop's items, the frame the green button sets, the picture a live preview
 // passes on, the key Finder's Explorer keys rewrite, the paste that moves what was cut, the quit
 // of an app whose last window closed, the quit End task sends, a pause in force, the exclusion
-// of the app in front and the pasteboard a plain paste puts back.
+// of the app in front and the pasteboard a plain paste puts back; and, found by the mutation run
+// (tools/mutate), the wheel's step on the event road, the pin keep on top lets go, the corner
+// pointer a resize shows and the member of a settings file that an import leaves out.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -42,6 +44,10 @@ enum class FeatureBreak {
     pause,
     exclusions,
     plainPaste,
+    wheelRoad,
+    keepOnTopUnpin,
+    grabPointer,
+    backupUnknownMember,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests

@@ -15,6 +15,9 @@ class SelfTestState {
     bool quitting = false;
     // Set while the UI explorer walks the windows: one diagnostics run at a time.
     bool exploring = false;
+    // Set while the feature checks run on their own ("featurecheck"): their uses of the fixes
+    // are not the user's either.
+    bool checking = false;
 
     // Waits by running the main run loop for `seconds`, so timers, queued work and Corvalen's own
     // windows keep working. Once the user has stopped the self-test it waits at most 0.02

@@ -45,8 +45,8 @@ class Usage {
     static constexpr std::string_view sinceKey = "usageSince";
 
     // Loads the counts from `defaults`; stores `now` under "usageSince" when it holds none. While
-    // `selfTest` runs, or the UI explorer walks the windows, nothing is counted: those uses are
-    // not the user's.
+    // `selfTest` runs, its feature checks run on their own or the UI explorer walks the windows,
+    // nothing is counted: those uses are not the user's.
     Usage(mac::Preferences defaults, mac::Date now, const SelfTestState* selfTest = nullptr);
     ~Usage();
     Usage(const Usage&) = delete;
@@ -112,7 +112,9 @@ class Usage {
     using Counts = std::map<std::string, int64_t, std::less<>>;
 
     // While the self-test runs or the UI explorer walks the windows.
-    bool notCounting() const { return selfTest_ && (selfTest_->running || selfTest_->exploring); }
+    bool notCounting() const {
+        return selfTest_ && (selfTest_->running || selfTest_->exploring || selfTest_->checking);
+    }
     // Adds one to the item's total and to today's count.
     void count(UsageItem item, mac::Date now);
     // The calendar day of `now` as stored, worked out once a day.

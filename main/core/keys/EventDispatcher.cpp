@@ -3,6 +3,7 @@
 #include <bit>
 #include <utility>
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/core/shortcuts/Shortcuts.h"
 
@@ -198,7 +199,8 @@ bool EventDispatcher::scroll(mac::Event& event, mac::Date now) {
         return true;
     if (!wheelVolume_.handle(event, now, env_))
         return false;
-    mouseScroll_.adjust(event, now, env_);
+    if (!BreakTable::isBroken(FeatureBreak::wheelRoad))
+        mouseScroll_.adjust(event, now, env_);
     return true;
 }
 

@@ -20,6 +20,7 @@ const char* RunnerOptions::usage() {
            "                        screen-recording, automation (comma-separated)\n"
            "  --swap-option-command the host's Alt key is Command and Super is Option\n"
            "  --record-input PATH   write every input event that reaches the event stream to PATH\n"
+           "  --second-screen SIDE  add a second screen (1920 × 1080) on the left, right or above\n"
            "  --from-downloads      start Corvalen from a fresh copy of its bundle in Downloads, as\n"
            "                        after a download, so that it offers to move itself\n"
            "  --self-test           run Corvalen's self-test headless in virtual time on a home\n"
@@ -55,7 +56,7 @@ RunnerOptions::Parsed RunnerOptions::parse(const std::vector<std::string>& argum
         const bool takesValue = name == "--home" || name == "--screenshot" || name == "--run-for" ||
                                 name == "--grant" || name == "--record-input" ||
                                 name == "--crash-after-lines" || name == "--appearance" ||
-                                name == "--self-test-parts" || name == "--break";
+                                name == "--self-test-parts" || name == "--break" || name == "--second-screen";
         if (!takesValue && inlineValue)
             return fail(name + " takes no value");
         std::string value;
@@ -105,6 +106,10 @@ RunnerOptions::Parsed RunnerOptions::parse(const std::vector<std::string>& argum
             options.crashAfterLines = static_cast<int>(lines);
         } else if (name == "--break") {
             options.featureBreak = value;
+        } else if (name == "--second-screen") {
+            if (value != "left" && value != "right" && value != "above")
+                return fail("--second-screen is left, right or above, not \"" + value + "\"");
+            options.secondScreen = value;
         } else if (name == "--appearance") {
             if (value != "light" && value != "dark")
                 return fail("--appearance is light or dark, not \"" + value + "\"");

@@ -28,6 +28,9 @@ struct RunnerOptions {
     // Walks Corvalen's windows with its UI explorer on a fresh home set up as an existing
     // user's, prints its lines and exits non-zero unless it found no problem.
     bool explore = false;
+    // "left", "right" or "above": a second screen of 1920 × 1080 points there, as a person with
+    // a second display has.
+    std::optional<std::string> secondScreen;
     // "light" or "dark": Corvalen's appearance, set before it starts.
     std::optional<std::string> appearance;
     // With --self-test-parts: only the self-test's parts named (comma-separated), no feature checks.

@@ -190,8 +190,6 @@ void prepare(Desktop& desktop, SimControl& control, bool newHome) {
     control.grant({"accessibility", "screen-recording", "automation"});
     if (!newHome)
         return;
-    // The system's own edge tiling is off, so Corvalen's drag snap is the one a drag meets.
-    Preferences::domain(Preferences::windowManagerDomain).set("EnableTilingByEdgeDrag", false);
     // What the user last copied: rich text with its plain text, for the run to put back.
     PasteboardItem copied;
     copied.setString(PasteboardType::rtf, std::string("{\\rtf1 ") + userCopy + "}");
@@ -294,7 +292,9 @@ int run(CorvalenProcess& corvalen, Desktop& desktop, const bool& quit, std::opti
         std::fprintf(stderr, "corvalen-sim: self-test: %s\n", problem.c_str());
     std::fflush(stdout);
     const bool featuresPassed = parts || judgeFeatureChecks(corvalen, quit);
-    // The person's Mac as the run found it, but for what a run stores for the next one.
+    // The person's Mac as the run found it, but for what a run stores for the next one, once
+    // Corvalen has ended: what it saves as it quits counts too.
+    corvalen.terminate();
     auto after = userState(desktop);
     auto found = before;
     for (const auto& key : CorvalenProcess::keysARunStores()) {

@@ -19,8 +19,9 @@ namespace SelfTestRun {
 // What the user of a new home last copied, as rich text and plain text.
 inline constexpr const char* userCopy = "Copied before the self-test";
 
-// Sets up the scene before Corvalen starts: two screens side by side, every permission granted
-// and, on a new home, the settings of a user who finished the welcome guide with the New menu on
+// Sets up the scene before Corvalen starts: two screens side by side (unless there are two
+// already), every permission granted (the runner takes back what it granted after the run) and,
+// on a new home, the settings of a user who finished the welcome guide with the New menu on
 // and `userCopy` on the pasteboard.
 void prepare(Desktop& desktop, SimControl& control, bool newHome);
 
@@ -54,7 +55,8 @@ std::filesystem::path foundStateFile();
 //
 // Once the run has begun, the person at the Mac types one key (hardware input, no marker): the
 // run fails when any application receives it. A whole run is followed by the feature checks on
-// their own ("featurecheck"), which add the input lock's check; their log is judged too.
+// their own ("featurecheck"), which add the input lock's check; their log is judged too. Then
+// Corvalen ends, and the person's Mac is compared with the state the run found.
 int run(CorvalenProcess& corvalen, Desktop& desktop, const bool& quit, std::optional<int> crashAfterLines,
         const std::optional<std::string>& parts = std::nullopt);
 

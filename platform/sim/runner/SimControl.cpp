@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/Accessibility.h"
 #include "platform/AtomicFile.h"
@@ -202,6 +204,23 @@ void SimControl::grant(const std::vector<std::string>& names) {
     }
     if (!names.empty())
         savePermissions();
+}
+
+std::optional<std::string> SimControl::permissionsFound() const {
+    std::ifstream in(PrivacyDatabase::fileIn(home_.system()), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void SimControl::putBackPermissions(const std::optional<std::string>& found) {
+    const std::filesystem::path file = PrivacyDatabase::fileIn(home_.system());
+    std::error_code ec;
+    const bool ok =
+        found ? writeFileAtomically(file.string(), *found) : std::filesystem::remove(file, ec) || !ec;
+    if (!ok)
+        std::fprintf(stderr, "corvalen-sim: cannot put the permissions back in %s\n", home_.system().c_str());
+    loadPermissions();
 }
 
 void SimControl::open(const std::string& request) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ class SimControl {
     void savePermissions();
     // Grants the named permissions ("accessibility", "screen-recording", "automation").
     void grant(const std::vector<std::string>& names);
+    // The privacy database as it is now (nothing when it has no file yet), and that database put
+    // back and applied: what a run granted is taken back after it.
+    std::optional<std::string> permissionsFound() const;
+    void putBackPermissions(const std::optional<std::string>& found);
 
     // The output volume kept in the home's system folder: read at boot, written at every change,
     // so that it outlives a restart (or a crash) of the simulated Mac as a Mac's volume does.

@@ -228,6 +228,18 @@ int main(int argc, char** argv) {
     if (const auto* finder = desktop.workspace().installed(Finder::bundleID))
         desktop.workspace().open(*finder, {});
     Dock::start(desktop);
+    if (options.secondScreen) {
+        const mac::Rect primary = desktop.screens().front().frame;
+        const double width = 1920, height = 1080;
+        const mac::Rect frame = *options.secondScreen == "left"
+                                    ? mac::Rect{primary.minX() - width, primary.minY(), width, height}
+                                : *options.secondScreen == "above"
+                                    ? mac::Rect{primary.minX(), primary.minY() - height, width, height}
+                                    : mac::Rect{primary.maxX(), primary.minY(), width, height};
+        desktop.addScreen(frame, 1);
+    }
+    // A run's own permissions go again after it: the person's home keeps the ones it had.
+    const auto permissionsFound = control.permissionsFound();
     if (options.selfTest || options.explore)
         SelfTestRun::prepare(desktop, control, firstBoot);
     // The explorer pictures panels of other applications' windows (the switcher, the Dock's
@@ -286,6 +298,7 @@ int main(int argc, char** argv) {
     if (options.explore) {
         status = ExploreRun::run(corvalen, quit);
         corvalen.terminate();
+        control.putBackPermissions(permissionsFound);
         recorder.reset();
         lock.reset();
         return status;
@@ -293,6 +306,7 @@ int main(int argc, char** argv) {
     if (options.selfTest) {
         status = SelfTestRun::run(corvalen, desktop, quit, options.crashAfterLines, options.selfTestParts);
         corvalen.terminate();
+        control.putBackPermissions(permissionsFound);
         recorder.reset();
         lock.reset();
         return status;

@@ -19,12 +19,6 @@ namespace mac::sim {
 
 namespace {
 
-constexpr uint32_t kLetterbox = 0x151515;
-// Above this many separate areas one redraw of their bounding box is cheaper.
-constexpr size_t kMaxAreas = 24;
-// How far beyond a window's frame its shadow may reach, in points.
-constexpr double kShadowMargin = 10;
-
 // Xlib reports a lost display connection through one process-wide handler; it reaches the open
 // viewer through this.
 std::function<void()>& displayLostHandler() {
@@ -38,12 +32,6 @@ int onDisplayLost(Display*) {
         handler();
     std::fflush(nullptr);
     std::exit(0);
-}
-
-Rect unite(const Rect& a, const Rect& b) {
-    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
-    const double x1 = std::max(a.maxX(), b.maxX()), y1 = std::max(a.maxY(), b.maxY());
-    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace
@@ -91,11 +79,14 @@ std::unique_ptr<Viewer> Viewer::open(Desktop& desktop, Options options, std::str
 }
 
 Viewer::Viewer(Desktop& desktop, Options options, SDL_Window* window)
-    : desktop_(desktop), options_(std::move(options)), window_(window), realTime_(RunLoop::main()) {
+    : desktop_(desktop),
+      options_(std::move(options)),
+      window_(window),
+      realTime_(RunLoop::main()),
+      canvas_(desktop, [this] { scheduleRedraw(); }) {
     input_ = std::make_unique<HostInput>(desktop_.hid(), options_.swapOptionCommand);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_SetWindowMinimumSize(window_, 320, 200);
-    damageToken_ = desktop_.windowServer().addDamageObserver([this](const Rect& area) { damage(area); });
 
     // Events arrive on the display connection; the run loop wakes when it is readable.
     SDL_SysWMinfo info;
@@ -122,7 +113,7 @@ Viewer::Viewer(Desktop& desktop, Options options, SDL_Window* window)
     }
     // The insertion point blinks on the live screen, on the real clock only.
     if (!RunLoop::main().clock().isVirtual())
-        desktop_.caretBlink().start([this](const Rect& pixels) { damagePixels(pixels); });
+        desktop_.caretBlink().start([this](const Rect& pixels) { canvas_.damagePixels(pixels); });
     layOut();
     redraw();
     pump();
@@ -131,64 +122,28 @@ Viewer::Viewer(Desktop& desktop, Options options, SDL_Window* window)
 Viewer::~Viewer() {
     displayLostHandler() = nullptr;
     desktop_.caretBlink().stop();
-    desktop_.windowServer().removeDamageObserver(damageToken_);
     if (displaySource_)
         displaySource_->cancel();
     input_.reset();
     if (canvasSurface_)
         SDL_FreeSurface(canvasSurface_);
-    if (canvas_)
-        cairo_surface_destroy(canvas_);
     SDL_DestroyWindow(window_);
     SDL_Quit();
 }
 
 void Viewer::layOut() {
-    int units = 0, unitsHigh = 0;
+    int units = 0, unitsHigh = 0, pixelWidth = 0, pixelHeight = 0;
     SDL_GetWindowSize(window_, &units, &unitsHigh);
-    SDL_GetWindowSizeInPixels(window_, &pixelWidth_, &pixelHeight_);
-    pixelWidth_ = std::max(pixelWidth_, 1);
-    pixelHeight_ = std::max(pixelHeight_, 1);
-    unitsToPixels_ = units > 0 ? static_cast<double>(pixelWidth_) / units : 1;
-    bounds_ = DesktopRenderer::desktopBounds(desktop_);
-    scale_ = std::min(pixelWidth_ / std::max(1.0, bounds_.width()),
-                      pixelHeight_ / std::max(1.0, bounds_.height()));
-    origin_ = {std::floor((pixelWidth_ - bounds_.width() * scale_) / 2),
-               std::floor((pixelHeight_ - bounds_.height() * scale_) / 2)};
+    SDL_GetWindowSizeInPixels(window_, &pixelWidth, &pixelHeight);
+    canvas_.layOut(pixelWidth, pixelHeight);
+    unitsToPixels_ = units > 0 ? static_cast<double>(canvas_.pixelWidth()) / units : 1;
     if (canvasSurface_)
         SDL_FreeSurface(canvasSurface_);
-    if (canvas_)
-        cairo_surface_destroy(canvas_);
-    canvas_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_);
+    cairo_surface_t* pixels = canvas_.surface();
     canvasSurface_ = SDL_CreateRGBSurfaceWithFormatFrom(
-        cairo_image_surface_get_data(canvas_), pixelWidth_, pixelHeight_, 32,
-        cairo_image_surface_get_stride(canvas_), SDL_PIXELFORMAT_ARGB8888);
+        cairo_image_surface_get_data(pixels), canvas_.pixelWidth(), canvas_.pixelHeight(), 32,
+        cairo_image_surface_get_stride(pixels), SDL_PIXELFORMAT_ARGB8888);
     SDL_SetSurfaceBlendMode(canvasSurface_, SDL_BLENDMODE_NONE);
-    everything_ = true;
-}
-
-void Viewer::damage(const Rect& area) {
-    if (!everything_) {
-        // A window's shadow reaches a little beyond its frame.
-        dirty_.push_back({area.minX() - kShadowMargin, area.minY() - kShadowMargin,
-                          area.width() + 2 * kShadowMargin, area.height() + 2 * kShadowMargin});
-        if (dirty_.size() > kMaxAreas) {
-            Rect all = dirty_.front();
-            for (const Rect& r : dirty_)
-                all = unite(all, r);
-            dirty_ = {all};
-        }
-    }
-    scheduleRedraw();
-}
-
-void Viewer::damagePixels(const Rect& pixels) {
-    if (!everything_) {
-        const Point from = {(pixels.minX() - origin_.x) / scale_ + bounds_.minX(),
-                            (pixels.minY() - origin_.y) / scale_ + bounds_.minY()};
-        dirty_.push_back({from.x, from.y, pixels.width() / scale_, pixels.height() / scale_});
-    }
-    scheduleRedraw();
 }
 
 void Viewer::scheduleRedraw() {
@@ -202,66 +157,17 @@ void Viewer::scheduleRedraw() {
     });
 }
 
-void Viewer::paint(cairo_t* cr, const Rect& area) const {
-    cairo_save(cr);
-    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, ((kLetterbox >> 16) & 0xFF) / 255.0, ((kLetterbox >> 8) & 0xFF) / 255.0,
-                         (kLetterbox & 0xFF) / 255.0);
-    cairo_paint(cr);
-    cairo_translate(cr, origin_.x, origin_.y);
-    cairo_scale(cr, scale_, scale_);
-    cairo_translate(cr, -bounds_.minX(), -bounds_.minY());
-    DesktopRenderer::drawDesktop(cr, desktop_);
-    DesktopRenderer::drawPointer(cr, desktop_.hid().pointer());
-    cairo_restore(cr);
-}
-
 void Viewer::redraw() {
     redrawScheduled_ = false;
-    const Point pointer = desktop_.hid().pointer();
-    if (pointer != drawnPointer_ && !everything_) {
-        dirty_.push_back(DesktopRenderer::pointerArea(drawnPointer_));
-        dirty_.push_back(DesktopRenderer::pointerArea(pointer));
-    }
-    if (!everything_ && dirty_.empty())
+    std::vector<cairo_rectangle_int_t> drawn = canvas_.redraw();
+    if (drawn.empty())
         return;
-    // The areas in whole pixels of the window.
-    std::vector<SDL_Rect> rects;
-    if (everything_) {
-        rects.push_back({0, 0, pixelWidth_, pixelHeight_});
-    } else {
-        for (const Rect& r : dirty_) {
-            const double x0 = std::floor(origin_.x + (r.minX() - bounds_.minX()) * scale_) - 1;
-            const double y0 = std::floor(origin_.y + (r.minY() - bounds_.minY()) * scale_) - 1;
-            const double x1 = std::ceil(origin_.x + (r.maxX() - bounds_.minX()) * scale_) + 1;
-            const double y1 = std::ceil(origin_.y + (r.maxY() - bounds_.minY()) * scale_) + 1;
-            const int left = static_cast<int>(std::clamp(x0, 0.0, double(pixelWidth_)));
-            const int top = static_cast<int>(std::clamp(y0, 0.0, double(pixelHeight_)));
-            const int right = static_cast<int>(std::clamp(x1, 0.0, double(pixelWidth_)));
-            const int bottom = static_cast<int>(std::clamp(y1, 0.0, double(pixelHeight_)));
-            if (right > left && bottom > top)
-                rects.push_back({left, top, right - left, bottom - top});
-        }
-    }
-    dirty_.clear();
-    everything_ = false;
-    drawnPointer_ = pointer;
-    if (rects.empty())
-        return;
-    cairo_t* cr = cairo_create(canvas_);
-    desktop_.caretBlink().beginLivePaint();
-    for (const SDL_Rect& r : rects) {
-        paint(cr, {double(r.x), double(r.y), double(r.w), double(r.h)});
-        pixelsRedrawn_ += static_cast<uint64_t>(r.w) * r.h;
-    }
-    desktop_.caretBlink().endLivePaint();
-    cairo_destroy(cr);
-    cairo_surface_flush(canvas_);
-    ++redraws_;
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
     if (!screen)
         return;
+    std::vector<SDL_Rect> rects;
+    for (const cairo_rectangle_int_t& r : drawn)
+        rects.push_back({r.x, r.y, r.width, r.height});
     for (SDL_Rect r : rects)
         SDL_BlitSurface(canvasSurface_, &r, screen, &r);
     SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
@@ -270,26 +176,11 @@ void Viewer::redraw() {
 }
 
 bool Viewer::writeExpectedPicture(const std::string& path) const {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_);
-    cairo_t* cr = cairo_create(surface);
-    paint(cr, {0, 0, double(pixelWidth_), double(pixelHeight_)});
-    cairo_destroy(cr);
-    // Written beside and renamed, so that a reader never sees half a picture.
-    const std::string partial = path + ".part";
-    bool ok = cairo_surface_write_to_png(surface, partial.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    ok = ok && std::rename(partial.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(partial.c_str());
-    return ok;
+    return canvas_.writeExpectedPicture(path);
 }
 
 Point Viewer::toPoints(int x, int y) const {
-    const double px = x * unitsToPixels_, py = y * unitsToPixels_;
-    const double sx = (px - origin_.x) / scale_ + bounds_.minX();
-    const double sy = (py - origin_.y) / scale_ + bounds_.minY();
-    return {std::clamp(std::floor(sx), bounds_.minX(), bounds_.maxX() - 1),
-            std::clamp(std::floor(sy), bounds_.minY(), bounds_.maxY() - 1)};
+    return canvas_.toPoints(x * unitsToPixels_, y * unitsToPixels_);
 }
 
 void Viewer::pump() {
@@ -312,11 +203,9 @@ void Viewer::handle(const SDL_Event& event) {
                     return;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     layOut();
-                    scheduleRedraw();
                     return;
                 case SDL_WINDOWEVENT_EXPOSED:
-                    everything_ = true;
-                    scheduleRedraw();
+                    canvas_.damageEverything();
                     return;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);

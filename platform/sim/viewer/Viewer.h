@@ -10,6 +10,7 @@
 
 #include "platform/Geometry.h"
 #include "platform/RunLoop.h"
+#include "platform/sim/viewer/ScreenCanvas.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -48,52 +49,37 @@ class Viewer {
     // Draws whatever changed since the last redraw and shows it; also called from the run loop.
     void redraw();
     // The window's pixels per point of the simulated screen, and where the screen starts in it.
-    double scale() const { return scale_; }
-    Point origin() const { return origin_; }
+    double scale() const { return canvas_.scale(); }
+    Point origin() const { return canvas_.origin(); }
     // The same moment drawn afresh by the renderer at the window's size: the picture the window
     // should show. Written as a PNG; false when it cannot be written.
     bool writeExpectedPicture(const std::string& path) const;
     // Redraws done since the window opened, and the pixels they covered.
-    uint64_t redrawCount() const { return redraws_; }
-    uint64_t pixelsRedrawn() const { return pixelsRedrawn_; }
+    uint64_t redrawCount() const { return canvas_.redrawCount(); }
+    uint64_t pixelsRedrawn() const { return canvas_.pixelsRedrawn(); }
 
   private:
     Viewer(Desktop& desktop, Options options, SDL_Window* window);
     void layOut();
-    void damage(const Rect& area);
-    // An area of the window's pixels to redraw exactly (the insertion point's blink).
-    void damagePixels(const Rect& pixels);
     void scheduleRedraw();
     void pump();
     void handle(const SDL_Event& event);
     Point toPoints(int x, int y) const;
-    void paint(cairo_t* cr, const Rect& area) const;
 
     Desktop& desktop_;
     Options options_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<HostInput> input_;
-    uint64_t damageToken_ = 0;
     FdSourceRef displaySource_;
     RealWork realTime_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     // The picture, window-sized, and the SDL surface over its pixels.
-    cairo_surface_t* canvas_ = nullptr;
+    ScreenCanvas canvas_;
     SDL_Surface* canvasSurface_ = nullptr;
-    int pixelWidth_ = 0, pixelHeight_ = 0;
     // Mouse coordinates are in window units; the picture in pixels.
     double unitsToPixels_ = 1;
-    double scale_ = 1;
-    Point origin_;
-    Rect bounds_;
-
-    std::vector<Rect> dirty_;  // points
-    bool everything_ = true;
     bool redrawScheduled_ = false;
-    Point drawnPointer_{-1000, -1000};
-    uint64_t redraws_ = 0;
-    uint64_t pixelsRedrawn_ = 0;
 };
 
 }  // namespace mac::sim
