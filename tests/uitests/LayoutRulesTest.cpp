@@ -174,6 +174,8 @@ TEST_F(Layout, EachRuleFailsItsBrokenWindowAndPassesItsSoundTwin) {
     const uint64_t dialog = mac::StyleMask::titled | mac::StyleMask::closable;
     const Row rows[] = {
         {"a button 8 points in from its column", column(8), "left edges in a column differ: 20 / 28 ("},
+        {"a button 2 points in from its column", column(2), "left edges in a column differ: 20 / 22 ("},
+        {"a button 1 point in, within the tolerance", column(1), nullptr},
         {"the button on the column's edge", column(0), nullptr},
         {"a button indented 18 points", column(18), nullptr},
         {"a button ending 4 points short of the field", rightColumn(4), "right edges in a column differ: "},
