@@ -212,14 +212,24 @@ void CrashReports::start() {
         mac::CrashCapture::setLogDescriptor(-1);
         ::close(fd_);
     }
-    fd_ = ::open(current().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    mac::CrashCapture::install(fd_);
+    // A fresh file: whatever stands under the name (a link to a file elsewhere) is removed, never
+    // written through.
+    ::unlink(current().c_str());
+    fd_ = ::open(current().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // An exception's text (a file named in its reason) reaches the log as the report carries it.
+    mac::CrashCapture::install(
+        fd_, [](const std::string& text) { return scrubbed(text, mac::FileLocations::home()); });
     started_ = true;
     std::weak_ptr<bool> alive = alive_;
     offerTimer_ = environment_.loop.scheduleTimer(5.0, false, [this, alive](mac::Timer&) {
         if (alive.lock())
             offerPending();
     });
+}
+
+void CrashReports::withholdOffer() {
+    if (offerTimer_)
+        offerTimer_->invalidate();
 }
 
 mac::Alert CrashReports::offer() {

@@ -51,6 +51,8 @@ class CrashReports {
     // Once per launch: keeps a non-empty log of the last run as the pending log, opens a fresh
     // log, installs the crash handlers and schedules the offer 5 seconds later.
     void start();
+    // No offer this launch (a silent uninstall); the pending log stays.
+    void withholdOffer();
     // Whether `start` ran in this process.
     bool started() const { return started_; }
     // Sends, deletes or offers the pending log.

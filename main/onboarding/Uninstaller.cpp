@@ -156,7 +156,7 @@ void finish(const Environment& environment, std::function<void(Report)> done) {
     // not a timer that fires before it.
     const bool removed = mac::Preferences::removePersistentDomain(id);
     mac::Preferences::retireDomain(id);
-    // The file is gone before the uninstaller reports it.
+    // The system has the removal before the tool is asked and the uninstaller reports it.
     mac::Preferences::flush();
     mac::Preferences::standard().synchronize();
     // The tool reports a domain that is already gone as an error; only a domain still there is one.

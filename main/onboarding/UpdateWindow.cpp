@@ -30,8 +30,8 @@ void UpdateWindow::close() {
 }
 
 void UpdateWindow::present(Stage stage, const std::string& title, const std::string& message,
-                           const std::vector<std::string>& notes, bool progress,
-                           std::vector<Button> buttons) {
+                           const std::vector<std::string>& notes, bool progress, std::vector<Button> buttons,
+                           bool asked) {
     stage_ = stage;
     message_ = message;
     if (!window_) {
@@ -106,6 +106,14 @@ void UpdateWindow::present(Stage stage, const std::string& title, const std::str
     window_->setContentView(content);
     window_->setContentSize({windowWidth, height});
     window_->center();
+    // A stage the user did not ask for comes up without the keys while another of Corvalen's
+    // windows has them, so that a Return meant for that window never chooses this one's default
+    // button; a click on it makes it key.
+    const mac::Window* key = mac::AppWindows::keyWindow();
+    if (!asked && key && key != window_.get()) {
+        window_->orderFront();
+        return;
+    }
     mac::RunningApplication::current().activate();
     window_->makeKeyAndOrderFront();
 }
@@ -122,11 +130,11 @@ void UpdateWindow::showUpToDate(const std::string& version) {
 
 void UpdateWindow::showOffer(const std::string& version, const std::string& current,
                              const std::vector<std::string>& notes, std::function<void()> install,
-                             std::function<void()> later) {
+                             std::function<void()> later, bool asked) {
     present(Stage::offer, "A new version of Corvalen is available!",
             "Corvalen " + version + " is now available — you have " + current +
                 ". Would you like to install it now?",
-            notes, false, {{"Later", std::move(later)}, {"Install Update", std::move(install), true}});
+            notes, false, {{"Later", std::move(later)}, {"Install Update", std::move(install), true}}, asked);
 }
 
 void UpdateWindow::showDownloading(std::function<void()> cancel) {
@@ -140,12 +148,13 @@ void UpdateWindow::setProgress(uint64_t received, uint64_t expected) {
     progress_->setDoubleValue(100.0 * double(received) / double(expected));
 }
 
-void UpdateWindow::showReady(const std::string& version, std::function<void()> install) {
+void UpdateWindow::showReady(const std::string& version, std::function<void()> install, bool asked) {
     present(Stage::ready, "Ready to install",
             "Corvalen " + version +
                 " has been downloaded and checked. It will be installed when you quit Corvalen, "
                 "or now:",
-            {}, false, {{"Later", [this] { close(); }}, {"Install and Relaunch", std::move(install), true}});
+            {}, false, {{"Later", [this] { close(); }}, {"Install and Relaunch", std::move(install), true}},
+            asked);
 }
 
 void UpdateWindow::showError(const std::string& message) {

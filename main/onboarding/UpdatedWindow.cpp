@@ -110,7 +110,9 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
         window_->close();
     std::vector<std::string> notes;
     for (const auto& release : releases)
-        notes.insert(notes.end(), release.notes.begin(), release.notes.end());
+        for (const auto& note : release.notes)
+            if (notes.size() < maxShownNotes)
+                notes.push_back(note);
     cardSizes_.clear();
     shownItems_.clear();
     for (const auto& note : notes) {

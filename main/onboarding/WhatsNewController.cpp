@@ -99,7 +99,11 @@ std::vector<WhatsNewController::Release> WhatsNewController::releases() {
     std::ifstream in(*path, std::ios::binary);
     if (!in)
         return {};
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text(maxBytes + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    if (text.size() > maxBytes)
+        return {};
     return parse(text);
 }
 

@@ -221,7 +221,8 @@ std::optional<KeepOnTop::FrontWindow> KeepOnTop::frontWindow() {
     auto front = mac::Workspace::frontmostApplication();
     if (!front || front->processIdentifier() == mac::RunningApplication::current().processIdentifier())
         return std::nullopt;
-    auto focused = attribute(mac::AXElement::application(front->processIdentifier()), "AXFocusedWindow");
+    auto focused =
+        attribute(bounded(mac::AXElement::application(front->processIdentifier())), "AXFocusedWindow");
     const mac::AXElement* element = focused ? std::get_if<mac::AXElement>(&*focused) : nullptr;
     if (!element)
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include "main/core/look/RoundedMask.h"
 #include "main/switcher/SwitcherPanel.h"
 #include "main/windows/WindowList.h"
+#include "platform/Cursor.h"
 #include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/ui/Font.h"
@@ -118,7 +119,11 @@ const SizeRow& row(DockPreviews::Size size) {
 }
 
 std::optional<std::vector<mac::AXElement>> children(const mac::AXElement& element) {
-    return element.get<std::vector<mac::AXElement>>("AXChildren");
+    auto list = element.get<std::vector<mac::AXElement>>("AXChildren");
+    if (list)
+        for (const mac::AXElement& child : *list)
+            child.setMessagingTimeout(DockPreviews::dockMessagingTimeout);
+    return list;
 }
 
 bool isApplicationItem(const mac::AXElement& element) {
@@ -217,7 +222,9 @@ DockPreviews::~DockPreviews() {
 }
 
 void DockPreviews::moved(mac::Point at, mac::Date now, InputEnvironment& env) {
-    if (env.isOn(Fix::dockPreviews) || showing_)
+    // Whatever the fix's state, a pointer that leaves the icon or the Dock ends what was started
+    // for it; only an idle state waits for the fix.
+    if (env.isOn(Fix::dockPreviews) || showing_ || hoverApp_ || showTimer_)
         mouseMoved(at, now);
 }
 
@@ -302,7 +309,7 @@ mac::Window* DockPreviews::showForChecks() {
 void DockPreviews::openDockApp(int index) {
     auto items = dockAppItems();
     if (index >= 0 && static_cast<size_t>(index) < items.size())
-        items[static_cast<size_t>(index)].performAction("AXPress");
+        items[static_cast<size_t>(index)].performActionAsync("AXPress");
 }
 
 std::string DockPreviews::standardPath(std::string url) {
@@ -341,6 +348,7 @@ std::optional<mac::AXElement> DockPreviews::dockItemAt(mac::Point at) const {
     auto element = dock->elementAtPosition({static_cast<float>(at.x), static_cast<float>(at.y)});
     if (!element)
         return std::nullopt;
+    element->setMessagingTimeout(dockMessagingTimeout);
     return *element;
 }
 
@@ -409,8 +417,19 @@ void DockPreviews::overDock(mac::Point at, mac::Date now) {
     showTimer_ = loop_.scheduleTimer(showing_ ? switchDelay : showDelay, false,
                                      [this, alive, app = hit->app, icon = hit->icon](mac::Timer&) {
                                          if (alive.lock())
-                                             show(app, icon);
+                                             showTimerFired(app, icon);
                                      });
+}
+
+void DockPreviews::showTimerFired(const mac::RunningApplication& app, const mac::Rect& icon) {
+    showTimer_.reset();
+    // The panel comes only while the fix applies and the pointer still rests on the icon;
+    // otherwise the hover is over.
+    if (!env_.isOn(Fix::dockPreviews) || !grown(icon, dockSlack).contains(mac::Cursor::location())) {
+        leftDockItem();
+        return;
+    }
+    show(app, icon);
 }
 
 void DockPreviews::leftDockItem() {

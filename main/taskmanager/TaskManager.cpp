@@ -680,8 +680,9 @@ const ProcessGroup* TaskManager::targetGroup() const {
 // process), nothing is acted on and an alert says why.
 std::optional<ProcessGroup> TaskManager::menuGroup() {
     std::optional<ProcessGroup> was = std::exchange(menuTarget_, std::nullopt);
-    if (!was)
-        return std::nullopt;
+    // A group shown as exited already says so when it is ended.
+    if (!was || was->exited)
+        return was;
     const auto at = std::find(was->pids.begin(), was->pids.end(), was->mainPID);
     const size_t index = static_cast<size_t>(at - was->pids.begin());
     const uint64_t started = index < was->startTimes.size() ? was->startTimes[index] : 0;

@@ -2,6 +2,8 @@
 // virtual time; the panel's layout rules as tables.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/switcher/DockNewWindow.h"
@@ -216,6 +218,45 @@ TEST_F(DockPreviewsTest, MinimisedWindowsAreMarkedAndTurningTheFixOffStillHidesT
     EXPECT_FALSE(previews().isShowing());
     rest("com.apple.TextEdit");
     EXPECT_FALSE(previews().isShowing());
+}
+
+// The hover's states hold whatever becomes of the fix while the pointer rests on an icon: leaving
+// the icon returns to idle, and the show timer shows nothing once the fix no longer applies or
+// the pointer has gone. No panel comes up afterwards, however long one waits.
+TEST_F(DockPreviewsTest, AHoverEndsWhateverBecomesOfTheFixMeanwhile) {
+    setOn(Fix::dockNewWindow, true);
+    struct Row {
+        const char* what;
+        std::function<void()> meanwhile;  // while the pointer rests, before the show timer ends
+        bool moveAway;
+    } rows[] = {
+        {"TextEdit excluded, brought to the front by a middle click",
+         [&] { scene->click(centre(icon("com.apple.TextEdit")), 0, mac::MouseButton::center); }, true},
+        {"the switch turned off, the pointer still there", [&] { setOn(Fix::dockPreviews, false); }, false},
+        {"the switch turned off, the pointer moved away", [&] { setOn(Fix::dockPreviews, false); }, true},
+    };
+    delegate->core.excludedApps.add("com.apple.TextEdit");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        setOn(Fix::dockPreviews, true);
+        activate(*finder);
+        scene->moveMouse({700, 300});
+        scene->wait(0.5);
+        scene->moveMouse(centre(icon("com.apple.TextEdit")));
+        scene->wait(0.1);
+        ASSERT_TRUE(previews().hoverApp());
+        row.meanwhile();
+        scene->wait(0.05);
+        if (row.moveAway) {
+            scene->moveMouse({700, 300});
+            scene->press(mac::KeyCode::a);
+        }
+        scene->wait(4);
+        EXPECT_FALSE(previews().isShowing());
+        if (row.moveAway) {
+            EXPECT_FALSE(previews().hoverApp());
+        }
+    }
 }
 
 TEST_F(DockPreviewsTest, PicturesComeWhenAllowedAtTwiceTheTileSize) {

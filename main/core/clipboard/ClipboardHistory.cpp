@@ -332,10 +332,9 @@ KeyDecision ClipboardHistory::decide(const KeyPress& key, KeyContext& context, I
     if (shortcuts_.action(key.code, key.flags) == ShortcutAction::clipboardHistory)
         return context.swallow([this] { close(); });
     namespace K = mac::KeyCode;
-    // A key held with Control, Option or Command belongs to someone else (a snapping key, a
-    // menu shortcut): it closes the panel and goes on, as any key the panel has no use for.
-    const bool commandKey = (key.flags & (Flag::control | Flag::option | Flag::command)) != 0;
-    switch (commandKey ? int64_t{-1} : key.code) {
+    // The panel's keys are its own whatever modifiers are held: the person who opened it with
+    // Control-Option-V may still hold both while choosing.
+    switch (key.code) {
         case K::up:
             return context.swallow([this] { select(selected_ - 1); });
         case K::down:
