@@ -681,12 +681,12 @@ MainTask UIExplorer::allDescriptions(mac::Window& window, std::string page, std:
     const bool wasOn = toggle->isOn();
     set(true);
     co_await sleepFor(0.5);
-    if (!window.isVisible())
-        co_return;
-    page += " (all descriptions)";
-    checks_.checkText(window, page);
-    checks_.checkLook(window, page);
-    checks_.picture(window, pictureName + "-descriptions" + pictureSuffix_);
+    if (window.isVisible()) {
+        page += " (all descriptions)";
+        checks_.checkText(window, page);
+        checks_.checkLook(window, page);
+        checks_.picture(window, pictureName + "-descriptions" + pictureSuffix_);
+    }
     set(wasOn);
     co_await sleepFor(0.3);
 }
@@ -698,8 +698,10 @@ MainTask UIExplorer::looksPass() {
         const std::string slug = "settings-" + WindowChecks::slug(title);
         co_await looks([this, section] { app_.settings.show(section); }, "Settings › " + title + in, slug,
                        true, true);
-        if (mac::Window* window = app_.settings.window(); window && window->isVisible())
+        if (mac::Window* window = app_.settings.window(); window && window->isVisible()) {
+            auto keep = window->shared_from_this();
             co_await allDescriptions(*window, "Settings › " + title + in, slug);
+        }
     }
     closeVisibleWindows();
     TaskManager& tasks = app_.taskManager;
