@@ -352,8 +352,7 @@ TEST_F(SettingsBackupTest, ARefusedWriteChangesNothingAndStartsNothing) {
     ASSERT_TRUE(contents);
 
     // A settings file the system cannot open (a link that leads back to itself): writing the
-    // domain would lose whatever it holds, so the write is refused, at once and whole. Writes
-    // still on their way are written first, so that none puts the file back over the link.
+    // domain would lose whatever it holds, so the write is refused, at once and whole.
     mac::Preferences::flush();
     std::filesystem::remove(domainFile());
     std::filesystem::create_symlink(domainFile().filename(), domainFile());
