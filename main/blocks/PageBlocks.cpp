@@ -7,6 +7,7 @@
 #include "main/blocks/InsetView.h"
 #include "main/blocks/KeyListView.h"
 #include "main/blocks/WindowPalette.h"
+#include "main/core/look/BalancedWrap.h"
 #include "main/core/look/LayerColours.h"
 #include "main/core/look/ReadableColours.h"
 #include "platform/ui/Button.h"
@@ -207,7 +208,7 @@ std::shared_ptr<mac::View> PageBlocks::row(Row spec) {
             label->setFont(mac::Font::system(11));
             label->setTextColor(spec.dimmed ? mac::Color::tertiaryLabel() : ReadableColours::secondaryText());
             label->setStringValue(*spec.detail);
-            label->setPreferredMaxLayoutWidth(width);
+            label->setPreferredMaxLayoutWidth(BalancedWrap::labelWidth(*label, width));
             label->setFrameSize(label->intrinsicContentSize());
             detail = label;
         }

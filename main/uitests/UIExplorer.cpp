@@ -21,6 +21,7 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/StatusItem.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 
 namespace cv {
@@ -567,6 +568,7 @@ MainTask UIExplorer::settingsPages() {
         checks_.checkLook(*window, page);
         checks_.recordPage(*window, page);
         checks_.picture(*window, pictureName);
+        co_await allDescriptions(*window, page, "settings-" + WindowChecks::slug(title));
         co_await controls_.exploreControls(
             *window, page, [window] { return window; }, [this, section] { app_.settings.show(section); });
         co_await controls_.pressRoleControls(*window, page, [window] { return window; });
@@ -658,12 +660,48 @@ MainTask UIExplorer::looks(std::function<void()> opener, std::string name, std::
     checks_.picture(*window, pictureName + pictureSuffix_);
 }
 
+MainTask UIExplorer::allDescriptions(mac::Window& window, std::string page, std::string pictureName) {
+    // The page is built again when the switch changes, and the switch with it: found each time.
+    auto showAll = [&window]() -> mac::Switch* {
+        for (mac::View* view : WindowChecks::allViews(window.contentView()))
+            if (auto* toggle = dynamic_cast<mac::Switch*>(view);
+                toggle && view->accessibilityLabel() == "Show all descriptions")
+                return toggle;
+        return nullptr;
+    };
+    auto set = [&showAll](bool on) {
+        if (mac::Switch* toggle = showAll(); toggle && toggle->isOn() != on) {
+            toggle->setOn(on);
+            toggle->sendAction();
+        }
+    };
+    mac::Switch* toggle = showAll();
+    if (!toggle || !window.isVisible())
+        co_return;
+    const bool wasOn = toggle->isOn();
+    set(true);
+    co_await sleepFor(0.5);
+    if (window.isVisible()) {
+        page += " (all descriptions)";
+        checks_.checkText(window, page);
+        checks_.checkLook(window, page);
+        checks_.picture(window, pictureName + "-descriptions" + pictureSuffix_);
+    }
+    set(wasOn);
+    co_await sleepFor(0.3);
+}
+
 MainTask UIExplorer::looksPass() {
     const std::string in = pictureSuffix_ == "-dark" ? " (dark)" : " (light)";
     for (SettingsSection section : SettingsSection::allCases) {
         const std::string title(section.rawValue());
-        co_await looks([this, section] { app_.settings.show(section); }, "Settings › " + title + in,
-                       "settings-" + WindowChecks::slug(title), true, true);
+        const std::string slug = "settings-" + WindowChecks::slug(title);
+        co_await looks([this, section] { app_.settings.show(section); }, "Settings › " + title + in, slug,
+                       true, true);
+        if (mac::Window* window = app_.settings.window(); window && window->isVisible()) {
+            auto keep = window->shared_from_this();
+            co_await allDescriptions(*window, "Settings › " + title + in, slug);
+        }
     }
     closeVisibleWindows();
     TaskManager& tasks = app_.taskManager;

@@ -94,6 +94,9 @@ class UIExplorer : public HookHandler {
     MainTask menus();
     MainTask looks(std::function<void()> opener, std::string name, std::string pictureName, bool folds,
                    bool paged);
+    // A settings page with "Show all descriptions" on: checked and pictured that way, then the
+    // switch is put back. Nothing for a page without the switch.
+    MainTask allDescriptions(mac::Window& window, std::string page, std::string pictureName);
     void writeHeader();
     void resetPictureFolder();
     void watchdogFired();

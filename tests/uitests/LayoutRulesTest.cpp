@@ -6,6 +6,7 @@
 
 #include "main/uitests/LayoutRules.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "tests/uitests/ExplorerFixture.h"
 
@@ -122,6 +123,46 @@ TEST_F(Layout, EachRuleFailsItsBrokenWindowAndPassesItsSoundTwin) {
             w.contentView()->addSubview(button(title, {400, 40, 140, 30}));
         };
     };
+    // A table with a right-aligned column whose figures end `short_` points before its title.
+    auto table = [&](double short_) {
+        return [&, short_](mac::Window& w) {
+            auto made = std::make_shared<mac::TableView>(mac::Rect{20, 40, 300, 200});
+            made->addColumn({.identifier = "name", .title = "Name", .width = 180});
+            made->addColumn({.identifier = "cpu",
+                             .title = "CPU",
+                             .width = 100,
+                             .headerAlignment = mac::TextAlignment::right});
+            made->dataSource().numberOfRows = [] { return 3; };
+            made->dataSource().viewFor = [short_](const mac::TableColumn& column,
+                                                  int row) -> std::shared_ptr<mac::View> {
+                auto cell = std::make_shared<mac::View>();
+                auto text =
+                    mac::TextField::label(column.identifier == "cpu" ? std::to_string(row) + ".0%" : "App");
+                if (column.identifier == "cpu")
+                    text->setAlignment(mac::TextAlignment::right);
+                cell->addSubview(text);
+                return cell;
+            };
+            made->reloadData();
+            // The cells as the table placed them, their labels where `short_` says.
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 2; ++c)
+                    if (mac::View* cell = made->viewAt(c, r)) {
+                        const mac::Rect b = cell->bounds();
+                        cell->subviews().front()->setFrame({0, 0, b.width() - short_, b.height()});
+                    }
+            w.contentView()->addSubview(made);
+        };
+    };
+    // A row of a list 40 points high with one line of text, its label `drop` points off centre.
+    auto listRow = [&](double drop) {
+        return [&, drop](mac::Window& w) {
+            auto text = label("Meeting at 3", {10, 0, 300, 16});
+            auto row = group({20, 100, 320, 40}, {text});
+            text->setFrameOrigin({10, 12 - drop});
+            w.contentView()->addSubview(row);
+        };
+    };
     const std::string lastWord = "Mac.";
     const std::string lastTwo = "this Mac.";
     struct Row {
@@ -133,6 +174,8 @@ TEST_F(Layout, EachRuleFailsItsBrokenWindowAndPassesItsSoundTwin) {
     const uint64_t dialog = mac::StyleMask::titled | mac::StyleMask::closable;
     const Row rows[] = {
         {"a button 8 points in from its column", column(8), "left edges in a column differ: 20 / 28 ("},
+        {"a button 2 points in from its column", column(2), "left edges in a column differ: 20 / 22 ("},
+        {"a button 1 point in, within the tolerance", column(1), nullptr},
         {"the button on the column's edge", column(0), nullptr},
         {"a button indented 18 points", column(18), nullptr},
         {"a button ending 4 points short of the field", rightColumn(4), "right edges in a column differ: "},
@@ -140,6 +183,11 @@ TEST_F(Layout, EachRuleFailsItsBrokenWindowAndPassesItsSoundTwin) {
         {"a caption 10 points lower than its neighbours'", tiles(10),
          "texts in a row of tiles stand at different heights: "},
         {"captions at one height", tiles(0), nullptr},
+        {"figures ending 10 points before their column's title", table(10),
+         "the column \u201cCPU\u201d has its title 10 points right of its right-aligned values"},
+        {"figures ending under their column's title", table(0), nullptr},
+        {"one line of text at the top of its row", listRow(10), "a text stands off the middle of its row: "},
+        {"one line of text in the middle of its row", listRow(0), nullptr},
         {"buttons 8 points apart", buttons(8),
          "buttons \u201cSkip\u201d and \u201cTry It\u201d stand 8 points apart"},
         {"buttons 12 points apart", buttons(12), nullptr},

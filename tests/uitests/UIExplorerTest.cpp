@@ -140,10 +140,11 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
     EXPECT_EQ(cards["INFO  Review form"].find("star"), std::string::npos) << cards["INFO  Review form"];
     EXPECT_TRUE(fs::exists(target / "keep.txt"));
     EXPECT_FALSE(fs::is_symlink(pictures()));
-    // Every page and window in both appearances; the resize pictures in the first one only.
-    for (const char* name : {"settings-general", "settings-keyboard-mouse", "settings-feedback",
-                             "taskmanager-processes", "taskmanager-settings", "about", "what-s-new",
-                             "welcome-try-it", "welcome-permission", "review-form"})
+    // Every page and window in both appearances, the settings pages also with every description
+    // shown; the resize pictures in the first one only.
+    for (const char* name : {"settings-general", "settings-keyboard-mouse", "settings-windows-descriptions",
+                             "settings-feedback", "taskmanager-processes", "taskmanager-settings", "about",
+                             "what-s-new", "welcome-try-it", "welcome-permission", "review-form"})
         for (const char* suffix : {"-light", "-dark"})
             EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + suffix + ".png"))) << name << suffix;
     EXPECT_TRUE(fs::exists(pictures() / "taskmanager-settings-dark-smallest.png"));
