@@ -1,7 +1,7 @@
 # The fuzz targets: each is fuzz/<Name>Fuzz.cpp with its seed corpus in fuzz/corpus/<Name>, and
 # the sources it reads with (of the simulated platform or of the application).
 set(CORVALEN_FUZZ_TARGETS PlistReader NotificationDatagram FinderSyncReply CommandLine NewItemRequest ReleaseNotes
-    UpdateFeed)
+    UpdateFeed SettingsBackup SiteReply SiteOutcome PendingReview StartupJob)
 set(CORVALEN_FUZZ_SOURCES_PlistReader platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp platform/sim/Utf8.cpp)
 set(CORVALEN_FUZZ_SOURCES_NotificationDatagram platform/sim/NotificationDatagram.cpp platform/sim/Utf8.cpp)
 set(CORVALEN_FUZZ_SOURCES_FinderSyncReply platform/sim/apps/FinderSyncReply.cpp)
@@ -12,3 +12,18 @@ set(CORVALEN_FUZZ_SOURCES_ReleaseNotes main/onboarding/WhatsNewReleases.cpp main
 set(CORVALEN_FUZZ_SOURCES_UpdateFeed main/onboarding/UpdateFeed.cpp main/onboarding/WhatsNewReleases.cpp main/core/app/OutsideText.cpp
     platform/sim/Characters.cpp
     platform/sim/Utf8.cpp)
+set(CORVALEN_FUZZ_SOURCES_SettingsBackup main/settings/SettingsBackup.cpp main/core/app/OutsideText.cpp
+    main/core/fixes/Fix.cpp main/core/fixes/ExcludedApps.cpp main/core/look/AppAppearance.cpp
+    main/core/shortcuts/Shortcuts.cpp main/core/shortcuts/Shortcut.cpp main/core/shortcuts/ShortcutAction.cpp
+    platform/sim/Bundle.cpp platform/sim/SimHome.cpp platform/sim/Preferences.cpp platform/sim/PreferenceStore.cpp
+    platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp platform/sim/RunLoop.cpp platform/sim/Clock.cpp
+    platform/sim/CrashCapture.cpp
+    platform/sim/Characters.cpp platform/sim/Utf8.cpp)
+set(CORVALEN_FUZZ_SOURCES_SiteReply main/onboarding/SiteRequest.cpp)
+set(CORVALEN_FUZZ_SOURCES_SiteOutcome main/onboarding/FeedbackPage.cpp main/onboarding/NewsEmails.cpp
+    main/onboarding/ReviewSender.cpp main/onboarding/SiteRequest.cpp main/core/app/OutsideText.cpp
+    platform/sim/Characters.cpp platform/sim/Utf8.cpp)
+set(CORVALEN_FUZZ_SOURCES_PendingReview main/onboarding/ReviewSender.cpp main/onboarding/SiteRequest.cpp
+    main/core/app/OutsideText.cpp platform/sim/Characters.cpp platform/sim/Utf8.cpp)
+set(CORVALEN_FUZZ_SOURCES_StartupJob main/taskmanager/StartupItems.cpp platform/sim/PropertyList.cpp
+    platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp platform/sim/Utf8.cpp)
