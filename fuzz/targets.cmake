@@ -1,7 +1,8 @@
 # The fuzz targets: each is fuzz/<Name>Fuzz.cpp with its seed corpus in fuzz/corpus/<Name>, and
 # the sources it reads with (of the simulated platform or of the application).
 set(CORVALEN_FUZZ_TARGETS PlistReader NotificationDatagram FinderSyncReply CommandLine NewItemRequest ReleaseNotes
-    UpdateFeed SettingsBackup SiteReply SiteOutcome PendingReview StartupJob)
+    UpdateFeed SettingsBackup SiteReply SiteOutcome PendingReview StartupJob Picture
+    CrashLog RestoreJournal RecentFolder)
 set(CORVALEN_FUZZ_SOURCES_PlistReader platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp platform/sim/Utf8.cpp)
 set(CORVALEN_FUZZ_SOURCES_NotificationDatagram platform/sim/NotificationDatagram.cpp platform/sim/Utf8.cpp)
 set(CORVALEN_FUZZ_SOURCES_FinderSyncReply platform/sim/apps/FinderSyncReply.cpp)
@@ -27,3 +28,18 @@ set(CORVALEN_FUZZ_SOURCES_PendingReview main/onboarding/ReviewSender.cpp main/on
     main/core/app/OutsideText.cpp platform/sim/Characters.cpp platform/sim/Utf8.cpp)
 set(CORVALEN_FUZZ_SOURCES_StartupJob main/taskmanager/StartupItems.cpp platform/sim/PropertyList.cpp
     platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp platform/sim/Utf8.cpp)
+set(CORVALEN_FUZZ_SOURCES_Picture main/onboarding/PasteboardImage.cpp platform/sim/ui/ImageData.cpp platform/sim/ui/Picture.cpp
+    platform/sim/ui/Bitmap.cpp)
+set(CORVALEN_FUZZ_SOURCES_CrashLog main/onboarding/CrashReports.cpp platform/sim/Characters.cpp platform/sim/Utf8.cpp)
+# Restoring applies preferences, the pasteboard and the volume; the simulated desktop that answers
+# the volume's script is not linked (fuzz/libfuzzer/NoScripts.cpp answers instead).
+set(CORVALEN_FUZZ_SOURCES_RestoreJournal main/selftest/RestoreJournal.cpp main/selftest/JournalFile.cpp
+    platform/sim/FileLocations.cpp platform/sim/Pasteboard.cpp platform/sim/Preferences.cpp
+    platform/sim/PreferenceStore.cpp platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp
+    platform/sim/SimHome.cpp platform/sim/Bundle.cpp platform/sim/AtomicFile.cpp platform/sim/RunLoop.cpp
+    platform/sim/Clock.cpp platform/sim/CrashCapture.cpp platform/sim/Characters.cpp platform/sim/Utf8.cpp
+    fuzz/libfuzzer/NoScripts.cpp)
+set(CORVALEN_FUZZ_SOURCES_RecentFolder main/finder/NewItem.cpp platform/sim/Bookmark.cpp platform/sim/Preferences.cpp
+    platform/sim/PreferenceStore.cpp platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp platform/sim/SimHome.cpp
+    platform/sim/Bundle.cpp platform/sim/AtomicFile.cpp platform/sim/RunLoop.cpp platform/sim/Clock.cpp
+    platform/sim/CrashCapture.cpp platform/sim/Characters.cpp platform/sim/Utf8.cpp)
