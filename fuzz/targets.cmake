@@ -2,7 +2,7 @@
 # the sources it reads with (of the simulated platform or of the application).
 set(CORVALEN_FUZZ_TARGETS PlistReader NotificationDatagram FinderSyncReply CommandLine NewItemRequest ReleaseNotes
     UpdateFeed SettingsBackup SiteReply SiteOutcome PendingReview StartupJob Picture
-    CrashLog RestoreJournal RecentFolder UpdateArchive ProcStat ClipboardLabel)
+    CrashLog RestoreJournal RecentFolder UpdateArchive ProcStat ClipboardLabel WindowTitle)
 set(CORVALEN_FUZZ_SOURCES_PlistReader platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp platform/sim/Utf8.cpp)
 set(CORVALEN_FUZZ_SOURCES_NotificationDatagram platform/sim/NotificationDatagram.cpp platform/sim/Utf8.cpp)
 set(CORVALEN_FUZZ_SOURCES_FinderSyncReply platform/sim/apps/FinderSyncReply.cpp)
@@ -49,3 +49,7 @@ set(CORVALEN_FUZZ_SOURCES_UpdateArchive main/onboarding/UpdateInstaller.cpp plat
     platform/sim/Clock.cpp platform/sim/CrashCapture.cpp platform/sim/Utf8.cpp)
 set(CORVALEN_FUZZ_SOURCES_ProcStat platform/sim/ProcStat.cpp)
 set(CORVALEN_FUZZ_SOURCES_ClipboardLabel main/core/clipboard/ClipboardHistory.cpp platform/sim/Utf8.cpp)
+set(CORVALEN_FUZZ_SOURCES_WindowTitle main/switcher/SwitcherSearch.cpp platform/sim/TextCompare.cpp
+    platform/sim/Preferences.cpp platform/sim/PreferenceStore.cpp platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp
+    platform/sim/SimHome.cpp platform/sim/Bundle.cpp platform/sim/AtomicFile.cpp platform/sim/RunLoop.cpp
+    platform/sim/Clock.cpp platform/sim/CrashCapture.cpp platform/sim/Characters.cpp platform/sim/Utf8.cpp)
