@@ -107,8 +107,8 @@ void BM_ShowUpdatedWindowWorstNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowUpdatedWindowWorstNotes)->Unit(benchmark::kMillisecond);
 
-// Reading the worst notes file the launch reads on the main thread before that window: the notes
-// above, their whole lines up to the file's size limit. "goal" is the share of 50 ms it takes.
+// Reading the worst notes file the launch reads (on a queue) before that window: the notes above,
+// their whole lines up to the file's size limit. "goal" is the share of 50 ms it takes.
 void BM_ReadWorstNotesFile(benchmark::State& state) {
     std::string text = worstNotes();
     text.resize(text.rfind('\n', cv::WhatsNewController::maxBytes) + 1);
