@@ -232,6 +232,19 @@ void CrashReports::withholdOffer() {
         offerTimer_->invalidate();
 }
 
+mac::Alert CrashReports::offer() {
+    mac::Alert alert;
+    alert.messageText = "Corvalen quit unexpectedly last time";
+    alert.informativeText =
+        "Send an anonymous crash report to help fix it? It only says where in Corvalen the problem happened, "
+        "plus the app and macOS versions. Nothing you typed, no files and no email address.";
+    alert.addButton("Send Report");
+    alert.addButton("Don't Send");
+    alert.showsSuppressionButton = true;
+    alert.suppressionButton().setTitle("Do the same next time without asking");
+    return alert;
+}
+
 void CrashReports::offerPending() {
     if (!hasPending() || (environment_.selfTestRunning && environment_.selfTestRunning()))
         return;
@@ -249,15 +262,7 @@ void CrashReports::offerPending() {
             break;
     }
     mac::RunningApplication::current().activate();
-    mac::Alert alert;
-    alert.messageText = "Corvalen quit unexpectedly last time";
-    alert.informativeText =
-        "Send an anonymous crash report to help fix it? It only says where in Corvalen the problem happened, "
-        "plus the app and macOS versions. Nothing you typed, no files and no email address.";
-    alert.addButton("Send Report");
-    alert.addButton("Don't Send");
-    alert.showsSuppressionButton = true;
-    alert.suppressionButton().setTitle("Do the same next time without asking");
+    mac::Alert alert = offer();
     const int answer = alert.runModal();
     // An alert ended by a quit is no answer: the log waits for the next launch.
     if (answer == mac::AppWindows::abortResponse)

@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/RunLoop.h"
+#include "platform/ui/Alert.h"
 
 namespace cv {
 
@@ -56,6 +57,9 @@ class CrashReports {
     bool started() const { return started_; }
     // Sends, deletes or offers the pending log.
     void offerPending();
+    // The offer to send a report, as `offerPending` asks it: Send Report, Don't Send, and a box
+    // that keeps the answer.
+    static mac::Alert offer();
     static bool hasPending();
     // The anonymous report of a log: only what the offer promises. Paths (a file named in an
     // exception's reason, the home folder) become "<path>", frames name their image by file

@@ -626,24 +626,6 @@ bool PreferenceStore::replace(PreferenceDomain& d, const std::optional<PrefValue
     return true;
 }
 
-bool PreferenceStore::replaceAndWait(PreferenceDomain& d, const PrefValue::Dictionary& values) {
-    uint64_t failures = 0;
-    {
-        std::lock_guard lock(mutex_);
-        failures = d.failedWrites;
-    }
-    if (!replace(d, values))
-        return false;
-    std::unique_lock lock(mutex_);
-    while (!jobs_.empty() && writer_)
-        writer_->done.wait(lock);
-    if (d.failedWrites == failures)
-        return true;
-    // The failed write left the file as it was; the values held follow it again.
-    d.loaded = false;
-    return false;
-}
-
 void PreferenceStore::waitForRoom(std::unique_lock<std::mutex>& lock) {
     while (jobs_.size() >= kMaxQueued && writer_)
         writer_->done.wait(lock);

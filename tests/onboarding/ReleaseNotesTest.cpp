@@ -55,6 +55,8 @@ TEST(ReleaseNotes, SplitAndSymbols) {
                 {"Close the WINDOW", "xmark"},
                 {"CPU meter", "chart.xyaxis.line"},
                 {"Alt-Tab", "rectangle.on.rectangle"},
+                {"Snap windows into place", "rectangle.split.2x1"},
+                {"Home and End that work", "arrow.left.and.right"},
                 {"Finder address bar", "folder"},
                 {"Plain paste", "doc.on.clipboard"},
                 {"Fixes", "wrench.and.screwdriver"},
