@@ -13,9 +13,12 @@ set(CORVALEN_FUZZ_SOURCES_ReleaseNotes main/onboarding/WhatsNewReleases.cpp main
 set(CORVALEN_FUZZ_SOURCES_UpdateFeed main/onboarding/UpdateFeed.cpp main/onboarding/WhatsNewReleases.cpp main/core/app/OutsideText.cpp
     platform/sim/Characters.cpp
     platform/sim/Utf8.cpp)
+# The settings import names shortcuts' keys; the keyboard layout lives in the simulated desktop,
+# which is not linked (fuzz/libfuzzer/NoKeyboard.cpp answers instead).
 set(CORVALEN_FUZZ_SOURCES_SettingsBackup main/settings/SettingsBackup.cpp main/core/app/OutsideText.cpp
     main/core/fixes/Fix.cpp main/core/fixes/ExcludedApps.cpp main/core/look/AppAppearance.cpp
     main/core/shortcuts/Shortcuts.cpp main/core/shortcuts/Shortcut.cpp main/core/shortcuts/ShortcutAction.cpp
+    fuzz/libfuzzer/NoKeyboard.cpp
     platform/sim/Bundle.cpp platform/sim/SimHome.cpp platform/sim/Preferences.cpp platform/sim/PreferenceStore.cpp
     platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp platform/sim/RunLoop.cpp platform/sim/Clock.cpp
     platform/sim/CrashCapture.cpp
