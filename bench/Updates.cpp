@@ -1,5 +1,6 @@
 // Release notes and update archives: parsing the shipped notes and building the What's New
-// content against one frame at 60 Hz, and checking the signature of a 20 MB archive.
+// content against one frame at 60 Hz, opening the "Updated" window on the worst notes the bounds
+// let through against its 50 ms goal, and checking the signature of a 20 MB archive.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,8 +11,11 @@
 #include "main/onboarding/WhatsNewController.h"
 #include "platform/RunLoop.h"
 #include "platform/SignatureCheck.h"
+#include "platform/sim/PreferenceStore.h"
+#include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/UpdateSigning.h"
+#include "platform/ui/Rendering.h"
 
 namespace {
 
@@ -49,6 +53,80 @@ void BM_BuildWhatsNewContent(benchmark::State& state) {
     state.counters["frames"] = milliseconds / double(state.iterations()) / frameMilliseconds;
 }
 BENCHMARK(BM_BuildWhatsNewContent)->Unit(benchmark::kMillisecond);
+
+// The worst notes file the bounds let through: 100 releases of 20 notes, each of 300 characters
+// of 8 code points (a letter under seven combining marks), the name included.
+std::string worstNotes() {
+    std::string stacked = "e";
+    for (const char* mark : {"\u0301", "\u0308", "\u0323", "\u0330", "\u0352", "\u0360", "\u0489"})
+        stacked += mark;
+    auto characters = [&](size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += stacked;
+        return text;
+    };
+    const std::string note = characters(40) + " :: " + characters(256);
+    std::string text;
+    for (int release = 100; release > 0; --release) {
+        text += "1." + std::to_string(release) + ".0|" + characters(300) + "\n";
+        for (int n = 0; n < 20; ++n)
+            text += note + "\n";
+        text += "\n";
+    }
+    return text;
+}
+
+// What opening the "Updated" window after an update costs on the main thread with the worst
+// notes, read beforehand: building the window of its 20 cards and drawing it once at 2×. "goal"
+// is the share of the 50 ms the window may take.
+void BM_ShowUpdatedWindowWorstNotes(benchmark::State& state) {
+    mac::sim::Scene scene({.accessibilityTrusted = false});
+    scene.addScreen(1440, 900);
+    mac::sim::TemporaryHome home;
+    mac::sim::setPreferencesFolder(home.home().preferences());
+    const auto releases = cv::WhatsNewController::parse(worstNotes());
+    double milliseconds = 0;
+    size_t cards = 0;
+    {
+        cv::UpdatedWindow updated([] {});
+        for (auto _ : state) {
+            auto start = std::chrono::steady_clock::now();
+            updated.show(releases, "1.100.0");
+            auto bitmap = mac::renderView(*updated.window()->contentView(),
+                                          updated.window()->contentView()->frame().size, 2);
+            benchmark::DoNotOptimize(bitmap);
+            milliseconds +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            cards = updated.cardSizes().size();
+        }
+    }
+    state.counters["notes"] = double(releases.size() * releases.front().notes.size());
+    state.counters["cards"] = double(cards);
+    state.counters["goal"] = milliseconds / double(state.iterations()) / 50;
+}
+BENCHMARK(BM_ShowUpdatedWindowWorstNotes)->Unit(benchmark::kMillisecond);
+
+// Reading the worst notes file the launch reads (on a queue) before that window: the notes above,
+// their whole lines up to the file's size limit. "goal" is the share of 50 ms it takes.
+void BM_ReadWorstNotesFile(benchmark::State& state) {
+    std::string text = worstNotes();
+    text.resize(text.rfind('\n', cv::WhatsNewController::maxBytes) + 1);
+    double milliseconds = 0;
+    size_t notes = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const auto releases = cv::WhatsNewController::parse(text);
+        milliseconds +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        notes = 0;
+        for (const auto& release : releases)
+            notes += release.notes.size();
+    }
+    state.counters["notes"] = double(notes);
+    state.counters["goal"] = milliseconds / double(state.iterations()) / 50;
+}
+BENCHMARK(BM_ReadWorstNotesFile)->Unit(benchmark::kMillisecond);
 
 // Checking the Ed25519 signature of a 20 MB archive, read from disk; bytes per second reported.
 void BM_VerifyArchive(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include "main/core/look/ReadableColours.h"
 #include "main/onboarding/UpdatedWindow.h"
 #include "platform/Bundle.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
@@ -120,13 +121,21 @@ void WhatsNewController::checkAfterUpdate(bool existingUser) {
         return;
     if (previous && compare(current, *previous) <= 0)
         return;
-    auto announce = releasesSince(previous, current, releases());
-    if (announce.empty())
-        return;
+    // The notes file may hold a megabyte of text to bound: read off the main thread, and shown
+    // 2.5 seconds after it was read.
     std::weak_ptr<bool> alive = alive_;
-    mac::mainLoop().asyncAfter(2.5, [this, alive, announce = std::move(announce), current] {
-        if (alive.lock())
-            updatedWindow_.show(announce, current);
+    mac::DispatchQueue::global().async([this, alive, previous, current] {
+        auto announce = releasesSince(previous, current, releases());
+        if (announce.empty())
+            return;
+        mac::mainLoop().async([this, alive, announce = std::move(announce), current]() mutable {
+            if (!alive.lock())
+                return;
+            mac::mainLoop().asyncAfter(2.5, [this, alive, announce = std::move(announce), current] {
+                if (alive.lock())
+                    updatedWindow_.show(announce, current);
+            });
+        });
     });
 }
 

@@ -48,7 +48,8 @@ struct Plan {
 };
 
 std::optional<Plan> planFrom(const json& j) {
-    if (!j.is_object() || j.value("format", 0) != 1)
+    // Compared as JSON: a format of another type is no journal of ours, never a thrown error.
+    if (!j.is_object() || !j.contains("format") || j["format"] != json(1))
         return std::nullopt;
     Plan plan;
     for (const auto& item : j.value("items", json::array())) {

@@ -174,6 +174,22 @@ bool isRemovable(const fs::path& path) {
                                   isStrictlyInside(path, mac::FileLocations::temporary()));
 }
 
+// Whether the folder holding `path`, with every link on the way resolved, still lies in the home
+// or the user's temporary folder: checked again just before removing, so that a link inside
+// them never carries a removal out.
+bool holdingFolderStaysInside(const fs::path& path) {
+    std::error_code ec;
+    const fs::path holder = fs::weakly_canonical(path.parent_path(), ec);
+    if (ec)
+        return false;
+    for (const fs::path& folder : {mac::FileLocations::home(), mac::FileLocations::temporary()}) {
+        const fs::path base = fs::weakly_canonical(folder, ec);
+        if (!ec && !base.empty() && (holder == base || isStrictlyInside(holder, base)))
+            return true;
+    }
+    return false;
+}
+
 // Everything the journal asks for, checked before anything is applied.
 struct Plan {
     // Whether the journal holds Corvalen's whole domain; one of single keys does not.
@@ -187,7 +203,8 @@ struct Plan {
 };
 
 std::optional<Plan> planFrom(const json& j) {
-    if (!j.is_object() || j.value("format", 0) != 1)
+    // Compared as JSON: a format of another type is no journal of ours, never a thrown error.
+    if (!j.is_object() || !j.contains("format") || j["format"] != json(1))
         return std::nullopt;
     Plan plan;
     plan.hasAppDomain = j.contains("appDomain");
@@ -238,12 +255,12 @@ std::optional<Plan> planFrom(const json& j) {
     for (const char* list : {"folder", "paths"}) {
         const json& paths = j.value(list, json());
         if (paths.is_string())
-            plan.paths.emplace_back(paths.get<std::string>());
+            plan.paths.emplace_back(fs::path(paths.get<std::string>()).lexically_normal());
         else if (paths.is_array())
             for (const auto& path : paths) {
                 if (!path.is_string())
                     return std::nullopt;
-                plan.paths.emplace_back(path.get<std::string>());
+                plan.paths.emplace_back(fs::path(path.get<std::string>()).lexically_normal());
             }
         else if (!paths.is_null())
             return std::nullopt;
@@ -392,7 +409,8 @@ RestoreJournal::Outcome RestoreJournal::restore() {
         mac::AppleScript::run("set volume output volume " + std::to_string(*plan->volume));
     std::error_code ec;
     for (const auto& path : plan->paths)
-        fs::remove_all(path, ec);
+        if (holdingFolderStaysInside(path))
+            fs::remove_all(path, ec);
     // The journal goes only once what it put back is on disk.
     mac::Preferences::flush();
     file_.remove();

@@ -239,8 +239,10 @@ std::optional<SettingsBackup::Contents> SettingsBackup::read(std::string_view by
     }
     if (auto given = root.find("options"); given != root.end() && given->is_object()) {
         for (const auto& [name, value] : given->items()) {
+            // Named again: clang before 16 cannot capture a structured binding (the fuzz build).
+            const std::string& key = name;
             auto option = std::find_if(options().begin(), options().end(),
-                                       [&](const Option& known) { return known.key == name; });
+                                       [&](const Option& known) { return known.key == key; });
             std::vector<std::string> leftOut;
             if (option == options().end())
                 skip(name, "not a setting Corvalen has");

@@ -9,6 +9,6 @@ Date RealClock::now() const {
     return {duration<double>(system_clock::now().time_since_epoch()).count()};
 }
 
-VirtualClock::VirtualClock(Date start) : current_(start.sinceEpoch) {}
+VirtualClock::VirtualClock(Date start) : current_(start) {}
 
 }  // namespace mac

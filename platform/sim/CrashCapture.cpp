@@ -360,13 +360,22 @@ void install(int fd, TextFilter filter) {
 
 }  // namespace mac::CrashCapture
 
+// A sanitizer runtime linked into the executable (clang's) defines its own pthread_create in the
+// executable too, weakly, so this definition takes its place: its interceptor is called by its
+// own name, or the sanitizer would not know the threads (the leak checker would not scan their
+// stacks). A shared runtime (GCC's) is the next definition, found as any other.
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
+    __attribute__((weak));
+
 // Every thread of the process starts through here, the ones that libraries start too, so that
 // each has its alternate signal stack before it runs anything: a stack overflow on any thread
 // still reaches the crash log.
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
                               void* argument) {
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const auto create = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    static const auto create = __interceptor_pthread_create
+                                   ? __interceptor_pthread_create
+                                   : reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
     auto* start = new (std::nothrow) mac::CrashCapture::ThreadStart{routine, argument};
     if (!start)
         return create(thread, attributes, routine, argument);

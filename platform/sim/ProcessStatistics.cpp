@@ -20,6 +20,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/ProcStat.h"
 #include "platform/sim/SimWorkspace.h"
 
 namespace mac {
@@ -27,6 +28,8 @@ namespace mac {
 namespace {
 
 using sim::Desktop;
+using sim::parseStat;
+using sim::ProcStat;
 using sim::SimApp;
 
 constexpr uint64_t kthreadFlag = 0x00200000;  // PF_KTHREAD
@@ -46,64 +49,6 @@ std::string readSmall(const char* path) {
     ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
     ::close(fd);
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
-
-// The fields of /proc/<pid>/stat that the statistics use.
-struct ProcStat {
-    std::string comm;
-    char state = 0;
-    uint64_t flags = 0;
-    uint64_t utime = 0;
-    uint64_t stime = 0;
-    uint64_t threads = 1;
-    uint64_t starttime = 0;
-    // Where the program's code lies (0 when the kernel does not show it): a new program run in
-    // the same process (exec) moves it.
-    uint64_t startcode = 0;
-    uint64_t endcode = 0;
-};
-
-std::optional<ProcStat> parseStat(std::string_view text) {
-    size_t open = text.find('(');
-    size_t close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open)
-        return std::nullopt;
-    ProcStat s;
-    s.comm = std::string(text.substr(open + 1, close - open - 1));
-    // Fields after the name, counted from 3 (the state). The text ends in a newline, never
-    // inside a number, so the scan stops at the end of what was read.
-    const std::string rest(text.substr(close + 1));
-    const char* p = rest.c_str();
-    while (*p == ' ')
-        ++p;
-    s.state = *p;
-    int field = 2;
-    while (*p && field < 27) {
-        while (*p == ' ')
-            ++p;
-        ++field;
-        char* end = nullptr;
-        unsigned long long v = std::strtoull(p, &end, 10);
-        if (field == 9)
-            s.flags = v;
-        else if (field == 14)
-            s.utime = v;
-        else if (field == 15)
-            s.stime = v;
-        else if (field == 20)
-            s.threads = v;
-        else if (field == 22)
-            s.starttime = v;
-        else if (field == 26)
-            s.startcode = v;
-        else if (field == 27)
-            s.endcode = v;
-        while (*p && *p != ' ')
-            ++p;
-    }
-    if (field < 22)
-        return std::nullopt;
-    return s;
 }
 
 std::optional<ProcStat> readStat(int32_t pid) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "main/selftest/DesktopJournal.h"
 #include "main/selftest/JournalFile.h"
 #include "main/selftest/RestoreJournal.h"
 #include "platform/sim/SimHome.h"
@@ -58,7 +59,8 @@ TEST(JournalFileTest, AWriteThatCannotBeMadeLeavesTheOldFileWhole) {
 TEST(JournalFileTest, AnUnreadableJournalIsSetAsideOnceWithItsBytes) {
     mac::sim::TemporaryHome home;
     const fs::path path = home.root() / "journal.json";
-    for (const char* bytes : {"{\"format\": 1, \"paths\": [\"/etc\"]}", "{\"format\": 2}", "not json"}) {
+    for (const char* bytes :
+         {"{\"format\": 1, \"paths\": [\"/etc\"]}", "{\"format\": 2}", "{\"format\": \"1\"}", "not json"}) {
         ASSERT_TRUE(JournalFile(path).writeText(bytes));
         RestoreJournal journal(path);
         EXPECT_EQ(journal.restore(), RestoreJournal::Outcome::setAside) << bytes;
@@ -69,6 +71,21 @@ TEST(JournalFileTest, AnUnreadableJournalIsSetAsideOnceWithItsBytes) {
         ASSERT_EQ(aside.size(), 1u) << bytes;
         EXPECT_EQ(fileText(aside[0]), bytes);
         fs::remove(aside[0]);
+    }
+}
+
+// The desktop's journal too: a format of another kind (text, a list) is refused, the file set
+// aside, never an error thrown at launch.
+TEST(JournalFileTest, ADesktopJournalOfAnotherFormatIsSetAside) {
+    mac::sim::TemporaryHome home;
+    const fs::path path = home.root() / "desktop.json";
+    for (const char* bytes : {"{\"format\": \"1\"}", "{\"format\": [1]}", "{\"format\": 2}"}) {
+        ASSERT_TRUE(JournalFile(path).writeText(bytes));
+        EXPECT_EQ(DesktopJournal(path).restore(), DesktopJournal::Outcome::none) << bytes;
+        EXPECT_FALSE(fs::exists(path)) << bytes;
+        EXPECT_EQ(filesStartingWith(home.root(), "desktop.json.unreadable-").size(), 1u) << bytes;
+        for (const auto& aside : filesStartingWith(home.root(), "desktop.json.unreadable-"))
+            fs::remove(aside);
     }
 }
 

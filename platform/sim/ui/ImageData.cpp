@@ -38,9 +38,11 @@ std::optional<Bitmap> decodeJPEG(const std::vector<uint8_t>& bytes) {
     error.manager.error_exit = jpegFail;
     // Kept outside the jump's reach: a longjmp must not skip a destructor.
     Bitmap* out = new Bitmap();
+    auto* row = new std::vector<JSAMPLE>();
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         delete out;
+        delete row;
         return std::nullopt;
     }
     jpeg_create_decompress(&info);
@@ -49,20 +51,22 @@ std::optional<Bitmap> decodeJPEG(const std::vector<uint8_t>& bytes) {
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     *out = Bitmap(int(info.output_width), int(info.output_height));
-    std::vector<JSAMPLE> row(size_t(info.output_width) * 3);
+    row->resize(size_t(info.output_width) * 3);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = {row->data()};
         const int y = int(info.output_scanline);
         jpeg_read_scanlines(&info, rows, 1);
         uint32_t* target = out->data() + size_t(y) * size_t(out->width());
+        const JSAMPLE* from = row->data();
         for (int x = 0; x < out->width(); ++x)
             target[x] =
-                0xff000000u | uint32_t(row[x * 3]) << 16 | uint32_t(row[x * 3 + 1]) << 8 | row[x * 3 + 2];
+                0xff000000u | uint32_t(from[x * 3]) << 16 | uint32_t(from[x * 3 + 1]) << 8 | from[x * 3 + 2];
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     Bitmap result = std::move(*out);
     delete out;
+    delete row;
     return result;
 }
 
