@@ -889,9 +889,22 @@ TEST_F(LiveWindowTest, APersonsWalkThroughAnAlertCorvalensWindowsAndTextEdit) {
         << report().dump();
     closeWindow();
     ASSERT_EQ(runner_->wait(30), 0) << fileText(temp_.root() / "runner.log");
-    startRunner(false);
     EXPECT_TRUE(fileText(home_ / "Documents" / "Try Corvalen.txt").starts_with("Kept words. "))
         << fileText(home_ / "Documents" / "Try Corvalen.txt");
+
+    // After the next start the document, found with Spotlight, opens in TextEdit with the words.
+    startRunner(false);
+    xdotool({"key", "super+space"});
+    xdotool({"type", "--delay", "15", "Try Corvalen"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const json r = report();
+            return r.value("frontmost", "") == "TextEdit" &&
+                   r.value("focusedText", "").starts_with("Kept words. ");
+        },
+        10))
+        << report().dump();
     closeWindow();
     EXPECT_EQ(runner_->wait(30), 0);
 }
