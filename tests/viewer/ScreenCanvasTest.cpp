@@ -16,6 +16,7 @@
 #include "platform/sim/PreferenceStore.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
+#include "platform/sim/apps/Dock.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/TextEdit.h"
 #include "platform/sim/viewer/ScreenCanvas.h"
@@ -49,6 +50,7 @@ class ScreenCanvasTest : public ::testing::Test {
     ScreenCanvasTest() {
         sim::setPreferencesFolder(home_.home().preferences(), false);
         scene_.addScreen(1280, 800, 2);
+        sim::Dock::start(scene_.desktop());
         auto& textEdit = scene_.launch<sim::TextEdit>();
         auto& finder = scene_.launch<sim::Finder>();
         finder.start();
@@ -111,6 +113,38 @@ TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
         scene_.settle();
         canvas_.redraw();
         EXPECT_EQ(differingPixels(canvas_), 0) << "after " << step.change;
+    }
+}
+
+// The Dock blurs what lies beneath it: the pointer's small areas over it, redrawn alone, show
+// the same blur as the whole Dock drawn afresh, after its tiles came and went.
+TEST_F(ScreenCanvasTest, ThePointerOverTheDockLeavesNoTraceOfItsTiles) {
+    auto& ws = scene_.windows();
+    auto dockFrame = [&] {
+        for (uint32_t n : ws.windowsOf(sim::Desktop::dockPid))
+            if (const sim::SimWindow* w = ws.window(n); w && w->spec.title == "Dock")
+                return w->frame;
+        return Rect{};
+    };
+    ASSERT_FALSE(dockFrame().isEmpty());
+    ws.setMinimised(windows_[0], true);
+    scene_.settle();
+    canvas_.redraw();
+    // The pointer rests on the minimised window's tile, the Dock's last, which then goes.
+    const Rect grown = dockFrame();
+    const Point tile{grown.maxX() - 35, grown.midY()};
+    scene_.moveMouse(tile);
+    canvas_.redraw();
+    ASSERT_EQ(differingPixels(canvas_), 0);
+    ws.setMinimised(windows_[0], false);
+    scene_.settle();
+    canvas_.redraw();
+    EXPECT_EQ(differingPixels(canvas_), 0) << "the tile gone";
+    for (const Point to :
+         {Point{tile.x - 20, tile.y}, Point{dockFrame().minX() + 30, tile.y}, Point{20, 20}}) {
+        scene_.moveMouse(to);
+        canvas_.redraw();
+        EXPECT_EQ(differingPixels(canvas_), 0) << "the pointer moved to " << to.x << ", " << to.y;
     }
 }
 

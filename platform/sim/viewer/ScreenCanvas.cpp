@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/sim/BackdropBlur.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/DesktopRenderer.h"
 
@@ -121,6 +122,8 @@ std::vector<cairo_rectangle_int_t> ScreenCanvas::redraw() {
     }
     if (!everything_ && dirty_.empty())
         return rects;
+    if (!everything_)
+        widenOverBlurs();
     // The areas in whole pixels of the canvas.
     if (everything_) {
         rects.push_back({0, 0, pixelWidth_, pixelHeight_});
@@ -154,6 +157,35 @@ std::vector<cairo_rectangle_int_t> ScreenCanvas::redraw() {
     cairo_surface_flush(canvas_);
     ++redraws_;
     return rects;
+}
+
+void ScreenCanvas::widenOverBlurs() {
+    // A window whose material blurs what lies beneath it reads the canvas's pixels around the
+    // part of it being redrawn. Redrawn in part (under the pointer, say), it would blur what the
+    // canvas still holds there, its own old picture among it: a pale trace of a tile that left.
+    // An area that reaches such a window takes in all of it and the blur's reach around it, so
+    // that every pixel the blur reads is drawn afresh before it is read.
+    const auto& ws = desktop_.windowServer();
+    const double reach = BackdropBlur::radius + 2;
+    std::vector<std::pair<Rect, Rect>> blurring;  // the frame, and all the blur reads
+    for (const SimWindow* w : ws.ordered())
+        if (w->spec.backdrop && w->spec.alpha > 0 && ws.isOnScreen(*w))
+            blurring.push_back({w->frame,
+                                {w->frame.minX() - reach, w->frame.minY() - reach,
+                                 w->frame.width() + 2 * reach, w->frame.height() + 2 * reach}});
+    // Each window's whole area is added at most once; one added may reach another.
+    for (bool added = true; added;) {
+        added = false;
+        for (const auto& [frame, whole] : blurring) {
+            const bool reached =
+                std::any_of(dirty_.begin(), dirty_.end(), [&](const Rect& d) { return d.intersects(frame); });
+            if (reached &&
+                std::none_of(dirty_.begin(), dirty_.end(), [&](const Rect& d) { return holds(d, whole); })) {
+                dirty_.push_back(whole);
+                added = true;
+            }
+        }
+    }
 }
 
 cairo_surface_t* ScreenCanvas::pictureAfresh() const {

@@ -52,6 +52,7 @@ class ScreenCanvas {
 
   private:
     void paint(cairo_t* cr, const Rect& area) const;
+    void widenOverBlurs();
 
     Desktop& desktop_;
     std::function<void()> changed_;
