@@ -43,6 +43,21 @@ std::vector<UsageItem> UsageItem::all() {
 
 Usage::Usage(mac::Preferences defaults, mac::Date now, const SelfTestState* selfTest)
     : defaults_(defaults), selfTest_(selfTest) {
+    load();
+    if (!defaults_.contains(sinceKey))
+        defaults_.set(sinceKey, now);
+}
+
+void Usage::reload() {
+    flush();
+    totals_.clear();
+    days_.clear();
+    totalSlots_.fill(nullptr);
+    todaySlots_.fill(nullptr);
+    load();
+}
+
+void Usage::load() {
     if (auto v = defaults_.value(totalsKey))
         if (auto counts = countsFrom(*v))
             totals_ = std::move(*counts);
@@ -62,8 +77,6 @@ Usage::Usage(mac::Preferences defaults, mac::Date now, const SelfTestState* self
                 days_ = std::move(days);
         }
     }
-    if (!defaults_.contains(sinceKey))
-        defaults_.set(sinceKey, now);
 }
 
 Usage::~Usage() {
