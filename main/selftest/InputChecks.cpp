@@ -19,6 +19,7 @@
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
 #include "main/selftest/ScratchName.h"
+#include "main/selftest/TailWatch.h"
 #include "platform/Accessibility.h"
 #include "platform/EventTap.h"
 #include "platform/Events.h"
@@ -68,25 +69,21 @@ void wheelClick(const Row& row, RunningApp& app) {
         return;
     }
     const mac::Rect screen = Coordinates::flip(screens.front().frame);
-    std::optional<int64_t> arrived;
-    auto tail = mac::EventTap::create(
-        mac::TapPlacement::tailAppend, mac::TapKind::listenOnly,
-        mac::eventMaskBit(mac::EventType::scrollWheel),
-        [&arrived](mac::EventType, const mac::Event& seen) -> std::optional<mac::Event> {
-            if (seen.userData() == selfMadeMark)
-                arrived = seen.integerValue(mac::EventField::scrollDeltaAxis1);
-            return seen;
-        });
-    if (!tail) {
+    TailWatch tail(mac::eventMaskBit(mac::EventType::scrollWheel));
+    if (!tail.watching()) {
         row(false, "no tap to see the wheel behind Corvalen's");
         return;
     }
     mac::Event posted = mac::Event::scrollWheel(ownEventSource(), mac::ScrollUnit::line, 3);
     posted.setLocation({screen.midX(), screen.midY()});
     mac::postEvent(posted);
-    app.selfTest.operations().waitFor(2.0, [&arrived] { return arrived.has_value(); });
-    tail->invalidate();
-    row(arrived == -3, "3 → " + (arrived ? DetailText::whole(*arrived) : std::string("nothing arrived")));
+    app.selfTest.operations().waitFor(2.0, [&tail] { return !tail.seen().empty(); });
+    if (tail.seen().empty()) {
+        row(false, "3 → nothing arrived");
+        return;
+    }
+    const int64_t arrived = tail.seen().front().scrollDelta;
+    row(arrived == -3, "3 → " + DetailText::whole(arrived));
 }
 
 // The last component of a URL's path, without a trailing slash.

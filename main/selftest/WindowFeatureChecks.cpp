@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <string>
@@ -159,6 +160,39 @@ struct ScratchUsage {
     std::unique_ptr<Usage> reread;
 };
 
+// The local midnight that ends the day of `now`.
+mac::Date midnightAfter(mac::Date now) {
+    const auto seconds = static_cast<std::time_t>(now.sinceEpoch);
+    std::tm day{};
+    localtime_r(&seconds, &day);
+    day.tm_mday += 1;
+    day.tm_hour = day.tm_min = day.tm_sec = 0;
+    day.tm_isdst = -1;
+    return mac::Date{static_cast<double>(std::mktime(&day))};
+}
+
+// Uses half a second either side of midnight, and the week as it stands six and a half days
+// later: the first use's day has gone from it, the second's is still there.
+bool weekEndsAtMidnight(mac::Date now) {
+    constexpr const char* daysSuite = "com.corvalen.mac.usage-test.days";
+    mac::Preferences::removePersistentDomain(daysSuite);
+    const auto suite = mac::Preferences::suite(daysSuite);
+    if (!suite)
+        return false;
+    const mac::Date midnight = midnightAfter(now);
+    int64_t week = -1;
+    {
+        Usage usage(*suite, now);
+        usage.add(UsageItem{Fix::homeEnd}, 0, mac::Date{midnight.sinceEpoch - 0.5});
+        usage.add(UsageItem{Fix::homeEnd}, 0, mac::Date{midnight.sinceEpoch + 0.5});
+        usage.save(mac::Date{midnight.sinceEpoch + 6.5 * 86400});
+        usage.flush();
+        week = usage.thisWeek(UsageItem{Fix::homeEnd});
+    }
+    mac::Preferences::removePersistentDomain(daysSuite);
+    return week == 1;
+}
+
 void usageCounts(const Row& row, ScratchUsage& scratch) {
     mac::Preferences::removePersistentDomain(usageSuite);
     const auto suite = mac::Preferences::suite(usageSuite);
@@ -182,22 +216,33 @@ void usageCounts(const Row& row, ScratchUsage& scratch) {
     const Usage& usage = *scratch.reread;
     const std::string text = usage.summary(3).value_or("");
     const auto ranked = usage.ranked();
+    // The three most used, most first.
+    const std::string topThree = Usage::phrase(UsageItem{Fix::altTab}, 5) + ", " +
+                                 Usage::phrase(UsageItem{Fix::homeEnd}, 2) + " and " +
+                                 Usage::phrase(UsageItem{Fix::finderCutPaste}, 1);
+    const bool week = weekEndsAtMidnight(now);
     row(usage.total(UsageItem{Fix::altTab}) == 5 && usage.thisWeek(UsageItem{Fix::homeEnd}) == 2 &&
             usage.total(UsageItem{Fix::mouseScroll}) == 1 && !ranked.empty() &&
             ranked.front().item == UsageItem{Fix::altTab} && usage.total(UsageItem{Fix::taskManager}) == 1 &&
-            text.find("switched windows 5 times") != std::string::npos,
-        text);
+            text == topThree && week,
+        text + (week ? "" : "; a use after midnight was kept with the day before"));
 }
 
 void usageReset(const Row& row, ScratchUsage& scratch) {
     const auto suite = mac::Preferences::suite(usageSuite);
     if (!suite || !scratch.reread)
         return;
-    scratch.reread->reset(mac::mainLoop().now());
+    const mac::Date now = mac::mainLoop().now();
+    Usage& usage = *scratch.reread;
+    usage.add(UsageItem{Fix::mouseScroll}, 2.0, now);
+    usage.reset(now);
+    // Counting starts afresh: a use straight after the reset counts, even within a burst.
+    usage.add(UsageItem{Fix::mouseScroll}, 2.0, now);
+    const bool countsAgain = usage.total(UsageItem{Fix::mouseScroll}) == 1;
     scratch.reread.reset();
-    const bool empty = Usage(*suite, mac::mainLoop().now()).ranked().empty();
+    const bool empty = Usage(*suite, now).ranked().empty();
     mac::Preferences::removePersistentDomain(usageSuite);
-    row(empty, "");
+    row(empty && countsAgain, countsAgain ? "" : "a use straight after the reset was not counted");
 }
 
 void borderOutside(const Row& row) {

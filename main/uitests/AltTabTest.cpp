@@ -7,6 +7,7 @@
 #include "main/core/keys/PostedEvents.h"
 #include "main/placement/DragSnap.h"
 #include "main/placement/WindowFrames.h"
+#include "main/selftest/CountedUse.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
 #include "main/switcher/SwitcherLayoutChecks.h"
@@ -207,13 +208,15 @@ void AltTabTest::switchToPrevious() {
     modifierKey_ = useCommand_ ? mac::KeyCode::leftCommand : leftOption;
     modifierFlag_ = useCommand_ ? commandFlag : optionFlag;
     app_.switcher.setTrace({"nothing seen"});
+    const CountedUse use(app_.core.usage, Fix::altTab);
     holdModifier();
     ops.press(mac::KeyCode::tab, modifierFlag_);
     releaseModifier();
     pause(0.8);
     const std::string after = frontTitle();
-    check(useCommand_ ? switchNameCommand : switchName, after != before && after.starts_with("window-"),
-          before + " → " + after + "; list: " + DetailText::list(list) +
+    check(useCommand_ ? switchNameCommand : switchName,
+          after != before && after.starts_with("window-") && use.counted(),
+          before + " → " + after + ", " + use.detail() + "; list: " + DetailText::list(list) +
               "; steps: " + DetailText::list(app_.switcher.trace()));
 }
 

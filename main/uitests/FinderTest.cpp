@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "main/selftest/CountedUse.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
 #include "main/uitests/ExclusionLift.h"
@@ -10,6 +11,7 @@
 #include "platform/Events.h"
 #include "platform/FileLocations.h"
 #include "platform/KeyCodes.h"
+#include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 
 namespace cv {
@@ -25,6 +27,8 @@ using scriptedKeys::control;
 using scriptedKeys::none;
 using scriptedKeys::option;
 using scriptedKeys::shift;
+
+const char* const historyName = "Clipboard history keeps what you copy, newest first";
 
 void writeText(const fs::path& file, std::string_view text) {
     mac::writeFileAtomically(file, text);
@@ -75,7 +79,7 @@ SelfTestPart FinderTest::part(RunningApp& app) {
              "Ctrl+L opens the address bar", "Address bar shows this folder's path",
              "Address bar goes to a typed path", "F4 opens the address bar, Esc closes it",
              "Shift+Delete asks to delete straight away", "Ctrl+Shift+C copies the selected file's path",
-             "Ctrl+Shift+C with nothing selected copies the folder's path",
+             "Ctrl+Shift+C with nothing selected copies the folder's path", historyName,
              "⌘I with two files selected opens one Inspector window, and again closes it",
              "⌥Enter (Alt+Enter) opens the same Properties window"}};
 }
@@ -297,12 +301,13 @@ void FinderTest::addressBar() {
     ops.typeText(folderA_.string());
     pause(0.3);
     const std::string typed = bar.typedText();
+    const CountedUse use(app_.core.usage, Fix::finderKeys);
     press(Key::returnKey, none);
     const std::string target = folderA_.filename().string();
     const bool went = waitFor(4.0, [&] { return !bar.isShowing() && frontTitle() == target; });
-    check("Address bar goes to a typed path", went,
+    check("Address bar goes to a typed path", went && use.counted(),
           "now " + frontTitle().value_or("?") + ", keyboard " + DetailText::boolean(keyboard) + ", typed '" +
-              typed + "', went to '" + bar.lastGoTo() + "'");
+              typed + "', went to '" + bar.lastGoTo() + "', " + use.detail());
     press(Key::backspace, none);
     pause(0.8);
 }
@@ -344,18 +349,32 @@ void FinderTest::shiftDelete() {
 
 void FinderTest::copyPath() {
     const CopyPath& copy = app_.copyPath;
-    auto detail = [&] { return "copied '" + copy.lastCopied() + "', note '" + copy.lastNote() + "'"; };
+    // What a paste would give: the general pasteboard's text.
+    const auto pasted = [] { return mac::Pasteboard::general().string().value_or(""); };
+    auto detail = [&] { return "copied '" + pasted() + "', note '" + copy.lastNote() + "'"; };
     const fs::path keep = folder_ / "keep-me.txt";
     app_.selfTest.operations().select(keep);
     pause(0.5);
     press(Key::c, control | shift);
-    const bool file = waitFor(2.0, [&] { return resolved(copy.lastCopied()) == resolved(keep); });
+    const bool file = waitFor(2.0, [&] { return resolved(pasted()) == resolved(keep); });
     check("Ctrl+Shift+C copies the selected file's path", file, detail());
     press(Key::a, option | command);
     pause(0.5);
     press(Key::c, control | shift);
-    const bool folder = waitFor(2.0, [&] { return resolved(copy.lastCopied()) == resolved(folder_); });
+    const bool folder = waitFor(2.0, [&] { return resolved(pasted()) == resolved(folder_); });
     check("Ctrl+Shift+C with nothing selected copies the folder's path", folder, detail());
+
+    // Clipboard history finds both copies by itself, as it finds any copy: newest first.
+    const ClipboardHistory& history = app_.core.clipboardHistory;
+    auto newest = [&] {
+        const auto& items = history.items();
+        return std::vector<std::string>(items.begin(), items.begin() + std::min<size_t>(2, items.size()));
+    };
+    const bool kept = waitFor(2.0, [&] {
+        const auto two = newest();
+        return two.size() == 2 && resolved(two[0]) == resolved(folder_) && resolved(two[1]) == resolved(keep);
+    });
+    check(historyName, kept, "newest " + DetailText::list(newest()));
 }
 
 void FinderTest::inspector() {

@@ -1,5 +1,6 @@
 #include "main/uitests/GrabMoveTest.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "main/core/app/AXHelpers.h"
@@ -7,7 +8,9 @@
 #include "main/core/keys/PostedEvents.h"
 #include "main/placement/DragSnap.h"
 #include "main/placement/WindowFrames.h"
+#include "main/selftest/CountedUse.h"
 #include "main/selftest/RunningApp.h"
+#include "main/selftest/TailWatch.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/ScriptedKeys.h"
 #include "main/uitests/TextEditDocuments.h"
@@ -31,6 +34,7 @@ const char* const rightResizes = "Grab and move: ⌃⌥ + right-drag resizes fro
 const char* const shiftResizes = "Grab and move: ⌃⌥⇧ + drag resizes too, here from the top-left";
 const char* const pointerShows =
     "Grab and move: the pointer shows a hand or resize arrows while dragging, and goes back after";
+const char* const staysBelowMenuBar = "Grab and move: a window dragged up stops under the menu bar";
 const char* const switchedOff = "Grab and move: switched off, ⌃⌥ + drag doesn't move the window";
 const char* const dragSnaps = "Drag to snap: a window dragged to the left edge fills the left half";
 
@@ -71,7 +75,7 @@ SelfTestPart GrabMoveTest::part(RunningApp& app) {
 }
 
 std::vector<std::string> GrabMoveTest::checkNames() {
-    return {moves, rightResizes, shiftResizes, pointerShows, switchedOff, dragSnaps};
+    return {moves, rightResizes, shiftResizes, pointerShows, staysBelowMenuBar, switchedOff, dragSnaps};
 }
 
 std::vector<std::string> GrabMoveTest::failureNames() {
@@ -175,13 +179,26 @@ void GrabMoveTest::run(const fs::path& folder) {
     // The pointer a person must see during each drag, named here, not taken from the grab.
     auto note = [this](mac::CursorShape wanted) { return [this, wanted] { notePointer(wanted); }; };
 
+    // The mouse events that go on to TextEdit: none of a grab's, all of a drag with the fix off.
+    using T = mac::EventType;
+    TailWatch tail(mac::eventMaskBit(T::leftMouseDown) | mac::eventMaskBit(T::leftMouseDragged) |
+                   mac::eventMaskBit(T::leftMouseUp));
+    auto reachedTextEdit = [&tail] {
+        return std::to_string(tail.count(T::leftMouseDown) + tail.count(T::leftMouseDragged) +
+                              tail.count(T::leftMouseUp)) +
+               " of its events reached TextEdit";
+    };
+
     const mac::Rect f0 = frame();
+    const CountedUse use(app_.core.usage, Fix::grabMove);
     drag(middle(f0), {120, 70}, controlOption, false, note(mac::CursorShape::closedHand));
     const mac::Rect f1 = frame();
     log.check(moves,
               within(f1.minX(), f0.minX() + 120) && within(f1.minY(), f0.minY() + 70) &&
-                  f1.width() == f0.width() && f1.height() == f0.height(),
-              text(f0) + " → " + text(f1) + ", wanted +120,+70; " + grab.lastTrace());
+                  f1.width() == f0.width() && f1.height() == f0.height() && tail.seen().empty() &&
+                  use.counted(),
+              text(f0) + " → " + text(f1) + ", wanted +120,+70, " + reachedTextEdit() + ", " + use.detail() +
+                  "; " + grab.lastTrace());
 
     drag({f1.maxX() - 30, f1.maxY() - 30}, {80, 60}, controlOption, true,
          note(mac::CursorShape::frameResizeBottomRight));
@@ -199,7 +216,9 @@ void GrabMoveTest::run(const fs::path& folder) {
                   within(f3.maxX(), f2.maxX()) && within(f3.maxY(), f2.maxY()),
               text(f2) + " → " + text(f3) + ", wanted the top-left 50 left and 40 up; " + grab.lastTrace());
 
-    drag({f3.maxX() - 30, f3.midY()}, {40, 0}, controlOption, true, note(mac::CursorShape::resizeLeftRight));
+    // Off the middle, but within the middle third: the right side alone.
+    drag({f3.maxX() - 30, f3.minY() + 0.6 * f3.height()}, {40, 20}, controlOption, true,
+         note(mac::CursorShape::resizeLeftRight));
     const mac::Rect f4 = frame();
     const bool back = mac::Cursor::shown() != mac::CursorShape::closedHand;
     bool allShown = pointerNotes_.size() == 4;
@@ -213,14 +232,28 @@ void GrabMoveTest::run(const fs::path& folder) {
               notes + "; background pointer allowed " + (grab.allowPointerInBackground() ? "true" : "false") +
                   "; side resize " + text(f3) + " → " + text(f4));
 
+    // Up past the menu bar: the top stops at the highest usable area of the screens.
+    double highest = f4.minY();
+    for (const mac::ScreenInfo& s : mac::Screens::all())
+        highest = std::min(highest, DragSnap::area(s).minY());
+    drag(middle(f4), {0, highest - f4.minY() - 150}, controlOption, false, nullptr);
+    const mac::Rect up = frame();
+    log.check(
+        staysBelowMenuBar, within(up.minY(), highest) && within(up.minX(), f4.minX()),
+        text(f4) + " → " + text(up) + ", top wanted at " + std::to_string(static_cast<int64_t>(highest)));
+
     app_.core.switches.setOn(Fix::grabMove, false);
     const mac::Rect f5 = frame();
+    tail.clear();
     drag(middle(f5), {90, 0}, controlOption, false, nullptr);
     ops.press(mac::KeyCode::escape, 0);
     const mac::Rect f6 = frame();
     app_.core.switches.setOn(Fix::grabMove, true);
-    log.check(switchedOff, within(f6.minX(), f5.minX()) && within(f6.minY(), f5.minY()),
-              text(f5) + " → " + text(f6));
+    // The drag did arrive, and went on to TextEdit untouched.
+    const bool arrived = tail.count(T::leftMouseDown) == 1 && tail.count(T::leftMouseUp) == 1 &&
+                         tail.count(T::leftMouseDragged) == 12;
+    log.check(switchedOff, arrived && within(f6.minX(), f5.minX()) && within(f6.minY(), f5.minY()),
+              text(f5) + " → " + text(f6) + ", " + reachedTextEdit());
 
     // Drag snap as the user drags: the title bar to the screen's left edge, no key held.
     if (DragSnap::macOSTilingOn()) {

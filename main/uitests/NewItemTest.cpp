@@ -5,6 +5,7 @@
 
 #include "main/core/app/AXHelpers.h"
 #include "main/core/keys/PostedEvents.h"
+#include "main/selftest/CountedUse.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
 #include "main/uitests/ExclusionLift.h"
@@ -261,6 +262,7 @@ void NewItemTest::finderMenuCheck(const fs::path& folder) {
         log.check(menuCheck, false, "New had no Text Document");
         return;
     }
+    const CountedUse use(app_.core.usage, Fix::newItem);
     textDocument->performAction("AXPress");
 
     const fs::path made = folder / "New Text Document.txt";
@@ -274,10 +276,11 @@ void NewItemTest::finderMenuCheck(const fs::path& folder) {
     });
     state.runLoopFor(0.3);
     ops.press(mac::KeyCode::escape, 0);
-    log.check(menuCheck, fileMade && nameReady,
-              fileMade && nameReady ? "made it, name ready to type"
-              : fileMade            ? "made it, but the name wasn't ready to type"
-                                    : "no new file");
+    log.check(menuCheck, fileMade && nameReady && use.counted(),
+              (fileMade && nameReady ? "made it, name ready to type"
+               : fileMade            ? "made it, but the name wasn't ready to type"
+                                     : "no new file") +
+                  std::string(", ") + use.detail());
 }
 
 }  // namespace cv

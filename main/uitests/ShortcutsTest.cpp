@@ -5,6 +5,7 @@
 
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/PostedEvents.h"
+#include "main/selftest/CountedUse.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
 #include "main/uitests/ScriptedKeys.h"
@@ -153,10 +154,11 @@ void ShortcutsTest::activityMonitor() {
     TaskManagerSettings& settings = app_.taskManager.settings();
     const bool was = settings.useActivityMonitor();
     settings.setUseActivityMonitor(true);
+    const CountedUse use(app_.core.usage, Fix::taskManager);
     ops.press(K::escape, controlShift);
     const bool opened =
         ops.waitFor(6.0, [] { return TestOperations::runningApp(activityMonitorID).has_value(); });
-    app_.selfTest.log().check(activityMonitorName, opened);
+    app_.selfTest.log().check(activityMonitorName, opened && use.counted(), use.detail());
     settings.setUseActivityMonitor(was);
     if (auto monitor = TestOperations::runningApp(activityMonitorID))
         monitor->terminate();

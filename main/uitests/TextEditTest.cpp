@@ -6,6 +6,7 @@
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
 #include "main/placement/WindowFrames.h"
+#include "main/selftest/CountedUse.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
 #include "main/uitests/ExclusionLift.h"
@@ -409,9 +410,10 @@ void TextEditTest::closeButton() {
     if (!frame) {
         check("Close button found", false);
     } else {
+        const CountedUse use(app_.core.usage, Fix::closeQuits);
         ops.click(centre(*frame));
         const bool quit = ops.waitFor(5.0, [] { return !TextEditDocuments::textEditRuns(); });
-        check("Red close button quits TextEdit", quit);
+        check("Red close button quits TextEdit", quit && use.counted(), use.detail());
     }
     if (auto textEdit = TestOperations::runningApp(TestOperations::textEditID)) {
         textEdit->terminate();
@@ -431,9 +433,10 @@ void TextEditTest::altF4(const std::string& textEdit, const fs::path& file) {
         pause(1.5);
         app->activate();
         pause(0.8);
+        const CountedUse use(app_.core.usage, Fix::windowsShortcuts);
         ops.press(mac::KeyCode::f4, option);
         const bool quit = ops.waitFor(5.0, [] { return !TextEditDocuments::textEditRuns(); });
-        check("Alt+F4 quits the app", quit);
+        check("Alt+F4 quits the app", quit && use.counted(), use.detail());
     }
     if (auto left = TestOperations::runningApp(TestOperations::textEditID))
         left->terminate();

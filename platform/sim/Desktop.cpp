@@ -159,6 +159,25 @@ void Desktop::removeKeyFocusHandler(uint64_t token) {
     keyFocusHandlers_.erase(token);
 }
 
+void Desktop::setKeyboardLayout(std::string identifier) {
+    if (identifier == keyboardLayout_)
+        return;
+    keyboardLayout_ = std::move(identifier);
+    // A handler may remove itself or another.
+    for (const auto& [token, handler] : std::map(keyboardLayoutHandlers_))
+        if (keyboardLayoutHandlers_.count(token))
+            handler();
+}
+
+uint64_t Desktop::addKeyboardLayoutHandler(std::function<void()> handler) {
+    keyboardLayoutHandlers_[nextHandler_] = std::move(handler);
+    return nextHandler_++;
+}
+
+void Desktop::removeKeyboardLayoutHandler(uint64_t token) {
+    keyboardLayoutHandlers_.erase(token);
+}
+
 void Desktop::setKeyFocusOverride(std::optional<int32_t> pid) {
     const int32_t before = keyFocusPid();
     keyFocusOverride_ = pid;

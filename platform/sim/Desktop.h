@@ -102,6 +102,12 @@ class Desktop {
     // Handlers told at once when the process with the key focus may have changed.
     uint64_t addKeyFocusHandler(std::function<void()> handler);
     void removeKeyFocusHandler(uint64_t token);
+    // The keyboard layout in use, by input source identifier (KeyLayout has the layouts), and
+    // the handlers told when it changes.
+    const std::string& keyboardLayout() const { return keyboardLayout_; }
+    void setKeyboardLayout(std::string identifier);
+    uint64_t addKeyboardLayoutHandler(std::function<void()> handler);
+    void removeKeyboardLayoutHandler(uint64_t token);
 
     // Applications. `launch` makes an application of type T, registers and activates it.
     template <class T, class... Args>
@@ -146,6 +152,14 @@ class Desktop {
     // shows it.
     void minimisedWindowsChanged() { systemWindowsChanged(); }
 
+    // How long this process's main thread has waited for other applications' Accessibility
+    // answers: in all, and the longest single wait. Every event tap waits with it.
+    struct AccessibilityWaits {
+        double total = 0;
+        double longest = 0;
+    };
+    AccessibilityWaits mainThreadAccessibilityWaits;
+
     // The cursor and the window-server connection's private calls.
     CursorShape cursorShape = CursorShape::arrow;
     bool connectionCallsPresent = true;
@@ -181,6 +195,8 @@ class Desktop {
     std::map<uint32_t, std::vector<uint32_t>> systemWindows_;  // per display
     std::map<uint64_t, std::function<void()>> screenHandlers_;
     std::map<uint64_t, std::function<void()>> keyFocusHandlers_;
+    std::string keyboardLayout_ = "com.apple.keylayout.US";
+    std::map<uint64_t, std::function<void()>> keyboardLayoutHandlers_;
     uint64_t nextHandler_ = 1;
     uint32_t nextDisplay_ = 1;
     std::vector<std::unique_ptr<SimApp>> apps_;

@@ -212,6 +212,15 @@ void HidSystem::processPending() {
             ++routing_;
             run(std::move(*next));
             --routing_;
+            // The taps run in this process: the work a tap queued for this event is done before
+            // the tap can see the next one, as on a Mac, where the tap's thread takes one event
+            // at a time. The stream goes on in the next turn of the loop.
+            if (RunLoop::main().hasBlocks()) {
+                std::lock_guard lock(queueMutex_);
+                scheduled_ = false;
+                schedule();
+                break;
+            }
             continue;
         }
         // The stream has routed all it holds: this process handles what came to it, in order.

@@ -204,6 +204,10 @@ TimerRef RunLoop::scheduleTimer(TimeInterval interval, bool repeats, Timer::Call
     return timer;
 }
 
+bool RunLoop::hasBlocks() const {
+    return !impl_->blocks.empty();
+}
+
 void RunLoop::performBlock(std::function<void()> block) {
     if (block)
         impl_->blocks.push_back(std::move(block));

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Accessibility.h"
+#include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Geometry.h"
 
@@ -142,8 +144,28 @@ class SimApp {
     virtual uint32_t axFocusedElement() const { return 0; }
 
     // How long the application takes to answer Accessibility messages; a hung application
-    // answers only after a long delay, so callers with a shorter time-out get an error.
+    // answers only after a long delay, or never (infinity), so callers with a shorter time-out
+    // get an error.
     double answerDelay = 0;
+    // This process's queue of messages to the application sent without waiting: it sends one at
+    // a time, the next once the last was answered or timed out, and the application answers them
+    // in the order they came. An entry is a call: writes sent one after another, or one action.
+    struct AsyncMessage {
+        // The element and the attributes the writes set: a newer call writing both replaces this
+        // one while none of it is sent. An action has no attributes and is never replaced.
+        uint64_t element = 0;
+        std::vector<std::string> attributes;
+        std::vector<std::function<AXError()>> acts;
+        size_t sent = 0;
+        AXError result = AXError::success;  // the first error
+        std::vector<std::function<void(AXError)>> done;
+        double timeout = 0;
+    };
+    struct AsyncMessages {
+        std::deque<AsyncMessage> unsent;  // the front one may be partly sent
+        bool sending = false;
+        Date answerFrom;  // when the application is free to answer the next message
+    } asyncMessages;
     // Accessibility messages the application has answered or been sent, for tests and
     // benchmarks that count round trips.
     uint64_t axMessages = 0;

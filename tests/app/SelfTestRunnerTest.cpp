@@ -122,6 +122,7 @@ TEST(SelfTestRunner, EachPartAloneWritesTheLinesOfAPass) {
           "PASS  Shift+Delete asks to delete straight away",
           "PASS  Ctrl+Shift+C copies the selected file's path",
           "PASS  Ctrl+Shift+C with nothing selected copies the folder's path",
+          "PASS  Clipboard history keeps what you copy, newest first",
           "PASS  ⌘I with two files selected opens one Inspector window, and again closes it",
           "PASS  ⌥Enter (Alt+Enter) opens the same Properties window"}},
         {"desktop",
@@ -132,7 +133,7 @@ TEST(SelfTestRunner, EachPartAloneWritesTheLinesOfAPass) {
          {"PASS  Right-click › New: makes New Text Document.txt, then (2), and a blank document  (New Text "
           "Document.txt, New Text Document (2).txt, New Rich Text Document.rtf ",
           "PASS  Right-click › New: Finder's menu makes a Text Document in the folder  (made it, name ready "
-          "to type)"}},
+          "to type, counted in My Usage)"}},
     };
     for (const auto& [part, expected] : parts) {
         mac::sim::TemporaryHome home;

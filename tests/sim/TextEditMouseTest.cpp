@@ -2,6 +2,7 @@
 // and extending them, and every change redrawn at once, whatever made it.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -231,6 +232,44 @@ TEST_F(TextEditMouseTest, TheCaretAndTheSelectionAreDrawnInDarkMode) {
 }  // namespace
 
 namespace {
+
+// A document whose file is a hard link to one outside the simulated Mac, or is swapped for a
+// symbolic link to one after it was opened: the save replaces the file in the home, and the one
+// outside keeps its bytes.
+TEST(TextEditAutosave, ASaveNeverWritesThroughALink) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvalen-outside-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    const std::filesystem::path outside = std::filesystem::path(pattern) / "outside.txt";
+    for (bool hard : {true, false}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link put in its place");
+        std::ofstream(outside, std::ios::trunc) << "Fixed";
+        sim::TemporaryHome home;
+        Scene scene;
+        scene.addScreen(1440, 900, 1);
+        const auto file = home.home().documents() / "Linked.txt";
+        if (hard)
+            std::filesystem::create_hard_link(outside, file);
+        else
+            std::ofstream(file) << "Fixed";
+        auto* app = &scene.launch<TextEdit>();
+        ASSERT_TRUE(app->openDocument(file.string()));
+        scene.settle();
+        if (!hard) {
+            std::filesystem::remove(file);
+            std::filesystem::create_symlink(outside, file);
+        }
+        scene.press(KeyCode::down, command);
+        scene.type("!");
+        scene.press(KeyCode::w, command);
+        scene.settle();
+        std::ifstream in(outside);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "Fixed");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+        std::ifstream saved(file);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(saved)), {}), "Fixed!");
+    }
+    std::filesystem::remove_all(pattern);
+}
 
 // Documents save themselves: a document with a file on close, on quit and when the simulated Mac
 // shuts down (logs out), a new one kept for the next launch on quit and shut-down; closing a new

@@ -130,8 +130,10 @@ TEST_F(HostWindowsTest, WindowsJoinTheWindowListWithTheirLevelsAndFollowTheirFra
         scene.windows().setFrame(i->number, {100, 100, 300, 150});
         EXPECT_EQ(w->frame(), (Rect{100, kScreenHeight - 100 - 150, 300, 150}));
 
+        // A change of the content reaches the server once the change at hand is done.
         uint64_t version = sw->contentVersion;
         w->contentView()->setNeedsDisplay();
+        scene.settle();
         EXPECT_GT(scene.windows().window(i->number)->contentVersion, version);
 
         w->orderOut();

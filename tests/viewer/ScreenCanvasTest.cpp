@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,9 @@ namespace {
 
 using namespace mac;
 
-// Pixels of the canvas that differ from the picture drawn afresh.
-long differingPixels(const sim::ScreenCanvas& canvas) {
+// Pixels of the canvas that differ from the picture drawn afresh, within `area` (points) when
+// given.
+long differingPixels(const sim::ScreenCanvas& canvas, std::optional<Rect> area = std::nullopt) {
     cairo_surface_t* fresh = canvas.pictureAfresh();
     cairo_surface_t* shown = canvas.surface();
     cairo_surface_flush(shown);
@@ -39,7 +42,7 @@ long differingPixels(const sim::ScreenCanvas& canvas) {
         const auto* q =
             reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(shown) + size_t(y) * b);
         for (int x = 0; x < width; ++x)
-            off += p[x] != q[x];
+            off += p[x] != q[x] && (!area || area->contains(canvas.toPoints(x, y)));
     }
     cairo_surface_destroy(fresh);
     return off;
@@ -62,6 +65,16 @@ class ScreenCanvasTest : public ::testing::Test {
         windows_.push_back(scene_.windows().windowsOf(textEdit.pid()).front());
         windows_.push_back(finder.openFolder(home_.root() / "Documents"));
         windows_.push_back(scene_.openWindow(plain, "Plain", {500, 300, 500, 360}));
+        // A small window whose colour changes with each redraw it reports, under the middle of the
+        // screen where the switcher's panel shows.
+        sim::WindowSpec small;
+        small.title = "Small";
+        small.frame = {600, 370, 90, 60};
+        small.painter = [shade = shade_](cairo_t* cr, double, double) {
+            cairo_set_source_rgb(cr, 0.2 + 0.1 * (*shade % 5), 0.5, 0.3);
+            cairo_paint(cr);
+        };
+        windows_.push_back(scene_.openWindow(plain, small));
         scene_.windows().setFrame(windows_[0], {80, 120, 520, 380});
         scene_.windows().setFrame(windows_[1], {360, 200, 600, 420});
         scene_.settle();
@@ -73,6 +86,7 @@ class ScreenCanvasTest : public ::testing::Test {
     sim::Scene scene_;
     sim::ScreenCanvas canvas_{scene_.desktop(), nullptr};
     std::vector<uint32_t> windows_;
+    std::shared_ptr<int> shade_ = std::make_shared<int>(0);
 };
 
 TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
@@ -96,6 +110,10 @@ TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
              panel.show({&list, list.size(), "", 1, false}, none);
          }},
         {"its selection moved", [&] { panel.markSelected(2); }},
+        {"a small area of it redrawn alone",
+         [&] {
+             ws.damageArea({620, 390, 30, 20});
+         }},
         {"a window beneath it changed", [&] { ws.contentChanged(windows_[1]); }},
         {"a window beneath it moved",
          [&] {
@@ -127,6 +145,11 @@ TEST_F(ScreenCanvasTest, ThePointerOverTheDockLeavesNoTraceOfItsTiles) {
         return Rect{};
     };
     ASSERT_FALSE(dockFrame().isEmpty());
+    // What the Dock covers, and the blur's reach around it.
+    auto dockArea = [&] {
+        const Rect f = dockFrame();
+        return Rect{f.minX() - 30, f.minY() - 30, f.width() + 60, f.height() + 60};
+    };
     ws.setMinimised(windows_[0], true);
     scene_.settle();
     canvas_.redraw();
@@ -135,17 +158,38 @@ TEST_F(ScreenCanvasTest, ThePointerOverTheDockLeavesNoTraceOfItsTiles) {
     const Point tile{grown.maxX() - 35, grown.midY()};
     scene_.moveMouse(tile);
     canvas_.redraw();
-    ASSERT_EQ(differingPixels(canvas_), 0);
+    ASSERT_EQ(differingPixels(canvas_, dockArea()), 0);
     ws.setMinimised(windows_[0], false);
     scene_.settle();
     canvas_.redraw();
-    EXPECT_EQ(differingPixels(canvas_), 0) << "the tile gone";
+    EXPECT_EQ(differingPixels(canvas_, dockArea()), 0) << "the tile gone";
     for (const Point to :
          {Point{tile.x - 20, tile.y}, Point{dockFrame().minX() + 30, tile.y}, Point{20, 20}}) {
         scene_.moveMouse(to);
         canvas_.redraw();
-        EXPECT_EQ(differingPixels(canvas_), 0) << "the pointer moved to " << to.x << ", " << to.y;
+        EXPECT_EQ(differingPixels(canvas_, dockArea()), 0) << "the pointer moved to " << to.x << ", " << to.y;
     }
+}
+
+// The switcher's panel drawn, a Tab redraws the two tiles whose selection changed, not the panel.
+TEST_F(ScreenCanvasTest, ATabRedrawsTheTilesThatChangedAlone) {
+    cv::SwitcherPanel panel;
+    std::vector<cv::SwitchableWindow> list = cv::WindowList::current({});
+    ASSERT_GE(list.size(), 3u);
+    cv::SwitcherPanel::Callbacks none{[](size_t) {}, [](size_t) {}, [](std::string) {}, [] { return false; }};
+    panel.show({&list, list.size(), "", 1, false}, none);
+    scene_.settle();
+    canvas_.redraw();
+    const Rect frame = panel.window()->frame();
+    const double panelPixels = frame.width() * frame.height() * 4;
+    const uint64_t before = canvas_.pixelsRedrawn();
+    panel.markSelected(2);
+    scene_.settle();
+    canvas_.redraw();
+    const double redrawn = double(canvas_.pixelsRedrawn() - before);
+    EXPECT_GT(redrawn, 0);
+    EXPECT_LT(redrawn, panelPixels * 0.75) << "of " << panelPixels;
+    EXPECT_EQ(differingPixels(canvas_), 0);
 }
 
 TEST_F(ScreenCanvasTest, AnAreaReportedManyTimesIsDrawnOnce) {

@@ -56,8 +56,10 @@ class Usage {
     // counted one of the same item is ignored. The first count starts the save timer.
     void add(UsageItem item, double burst, mac::Date now) {
         if (burst > 0) {
-            if (notCounting())
+            if (notCounting()) {
+                noteRunUse(item);
                 return;
+            }
             std::optional<mac::Date>& last = lastCounted_[item.fix.index()];
             if (last && now - *last < burst)
                 return;
@@ -70,8 +72,10 @@ class Usage {
     // Counts one use without a burst when that takes a few stores and no call (the item already
     // counted today) or nothing is counted now; false, with nothing changed, when `add` must.
     bool addQuickly(UsageItem item, mac::Date now) {
-        if (notCounting())
+        if (notCounting()) {
+            noteRunUse(item);
             return true;
+        }
         // A fix already counted today, as most uses are: the two counts go up in place. Today's
         // slot is set only together with the total's and the save timer, so it alone is asked.
         const size_t i = item.fix.index();
@@ -109,6 +113,10 @@ class Usage {
     static std::string times(int64_t count);
     static std::string action(UsageItem item);
 
+    // The uses made while self-test runs went on: never stored nor shown, so that a run can see
+    // each fix it used counted without counting it for the user.
+    int64_t runUses(Fix fix) const { return runUses_[fix.index()]; }
+
     bool isDirty() const { return dirty_; }
     bool hasTimer() const { return timer_ != nullptr; }
 
@@ -121,6 +129,10 @@ class Usage {
     }
     // Reads the totals and the days from the store; a value of another shape is left out.
     void load();
+    void noteRunUse(UsageItem item) {
+        if (selfTest_->running)
+            ++runUses_[item.fix.index()];
+    }
     // Adds one to the item's total and to today's count.
     void count(UsageItem item, mac::Date now);
     // The calendar day of `now` as stored, worked out once a day.
@@ -140,6 +152,7 @@ class Usage {
     std::array<int64_t*, Fix::count> totalSlots_{};
     std::array<int64_t*, Fix::count> todaySlots_{};
     std::array<std::optional<mac::Date>, Fix::count> lastCounted_{};
+    std::array<int64_t, Fix::count> runUses_{};
     // Last, so that it goes first and waits for the writes still queued.
     mac::DispatchQueue writes_{"usage writes"};
 };

@@ -7,6 +7,7 @@
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/KeyLayout.h"
 #include "platform/sim/WorkspaceIcons.h"
 #include "platform/sim/apps/AppPainting.h"
 #include "platform/sim/apps/FinderScripting.h"
@@ -35,6 +36,8 @@ constexpr PaneText kPanes[] = {
     {SystemSettings::Pane::automation, "Privacy_Automation", "Automation",
      "Allow the applications below to control other applications."},
     {SystemSettings::Pane::desktopAndDock, "Desktop-Settings.extension", "Desktop & Dock", "Windows"},
+    {SystemSettings::Pane::keyboard, "Keyboard-Settings.extension", "Keyboard",
+     "Input source: the keyboard layout you type with."},
 };
 
 // The tiling switches of the Desktop & Dock pane: their text and their settings keys.
@@ -82,8 +85,9 @@ bool SystemSettings::openDocument(const std::string& url) {
 void SystemSettings::showPane(Pane pane) {
     pane_ = pane;
     scrollY_ = 0;
-    desktop().windowServer().setTitle(window_,
-                                      pane == Pane::desktopAndDock ? "Desktop & Dock" : "Privacy & Security");
+    desktop().windowServer().setTitle(window_, pane == Pane::desktopAndDock ? "Desktop & Dock"
+                                               : pane == Pane::keyboard     ? "Keyboard"
+                                                                            : "Privacy & Security");
     desktop().windowServer().contentChanged(window_);
 }
 
@@ -113,6 +117,10 @@ std::vector<std::pair<std::string, bool>> SystemSettings::entries() const {
                 add(t.title, windows.boolean(t.key).value_or(true));
             break;
         }
+        case Pane::keyboard:
+            for (const KeyLayout::Layout& layout : KeyLayout::layouts())
+                add(layout.name, KeyLayout::current() == layout.identifier);
+            break;
     }
     return out;
 }
@@ -149,6 +157,15 @@ bool SystemSettings::setAllowed(size_t row, bool allowed) {
             break;
         case Pane::desktopAndDock:
             Preferences::domain(Preferences::windowManagerDomain).set(kTilingSwitches[row].key, allowed);
+            desktop().windowServer().contentChanged(window_);
+            return true;
+        case Pane::keyboard:
+            // One layout is always in use: turning one on chooses it, the one in use stays on.
+            if (allowed) {
+                const std::string chosen = KeyLayout::layouts()[row].identifier;
+                Preferences::domain(KeyLayout::preferencesDomain).set(KeyLayout::preferencesKey, chosen);
+                KeyLayout::select(chosen);
+            }
             desktop().windowServer().contentChanged(window_);
             return true;
     }
@@ -254,8 +271,9 @@ void SystemSettings::paint(cairo_t* cr, double w, double h) const {
         const Row& row = list[i];
         const double midY = kListTop + i * kRowHeight + kRowHeight / 2;
         // Applications have an icon; settings are text alone.
-        const double textX = pane_ == Pane::desktopAndDock ? x + 8 : x + 42;
-        if (pane_ != Pane::desktopAndDock) {
+        const bool setting = pane_ == Pane::desktopAndDock || pane_ == Pane::keyboard;
+        const double textX = setting ? x + 8 : x + 42;
+        if (!setting) {
             // The applications asking are Corvalen, with the icon its bundle carries.
             IconArt::paint(cr,
                            WorkspaceIcons::forBundle(Bundle::main().bundlePath().string(),

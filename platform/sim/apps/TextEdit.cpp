@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/AtomicFile.h"
 #include "platform/FileLocations.h"
 #include "platform/sim/CaretBlink.h"
 #include "platform/sim/Desktop.h"
@@ -323,12 +324,16 @@ uint32_t TextEdit::openWindowFor(const std::string& title, const std::string& pa
 }
 
 bool TextEdit::writeDocument(const std::string& path, const std::string& text) {
-    // Documents are saved inside the simulated Mac only.
+    // Documents are saved inside the simulated Mac only, and a save replaces the file (written
+    // beside it, then renamed over it): a link in its place, symbolic or hard, is replaced too
+    // and never carries the text to a file outside.
     if (!SimRoot::current().holdsItem(path))
         return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return bool(out.flush());
+    struct stat st {};
+    auto mode = std::filesystem::perms(0644);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        mode = std::filesystem::perms(st.st_mode & 0777);
+    return mac::writeFileAtomically(path, text, mode);
 }
 
 bool TextEdit::openDocument(const std::string& pathOrURL) {

@@ -229,6 +229,7 @@ int main(int argc, char** argv) {
     control.loadPermissions();
     control.grant(options.grants);
     control.loadVolume();
+    control.loadKeyboardLayout();
     control.loadLoginItem();
 
     std::unique_ptr<InputRecorder> recorder;
@@ -260,7 +261,9 @@ int main(int argc, char** argv) {
     const auto permissionsFound = control.permissionsFound();
     if (options.selfTest || options.explore)
         SelfTestRun::prepare(desktop, control, firstBoot);
-    else if (firstBoot)
+    // The explorer pictures panels of other applications' windows (the switcher, the Dock's
+    // previews) too: a first boot's windows give it some. The self-test opens its own.
+    if (firstBoot && !options.selfTest)
         FirstBoot::openWindows(desktop, home);
     if (options.appearance)
         mac::Preferences::standard().set("appearance", *options.appearance);

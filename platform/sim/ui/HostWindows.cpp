@@ -8,6 +8,7 @@
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/KeyLayout.h"
+#include "platform/sim/ui/KeptWindowPicture.h"
 #include "platform/sim/ui/MenuWindow.h"
 #include "platform/sim/ui/ToolkitAccessibility.h"
 #include "platform/sim/ui/ViewPainter.h"
@@ -229,7 +230,11 @@ WindowSpec HostWindows::specFor(Window& w) const {
     std::weak_ptr<Window> weak = w.weak_from_this();
     spec.painter = [weak](cairo_t* cr, double width, double height) {
         if (auto strong = weak.lock())
-            paintWindow(*strong, cr, width, height);
+            paintKeptWindow(*strong, cr, width, height);
+    };
+    spec.picture = [weak](cairo_t* cr, double width, double height) {
+        auto strong = weak.lock();
+        return strong ? keptWindowPicture(*strong, cr, width, height) : BackdropBlur::WindowPicture{};
     };
     spec.backdrop = [weak] {
         auto strong = weak.lock();
@@ -251,7 +256,7 @@ void HostWindows::orderedIn(Window& w) {
         return;
     HostApp& host = desktop_.hostApp();
     uint32_t number = ws.open(host.pid(), host.name(), specFor(w), uint32_t(w.windowNumber()));
-    windows_[number] = {w.weak_from_this(), &w};
+    windows_[number] = {w.weak_from_this(), &w, hostBackdropAreas(w)};
     if (w.isKeyWindow())
         host.setKeyWindow(number);
 }
@@ -278,6 +283,9 @@ void HostWindows::changed(Window& w) {
     if (!sw || syncing_)
         return;
     syncing_ = true;
+    // What the server composites the window with changes all of it.
+    const bool wholeWindow = sw->spec.layer != w.level() || sw->spec.alpha != w.alphaValue() ||
+                             sw->spec.opaqueCornerRadius != opaqueCornerRadius(w);
     sw->spec.layer = w.level();
     sw->spec.alpha = w.alphaValue();
     sw->spec.ignoresMouse = w.ignoresMouseEvents();
@@ -288,7 +296,10 @@ void HostWindows::changed(Window& w) {
     Rect frame = toServer(w.frame());
     if (sw->frame != frame)
         desktop_.windowServer().setFrame(n, frame);
-    desktop_.windowServer().contentChanged(n);
+    if (wholeWindow)
+        desktop_.windowServer().contentChanged(n);
+    else
+        contentMayHaveChanged(n);
     if (w.isKeyWindow())
         desktop_.hostApp().setKeyWindow(n);
     syncing_ = false;
@@ -333,7 +344,7 @@ void HostWindows::mouse(uint32_t number, Point local, const Event& event) {
     e.modifierFlags = event.flags() & ModifierFlag::deviceIndependentMask;
     w->sendRoutedMouseEvent(e);
     if (uint32_t n = serverNumber(*w))
-        desktop_.windowServer().contentChanged(n);
+        contentMayHaveChanged(n);
 }
 
 bool HostWindows::titleBar(Window& w, uint32_t number, Point local, MouseEventType type) {
@@ -430,7 +441,42 @@ void HostWindows::key(const Event& event) {
     auto keep = w->weak_from_this().lock();
     w->sendKeyEvent(*e);
     if (uint32_t n = serverNumber(*w))
-        desktop_.windowServer().contentChanged(n);
+        contentMayHaveChanged(n);
+}
+
+void HostWindows::contentMayHaveChanged(uint32_t number) {
+    const bool scheduled = !contentPending_.empty();
+    contentPending_.insert(number);
+    if (scheduled)
+        return;
+    RunLoop::main().performBlock([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired())
+            reportContentChanges();
+    });
+}
+
+// The changed areas come from the window's kept picture, brought up to date now: the views that
+// moved, changed or were marked for display, wherever the change came from. A window the screen
+// does not draw from a kept picture, or whose blurring parts moved, changed everywhere.
+void HostWindows::reportContentChanges() {
+    const std::set<uint32_t> pending = std::move(contentPending_);
+    contentPending_.clear();
+    WindowServer& ws = desktop_.windowServer();
+    for (uint32_t n : pending) {
+        auto at = windows_.find(n);
+        Window* w = window(n);
+        if (!w || at == windows_.end() || !ws.window(n))
+            continue;
+        auto keep = w->weak_from_this().lock();
+        std::vector<Rect> backdrop = hostBackdropAreas(*w);
+        const bool backdropMoved = backdrop != at->second.backdrop;
+        at->second.backdrop = std::move(backdrop);
+        const std::optional<std::vector<Rect>> areas = keptWindowChanges(*w);
+        if (!areas || backdropMoved)
+            ws.contentChanged(n);
+        else if (!areas->empty())
+            ws.contentChanged(n, *areas);
+    }
 }
 
 std::vector<sim::Menu> HostWindows::menuBar() const {

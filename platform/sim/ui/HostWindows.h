@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "platform/Events.h"
 #include "platform/Geometry.h"
@@ -46,11 +48,17 @@ class HostWindows {
     struct Entry {
         std::weak_ptr<Window> window;
         Window* raw = nullptr;
+        // The parts that blur what lies beneath, as the screen was last told of them.
+        std::vector<Rect> backdrop;
     };
 
     void orderedIn(Window& window);
     void orderedOut(Window& window);
     void changed(Window& window);
+    // Something in the window may look different: once the event or change at hand is done, the
+    // screen hears which areas of it changed.
+    void contentMayHaveChanged(uint32_t number);
+    void reportContentChanges();
     void serverMoved(uint32_t number, Rect frame);
     // Whether a modal window runs that is not `window` and keeps the mouse from it.
     bool blockedByModal(const Window& window) const;
@@ -78,6 +86,7 @@ class HostWindows {
     Desktop& desktop_;
     std::optional<TitlePress> titlePress_;
     std::map<uint32_t, Entry> windows_;  // by server number
+    std::set<uint32_t> contentPending_;
     bool syncing_ = false;
     uint64_t frameToken_ = 0;
     std::unique_ptr<MenuWindow> menu_;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/sim/BackdropBlur.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/DesktopRenderer.h"
 
@@ -100,13 +99,25 @@ void ScreenCanvas::paint(cairo_t* cr, const Rect& area) const {
     cairo_save(cr);
     cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
     cairo_clip(cr);
+    // The letterbox around the screens; on them, whatever no window covers.
+    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+    for (const SimScreen& s : desktop_.screens()) {
+        const double x0 = std::ceil(origin_.x + (s.frame.minX() - bounds_.minX()) * scale_),
+                     y0 = std::ceil(origin_.y + (s.frame.minY() - bounds_.minY()) * scale_),
+                     x1 = std::floor(origin_.x + (s.frame.maxX() - bounds_.minX()) * scale_),
+                     y1 = std::floor(origin_.y + (s.frame.maxY() - bounds_.minY()) * scale_);
+        if (x1 > x0 && y1 > y0)
+            cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_source_rgb(cr, ((kLetterbox >> 16) & 0xFF) / 255.0, ((kLetterbox >> 8) & 0xFF) / 255.0,
                          (kLetterbox & 0xFF) / 255.0);
-    cairo_paint(cr);
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_translate(cr, origin_.x, origin_.y);
     cairo_scale(cr, scale_, scale_);
     cairo_translate(cr, -bounds_.minX(), -bounds_.minY());
-    DesktopRenderer::drawDesktop(cr, desktop_);
+    DesktopRenderer::drawDesktop(cr, desktop_, kLetterbox);
     DesktopRenderer::drawPointer(cr, desktop_.hid().pointer());
     cairo_restore(cr);
 }
@@ -122,8 +133,6 @@ std::vector<cairo_rectangle_int_t> ScreenCanvas::redraw() {
     }
     if (!everything_ && dirty_.empty())
         return rects;
-    if (!everything_)
-        widenOverBlurs();
     // The areas in whole pixels of the canvas.
     if (everything_) {
         rects.push_back({0, 0, pixelWidth_, pixelHeight_});
@@ -157,35 +166,6 @@ std::vector<cairo_rectangle_int_t> ScreenCanvas::redraw() {
     cairo_surface_flush(canvas_);
     ++redraws_;
     return rects;
-}
-
-void ScreenCanvas::widenOverBlurs() {
-    // A window whose material blurs what lies beneath it reads the canvas's pixels around the
-    // part of it being redrawn. Redrawn in part (under the pointer, say), it would blur what the
-    // canvas still holds there, its own old picture among it: a pale trace of a tile that left.
-    // An area that reaches such a window takes in all of it and the blur's reach around it, so
-    // that every pixel the blur reads is drawn afresh before it is read.
-    const auto& ws = desktop_.windowServer();
-    const double reach = BackdropBlur::radius + 2;
-    std::vector<std::pair<Rect, Rect>> blurring;  // the frame, and all the blur reads
-    for (const SimWindow* w : ws.ordered())
-        if (w->spec.backdrop && w->spec.alpha > 0 && ws.isOnScreen(*w))
-            blurring.push_back({w->frame,
-                                {w->frame.minX() - reach, w->frame.minY() - reach,
-                                 w->frame.width() + 2 * reach, w->frame.height() + 2 * reach}});
-    // Each window's whole area is added at most once; one added may reach another.
-    for (bool added = true; added;) {
-        added = false;
-        for (const auto& [frame, whole] : blurring) {
-            const bool reached =
-                std::any_of(dirty_.begin(), dirty_.end(), [&](const Rect& d) { return d.intersects(frame); });
-            if (reached &&
-                std::none_of(dirty_.begin(), dirty_.end(), [&](const Rect& d) { return holds(d, whole); })) {
-                dirty_.push_back(whole);
-                added = true;
-            }
-        }
-    }
 }
 
 cairo_surface_t* ScreenCanvas::pictureAfresh() const {

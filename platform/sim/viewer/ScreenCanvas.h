@@ -52,7 +52,6 @@ class ScreenCanvas {
 
   private:
     void paint(cairo_t* cr, const Rect& area) const;
-    void widenOverBlurs();
 
     Desktop& desktop_;
     std::function<void()> changed_;
