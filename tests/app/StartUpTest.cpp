@@ -135,6 +135,7 @@ TEST_F(StartUpTest, APauseFromAnEarlierRunIsAnnouncedOneSecondAfterItsEnd) {
 // A former version's counts, carried over at the first launch, are the ones My Usage shows and
 // counts on from: nothing of them is lost at the next save, and counting began when they did.
 TEST_F(StartUpTest, UsageCarriedOverFromTheFormerVersionIsCountedOn) {
+    prepare(true);
     const mac::Date now = mac::mainLoop().now(), began = now - 40 * 86400.0;
     using D = mac::PrefValue::Dictionary;
     mac::Preferences::setPersistentDomain(

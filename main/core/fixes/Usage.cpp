@@ -55,6 +55,9 @@ void Usage::reload() {
     totalSlots_.fill(nullptr);
     todaySlots_.fill(nullptr);
     load();
+    // Days carried in from elsewhere may lie before the week, which only a save drops.
+    const std::string cutoff = TimeText::dayStringBefore(mac::mainLoop().now(), 6);
+    std::erase_if(days_, [&](const auto& entry) { return entry.first < cutoff; });
 }
 
 void Usage::load() {

@@ -96,7 +96,7 @@ class Usage {
     void reset(mac::Date now);
     // Reads the counts again from the store, for counts that reached it after this counter read
     // it (settings carried over from a former version at launch); asked before anything is
-    // counted, for counts held in memory are replaced.
+    // counted, for counts held in memory are replaced. Days before the week are left out.
     void reload();
 
     int64_t total(UsageItem item) const;
