@@ -1,7 +1,8 @@
 // The simulated Mac's "open": records each request in the session folder; "-a" and "-b" go to
 // the simulated Mac running in this home, which opens (or reopens) its own applications; other
-// application bundles open by starting their executable. Forms: open PATH|URL..., open -a NAME, open -b ID;
-// the arguments after --args go to the application.
+// Corvalen's bundle goes to that simulated Mac too; other application bundles open by starting their
+// executable. Forms: open PATH|URL..., open -a NAME, open -b ID; the arguments after --args go to the
+// application.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -90,6 +91,18 @@ bool askRunningMac(const std::optional<std::string>& name, const std::optional<s
     return bytes && folder && folder->sendToAll(*bytes) > 0;
 }
 
+// Hands Corvalen's own bundle to the simulated Mac running in this home, which starts Corvalen
+// from it inside the running session (as a Mac relaunches an application that moved itself);
+// false for any other bundle, or when no simulated Mac runs here.
+bool askRunningMacToOpen(const fs::path& bundle) {
+    if (mac::Bundle(bundle).identifier() != mac::sim::SimHome::appIdentifier)
+        return false;
+    const auto bytes =
+        mac::sim::NotificationDatagram{"com.corvalen.sim.open", "-p\t" + bundle.string()}.encode();
+    auto folder = mac::sim::NotificationFolder::open(mac::sim::notificationFolder(), false);
+    return bytes && folder && folder->sendToAll(*bytes) > 0;
+}
+
 bool hasScheme(const std::string& text) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0)
@@ -153,7 +166,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "The file %s does not exist.\n", path.c_str());
             return 1;
         }
-        if (isApplicationBundle(path) && !openApplication(path, appArguments))
+        if (isApplicationBundle(path) && !askRunningMacToOpen(path) && !openApplication(path, appArguments))
             return 1;
     }
     return 0;

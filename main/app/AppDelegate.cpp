@@ -193,6 +193,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     explorer.restoreLeftover();
 
     SettingsCarryOver::run();
+    // The counts carried over reach the store after the counter read it.
+    core.usage.reload();
     core.switches.reload();
     core.excludedApps.refresh();
     AppAppearance::apply();

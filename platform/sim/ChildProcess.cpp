@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "platform/Thread.h"
+#include "platform/sim/LaunchedChildren.h"
 #include "platform/sim/ToolPaths.h"
 
 extern char** environ;
@@ -321,17 +323,27 @@ ChildResult ChildProcess::run() const {
     return result;
 }
 
+namespace {
+std::atomic<size_t> launchedRunning{0};
+}
+
 bool ChildProcess::launch() const {
     auto spawned = spawn(*this, true);
     if (!spawned)
         return false;
     const pid_t pid = spawned->pid;
+    ++launchedRunning;
     startThread([pid] {
         int status;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        --launchedRunning;
     }).detach();
     return true;
+}
+
+size_t sim::launchedChildrenRunning() {
+    return launchedRunning.load();
 }
 
 }  // namespace mac

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "main/core/fixes/Pause.h"
+#include "main/core/fixes/Usage.h"
+#include "main/core/look/TimeText.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/sim/PlistCodec.h"
@@ -128,6 +130,30 @@ TEST_F(StartUpTest, APauseFromAnEarlierRunIsAnnouncedOneSecondAfterItsEnd) {
     scene->wait(1);
     EXPECT_EQ(notices, 1);
     EXPECT_FALSE(app.statusItem.button()->appearsDisabled());
+}
+
+// A former version's counts, carried over at the first launch, are the ones My Usage shows and
+// counts on from: nothing of them is lost at the next save, and counting began when they did.
+TEST_F(StartUpTest, UsageCarriedOverFromTheFormerVersionIsCountedOn) {
+    prepare(true);
+    const mac::Date now = mac::mainLoop().now(), began = now - 40 * 86400.0;
+    using D = mac::PrefValue::Dictionary;
+    mac::Preferences::setPersistentDomain(
+        mac::Preferences::formerAppDomain,
+        D{{"usageTotals", D{{"altTab", int64_t{3}}}},
+          {"usageDays", D{{TimeText::dayStringBefore(now, 1), D{{"altTab", int64_t{1}}}},
+                          {TimeText::dayStringBefore(now, 20), D{{"altTab", int64_t{2}}}}}},
+          {"usageSince", began}});
+    auto& app = launch();
+    const UsageItem altTab{Fix::altTab};
+    app.core.usage.add(Fix::altTab);
+    EXPECT_EQ(app.core.usage.total(altTab), 4);
+    EXPECT_EQ(app.core.usage.thisWeek(altTab), 2);
+    EXPECT_EQ(app.core.usage.since(now), began);
+    app.applicationWillTerminate();
+    auto totals = mac::Preferences::standard().value("usageTotals");
+    ASSERT_TRUE(totals && totals->asDictionary());
+    EXPECT_EQ(totals->asDictionary()->at("altTab"), mac::PrefValue(int64_t{4}));
 }
 
 // Every damaged preferences file the reader's fuzzing keeps, as Corvalen's own domain, Finder's,

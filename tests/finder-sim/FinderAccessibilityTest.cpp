@@ -47,6 +47,34 @@ TEST_F(FinderAX, WindowsDocumentsAndTheRenameField) {
     EXPECT_EQ(field->get<mac::TextRange>("AXSelectedTextRange"), (mac::TextRange{0, 3}));
 }
 
+// The sidebar lists the favourites under "Favorites" and the disk under "Locations": a click
+// on each row, where Accessibility says the row lies, takes the window to the row's folder.
+TEST_F(FinderAX, SidebarRowsAreClickedWhereAccessibilityPutsThem) {
+    write(root / "a.txt");
+    finder->reveal({root / "a.txt"});
+    auto window = app().get<AXElement>("AXFocusedWindow");
+    ASSERT_TRUE(window);
+    Elements rows;
+    for (const auto& area : window->get<Elements>("AXChildren").value_or(Elements{}))
+        for (const auto& outline : area.get<Elements>("AXChildren").value_or(Elements{}))
+            if (outline.get<std::string>("AXRole") == "AXOutline")
+                rows = outline.get<Elements>("AXChildren").value_or(Elements{});
+    std::vector<std::string> titles;
+    for (const auto& row : rows)
+        titles.push_back(row.get<std::string>("AXTitle").value_or(""));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Desktop", "Documents", "Downloads", home.root().filename().string(),
+                                        "Applications", "Macintosh HD"}));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.get<std::string>("AXTitle").value_or(""));
+        const auto frame = row.get<mac::Rect>("AXFrame");
+        ASSERT_TRUE(frame);
+        // Each row leads elsewhere than the one before it.
+        scene.click({frame->midX(), frame->midY()});
+        EXPECT_EQ(window->get<std::string>("AXDocument"), row.get<std::string>("AXURL"));
+    }
+}
+
 TEST_F(FinderAX, DesktopIconsAreAScrollAreaOfTheApplication) {
     write(home.root() / "Desktop" / "icon.txt");
     scene.wait(0.1);

@@ -141,12 +141,14 @@ class LiveWindowTest : public ::testing::Test {
 
     // Starts the runner on the test's home; a first boot opens System Settings at the
     // Accessibility switch.
-    void startRunner(bool firstBoot = true) {
+    void startRunner(bool firstBoot = true, std::vector<std::string> more = {}) {
         home_ = temp_.root() / "home";
-        runner_ = std::make_unique<Process>(
-            std::vector<std::string>{std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim", "--home",
-                                     home_.string(), "--record-input", (temp_.root() / "input.log").string()},
-            std::vector<std::string>{"DISPLAY=" + display_}, temp_.root() / "runner.log");
+        std::vector<std::string> arguments{std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim", "--home",
+                                           home_.string(), "--record-input",
+                                           (temp_.root() / "input.log").string()};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        runner_ = std::make_unique<Process>(arguments, std::vector<std::string>{"DISPLAY=" + display_},
+                                            temp_.root() / "runner.log");
         std::string found;
         ASSERT_TRUE(waitFor(
             [&] {
@@ -889,11 +891,44 @@ TEST_F(LiveWindowTest, APersonsWalkThroughAnAlertCorvalensWindowsAndTextEdit) {
         << report().dump();
     closeWindow();
     ASSERT_EQ(runner_->wait(30), 0) << fileText(temp_.root() / "runner.log");
-    startRunner(false);
     EXPECT_TRUE(fileText(home_ / "Documents" / "Try Corvalen.txt").starts_with("Kept words. "))
         << fileText(home_ / "Documents" / "Try Corvalen.txt");
+
+    // After the next start the document, found with Spotlight, opens in TextEdit with the words.
+    startRunner(false);
+    xdotool({"key", "super+space"});
+    xdotool({"type", "--delay", "15", "Try Corvalen"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const json r = report();
+            return r.value("frontmost", "") == "TextEdit" &&
+                   r.value("focusedText", "").starts_with("Kept words. ");
+        },
+        10))
+        << report().dump();
     closeWindow();
     EXPECT_EQ(runner_->wait(30), 0);
+}
+
+// "Move to Applications" clicked in the offer Corvalen shows when opened from Downloads: Corvalen
+// starts again from Applications inside the same simulated Mac, whose window stays and still
+// closes it.
+TEST_F(LiveWindowTest, CorvalenMovedToApplicationsStartsAgainInTheSameSimulatedMac) {
+    startRunner(false, {"--from-downloads", "--grant", "accessibility"});
+    clickLabelled("Move to Applications");
+    const fs::path moved = home_ / "Applications" / "Corvalen.app";
+    // Corvalen is back, with its status item, and no longer offers the move.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return fs::exists(moved) && element("label", "Move to Applications").is_null() &&
+                   !element("role", "AXMenuButton").is_null();
+        },
+        30))
+        << report().dump() << fileText(temp_.root() / "runner.log");
+    EXPECT_EQ(runner_->wait(0), -1) << "the simulated Mac ended with Corvalen's quit";
+    closeWindow();
+    EXPECT_EQ(runner_->wait(30), 0) << fileText(temp_.root() / "runner.log");
 }
 
 // The stand-in tools reach a running simulated Mac: "open" finds its applications and brings a

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/sim/PreferenceStore.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
+#include "platform/sim/apps/Dock.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/TextEdit.h"
 #include "platform/sim/viewer/ScreenCanvas.h"
@@ -25,8 +27,9 @@ namespace {
 
 using namespace mac;
 
-// Pixels of the canvas that differ from the picture drawn afresh.
-long differingPixels(const sim::ScreenCanvas& canvas) {
+// Pixels of the canvas that differ from the picture drawn afresh, within `area` (points) when
+// given.
+long differingPixels(const sim::ScreenCanvas& canvas, std::optional<Rect> area = std::nullopt) {
     cairo_surface_t* fresh = canvas.pictureAfresh();
     cairo_surface_t* shown = canvas.surface();
     cairo_surface_flush(shown);
@@ -39,7 +42,7 @@ long differingPixels(const sim::ScreenCanvas& canvas) {
         const auto* q =
             reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(shown) + size_t(y) * b);
         for (int x = 0; x < width; ++x)
-            off += p[x] != q[x];
+            off += p[x] != q[x] && (!area || area->contains(canvas.toPoints(x, y)));
     }
     cairo_surface_destroy(fresh);
     return off;
@@ -50,6 +53,7 @@ class ScreenCanvasTest : public ::testing::Test {
     ScreenCanvasTest() {
         sim::setPreferencesFolder(home_.home().preferences(), false);
         scene_.addScreen(1280, 800, 2);
+        sim::Dock::start(scene_.desktop());
         auto& textEdit = scene_.launch<sim::TextEdit>();
         auto& finder = scene_.launch<sim::Finder>();
         finder.start();
@@ -138,6 +142,43 @@ TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
         scene_.settle();
         canvas_.redraw();
         EXPECT_EQ(differingPixels(canvas_), 0) << "after " << step.change;
+    }
+}
+
+// The Dock blurs what lies beneath it: the pointer's small areas over it, redrawn alone, show
+// the same blur as the whole Dock drawn afresh, after its tiles came and went.
+TEST_F(ScreenCanvasTest, ThePointerOverTheDockLeavesNoTraceOfItsTiles) {
+    auto& ws = scene_.windows();
+    auto dockFrame = [&] {
+        for (uint32_t n : ws.windowsOf(sim::Desktop::dockPid))
+            if (const sim::SimWindow* w = ws.window(n); w && w->spec.title == "Dock")
+                return w->frame;
+        return Rect{};
+    };
+    ASSERT_FALSE(dockFrame().isEmpty());
+    // What the Dock covers, and the blur's reach around it.
+    auto dockArea = [&] {
+        const Rect f = dockFrame();
+        return Rect{f.minX() - 30, f.minY() - 30, f.width() + 60, f.height() + 60};
+    };
+    ws.setMinimised(windows_[0], true);
+    scene_.settle();
+    canvas_.redraw();
+    // The pointer rests on the minimised window's tile, the Dock's last, which then goes.
+    const Rect grown = dockFrame();
+    const Point tile{grown.maxX() - 35, grown.midY()};
+    scene_.moveMouse(tile);
+    canvas_.redraw();
+    ASSERT_EQ(differingPixels(canvas_, dockArea()), 0);
+    ws.setMinimised(windows_[0], false);
+    scene_.settle();
+    canvas_.redraw();
+    EXPECT_EQ(differingPixels(canvas_, dockArea()), 0) << "the tile gone";
+    for (const Point to :
+         {Point{tile.x - 20, tile.y}, Point{dockFrame().minX() + 30, tile.y}, Point{20, 20}}) {
+        scene_.moveMouse(to);
+        canvas_.redraw();
+        EXPECT_EQ(differingPixels(canvas_, dockArea()), 0) << "the pointer moved to " << to.x << ", " << to.y;
     }
 }
 

@@ -43,6 +43,24 @@ std::vector<UsageItem> UsageItem::all() {
 
 Usage::Usage(mac::Preferences defaults, mac::Date now, const SelfTestState* selfTest)
     : defaults_(defaults), selfTest_(selfTest) {
+    load();
+    if (!defaults_.contains(sinceKey))
+        defaults_.set(sinceKey, now);
+}
+
+void Usage::reload() {
+    flush();
+    totals_.clear();
+    days_.clear();
+    totalSlots_.fill(nullptr);
+    todaySlots_.fill(nullptr);
+    load();
+    // Days carried in from elsewhere may lie before the week, which only a save drops.
+    const std::string cutoff = TimeText::dayStringBefore(mac::mainLoop().now(), 6);
+    std::erase_if(days_, [&](const auto& entry) { return entry.first < cutoff; });
+}
+
+void Usage::load() {
     if (auto v = defaults_.value(totalsKey))
         if (auto counts = countsFrom(*v))
             totals_ = std::move(*counts);
@@ -62,8 +80,6 @@ Usage::Usage(mac::Preferences defaults, mac::Date now, const SelfTestState* self
                 days_ = std::move(days);
         }
     }
-    if (!defaults_.contains(sinceKey))
-        defaults_.set(sinceKey, now);
 }
 
 Usage::~Usage() {

@@ -94,6 +94,10 @@ class Usage {
     void flush() { writes_.sync(); }
     // Forgets every count and restarts counting at `now`.
     void reset(mac::Date now);
+    // Reads the counts again from the store, for counts that reached it after this counter read
+    // it (settings carried over from a former version at launch); asked before anything is
+    // counted, for counts held in memory are replaced. Days before the week are left out.
+    void reload();
 
     int64_t total(UsageItem item) const;
     // The sum of the item's counts over the days held.
@@ -123,6 +127,8 @@ class Usage {
     bool notCounting() const {
         return selfTest_ && (selfTest_->running || selfTest_->exploring || selfTest_->checking);
     }
+    // Reads the totals and the days from the store; a value of another shape is left out.
+    void load();
     void noteRunUse(UsageItem item) {
         if (selfTest_->running)
             ++runUses_[item.fix.index()];

@@ -724,9 +724,32 @@ std::optional<size_t> Finder::itemAt(uint32_t window, Point local) const {
     return std::nullopt;
 }
 
-std::vector<fs::path> Finder::sidebarFolders() const {
-    fs::path home = homeFolder();
-    return {home / "Desktop", home / "Documents", home / "Downloads", home, home / "Applications"};
+std::vector<Finder::SidebarLine> Finder::sidebarLines() const {
+    const fs::path home = homeFolder();
+    std::vector<SidebarLine> lines;
+    double y = toolbarBottom + 4;
+    auto heading = [&](const char* title) {
+        lines.push_back({title, std::nullopt, {0, y, sidebarWidth, 20}});
+        y += 20;
+    };
+    auto place = [&](const fs::path& folder, std::string title) {
+        lines.push_back({std::move(title), folder, {0, y, sidebarWidth, 22}});
+        y += 22;
+    };
+    heading("Favorites");
+    for (const fs::path& folder :
+         {home / "Desktop", home / "Documents", home / "Downloads", home, home / "Applications"})
+        place(folder, FinderNames::displayName(folder));
+    y += 8;
+    heading("Locations");
+    place(SimRoot::current().mapped("/"), FinderNames::diskName);
+    return lines;
+}
+
+std::vector<Finder::SidebarLine> Finder::sidebarPlaces() const {
+    std::vector<SidebarLine> places = sidebarLines();
+    std::erase_if(places, [](const SidebarLine& l) { return !l.folder; });
+    return places;
 }
 
 // ---- Painting ----------------------------------------------------------------------------
@@ -744,10 +767,13 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
          top / 2, w - 24, 12, systemDark() ? ink.label : 0x333333, false, true);
     double bars = (settings_.showPathbar ? barHeight : 0) + (settings_.showStatusBar ? barHeight : 0);
     fillRect(cr, 0, top, sidebarWidth, h - top - bars, ink.sidebar);
-    double y = top + 16;
-    for (const auto& f : sidebarFolders()) {
-        text(cr, FinderNames::displayName(f), 16, y, sidebarWidth - 24, 11, ink.secondary);
-        y += 22;
+    // The content painter starts below the title bar; the lines' frames are window points.
+    for (const SidebarLine& line : sidebarLines()) {
+        const double y = line.frame.midY() - WindowServer::titleBarHeight;
+        if (line.folder)
+            text(cr, line.title, 16, y, sidebarWidth - 24, 11, ink.label);
+        else
+            text(cr, line.title, 10, y, sidebarWidth - 20, 10, ink.secondary, false, true);
     }
     const double dy = -WindowServer::titleBarHeight;
     Rect area = contentArea(window);
@@ -1511,14 +1537,13 @@ void Finder::mouseEvent(uint32_t window, Point local, const Event& event) {
             if (type == EventType::leftMouseDown)
                 b->clearSelection();
         } else if (sidebarArea(window).contains(local) && type == EventType::leftMouseDown) {
-            size_t row = static_cast<size_t>((local.y - toolbarBottom) / 22);
-            auto places = sidebarFolders();
-            if (row < places.size()) {
-                if (SimRoot::current().resolve(places[row]))
-                    b->go(places[row]);
-                else
-                    beep();
-            }
+            for (const SidebarLine& line : sidebarPlaces())
+                if (line.frame.contains(local)) {
+                    if (SimRoot::current().resolve(*line.folder))
+                        b->go(*line.folder);
+                    else
+                        beep();
+                }
         }
         browserChanged(window);
         if (type == EventType::rightMouseDown && contentArea(window).contains(local)) {

@@ -192,8 +192,16 @@ class Finder : public SimApp {
     double scrollOffset(uint32_t window) const;
     // The index of the item under a point of a browser window, nothing for the background.
     std::optional<size_t> itemAt(uint32_t window, Point local) const;
-    // The favourites of the sidebar.
-    std::vector<std::filesystem::path> sidebarFolders() const;
+    // The sidebar's lines: the "Favorites" heading and its folders, then the "Locations"
+    // heading and the disk. A heading has no folder; frames are window points.
+    struct SidebarLine {
+        std::string title;
+        std::optional<std::filesystem::path> folder;
+        Rect frame;
+    };
+    std::vector<SidebarLine> sidebarLines() const;
+    // The lines that lead somewhere, in order (the sidebar's rows).
+    std::vector<SidebarLine> sidebarPlaces() const;
 
     FinderSyncHost& syncHost() { return *syncHost_; }
 

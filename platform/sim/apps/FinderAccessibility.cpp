@@ -100,7 +100,7 @@ std::vector<uint32_t> Finder::axChildren(uint32_t window, uint32_t element) cons
             out = {outline};
             break;
         case outline:
-            for (size_t i = 0; i < sidebarFolders().size(); ++i)
+            for (size_t i = 0; i < sidebarPlaces().size(); ++i)
                 out.push_back(rowBase + static_cast<uint32_t>(i));
             break;
         case content:
@@ -325,17 +325,17 @@ AXResult<AXValue> Finder::axAttribute(uint32_t window, uint32_t element, std::st
             break;
     }
     if (element >= rowBase && element < itemBase) {
-        auto places = sidebarFolders();
+        auto places = sidebarPlaces();
         size_t i = element - rowBase;
         if (i >= places.size())
             return AXError::invalidUIElement;
         if (name == "AXRole")
             return text("AXRow");
         if (name == "AXTitle")
-            return text(FinderNames::displayName(places[i]));
+            return text(places[i].title);
         if (name == "AXURL")
-            return text(fileURL(places[i], true));
-        return frameValue(globalRect(w, {0, toolbarBottom + 22.0 * i, sidebarWidth, 22}), name);
+            return text(fileURL(*places[i].folder, true));
+        return frameValue(globalRect(w, places[i].frame), name);
     }
     bool isCell = element >= cellBase;
     size_t i = element - (isCell ? cellBase : itemBase);

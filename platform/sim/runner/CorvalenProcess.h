@@ -23,6 +23,8 @@ class CorvalenProcess {
     void start();
     // The application was opened again while it runs (the Dock, "open -b").
     void reopen();
+    // Whether the application runs (started and not yet terminated).
+    bool isRunning() const { return app_ != nullptr; }
     // True once the application asked to end (its Quit).
     bool wantsToQuit() const;
     // Asks the application to quit, as a quit from outside does: a self-test in progress stops

@@ -10,6 +10,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/AtomicFile.h"
+#include "platform/Bundle.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/Preferences.h"
@@ -18,6 +19,7 @@
 #include "platform/sim/PrivacyDatabase.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimLoginItem.h"
+#include "platform/sim/SimRoot.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/FinderScripting.h"
@@ -234,6 +236,13 @@ void SimControl::open(const std::string& request) {
     if (tab == std::string::npos)
         return;
     const std::string how = request.substr(0, tab), what = request.substr(tab + 1);
+    if (how == "-p") {
+        std::error_code ec;
+        if (hooks_.openCorvalenAt && std::filesystem::is_directory(what, ec) &&
+            SimRoot::current().holdsItem(what) && Bundle(what).identifier() == SimHome::appIdentifier)
+            hooks_.openCorvalenAt(what);
+        return;
+    }
     if ((how == "-b" && what == SimHome::appIdentifier) || (how == "-a" && what == SimHome::appName)) {
         if (hooks_.reopenCorvalen)
             hooks_.reopenCorvalen();

@@ -26,6 +26,8 @@ class SimControl {
     struct Hooks {
         // Corvalen was opened again.
         std::function<void()> reopenCorvalen;
+        // Corvalen's bundle at this path was opened (a relaunch after Corvalen moved itself).
+        std::function<void(const std::string& bundlePath)> openCorvalenAt;
         // Writes the expected picture; false when it cannot.
         std::function<bool(const std::string& path)> writePicture;
         // Where the viewer puts the screen: pixels per point and the screen's origin in the

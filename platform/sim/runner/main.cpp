@@ -15,6 +15,7 @@
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/DesktopRenderer.h"
+#include "platform/sim/LaunchedChildren.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/SiteNewsletter.h"
@@ -48,7 +49,8 @@ fs::path ownProgram(const char* argv0) {
     return ec ? fs::absolute(argv0, ec) : self;
 }
 
-// Opening the bundle (as a relaunch does) starts this runner again with the same options.
+// Opening the bundle starts this runner again with the same options; while a simulated Mac runs
+// in the home, "open" hands the bundle to it instead, which starts Corvalen again inside.
 void layOutBundleExecutable(const SimHome& home, const RunnerOptions& options, const char* argv0) {
     std::vector<std::string> arguments{"--home", home.root().string()};
     if (options.headless)
@@ -198,8 +200,23 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Corvalen's bundle opened while Corvalen is not running (a relaunch after it moved itself
+    // to Applications): it starts again from there, inside this session.
+    bool relaunched = false;
+    auto openCorvalenAt = [&](const std::string& bundlePath) {
+        if (corvalen.isRunning()) {
+            corvalen.reopen();
+            return;
+        }
+        setMainBundlePath(bundlePath);
+        std::vector<std::string> arguments{
+            (fs::path(bundlePath) / "Contents" / "MacOS" / SimHome::appName).string()};
+        setLaunchArguments(std::move(arguments));
+        corvalen.start();
+        relaunched = true;
+    };
     SimControl control(desktop, home,
-                       {[&] { corvalen.reopen(); },
+                       {[&] { corvalen.reopen(); }, openCorvalenAt,
                         [&](const std::string& path) {
                             return viewer ? viewer->writeExpectedPicture(path)
                                           : DesktopRenderer::writePng(desktop, path, 1);
@@ -319,7 +336,31 @@ int main(int argc, char** argv) {
     }
     // The run goes on until it is quit (the window closed, Control+C, SIGTERM, the end of
     // --run-for, the screenshot taken, Corvalen's Quit).
-    loop.runUntil([&] { return quit || corvalen.wantsToQuit(); }, 1e12, mac::RunLoopMode::defaultMode);
+    for (;;) {
+        loop.runUntil([&] { return quit || corvalen.wantsToQuit(); }, 1e12, mac::RunLoopMode::defaultMode);
+        if (quit)
+            break;
+        // Corvalen quit on its own. A relaunch it asked for runs as a process it launched (the
+        // move to Applications opens the moved bundle a moment later): the simulated Mac stays up
+        // while such processes run (half a minute at most), and Corvalen opened meanwhile starts
+        // again inside it.
+        const int ended = corvalen.exitStatus();
+        corvalen.terminate();
+        relaunched = false;
+        mac::TimerRef watch = loop.scheduleTimer(
+            0.1, true, [](mac::Timer&) {}, mac::RunLoopMode::defaultMode);
+        loop.runUntil([&] { return quit || relaunched || launchedChildrenRunning() == 0; }, 30,
+                      mac::RunLoopMode::defaultMode);
+        watch->invalidate();
+        // The open request is sent before its process ends: one more turn takes one still queued.
+        if (!quit && !relaunched)
+            loop.runFor(0, mac::RunLoopMode::defaultMode);
+        if (!relaunched) {
+            if (status == 0)
+                status = ended;
+            break;
+        }
+    }
     realTime.reset();
     if (status == 0)
         status = corvalen.exitStatus();
