@@ -492,7 +492,7 @@ TEST(SelfTestRunner, TheTaskManagerSettingsAreBackAfterARunAndAfterACrash) {
     auto result = runner({"--self-test-parts", "shortcuts,taskmanager", "--home", root.string()});
     EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
     const auto lines = resultLines(result.standardOutput);
-    EXPECT_EQ(lines.size(), 16u) << result.standardOutput;
+    EXPECT_EQ(lines.size(), 18u) << result.standardOutput;
     for (const auto& line : lines)
         EXPECT_TRUE(line.starts_with("PASS  ")) << line;
     expectAsSet("after the run");
