@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/switcher/DockPreviews.h"
 
@@ -25,7 +26,8 @@ DockNewWindow::~DockNewWindow() {
 
 PressDecision DockNewWindow::pressed(const ButtonPress& press, InputEnvironment& env) {
     const bool middle = press.button == 2;
-    const bool shiftClick = press.button == 0 && (press.flags & modifierMask) == Flag::shift;
+    const bool shiftClick = press.button == 0 && ((press.flags & modifierMask) == Flag::shift ||
+                                                  BreakTable::isBroken(FeatureBreak::dockNewWindowClick));
     if ((!middle && !shiftClick) || !env.isOn(Fix::dockNewWindow))
         return PressDecision::pass();
     auto url = dockApp(press.at);

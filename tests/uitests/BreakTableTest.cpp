@@ -81,6 +81,19 @@ std::vector<BreakRow> breakRows() {
          {},
          {"Grab and move: the pointer shows a hand or resize arrows while dragging, and goes back after"}},
         {FeatureBreak::backupUnknownMember, {}, {backupRow}, {backupRow}},
+        {FeatureBreak::clipboardClickOutside,
+         {"finder"},
+         {},
+         {"Clipboard history opens on its shortcut, and a click outside closes it"}},
+        {FeatureBreak::snapAssistClickOutside,
+         {"alttab"},
+         {},
+         {"Snap Assist by mouse: a click outside closes it, a click on a window chooses it"}},
+        {FeatureBreak::dockNewWindowClick,
+         {"shortcuts"},
+         {},
+         {"New window from the Dock: a middle click or ⇧-click on Finder's icon opens a window, a plain "
+          "click only brings Finder forward"}},
     };
 }
 

@@ -99,12 +99,18 @@ std::string_view name(FeatureBreak which) {
             return "grabPointer";
         case FeatureBreak::backupUnknownMember:
             return "backupUnknownMember";
+        case FeatureBreak::clipboardClickOutside:
+            return "clipboardClickOutside";
+        case FeatureBreak::snapAssistClickOutside:
+            return "snapAssistClickOutside";
+        case FeatureBreak::dockNewWindowClick:
+            return "dockNewWindowClick";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::backupUnknownMember); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::dockNewWindowClick); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;
