@@ -89,6 +89,7 @@ SelfTestPart FinderTest::part(RunningApp& app) {
              "Ctrl+Shift+N makes a new folder",
              "Ctrl+L opens the address bar",
              "Address bar shows this folder's path",
+             "Address bar: ⌘A then ⌘C copies the path",
              "Address bar goes to a typed path",
              "F4 opens the address bar, Esc closes it",
              "Shift+Delete asks to delete straight away",
@@ -313,6 +314,16 @@ void FinderTest::addressBar() {
     if (!shown)
         return;
     const bool keyboard = bar.hasKeyboard();
+    // ⌘A and ⌘C work in the bar as in any text field: → first drops the selection it opens with.
+    const auto general = mac::Pasteboard::general();
+    general.clearContents();
+    general.setString("-");
+    press(Key::right, none);
+    press(Key::a, command);
+    press(Key::c, command);
+    const bool copied = waitFor(2.0, [&] { return resolved(general.string().value_or("")) == expectedPath; });
+    check("Address bar: ⌘A then ⌘C copies the path", copied,
+          "pasteboard '" + general.string().value_or("") + "'");
     press(Key::a, command);
     ops.typeText(folderA_.string());
     pause(0.3);

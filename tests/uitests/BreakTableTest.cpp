@@ -12,6 +12,7 @@
 #include "main/core/app/BreakTable.h"
 #include "main/selftest/CheckHooks.h"
 #include "main/uitests/VolumeTest.h"
+#include "platform/sim/apps/Dock.h"
 #include "tests/uitests/ScriptedScene.h"
 
 namespace cv::test {
@@ -128,6 +129,9 @@ TEST_F(BreakTableTest, EachBreakFailsItsFeaturesLinesAndTheyPassUnbroken) {
         GTEST_SKIP() << "the break table is built only with -DCORVALEN_BREAK_TABLE=ON";
     MendedAtEnd mended;
     secondScreen();
+    // The Dock, for the rows that click Finder's icon in it.
+    mac::sim::Dock::start(scene->desktop());
+    scene->settle();
     launch();
     for (const auto& row : breakRows()) {
         SCOPED_TRACE(std::string(BreakTable::name(row.which)));
