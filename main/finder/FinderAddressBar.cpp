@@ -1,10 +1,12 @@
 #include "main/finder/FinderAddressBar.h"
+#include "main/core/app/BreakTable.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/BreakTable.h"
 #include "main/finder/AddressBarPath.h"
 #include "main/finder/FinderWindowFolder.h"
 #include "platform/Accessibility.h"
@@ -65,7 +67,7 @@ std::optional<mac::StandardAction> editingAction(const mac::KeyEvent& e) {
     std::string key = e.charactersIgnoringModifiers;
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
     const bool shift = e.has(mac::ModifierFlag::shift);
-    if (key == "c")
+    if (key == "c" || (key == "a" && BreakTable::isBroken(FeatureBreak::addressBarEditKeys)))
         return mac::StandardAction::copy;
     if (key == "v")
         return mac::StandardAction::paste;

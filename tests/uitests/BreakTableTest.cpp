@@ -11,6 +11,7 @@
 
 #include "main/core/app/BreakTable.h"
 #include "main/selftest/CheckHooks.h"
+#include "main/uitests/NewItemTest.h"
 #include "main/uitests/VolumeTest.h"
 #include "platform/sim/apps/Dock.h"
 #include "tests/uitests/ScriptedScene.h"
@@ -95,6 +96,10 @@ std::vector<BreakRow> breakRows() {
          {},
          {"New window from the Dock: a middle click or ⇧-click on Finder's icon opens a window, a plain "
           "click only brings Finder forward"}},
+        {FeatureBreak::pauseEnd, {}, {pauseRow}, {pauseRow}},
+        {FeatureBreak::addressBarEditKeys, {"finder"}, {}, {"Address bar: ⌘A then ⌘C copies the path"}},
+        {FeatureBreak::inputLockHeldModifier, {}, {inputLockRow}, {inputLockRow}},
+        {FeatureBreak::newItemMode, {"newitem"}, {}, {NewItemTest::menuCheck}},
     };
 }
 
