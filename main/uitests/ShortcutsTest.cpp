@@ -36,8 +36,9 @@ constexpr const char* activityMonitorID = "com.apple.ActivityMonitor";
 
 const char* const commandEName = "⌘E opens a Finder window";
 const char* const dockPreviewName =
-    "Dock previews: pointing at Finder's icon shows its windows at the size chosen, and pointing away hides "
-    "them";
+    "Dock previews: pointing at Finder's icon shows its windows at the size chosen, pointing away hides "
+    "them, "
+    "and pointing back shows them again";
 const char* const dockNewWindowName =
     "New window from the Dock: a middle click or ⇧-click on Finder's icon opens a "
     "window, a plain click only brings Finder forward";
@@ -323,14 +324,19 @@ void ShortcutsTest::dock() {
     const mac::Rect tile = dock.tileFrame(0);
     mouse(mac::EventType::mouseMoved, away, mac::MouseButton::left, 0);
     const bool hidden = ops.waitFor(2.0, [&] { return !dock.isShowing(); });
+    // Pointing at the same icon again shows them again.
+    mouse(mac::EventType::mouseMoved, onIcon, mac::MouseButton::left, 0);
+    const bool again = ops.waitFor(2.0, [&] { return dock.isShowing() && dock.tileCount() > 0; });
+    mouse(mac::EventType::mouseMoved, away, mac::MouseButton::left, 0);
+    const bool hiddenAgain = ops.waitFor(2.0, [&] { return !dock.isShowing(); });
     log.check(dockPreviewName,
-              shown && hidden && std::abs(tile.width() - wanted.width) < 1 &&
+              shown && hidden && again && hiddenAgain && std::abs(tile.width() - wanted.width) < 1 &&
                   std::abs(tile.height() - wanted.height) < 1,
               "shown " + DetailText::boolean(shown) + ", tile " + std::to_string(std::lround(tile.width())) +
                   "×" + std::to_string(std::lround(tile.height())) + " (" + DockPreviews::title(chosen) +
                   " " + std::to_string(std::lround(wanted.width)) + "×" +
                   std::to_string(std::lround(wanted.height)) + "), hidden after " +
-                  DetailText::boolean(hidden));
+                  DetailText::boolean(hidden) + ", shown again " + DetailText::boolean(again));
 
     // Clicks on the icon, each with its button up at once, the pointer left where it was.
     auto click = [&](mac::MouseButton button, uint64_t flags) {
