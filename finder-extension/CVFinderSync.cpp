@@ -1,7 +1,7 @@
 #include "finder-extension/CVFinderSync.h"
 
-#include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
+#include "platform/ServiceConnection.h"
 #include "platform/Workspace.h"
 
 namespace {
@@ -72,5 +72,6 @@ void CVFinderSync::choose(const mac::MenuItem& item) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     std::string message = kindForTitle(item.title()) + "|" + path;
-    mac::DistributedNotificationCenter::defaultCenter().post(messageName, message, true);
+    // Over the application's own service, which learns from the system who sent it.
+    mac::ServiceClient::send(messageName, message);
 }

@@ -11,7 +11,8 @@
 // chose for which folder. It keeps no state between calls.
 class CVFinderSync : public mac::FinderSync {
   public:
-    // The name of the message to the application; its text is the kind, "|" and the folder.
+    // The application's service that takes the choice; the message is the kind, "|" and the
+    // folder.
     static constexpr const char* messageName = "com.corvalen.mac.newitem";
 
     // One document entry of the submenu: its title, the kind sent, and the application that

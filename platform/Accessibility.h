@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,6 +71,11 @@ class AXResult {
 // A reference to one user-interface element of an application (or the system-wide element),
 // as Accessibility hands them out. Copies refer to the same element and share its messaging
 // time-out; a default-made element refers to nothing and every call on it fails.
+//
+// Every call but the Async ones is a message to the application that waits for its answer, up
+// to the messaging time-out. The event taps run on the main thread, and while it waits every key
+// and click of the session waits too: on the main thread, read with a time-out far below a
+// frame (or use what was read before) and write with the Async calls.
 class AXElement {
   public:
     AXElement() = default;
@@ -104,6 +110,23 @@ class AXElement {
     AXResult<bool> isAttributeSettable(std::string_view name) const;
     AXError setAttribute(std::string_view name, const AXValue& value) const;
     AXError performAction(std::string_view action) const;
+
+    // Writes and actions sent without waiting: the call returns at once and the messages go to a
+    // queue of this process's, one per application, which sends each message once the one before
+    // it was answered or timed out. Writes given together are sent one after another, in order;
+    // while they wait to be sent, a newer call writing the same attributes of the same element
+    // takes their place, so the last one wins and a hung application's queue does not grow.
+    // `done`, when given, runs on the main thread with the first error of the writes or success
+    // (`cannotComplete` for a message not answered within the time-out; the application may
+    // still act on it when it gets to it). A slow or hung application holds up only its own
+    // messages. Any thread.
+    using Write = std::pair<std::string, AXValue>;
+    void setAttributesAsync(std::vector<Write> writes, std::function<void(AXError)> done = nullptr) const;
+    void setAttributeAsync(std::string_view name, AXValue value,
+                           std::function<void(AXError)> done = nullptr) const {
+        setAttributesAsync({Write(std::string(name), std::move(value))}, std::move(done));
+    }
+    void performActionAsync(std::string_view action, std::function<void(AXError)> done = nullptr) const;
 
     // The deepest element at a point (window-server coordinates). On the system-wide element it
     // searches every application's windows, frontmost first.

@@ -12,11 +12,11 @@
 namespace mac {
 
 // A notification between processes of the same user's session: a name and an optional text.
+// Nothing names its sender, so it carries only what needs no trust; a message whose sender
+// matters goes over a service connection (ServiceConnection.h).
 struct DistributedNotification {
     std::string name;
     std::optional<std::string> object;
-    // The sending process as the kernel names it; nothing when the system cannot tell.
-    std::optional<int32_t> senderPid;
 };
 
 // The session's distributed notification centre. A post reaches every process of this user that

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mac {
 
@@ -18,6 +19,10 @@ struct FileResult {
 
 // The file manager's operations that have no standard-library counterpart.
 namespace FileManager {
+
+// The folders at which the mounted volumes other than the startup volume begin, as the file
+// manager lists them.
+std::vector<std::filesystem::path> mountedVolumes();
 
 // Moves an item (a symbolic link as the link itself) into the user's Bin, under its own name or,
 // when the Bin holds that name already, a unique one.

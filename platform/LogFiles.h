@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -15,6 +16,10 @@ struct LogFiles {
     static std::filesystem::path path(std::string_view topic, std::string_view extension);
     // Writes "Corvalen-<topic>.log" in UTF-8; invalid UTF-8 in `text` is replaced. False on failure.
     static bool writeText(std::string_view topic, std::string_view text);
+    // Adds `text` at the end of "Corvalen-<topic>.log", replacing the file as a whole like
+    // `writeText`; at most `maxAppendedLog` bytes of what it held are kept.
+    static bool appendText(std::string_view topic, std::string_view text);
+    static constexpr size_t maxAppendedLog = 1 << 20;
     // Writes "Corvalen-<topic>.png" with the picture's encoded bytes. False on failure.
     static bool writePicture(std::string_view topic, std::span<const uint8_t> png);
 };

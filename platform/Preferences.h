@@ -20,12 +20,12 @@ struct PreferenceDomain;
 // Reads come from a copy of the domain held in memory, which is read again when another process
 // changes the domain; a read never touches the disk once the domain is loaded, so reading a
 // Boolean is cheap enough for an event tap. A write changes the copy in memory at once, so every
-// later read in this process sees it, and leaves the file to a writer thread: writes reach the
-// disk atomically (temporary file, sync, rename) in the order they were asked, keeping what
-// other processes wrote to other keys meanwhile. `flush` waits for them; so do the application's
-// quit and the end of the process. A write that then fails on disk is reported and the value
-// stays in memory until the domain is read again from its file. All of it may be called from any
-// thread.
+// later read in this process sees it, and hands the rest to the system's preferences service,
+// which writes the files itself, in the order asked, keeping what other processes wrote to other
+// keys meanwhile. The service never tells an application whether a file reached the disk: a
+// write refused at once (see `set`) is the only failure an application hears of; one that fails
+// on disk later is the service's to report, and the value stays as written until the domain is
+// read again. All of it may be called from any thread.
 class Preferences {
   public:
     static constexpr std::string_view appDomain = "com.corvalen.mac";
@@ -72,19 +72,17 @@ class Preferences {
     // Reads the domain again if another process changed its file since it was read; writes still
     // on their way to the disk stay in the values held.
     void synchronize();
-    // Waits until every write asked so far, of any domain, is on disk or has failed and been
-    // reported; false when a write failed on disk since the last flush.
-    static bool flush();
+    // Hands every write asked so far, of any domain, to the preferences service and waits until
+    // other processes read them: before the application ends, or hands a domain to another
+    // program. It says nothing of the disk.
+    static void flush();
 
     // The whole persistent domain: its keys and values, or nothing when it does not exist. A
     // domain whose file is not a readable dictionary exists and is empty.
     static std::optional<PrefValue::Dictionary> persistentDomain(std::string_view name);
-    // Replaces the domain's whole content, in order with the other writes.
+    // Replaces the domain's whole content at once, in order with the other writes: every later
+    // read sees all of it or, when it is refused (false, as `set` refuses), none of it.
     static bool setPersistentDomain(std::string_view name, const PrefValue::Dictionary& values);
-    // Replaces the domain's whole content and waits until it is on disk, for a change that must
-    // land whole or not at all (an import). False when it could not be written: the values held
-    // are then those the file still has.
-    static bool savePersistentDomain(std::string_view name, const PrefValue::Dictionary& values);
     // Removes the domain and then its file; true also when there was none.
     static bool removePersistentDomain(std::string_view name);
     // Refuses every later write to the domain for the rest of the process, so that nothing

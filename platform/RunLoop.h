@@ -13,6 +13,9 @@ namespace mac {
 enum class RunLoopMode : uint8_t { defaultMode, modalPanel, eventTracking, common };
 
 class RunLoop;
+namespace sim {
+class HidSystem;
+}
 
 // A timer on the main run loop. Handles are shared: the run loop keeps a valid timer alive,
 // and `invalidate` removes it. A repeating timer keeps its cadence: after a late firing the next
@@ -162,6 +165,10 @@ class RunLoop {
     friend class FdSource;
     friend class RealWork;
     friend class WorkItem;
+    // The simulated event stream hands this process one event at a time, as the window server
+    // does: the blocks its tap queued for an event run before the tap sees the next one.
+    friend class sim::HidSystem;
+    bool hasBlocks() const;
     struct Impl;
     bool turn(RunLoopMode mode, double limit, bool mayWait);
     void runLevel(RunLoopMode mode, double end, const std::function<bool()>* done);

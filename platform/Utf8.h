@@ -23,5 +23,8 @@ void removeLastCharacter(std::string& text);
 // of UTF-8 text: how many there are, and the text of the first `count` of them.
 size_t characterCount(std::string_view text);
 std::string leadingCharacters(std::string_view text, size_t count);
+// The text with each user-perceived character cut to its first `limit` code points (a letter and
+// its first marks), so that marks stacked without end cost nothing to lay out.
+std::string withCodePointsPerCharacter(std::string_view text, size_t limit);
 
 }  // namespace mac

@@ -43,7 +43,8 @@ struct WindowInfo {
     // In window-server coordinates: origin at the top-left corner of the primary screen, y down.
     Rect bounds;
     double alpha = 1;
-    // The window's title; absent for windows without one.
+    // The window's title; absent for windows without one, and for other processes' windows while
+    // this process is not allowed to record the screen.
     std::optional<std::string> name;
     bool isOnScreen = false;
 };

@@ -360,10 +360,11 @@ int main(int argc, char** argv) {
     args = args.subspan(1);
     if (command == "read")
         return readCommand(args);
-    // A write reaches the disk after the command returns; a failure there fails the tool.
+    // A write reaches the disk after the command returns; a failure there fails the tool, which
+    // stands in for the system's own and so hears of the disk.
     if (command == "write" || command == "delete") {
         int status = command == "write" ? writeCommand(args) : deleteCommand(args);
-        if (!Preferences::flush() && status == 0)
+        if (!mac::sim::flushPreferences() && status == 0)
             status = fail("Could not write the domain to disk; exiting");
         return status;
     }

@@ -41,7 +41,10 @@ AppDelegate::AppDelegate()
                  .addressBar = addressBar,
                  .copyPath = copyPath,
                  .newItem = newItem,
-                 .desktopArrange = desktopArrange},
+                 .desktopArrange = desktopArrange,
+                 .updatedWindow = updatedWindow,
+                 .reviewPrompt = reviewPrompt,
+                 .statusItem = statusItem},
       updater(updateBadge, UpdateController::Environment{
                                .terminate = [this] { terminate(); },
                                .immediateFocus =
@@ -63,6 +66,8 @@ AppDelegate::AppDelegate()
     core.dispatcher.setInputGate(&selfTest.inputLock());
     core.dispatcher.addPanel(switcher);
     placement.plugInto(core);
+    // Asked before placement's watchers, which may take a press away from every application.
+    core.dispatcher.addPointerWatcherFirst(addressBar);
     core.dispatcher.addPointerWatcher(dockNewWindow);
     core.dispatcher.addPointerWatcher(dockPreviews);
     core.dispatcher.addPointerWatcher(keepOnTop);
@@ -175,8 +180,11 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
+    // Crash capture comes first, so that whatever launching reads or does next is recorded.
+    crashReports.start();
     const auto& arguments = mac::launchArguments();
     if (std::find(arguments.begin(), arguments.end(), "--uninstall") != arguments.end()) {
+        crashReports.withholdOffer();
         Uninstaller::runSilently(uninstallEnvironment());
         return;
     }
@@ -188,10 +196,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     core.switches.reload();
     core.excludedApps.refresh();
     AppAppearance::apply();
-    installEditMenu();
+    installMainMenu();
     if (MoveToApplications::offerIfNeeded([this] { terminate(); }))
         return;
-    crashReports.start();
     statusItem.setUpIcon();
 
     auto& local = mac::NotificationCenter::defaultCenter();
@@ -297,7 +304,8 @@ void AppDelegate::applicationWillTerminate() {
     core.usage.flush();
     updater.controller().applicationWillTerminate();
     feedback.saveDraft();
-    // Every preference write asked for, the usage counts too, is on disk before the process ends.
+    // Every preference write asked for, the usage counts too, is with the system before the
+    // process ends.
     mac::Preferences::flush();
 }
 
@@ -314,11 +322,24 @@ DesktopArrange::Environment AppDelegate::desktopEnvironment() {
 void AppDelegate::pauseChanged() {
     statusItem.setDimmed(Pause::isPaused());
     desktopArrange.refresh();
+    // An offer made before the pause is no longer Corvalen's to make.
+    if (Pause::isPaused())
+        placement.snapAssist.cancel();
 }
 
-void AppDelegate::installEditMenu() {
+void AppDelegate::installMainMenu() {
     auto main = std::make_shared<mac::Menu>();
     main->addItem("").setSubmenu(std::make_shared<mac::Menu>());
+    // The standard window keys act on the key window of Corvalen's own: ⌘W closes it, ⌘M sends
+    // it to the Dock.
+    auto windowItem = [](const char* title, mac::StandardAction action, const char* key) {
+        auto item = std::make_shared<mac::MenuItem>(title, nullptr, key);
+        item->setStandardAction(action);
+        return item;
+    };
+    auto file = std::make_shared<mac::Menu>("File");
+    file->addItem(windowItem("Close Window", mac::StandardAction::performClose, "w"));
+    main->addItem("File").setSubmenu(file);
     auto edit = std::make_shared<mac::Menu>("Edit");
     struct EditItem {
         const char* title;
@@ -341,6 +362,9 @@ void AppDelegate::installEditMenu() {
     for (const auto& e : after)
         add(e);
     main->addItem("Edit").setSubmenu(edit);
+    auto window = std::make_shared<mac::Menu>("Window");
+    window->addItem(windowItem("Minimize", mac::StandardAction::performMiniaturize, "m"));
+    main->addItem("Window").setSubmenu(window);
     mac::Menu::setMainMenu(main);
 }
 
@@ -415,6 +439,11 @@ void AppDelegate::fixSwitched(Fix fix, bool on) {
         case Fix::keepOnTop:
             if (!on)
                 keepOnTop.unpinAll();
+            break;
+        case Fix::snapAssist:
+            // The offer pending or showing goes with the switch.
+            if (!on)
+                placement.snapAssist.cancel();
             break;
         case Fix::newItem:
             // Registering the Finder extension is slow; it runs off the main thread.

@@ -94,9 +94,10 @@ class AppDelegate : public RunningApp, private StatusMenuContributor, private Fi
     // the retry.
     void permissionGranted();
 
-    // Replaces the application's main menu with an empty application menu and the Edit menu, so
-    // that text fields in Corvalen's windows answer the editing shortcuts.
-    static void installEditMenu();
+    // Replaces the application's main menu with an empty application menu, File › Close Window,
+    // the Edit menu and Window › Minimize, so that Corvalen's windows answer the editing and
+    // window shortcuts.
+    static void installMainMenu();
 
     // Rebuilds the status menu from the current state; called every time it opens.
     void menuNeedsUpdate(mac::Menu& menu);

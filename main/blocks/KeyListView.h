@@ -13,7 +13,7 @@ namespace cv {
 namespace KeyListView {
 
 // The widths of the grid: the key cap column and the gap after it.
-inline constexpr double capColumn = 104;
+inline constexpr double capColumn = 132;
 inline constexpr double columnGap = 8;
 
 // A new view of `list` for a text column `width` wide; every text in the tertiary label colour

@@ -8,6 +8,7 @@
 #include "main/blocks/KeyListView.h"
 #include "main/blocks/WindowPalette.h"
 #include "main/core/look/LayerColours.h"
+#include "main/core/look/ReadableColours.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/Separator.h"
@@ -151,7 +152,7 @@ void PageBlocks::addHeading(const std::string& text, mac::StackView& stack) cons
     label->setFont(mac::Font::system(11, mac::FontWeight::semibold));
     label->setTextColor(headingOrange());
     label->setFrameSize(label->intrinsicContentSize());
-    auto container = std::make_shared<InsetView>(label, mac::EdgeInsets{0, 6, 0, 0}, false);
+    auto container = std::make_shared<InsetView>(label, mac::EdgeInsets{0, 0, 0, 0}, false);
     if (stack.arrangedSubviews().size() >= 2)
         stack.setCustomSpacing(20, *stack.arrangedSubviews().back());
     stack.addArrangedSubview(container);
@@ -178,7 +179,7 @@ std::shared_ptr<mac::View> PageBlocks::row(Row spec) {
     // Labels are made empty and given their text once styled: the text is measured only in its
     // own font.
     auto title = mac::TextField::label("");
-    title->setFont(nesting ? mac::Font::system(12.5) : mac::Font::system(13, mac::FontWeight::semibold));
+    title->setFont(nesting ? mac::Font::system(13) : mac::Font::system(13, mac::FontWeight::semibold));
     if (spec.dimmed)
         title->setTextColor(mac::Color::tertiaryLabel());
     title->setStringValue(spec.title);
@@ -203,8 +204,8 @@ std::shared_ptr<mac::View> PageBlocks::row(Row spec) {
         } else {
             auto label = mac::TextField::wrappingLabel("");
             label->setSelectable(false);
-            label->setFont(mac::Font::system(11.5));
-            label->setTextColor(spec.dimmed ? mac::Color::tertiaryLabel() : mac::Color::secondaryLabel());
+            label->setFont(mac::Font::system(11));
+            label->setTextColor(spec.dimmed ? mac::Color::tertiaryLabel() : ReadableColours::secondaryText());
             label->setStringValue(*spec.detail);
             label->setPreferredMaxLayoutWidth(width);
             label->setFrameSize(label->intrinsicContentSize());

@@ -26,6 +26,9 @@ class PageBlocks {
     static constexpr double textWidth = 390;
     // The extra leading indent of a fix card's option rows.
     static constexpr double nestIndent = 18;
+    // The space between push buttons side by side, and a dialog's margin round its content.
+    static constexpr double buttonGap = 12;
+    static constexpr double dialogMargin = 20;
 
     // `appearance` tells the appearance of the settings window (the application's without one).
     explicit PageBlocks(std::function<mac::Appearance()> appearance);

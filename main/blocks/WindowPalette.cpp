@@ -25,8 +25,10 @@ const mac::Color& cardColour() {
     static const mac::Color colour = mac::Color::dynamic([](mac::Appearance a) {
         if (!isDark(a))
             return mac::RGBA{1, 1, 1, 1};
+        // A light veil over the page: enough to show the card, little enough that secondary
+        // text on it still reads.
         mac::RGBA q = mac::Color::quaternaryLabel().resolved(a);
-        q.a = 0.18;
+        q.a = 0.07;
         return q;
     });
     return colour;
@@ -40,7 +42,8 @@ const mac::Color& cardBorder() {
 }
 
 const mac::Color& headingOrange() {
-    static const mac::Color colour = palette({0.761, 0.369, 0.0, 1}, {1.0, 0.624, 0.039, 1});
+    // 4.5:1 as 11-point text on the pages and cards in light appearance.
+    static const mac::Color colour = palette({0.68, 0.31, 0.0, 1}, {1.0, 0.624, 0.039, 1});
     return colour;
 }
 

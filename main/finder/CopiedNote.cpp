@@ -52,12 +52,14 @@ void CopiedNote::build() {
     effect->layer()->masksToBounds = true;
 
     icon_ = mac::ImageView::make(mac::Picture::symbol("doc.on.clipboard").value_or(mac::Picture{}));
-    icon_->setContentTintColor(mac::Color::label());
+    // Icon and text in one solid white: a thin glyph in a see-through white looks a shade
+    // apart from the text.
+    icon_->setContentTintColor(mac::Color::whiteColor());
     effect->addSubview(icon_);
 
     label_ = mac::TextField::label("");
-    label_->setFont(mac::Font::system(13.5, mac::FontWeight::medium));
-    label_->setTextColor(mac::Color::label());
+    label_->setFont(mac::Font::system(13, mac::FontWeight::medium));
+    label_->setTextColor(mac::Color::whiteColor());
     effect->addSubview(label_);
     panel_->setContentView(effect);
 }

@@ -1,5 +1,4 @@
 #include "main/finder/FinderAddressBar.h"
-#include "main/core/app/BreakTable.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,6 +6,8 @@
 
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/BreakTable.h"
+#include "main/core/app/Coordinates.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/finder/AddressBarPath.h"
 #include "main/finder/FinderWindowFolder.h"
 #include "platform/Accessibility.h"
@@ -134,7 +135,7 @@ void FinderAddressBar::build() {
 
     hint_ = mac::TextField::label("");
     hint_->setFont(mac::Font::system(11));
-    hint_->setTextColor(mac::Color::secondaryLabel());
+    hint_->setTextColor(ReadableColours::secondaryText());
     hint_->setHuggingPriority(1000, mac::LayoutAxis::horizontal);
 
     auto row = mac::StackView::make(mac::LayoutAxis::horizontal, {icon, field_, hint_});
@@ -210,18 +211,20 @@ bool FinderAddressBar::showOverFinder() {
 }
 
 std::optional<mac::Rect> FinderAddressBar::fileDialog(int32_t pid) {
-    mac::AXElement app = mac::AXElement::application(pid);
-    auto window = app.get<mac::AXElement>("AXFocusedWindow");
+    // Asked inside the key road: every element is bounded.
+    const mac::AXElement app = mac::AXElement::application(pid);
+    auto window = bounded(app).get<mac::AXElement>("AXFocusedWindow");
     if (!window)
         return std::nullopt;
+    bounded(*window);
     auto isPanel = [](const mac::AXElement& e) {
         std::string id = e.get<std::string>("AXIdentifier").value_or("");
         return id == "save-panel" || id == "open-panel";
     };
     if (isPanel(*window))
         return axFrame(*window);
-    for (const auto& child :
-         window->get<std::vector<mac::AXElement>>("AXChildren").value_or(std::vector<mac::AXElement>{}))
+    for (const auto& child : bounded(
+             window->get<std::vector<mac::AXElement>>("AXChildren").value_or(std::vector<mac::AXElement>{})))
         if (isPanel(child))
             return axFrame(child);
     return std::nullopt;
@@ -244,6 +247,20 @@ void FinderAddressBar::close(bool) {
     isShowing_ = false;
     hideList();
     panel_->orderOut();
+}
+
+PressDecision FinderAddressBar::pressed(const ButtonPress& press, InputEnvironment&) {
+    if (!isShowing_)
+        return PressDecision::pass();
+    std::weak_ptr<bool> alive = alive_;
+    return PressDecision::pass([this, alive, at = Coordinates::flip(press.at)] {
+        if (!alive.lock() || !isShowing_)
+            return;
+        const bool onBar = panel_ && panel_->frame().contains(at);
+        const bool onList = listShowing() && listPanel_->frame().contains(at);
+        if (!onBar && !onList)
+            close();
+    });
 }
 
 void FinderAddressBar::resignedKey() {
@@ -478,7 +495,7 @@ void FinderAddressBar::refuse(const std::string& message) {
 }
 
 void FinderAddressBar::setHint(const std::string& text, bool error) {
-    hint_->setTextColor(error ? mac::Color::systemRed() : mac::Color::secondaryLabel());
+    hint_->setTextColor(error ? mac::Color::systemRed() : ReadableColours::secondaryText());
     hint_->setStringValue(text);
     hint_->setFrameSize(hint_->intrinsicContentSize());
 }

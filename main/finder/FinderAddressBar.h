@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "main/core/keys/AddressBar.h"
+#include "main/core/keys/PointerWatcher.h"
 #include "main/finder/PanelGoTo.h"
 #include "platform/Events.h"
 #include "platform/Geometry.h"
@@ -30,7 +31,7 @@ namespace cv {
 // and Return takes Finder (or the panel) there through its own Go to Folder. The bar is a
 // non-activating panel: Finder stays active, and while the bar shows the event tap hands it
 // every key through `forward`. Main thread only.
-class FinderAddressBar : public AddressBar {
+class FinderAddressBar : public AddressBar, public PointerWatcher {
   public:
     // `countUse` counts one use of the Finder keys when the bar takes the user somewhere.
     FinderAddressBar(std::function<void()> countUse, mac::RunLoop& loop);
@@ -62,6 +63,11 @@ class FinderAddressBar : public AddressBar {
 
     // Hides the bar and its list.
     void close(bool returnToFinder = true);
+
+    // A press anywhere but on the bar or its list closes the bar, as a click elsewhere does:
+    // also one that another fix takes (a modifier drag, the green button) and that so never
+    // reaches an application, since the window it lies over may move from under it.
+    PressDecision pressed(const ButtonPress& press, InputEnvironment& env) override;
 
     // --- What the self-test and tests read.
     const std::string& lastShownPath() const { return lastShownPath_; }

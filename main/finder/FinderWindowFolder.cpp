@@ -26,7 +26,14 @@ struct Walk {
         if (++visits > maxVisits)
             return;
         // An element with a URL is an item: it counts for its folder and is not looked into.
-        if (auto url = element.attribute("AXURL"); url.ok()) {
+        element.setMessagingTimeout(messagingTimeout);
+        auto url = element.attribute("AXURL");
+        // Finder not answering in time ends the walk: every later message would wait as long.
+        if (url.error() == mac::AXError::cannotComplete) {
+            visits = maxVisits + 1;
+            return;
+        }
+        if (url.ok()) {
             if (const auto* text = std::get_if<std::string>(&url.value()))
                 if (auto path = pathOfFileURL(*text)) {
                     std::string parent = std::filesystem::path(*path).parent_path().string();
@@ -92,11 +99,11 @@ void check(std::shared_ptr<int> counter, std::string path, mac::AXElement app, m
 }  // namespace
 
 std::optional<std::string> folderPath(const mac::AXElement& window) {
+    window.setMessagingTimeout(messagingTimeout);
     if (auto document = window.get<std::string>("AXDocument"))
         if (auto path = pathOfFileURL(*document))
             return path;
     std::string title = window.get<std::string>("AXTitle").value_or("");
-    window.setMessagingTimeout(messagingTimeout);
     Walk walk;
     walk.visit(window, 0);
     std::optional<std::string> best;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main/core/app/AXHelpers.h"
 #include "platform/Accessibility.h"
 #include "platform/RunLoop.h"
 
@@ -20,7 +21,8 @@ namespace FinderWindowFolder {
 constexpr int maxVisits = 1499;
 constexpr int maxDepth = 10;
 constexpr size_t maxChildren = 40;
-constexpr double messagingTimeout = 0.3;
+// Each message of a walk, on the main thread, where the event taps run.
+constexpr double messagingTimeout = mainThreadTimeout;
 
 // The path of the folder a Finder window shows, without a trailing "/" ("/" for the disk's
 // root): the window's document when Finder gives one; otherwise the folder holding most of the

@@ -17,6 +17,7 @@
 #include "platform/Cursor.h"
 #include "platform/Events.h"
 #include "platform/FileLocations.h"
+#include "platform/FileManager.h"
 #include "platform/FinderSync.h"
 #include "platform/KeyCodes.h"
 #include "platform/Log.h"
@@ -54,6 +55,30 @@ std::optional<mac::RunningApplication> finder() {
     if (apps.empty())
         return std::nullopt;
     return apps.front();
+}
+
+// The folders new documents may be made in: the home folder and every mounted volume.
+std::vector<fs::path> creationRoots() {
+    std::vector<fs::path> roots = {mac::FileLocations::home()};
+    for (fs::path& volume : mac::FileManager::mountedVolumes())
+        roots.push_back(std::move(volume));
+    return roots;
+}
+
+// The folder of a request, checked against each of them in turn; nothing when it lies in none.
+std::optional<fs::path> allowedFolder(const std::string& path) {
+    for (const fs::path& root : creationRoots())
+        if (auto folder = NewItemFiles::requestFolder(path, root))
+            return folder;
+    return std::nullopt;
+}
+
+// The one of them that holds `folder`, through which it is opened; the home folder otherwise.
+fs::path rootOf(const fs::path& folder) {
+    for (const fs::path& root : creationRoots())
+        if (NewItemFiles::requestFolder(folder.string(), root))
+            return root;
+    return mac::FileLocations::home();
 }
 
 std::string standardised(const fs::path& p) {
@@ -132,11 +157,15 @@ std::optional<fs::path> NewItem::ourExtensionPath() {
 
 void NewItem::start() {
     std::weak_ptr<bool> alive = alive_;
-    observer_ = mac::DistributedNotificationCenter::defaultCenter().addObserver(
-        std::string(NewItemRequest::name), [this, alive](const mac::DistributedNotification& n) {
+    started_ = true;
+    listener_ = mac::ServiceListener::listen(
+        NewItemRequest::name, [this, alive](const std::string& message, const mac::PeerIdentity& sender) {
             if (alive.lock())
-                receive(n);
+                receive(message, sender);
         });
+    if (!listener_)
+        log().log("cannot take the Finder extension's requests: the service %s is not available",
+                  {std::string(NewItemRequest::name)});
     auto later = [this, alive](double delay, void (ExtensionRegistration::*pass)()) {
         timers_.push_back(loop_.scheduleTimer(delay, false, [this, alive, pass](mac::Timer&) {
             if (alive.lock())
@@ -152,18 +181,25 @@ void NewItem::start() {
     }));
 }
 
-void NewItem::receive(const mac::DistributedNotification& notification) {
-    if (!notification.object)
-        return;
-    // The message makes files, so only our own extension may send it: the sending process must
-    // be the one the system started for Finder from the extension inside this application.
-    auto extension = ourExtensionPath();
-    const std::optional<int32_t> sender = notification.senderPid;
-    if (!extension || !sender || !mac::isFinderSyncExtensionProcess(*sender, *extension)) {
-        logForgedRequest(notification.senderPid.value_or(0));
+void NewItem::receive(const std::string& message, const mac::PeerIdentity& sender) {
+    // The message makes files, so only our own extension may send it: the sender must run the
+    // extension's executable inside this application, and be the process the system started
+    // for Finder from that extension.
+    if (!isOurExtension(sender)) {
+        logForgedRequest(sender.pid);
         return;
     }
-    handleFromFinder(*notification.object);
+    handleFromFinder(message);
+}
+
+bool NewItem::isOurExtension(const mac::PeerIdentity& sender) {
+    const auto extension = ourExtensionPath();
+    if (!extension || sender.executable.empty())
+        return false;
+    const auto executable = mac::Bundle(*extension).executablePath();
+    std::error_code ec;
+    return executable && std::filesystem::equivalent(sender.executable, *executable, ec) && !ec &&
+           mac::isFinderSyncExtensionProcess(sender.pid, *extension);
 }
 
 void NewItem::logForgedRequest(int32_t pid) {
@@ -195,9 +231,16 @@ void NewItem::handleFromFinder(const std::string& message) {
     auto request = NewItemRequest::parse(message);
     if (!request)
         return;
-    auto target = NewItemFiles::requestFolder(request->folder, mac::FileLocations::home());
-    if (!target)
+    auto target = allowedFolder(request->folder);
+    if (!target) {
+        std::error_code ec;
+        report(fs::is_directory(request->folder, ec)
+                   ? "New documents are made only in your home folder and on mounted volumes, never inside "
+                     "an app."
+                   : "The folder isn't there any more.",
+               request->folder);
         return;
+    }
     fromDesktop.reset();
     if (request->kind == "more") {
         showMenu(*target, std::nullopt);
@@ -220,7 +263,7 @@ std::optional<fs::path> NewItem::create(Kind kind, const fs::path& in, bool quie
         source =
             mac::Bundle::main().pathForResource(templateName.substr(0, dot), templateName.substr(dot + 1));
     }
-    auto made = NewItemFiles::create(mac::FileLocations::home(), in, kind.fileName(), source);
+    auto made = NewItemFiles::create(rootOf(in), in, kind.fileName(), source);
     if (!made.path && !quiet)
         report(made.error, in);
     return made.path;
@@ -229,8 +272,8 @@ std::optional<fs::path> NewItem::create(Kind kind, const fs::path& in, bool quie
 void NewItem::chooseTemplate(const fs::path& templateFile) {
     if (!folder)
         return;
-    auto made = NewItemFiles::create(mac::FileLocations::home(), *folder, templateFile.filename().string(),
-                                     templateFile);
+    auto made =
+        NewItemFiles::create(rootOf(*folder), *folder, templateFile.filename().string(), templateFile);
     if (!made.path) {
         report(made.error, *folder);
         return;

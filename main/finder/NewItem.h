@@ -11,10 +11,9 @@
 #include "main/finder/ExtensionRegistration.h"
 #include "main/finder/NewItemKind.h"
 #include "platform/Accessibility.h"
-#include "platform/DistributedNotificationCenter.h"
 #include "platform/Geometry.h"
-#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/ServiceConnection.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Picture.h"
 
@@ -55,11 +54,14 @@ class NewItem {
     // sync after 2 seconds, restart checks after 12 and 45 seconds and every 300 seconds.
     void start();
     // Whether `start` has run: the service listens for the extension.
-    bool started() const { return observer_.has_value(); }
+    bool started() const { return started_; }
 
-    // A message as the notification centre delivers it: dropped with one log line unless our own
-    // extension sent it.
-    void receive(const mac::DistributedNotification& notification);
+    // A message as the extension's connection delivers it, with the sender the system names:
+    // dropped with one log line unless our own extension sent it.
+    void receive(const std::string& message, const mac::PeerIdentity& sender);
+    // Whether the sender is our extension: it runs the executable of the extension inside this
+    // application, and it is the process the system started for Finder from it.
+    static bool isOurExtension(const mac::PeerIdentity& sender);
     // A request from the extension, "kind|folder".
     void handleFromFinder(const std::string& message);
 
@@ -121,7 +123,8 @@ class NewItem {
     NewItemServices services_;
     mac::RunLoop& loop_;
     ExtensionRegistration registration_;
-    std::optional<mac::NotificationObserver> observer_;
+    bool started_ = false;
+    std::unique_ptr<mac::ServiceListener> listener_;
     std::vector<mac::TimerRef> timers_;
     std::shared_ptr<mac::Menu> shownMenu_;
     std::shared_ptr<mac::Window> carrier_;

@@ -108,10 +108,12 @@ bool writeAll(int fd, const char* data, size_t size) {
 }
 
 // Copies the source's bytes into the open target; false with errno set on failure. The source is
-// opened without waiting and checked through its handle, so a pipe, socket or device (also behind
-// a link) is refused without ever being read.
+// opened without waiting and without following a link, and checked through its handle: a link
+// (also one put in the template's place after the menu was built), a pipe, socket or device is
+// refused without ever being read, and so is a file with a second name (a hard link), which may
+// be one from outside the home.
 bool copyInto(int target, const fs::path& source) {
-    Fd in{::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    Fd in{::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW)};
     if (in.fd < 0)
         return false;
     struct stat st {};
@@ -119,6 +121,10 @@ bool copyInto(int target, const fs::path& source) {
         return false;
     if (!S_ISREG(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (st.st_nlink > 1) {
+        errno = EMLINK;
         return false;
     }
     char buffer[64 * 1024];

@@ -8,8 +8,9 @@
 
 namespace cv {
 
-// The message the Finder extension posts when the user chooses an entry of its "New" submenu:
-// the kind, one "|", and the folder's path.
+// The message the Finder extension sends when the user chooses an entry of its "New" submenu:
+// the kind, one "|", and the folder's path. It goes over the application's service of this
+// name, which tells who sent it.
 struct NewItemRequest {
     static constexpr std::string_view name = "com.corvalen.mac.newitem";
 

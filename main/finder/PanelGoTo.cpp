@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "main/core/app/AXHelpers.h"
 #include "main/core/keys/KeyTarget.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/finder/FinderWindowFolder.h"
@@ -32,8 +33,8 @@ std::optional<mac::AXElement> findPathField(const mac::AXElement& element, int d
         return element;
     if (depth > searchDepth)
         return std::nullopt;
-    for (const auto& child :
-         element.get<std::vector<mac::AXElement>>("AXChildren").value_or(std::vector<mac::AXElement>{}))
+    for (const auto& child : bounded(
+             element.get<std::vector<mac::AXElement>>("AXChildren").value_or(std::vector<mac::AXElement>{})))
         if (auto found = findPathField(child, depth + 1))
             return found;
     return std::nullopt;
@@ -63,15 +64,16 @@ void PanelGoTo::start(const std::string& path, int32_t pid) {
     auto chain = std::make_shared<Chain>();
     chain->path = path;
     chain->pid = pid;
-    chain->app = mac::AXElement::application(pid);
+    // Every check runs on the main thread: its messages are bounded.
+    chain->app = bounded(mac::AXElement::application(pid));
     chain->loop = &loop_;
     chain->generation = generation_;
     chain->startedUnder = ++*generation_;
     if (auto running = mac::RunningApplication::withPid(pid))
         running->activate();
     if (auto window = chain->app.get<mac::AXElement>("AXFocusedWindow")) {
-        window->performAction("AXRaise");
-        window->setAttribute("AXMain", true);
+        window->performActionAsync("AXRaise");
+        window->setAttributeAsync("AXMain", true);
     }
     loop_.asyncAfter(firstKeyDelay, [chain] {
         if (chain->ended())
@@ -89,11 +91,13 @@ void PanelGoTo::check(const std::shared_ptr<Chain>& chain) {
         return;
     ++chain->checks;
     if (auto window = chain->app.get<mac::AXElement>("AXFocusedWindow"))
-        if (auto field = findPathField(*window, 0)) {
-            field->setAttribute("AXFocused", true);
+        if (auto field = findPathField(bounded(*window), 0)) {
+            // Sent without waiting: a later check finds the field with the keys.
+            field->setAttributeAsync("AXFocused", true);
             auto focused = chain->app.get<mac::AXElement>("AXFocusedUIElement");
             const bool fieldHasKeys =
-                focused && (*focused == *field || focused->get<std::string>("AXIdentifier") == pathFieldID);
+                focused &&
+                (*focused == *field || bounded(*focused).get<std::string>("AXIdentifier") == pathFieldID);
             const std::optional<KeyTarget> target = fieldHasKeys ? KeyTarget::of(chain->pid) : std::nullopt;
             if (target) {
                 postKeystroke(mac::KeyCode::a, mac::EventFlag::command);
@@ -110,7 +114,7 @@ void PanelGoTo::check(const std::shared_ptr<Chain>& chain) {
         return;
     if (chain->checks == slashCheck && !chain->slashTyped && isFrontmost(chain->pid)) {
         auto focused = chain->app.get<mac::AXElement>("AXFocusedUIElement");
-        if (!focused || !isTextRole(focused->get<std::string>("AXRole").value_or(""))) {
+        if (!focused || !isTextRole(bounded(*focused).get<std::string>("AXRole").value_or(""))) {
             chain->slashTyped = true;
             FinderWindowFolder::postText("/");
         }

@@ -4,6 +4,7 @@
 #include "main/blocks/PageBlocks.h"
 #include "main/core/app/ProductSite.h"
 #include "main/core/look/BrandFont.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/onboarding/LinkRow.h"
 #include "main/onboarding/WhatsNewController.h"
 #include "platform/Bundle.h"
@@ -55,8 +56,8 @@ std::shared_ptr<mac::View> AboutWindow::content() {
     auto wordmark = mac::TextField::label("");
     wordmark->setAttributedStringValue(BrandFont::name(24));
     auto version = mac::TextField::label(versionLine());
-    version->setFont(mac::Font::system(12.5));
-    version->setTextColor(mac::Color::secondaryLabel());
+    version->setFont(mac::Font::system(12));
+    version->setTextColor(ReadableColours::secondaryText());
     version->setSelectable(true);
 
     const std::string site = ProductSite::root();
@@ -90,8 +91,8 @@ std::shared_ptr<mac::View> AboutWindow::content() {
 
     auto footer = mac::TextField::wrappingLabel(
         "Your Windows habits, working on your Mac.\nMade in the UK · Not affiliated with Apple or Microsoft");
-    footer->setFont(mac::Font::system(11.5));
-    footer->setTextColor(mac::Color::secondaryLabel());
+    footer->setFont(mac::Font::system(11));
+    footer->setTextColor(ReadableColours::secondaryText());
     footer->setAlignment(mac::TextAlignment::center);
     footer->setPreferredMaxLayoutWidth(width);
     footer->setFixedWidth(width);

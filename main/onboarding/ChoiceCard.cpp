@@ -2,6 +2,7 @@
 
 #include "main/blocks/PageBlocks.h"
 #include "main/blocks/WindowPalette.h"
+#include "main/core/look/ReadableColours.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/TextField.h"
@@ -19,8 +20,8 @@ ChoiceCard::ChoiceCard(const std::string& title, const std::string& hint, double
     auto titleLabel = mac::TextField::label(title);
     titleLabel->setFont(mac::Font::system(13, mac::FontWeight::semibold));
     auto hintLabel = mac::TextField::label(hint);
-    hintLabel->setFont(mac::Font::system(11.5));
-    hintLabel->setTextColor(mac::Color::secondaryLabel());
+    hintLabel->setFont(mac::Font::system(11));
+    hintLabel->setTextColor(ReadableColours::secondaryText());
     stack_ = mac::StackView::make(mac::LayoutAxis::vertical, {titleLabel, hintLabel});
     stack_->setAlignment(mac::StackAlignment::leading);
     stack_->setSpacing(2);

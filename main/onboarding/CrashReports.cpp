@@ -212,14 +212,37 @@ void CrashReports::start() {
         mac::CrashCapture::setLogDescriptor(-1);
         ::close(fd_);
     }
-    fd_ = ::open(current().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    mac::CrashCapture::install(fd_);
+    // A fresh file: whatever stands under the name (a link to a file elsewhere) is removed, never
+    // written through.
+    ::unlink(current().c_str());
+    fd_ = ::open(current().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // An exception's text (a file named in its reason) reaches the log as the report carries it.
+    mac::CrashCapture::install(
+        fd_, [](const std::string& text) { return scrubbed(text, mac::FileLocations::home()); });
     started_ = true;
     std::weak_ptr<bool> alive = alive_;
     offerTimer_ = environment_.loop.scheduleTimer(5.0, false, [this, alive](mac::Timer&) {
         if (alive.lock())
             offerPending();
     });
+}
+
+void CrashReports::withholdOffer() {
+    if (offerTimer_)
+        offerTimer_->invalidate();
+}
+
+mac::Alert CrashReports::offer() {
+    mac::Alert alert;
+    alert.messageText = "Corvalen quit unexpectedly last time";
+    alert.informativeText =
+        "Send an anonymous crash report to help fix it? It only says where in Corvalen the problem happened, "
+        "plus the app and macOS versions. Nothing you typed, no files and no email address.";
+    alert.addButton("Send Report");
+    alert.addButton("Don't Send");
+    alert.showsSuppressionButton = true;
+    alert.suppressionButton().setTitle("Do the same next time without asking");
+    return alert;
 }
 
 void CrashReports::offerPending() {
@@ -239,15 +262,7 @@ void CrashReports::offerPending() {
             break;
     }
     mac::RunningApplication::current().activate();
-    mac::Alert alert;
-    alert.messageText = "Corvalen quit unexpectedly last time";
-    alert.informativeText =
-        "Send an anonymous crash report to help fix it? It only says where in Corvalen the problem happened, "
-        "plus the app and macOS versions. Nothing you typed, no files and no email address.";
-    alert.addButton("Send Report");
-    alert.addButton("Don't Send");
-    alert.showsSuppressionButton = true;
-    alert.suppressionButton().setTitle("Do the same next time without asking");
+    mac::Alert alert = offer();
     const int answer = alert.runModal();
     // An alert ended by a quit is no answer: the log waits for the next launch.
     if (answer == mac::AppWindows::abortResponse)

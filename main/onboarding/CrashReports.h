@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/RunLoop.h"
+#include "platform/ui/Alert.h"
 
 namespace cv {
 
@@ -50,10 +51,15 @@ class CrashReports {
     // Once per launch: keeps a non-empty log of the last run as the pending log, opens a fresh
     // log, installs the crash handlers and schedules the offer 5 seconds later.
     void start();
+    // No offer this launch (a silent uninstall); the pending log stays.
+    void withholdOffer();
     // Whether `start` ran in this process.
     bool started() const { return started_; }
     // Sends, deletes or offers the pending log.
     void offerPending();
+    // The offer to send a report, as `offerPending` asks it: Send Report, Don't Send, and a box
+    // that keeps the answer.
+    static mac::Alert offer();
     static bool hasPending();
     // The anonymous report of a log: only what the offer promises. Paths (a file named in an
     // exception's reason, the home folder) become "<path>", frames name their image by file

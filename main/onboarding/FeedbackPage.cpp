@@ -8,6 +8,7 @@
 #include "main/core/app/OutsideText.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/LayerColours.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/onboarding/Base64.h"
 #include "main/onboarding/FeedbackColours.h"
 #include "main/onboarding/SiteRequest.h"
@@ -120,13 +121,13 @@ std::optional<std::vector<uint8_t>> FeedbackPage::jpeg(const mac::Picture& image
 }
 
 std::shared_ptr<mac::View> FeedbackPage::heading(const std::string& text) {
-    return orangeHeading(text, 6);
+    return orangeHeading(text, 0);
 }
 
 std::shared_ptr<mac::View> FeedbackPage::note(const std::string& text) {
     auto label = mac::TextField::wrappingLabel(text);
     label->setFont(mac::Font::system(11));
-    label->setTextColor(mac::Color::secondaryLabel());
+    label->setTextColor(ReadableColours::secondaryText());
     label->setPreferredMaxLayoutWidth(groupWidth);
     return label;
 }
@@ -229,7 +230,7 @@ std::shared_ptr<mac::View> FeedbackPage::makeView(double width) {
 
     auto invitation =
         mac::TextField::wrappingLabel("A short review helps other people who've switched from Windows.");
-    invitation->setFont(mac::Font::system(12.5));
+    invitation->setFont(mac::Font::system(13));
     // It wraps beside the button rather than pushing it out of the card.
     invitation->setPreferredMaxLayoutWidth(width - 190);
     auto reviewRow =
@@ -245,7 +246,7 @@ std::shared_ptr<mac::View> FeedbackPage::makeView(double width) {
     auto intro = mac::TextField::wrappingLabel(
         "Messages go straight to the person who makes Corvalen, and every one is read.");
     intro->setFont(mac::Font::system(12));
-    intro->setTextColor(mac::Color::secondaryLabel());
+    intro->setTextColor(ReadableColours::secondaryText());
     intro->setPreferredMaxLayoutWidth(groupWidth);
 
     struct Row {
@@ -284,7 +285,7 @@ std::shared_ptr<mac::View> FeedbackPage::makeView(double width) {
 void FeedbackPage::setStatus(const std::string& text, bool error) {
     pictureRefused_ = false;
     status->setStringValue(text);
-    status->setTextColor(error ? mac::Color::systemRed() : mac::Color::secondaryLabel());
+    status->setTextColor(error ? mac::Color::systemRed() : ReadableColours::secondaryText());
 }
 
 void FeedbackPage::submit() {

@@ -4,6 +4,7 @@
 
 #include "main/blocks/PageBlocks.h"
 #include "main/blocks/WindowPalette.h"
+#include "main/core/look/ReadableColours.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TextField.h"
@@ -28,7 +29,7 @@ KindCard::KindCard(FeedbackKind kind, double width, std::function<void()> action
     topLine->setSpacing(5);
     auto hint = mac::TextField::wrappingLabel(std::string(kind.hint()));
     hint->setFont(mac::Font::system(11));
-    hint->setTextColor(mac::Color::secondaryLabel());
+    hint->setTextColor(ReadableColours::secondaryText());
     hint->setPreferredMaxLayoutWidth(width - 19);
     column_ = mac::StackView::make(mac::LayoutAxis::vertical, {topLine, hint});
     column_->setAlignment(mac::StackAlignment::leading);

@@ -78,12 +78,7 @@ bool isInPlace() {
            path.find("/build/") != std::string::npos;
 }
 
-bool offerIfNeeded(const std::function<void()>& terminate) {
-    auto prefs = mac::Preferences::standard();
-    if (isInPlace() || prefs.boolean("declinedMoveToApplications").value_or(false))
-        return false;
-
-    mac::RunningApplication::current().activate();
+mac::Alert offer() {
     mac::Alert offer;
     offer.icon = AppIcon::picture(64);
     offer.messageText = "Move Corvalen to your Applications folder?";
@@ -92,14 +87,24 @@ bool offerIfNeeded(const std::function<void()>& terminate) {
         "disk "
         "image.";
     offer.addButton("Move to Applications");
-    offer.addButton("Not now");
+    offer.addButton("Not Now");
     offer.showsSuppressionButton = true;
     offer.suppressionButton().setTitle("Don't ask again");
-    const int answer = offer.runModal();
+    return offer;
+}
+
+bool offerIfNeeded(const std::function<void()>& terminate) {
+    auto prefs = mac::Preferences::standard();
+    if (isInPlace() || prefs.boolean("declinedMoveToApplications").value_or(false))
+        return false;
+
+    mac::RunningApplication::current().activate();
+    mac::Alert asked = offer();
+    const int answer = asked.runModal();
     // An offer ended by a quit is no answer: nothing is stored, and it shows again next time.
     if (answer == mac::AppWindows::abortResponse)
         return false;
-    if (offer.suppressionButton().state() == mac::ControlState::on)
+    if (asked.suppressionButton().state() == mac::ControlState::on)
         prefs.set("declinedMoveToApplications", true);
     if (answer != mac::AlertResponse::firstButton)
         return false;

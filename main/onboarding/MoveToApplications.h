@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/ui/Alert.h"
+
 namespace cv::MoveToApplications {
 
 // The folder applications are installed in ("/Applications").
@@ -15,5 +17,7 @@ bool isInPlace();
 // place, its opening a second from now has been handed to a shell and `terminate` was called;
 // false in every other case (nothing to do, declined, cancelled, failed).
 bool offerIfNeeded(const std::function<void()>& terminate);
+// The offer itself: Move to Applications or not now, and a box to stop asking.
+mac::Alert offer();
 
 }  // namespace cv::MoveToApplications

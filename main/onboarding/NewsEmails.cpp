@@ -106,15 +106,15 @@ void post(const std::string& path, const nlohmann::json& body, std::function<voi
 }  // namespace
 
 std::optional<std::string> email() {
-    return prefs().text("newsEmail");
+    return prefs().text(emailKey);
 }
 
 bool isOn() {
-    return prefs().boolean("newsOn").value_or(false) && email().has_value();
+    return prefs().boolean(onKey).value_or(false) && email().has_value();
 }
 
 std::optional<mac::Date> signedUpAt() {
-    return prefs().date("newsSignedUpAt");
+    return prefs().date(signedUpAtKey);
 }
 
 std::string site() {
@@ -189,9 +189,9 @@ void subscribe(const std::string& address, Done done) {
             return;
         }
         if (!outcome) {
-            prefs().set("newsEmail", clean);
-            prefs().set("newsOn", true);
-            prefs().set("newsSignedUpAt", mac::mainLoop().now());
+            prefs().set(emailKey, clean);
+            prefs().set(onKey, true);
+            prefs().set(signedUpAtKey, mac::mainLoop().now());
         }
         if (done)
             done(outcome);
@@ -202,18 +202,24 @@ void unsubscribe(Done done) {
     const int64_t choice = newNewsChoice();
     auto stored = email();
     if (!stored) {
-        prefs().set("newsOn", false);
+        prefs().set(onKey, false);
         if (done)
             done(std::nullopt);
         return;
     }
     nlohmann::json body = {{"email", *stored}, {"app_key", appKey()}};
-    post("/api/unsubscribe", body, [choice, done = std::move(done)](Outcome outcome) {
-        // A sign-off that went through is recorded even when a newer sign-up is on its way,
-        // which sets the state again when it succeeds; only the newest choice reports.
+    post("/api/unsubscribe", body, [choice, address = *stored, done = std::move(done)](Outcome outcome) {
+        if (!isNewestNewsChoice(choice)) {
+            // The user chose again while this sign-off was on its way: the newer choice stands.
+            // When it keeps this address signed up, the site, which may have taken the sign-off
+            // after that sign-up, is asked to sign it up again.
+            if (!outcome && isOn() && email() == address)
+                post("/api/subscribe", payload(address), [](Outcome) {});
+            return;
+        }
         if (!outcome)
-            prefs().set("newsOn", false);
-        if (done && isNewestNewsChoice(choice))
+            prefs().set(onKey, false);
+        if (done)
             done(outcome);
     });
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -22,6 +23,10 @@ inline constexpr const char* tryAgainText = "Please try again in a moment.";
 inline constexpr const char* timedOutText = "The site didn't answer in time. Please try again in a moment.";
 inline constexpr const char* insecureText =
     "Corvalen couldn't make a secure connection to the site. Please try again later.";
+// The keys its state is stored under.
+inline constexpr std::string_view emailKey = "newsEmail";
+inline constexpr std::string_view onKey = "newsOn";
+inline constexpr std::string_view signedUpAtKey = "newsSignedUpAt";
 // How long a request may take.
 inline constexpr mac::TimeInterval timeout = 20;
 

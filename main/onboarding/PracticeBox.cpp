@@ -43,7 +43,7 @@ void PracticeBox::Task::complete() {
 PracticeBox::PracticeBox() {
     textView = std::make_shared<mac::TextView>(mac::Rect{0, 0, 420, 34});
     textView->setString(std::string(line));
-    textView->setFont(mac::Font::system(14));
+    textView->setFont(mac::Font::system(13));
     textView->setTextContainerInset({8, 8});
     textView->setDrawsBackground(true);
     textView->setBackgroundColor(mac::Color::textBackground());

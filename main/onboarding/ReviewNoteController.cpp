@@ -1,8 +1,10 @@
 #include "main/onboarding/ReviewNoteController.h"
 
 #include "main/blocks/AppIcon.h"
+#include "main/blocks/PageBlocks.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
+#include "main/core/look/ReadableColours.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/StackView.h"
 #include "platform/ui/TextField.h"
@@ -41,7 +43,7 @@ std::shared_ptr<mac::View> ReviewNoteController::loadView() {
     icon->setFixedWidth(40);
     icon->setFixedHeight(40);
     auto title = mac::TextField::wrappingLabel(headline(fixes));
-    title->setFont(mac::Font::system(13.5, mac::FontWeight::semibold));
+    title->setFont(mac::Font::system(13, mac::FontWeight::semibold));
     title->setPreferredMaxLayoutWidth(270);
     auto top = mac::StackView::make(mac::LayoutAxis::horizontal, {icon, title});
     top->setAlignment(mac::StackAlignment::centre);
@@ -52,7 +54,7 @@ std::shared_ptr<mac::View> ReviewNoteController::loadView() {
         "helps "
         "other people who've just switched from Windows.");
     message->setFont(mac::Font::system(12));
-    message->setTextColor(mac::Color::secondaryLabel());
+    message->setTextColor(ReadableColours::secondaryText());
     message->setPreferredMaxLayoutWidth(320);
 
     auto run = [](const std::function<void()>& action) {
@@ -68,7 +70,7 @@ std::shared_ptr<mac::View> ReviewNoteController::loadView() {
     review->setBezelColor(brandBlue());
     review->setKeyEquivalent("\r");
     auto buttons = mac::StackView::make(mac::LayoutAxis::horizontal, {spacer, notNow, review});
-    buttons->setSpacing(8);
+    buttons->setSpacing(PageBlocks::buttonGap);
     buttons->setFixedWidth(320);
 
     auto link = ClosureButton::make("Something not working? Tell us instead", run(actions_.tellUs));

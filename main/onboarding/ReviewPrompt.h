@@ -52,6 +52,8 @@ class ReviewPrompt {
     void show(bool counting);
     void close();
     const mac::Popover* popover() const { return popover_.get(); }
+    // The window the popover shows in while it shows.
+    mac::Window* window() const { return popover_ && popover_->isShown() ? &popover_->window() : nullptr; }
 
   private:
     Environment environment_;

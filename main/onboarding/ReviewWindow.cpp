@@ -122,7 +122,11 @@ void ReviewWindow::show() {
     firstName_->setStringValue(mac::Preferences::standard().text(firstNameKey).value_or(""));
     publish_->setState(mac::ControlState::on);
     status_->setStringValue("");
-    window_->setContentView(formView());
+    // The window takes the form's height, so nothing under its margin is cut.
+    auto form = formView();
+    const mac::Size size = form->frame().size;
+    window_->setContentView(form);
+    window_->setContentSize(size);
     updateStars();
     updateSend();
     window_->makeFirstResponder(nullptr);
@@ -147,9 +151,9 @@ std::shared_ptr<mac::View> ReviewWindow::formView() {
         view->removeFromSuperview();
 
     auto title = mac::TextField::label("Review Corvalen");
-    title->setFont(mac::Font::system(20, mac::FontWeight::bold));
-    auto subtitle = wrapping("Tell other people who've switched from Windows what it's like.", 12.5,
-                             mac::FontWeight::regular, mac::Color::secondaryLabel(), width);
+    title->setFont(mac::Font::system(22, mac::FontWeight::bold));
+    auto subtitle = wrapping("Tell other people who've switched from Windows what it's like.", 13,
+                             mac::FontWeight::regular, ReadableColours::secondaryText(), width);
 
     starButtons_.clear();
     auto stars = mac::StackView::make(mac::LayoutAxis::horizontal);
@@ -169,8 +173,8 @@ std::shared_ptr<mac::View> ReviewWindow::formView() {
         stars->addArrangedSubview(star);
     }
     stars->setCustomSpacing(12, *starButtons_.back());
-    ratingWord_->setFont(mac::Font::system(12.5));
-    ratingWord_->setTextColor(mac::Color::secondaryLabel());
+    ratingWord_->setFont(mac::Font::system(12));
+    ratingWord_->setTextColor(ReadableColours::secondaryText());
     stars->addArrangedSubview(ratingWord_);
 
     text_->placeholder = "What did it fix for you? What's still missing?";
@@ -203,7 +207,7 @@ std::shared_ptr<mac::View> ReviewWindow::formView() {
     names->setSpacing(12);
     names->setFixedWidth(width - 24);
 
-    publish_->setFont(mac::Font::system(12.5));
+    publish_->setFont(mac::Font::system(12));
     status_->setFont(mac::Font::system(12));
     status_->setPreferredMaxLayoutWidth(width);
     status_->setFixedWidth(width);
@@ -212,12 +216,14 @@ std::shared_ptr<mac::View> ReviewWindow::formView() {
     lock->setContentTintColor(ReadableColours::secondarySymbol());
     lock->setFixedWidth(10);
     lock->setFixedHeight(10);
-    auto noteRow = mac::StackView::make(
-        mac::LayoutAxis::horizontal,
-        {lock,
-         wrapping("Only what you've typed here is sent, and only when you press Send. Nothing else about you "
-                  "or your Mac.",
-                  11, mac::FontWeight::regular, mac::Color::secondaryLabel(), 230)});
+    // The note has a line of its own above the buttons, and names the button as it reads.
+    auto note = wrapping(
+        "Only what you've typed here is sent, and only when you press Send Review. Nothing else about you or "
+        "your "
+        "Mac.",
+        11, mac::FontWeight::regular, ReadableColours::secondaryText(), width - 15);
+    note->setFixedWidth(width - 15);
+    auto noteRow = mac::StackView::make(mac::LayoutAxis::horizontal, {lock, note});
     noteRow->setAlignment(mac::StackAlignment::leading);
     noteRow->setSpacing(5);
     auto cancel = ClosureButton::make("Cancel", [this, alive] {
@@ -231,10 +237,9 @@ std::shared_ptr<mac::View> ReviewWindow::formView() {
         if (alive.lock())
             submit();
     };
-    auto bottom =
-        mac::StackView::make(mac::LayoutAxis::horizontal, {noteRow, flexibleSpace(), cancel, send_});
+    auto bottom = mac::StackView::make(mac::LayoutAxis::horizontal, {flexibleSpace(), cancel, send_});
     bottom->setAlignment(mac::StackAlignment::centre);
-    bottom->setSpacing(8);
+    bottom->setSpacing(PageBlocks::buttonGap);
     bottom->setFixedWidth(width);
 
     struct Row {
@@ -243,14 +248,15 @@ std::shared_ptr<mac::View> ReviewWindow::formView() {
     };
     const Row rows[] = {{title, 2},
                         {subtitle, 16},
-                        {orangeHeading("Your rating", 4), 7},
+                        {orangeHeading("Your rating", 0), 7},
                         {padded(stars, 8), 16},
-                        {orangeHeading("Your review", 4), 7},
+                        {orangeHeading("Your review", 0), 7},
                         {textBox, 16},
-                        {orangeHeading("About you", 4), 7},
+                        {orangeHeading("About you", 0), 7},
                         {padded(names, 12), 10},
                         {padded(publish_, 10), 12},
                         {status_, 6},
+                        {noteRow, 14},
                         {bottom, std::nullopt}};
     auto stack = mac::StackView::make(mac::LayoutAxis::vertical);
     stack->setAlignment(mac::StackAlignment::leading);
@@ -274,7 +280,7 @@ std::shared_ptr<mac::View> ReviewWindow::thanksView(std::optional<ReviewSender::
     tick->setFixedWidth(48);
     tick->setFixedHeight(48);
     auto title = mac::TextField::label("Thank you!");
-    title->setFont(mac::Font::system(20, mac::FontWeight::bold));
+    title->setFont(mac::Font::system(22, mac::FontWeight::bold));
     const std::string domain(ProductSite::host);
     std::string text = "Your review will appear on " + domain + " within a day or two, as you wrote it.";
     if (delay) {
@@ -299,7 +305,7 @@ std::shared_ptr<mac::View> ReviewWindow::thanksView(std::optional<ReviewSender::
         }
         text += " It will appear on " + domain + " a day or two after that, as you wrote it.";
     }
-    auto message = wrapping(text, 13, mac::FontWeight::regular, mac::Color::secondaryLabel(), 360);
+    auto message = wrapping(text, 13, mac::FontWeight::regular, ReadableColours::secondaryText(), 360);
     message->setAlignment(mac::TextAlignment::center);
     std::weak_ptr<bool> alive = alive_;
     auto done = ClosureButton::make("Done", [this, alive] {
@@ -329,7 +335,7 @@ void ReviewWindow::submit() {
     inFlight_ = true;
     updateSend();
     status_->setStringValue("Sending…");
-    status_->setTextColor(mac::Color::secondaryLabel());
+    status_->setTextColor(ReadableColours::secondaryText());
     std::weak_ptr<bool> alive = alive_;
     const int generation = formGeneration_;
     sender_.send(review, [this, alive, review, generation](ReviewSender::Outcome outcome) {

@@ -4,6 +4,7 @@
 
 #include "main/blocks/InsetView.h"
 #include "main/blocks/PageBlocks.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/onboarding/PasteboardImage.h"
 #include "platform/DispatchQueue.h"
 #include "platform/RunLoop.h"
@@ -46,7 +47,7 @@ void ScreenshotDrop::build() {
     title_->setFont(mac::Font::system(13, mac::FontWeight::medium));
     subtitle_ = mac::TextField::label("");
     subtitle_->setFont(mac::Font::system(11));
-    subtitle_->setTextColor(mac::Color::secondaryLabel());
+    subtitle_->setTextColor(ReadableColours::secondaryText());
 
     std::weak_ptr<ScreenshotDrop> weak = std::static_pointer_cast<ScreenshotDrop>(shared_from_this());
     paste_ = ClosureButton::make("Paste", [weak] {
@@ -76,7 +77,7 @@ void ScreenshotDrop::build() {
     }
     addNote_ = mac::TextField::label("Optional. You can also paste or drag one in.");
     addNote_->setFont(mac::Font::system(11));
-    addNote_->setTextColor(mac::Color::secondaryLabel());
+    addNote_->setTextColor(ReadableColours::secondaryText());
     addButton_->setHuggingPriority(1000, mac::LayoutAxis::horizontal);
     addNote_->setHuggingPriority(1000, mac::LayoutAxis::horizontal);
 
@@ -94,10 +95,10 @@ void ScreenshotDrop::build() {
     textColumn_->setHuggingPriority(1, mac::LayoutAxis::horizontal);
     title_->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
     subtitle_->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
-    auto spacer = std::make_shared<mac::View>();
-    spacer->setHuggingPriority(2, mac::LayoutAxis::horizontal);
-    auto row = mac::StackView::make(mac::LayoutAxis::horizontal, {icon_, textColumn_, spacer, remove_, paste_,
-                                                                  choose_, addButton_, addNote_});
+    spacer_ = std::make_shared<mac::View>();
+    spacer_->setHuggingPriority(2, mac::LayoutAxis::horizontal);
+    auto row = mac::StackView::make(mac::LayoutAxis::horizontal, {icon_, textColumn_, spacer_, remove_,
+                                                                  paste_, choose_, addButton_, addNote_});
     row->setAlignment(mac::StackAlignment::centre);
     row->setSpacing(10);
     row_ = std::make_shared<InsetView>(row, filledInsets);
@@ -143,13 +144,13 @@ void ScreenshotDrop::update(const std::optional<mac::Picture>& image) {
                                       : "It's shrunk before sending");
     } else {
         icon_->setImage(mac::Picture::symbol("photo.badge.plus").value_or(mac::Picture()));
-        icon_->setContentTintColor(mac::Color::secondaryLabel());
+        icon_->setContentTintColor(ReadableColours::secondarySymbol());
         title_->setStringValue("No screenshot attached");
         subtitle_->setStringValue("Drag one here, or choose a file");
     }
     for (mac::View* view : {static_cast<mac::View*>(icon_.get()), static_cast<mac::View*>(textColumn_.get()),
                             static_cast<mac::View*>(remove_.get()), static_cast<mac::View*>(paste_.get()),
-                            static_cast<mac::View*>(choose_.get())})
+                            static_cast<mac::View*>(choose_.get()), spacer_.get()})
         view->setHidden(!hasPicture_);
     dashes_->hidden = !hasPicture_;
     addButton_->setHidden(hasPicture_);

@@ -70,6 +70,12 @@ class ScreenshotDrop : public mac::View {
     void choose();
     void paintBackground();
 
+    // Pushes the buttons right beside the picture; hidden with it, so that "Add a Screenshot…"
+
+    // starts on the row's edge.
+
+    std::shared_ptr<mac::View> spacer_;
+
     std::shared_ptr<mac::ImageView> icon_;
     std::shared_ptr<mac::TextField> title_;
     std::shared_ptr<mac::TextField> subtitle_;

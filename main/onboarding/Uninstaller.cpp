@@ -156,7 +156,7 @@ void finish(const Environment& environment, std::function<void(Report)> done) {
     // not a timer that fires before it.
     const bool removed = mac::Preferences::removePersistentDomain(id);
     mac::Preferences::retireDomain(id);
-    // The file is gone before the uninstaller reports it.
+    // The system has the removal before the tool is asked and the uninstaller reports it.
     mac::Preferences::flush();
     mac::Preferences::standard().synchronize();
     // The tool reports a domain that is already gone as an error; only a domain still there is one.
@@ -203,8 +203,7 @@ std::string closingText(const Report& report) {
     return text;
 }
 
-void run(const Environment& environment) {
-    mac::RunningApplication::current().activate();
+mac::Alert confirmation() {
     mac::Alert confirm;
     confirm.messageText = "Uninstall Corvalen?";
     confirm.informativeText =
@@ -213,6 +212,12 @@ void run(const Environment& environment) {
         "the app to the Bin. Nothing else on your Mac is changed.";
     confirm.addButton("Uninstall");
     confirm.addButton("Cancel");
+    return confirm;
+}
+
+void run(const Environment& environment) {
+    mac::RunningApplication::current().activate();
+    mac::Alert confirm = confirmation();
     if (confirm.runModal() != mac::AlertResponse::firstButton)
         return;
     finish(environment, [environment](Report report) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Alert.h"
+
 namespace cv::Uninstaller {
 
 // The built-in identifier, used when the bundle's own is missing or not well formed.
@@ -43,6 +45,8 @@ std::vector<std::filesystem::path> filesToRemove();
 
 // Asks for confirmation, then uninstalls and shows what happened.
 void run(const Environment& environment);
+// The question `run` asks first: Uninstall or Cancel.
+mac::Alert confirmation();
 // Uninstalls without a window: prints "Corvalen uninstalled" and ends with status 0 when every
 // step succeeded, else names each failure on standard error and ends with status 1.
 void runSilently(const Environment& environment);

@@ -251,6 +251,7 @@ void UpdateController::found(const UpdateItem& item) {
     }
     const std::string current = mac::Bundle::main().shortVersion().value_or("0");
     std::weak_ptr<bool> alive = alive_;
+    const bool asked = userInitiated_;
     userInitiated_ = true;
     window_.showOffer(
         item.displayVersion, current, item.notes,
@@ -263,7 +264,8 @@ void UpdateController::found(const UpdateItem& item) {
                 return;
             window_.close();
             endSession();
-        });
+        },
+        asked);
 }
 
 void UpdateController::download(const UpdateItem& item, bool visible) {
@@ -366,7 +368,7 @@ void UpdateController::prepared(const UpdateItem& item, std::optional<UpdateInst
     };
     const bool applicationOffers = delegate_.willInstallUpdateOnQuit(item, install);
     if (visible || !applicationOffers)
-        window_.showReady(item.displayVersion, install);
+        window_.showReady(item.displayVersion, install, visible);
 }
 
 void UpdateController::installNow() {

@@ -38,14 +38,15 @@ std::optional<UpdateFeed> UpdateFeed::parse(std::string_view json) {
         auto length = entry.find("length");
         if (!version || !url || length == entry.end() || !length->is_number_unsigned())
             continue;
-        // An item without a signature stays, so that it is refused with a clear message.
+        // An item without a signature stays, so that it is refused with a clear message. One whose
+        // version shows as nothing (spaces, or markup only) cannot be offered, and is left out.
         std::string shownVersion = OutsideText::bounded(text(entry, "displayVersion").value_or(""));
-        UpdateItem item{*version,
-                        shownVersion.empty() ? OutsideText::bounded(*version) : shownVersion,
-                        *url,
-                        length->get<uint64_t>(),
-                        signature.value_or(""),
-                        {}};
+        if (shownVersion.empty())
+            shownVersion = OutsideText::bounded(*version);
+        if (shownVersion.empty())
+            continue;
+        UpdateItem item{
+            *version, std::move(shownVersion), *url, length->get<uint64_t>(), signature.value_or(""), {}};
         if (auto notes = entry.find("notes"); notes != entry.end() && notes->is_array())
             for (const auto& note : *notes)
                 if (note.is_string())

@@ -14,7 +14,8 @@ namespace cv {
 
 namespace {
 constexpr double windowWidth = 460;
-constexpr double textWidth = 340;
+// The text column: the window less its margins, the icon and the gap beside it.
+constexpr double textWidth = windowWidth - 3 * PageBlocks::dialogMargin - 64;
 }  // namespace
 
 UpdateWindow::~UpdateWindow() {
@@ -29,8 +30,8 @@ void UpdateWindow::close() {
 }
 
 void UpdateWindow::present(Stage stage, const std::string& title, const std::string& message,
-                           const std::vector<std::string>& notes, bool progress,
-                           std::vector<Button> buttons) {
+                           const std::vector<std::string>& notes, bool progress, std::vector<Button> buttons,
+                           bool asked) {
     stage_ = stage;
     message_ = message;
     if (!window_) {
@@ -41,7 +42,7 @@ void UpdateWindow::present(Stage stage, const std::string& title, const std::str
     }
 
     auto heading = mac::TextField::wrappingLabel(title);
-    heading->setFont(mac::Font::system(14, mac::FontWeight::bold));
+    heading->setFont(mac::Font::system(13, mac::FontWeight::bold));
     heading->setPreferredMaxLayoutWidth(textWidth);
     heading->setFixedWidth(textWidth);
     auto body = mac::TextField::wrappingLabel(message);
@@ -68,7 +69,7 @@ void UpdateWindow::present(Stage stage, const std::string& title, const std::str
     }
 
     auto row = mac::StackView::make(mac::LayoutAxis::horizontal);
-    row->setSpacing(10);
+    row->setSpacing(PageBlocks::buttonGap);
     auto spacer = std::make_shared<mac::View>();
     spacer->setHuggingPriority(1, mac::LayoutAxis::horizontal);
     row->addArrangedSubview(spacer);
@@ -98,12 +99,21 @@ void UpdateWindow::present(Stage stage, const std::string& title, const std::str
     auto content = mac::StackView::make(mac::LayoutAxis::horizontal, {icon, column});
     content->setAlignment(mac::StackAlignment::leading);
     content->setSpacing(20);
-    content->setEdgeInsets({20, 16, 18, 20});
+    content->setEdgeInsets({PageBlocks::dialogMargin, PageBlocks::dialogMargin, PageBlocks::dialogMargin,
+                            PageBlocks::dialogMargin});
     const double height = content->heightForWidth(windowWidth);
     content->setFrame({0, 0, windowWidth, height});
     window_->setContentView(content);
     window_->setContentSize({windowWidth, height});
     window_->center();
+    // A stage the user did not ask for comes up without the keys while another of Corvalen's
+    // windows has them, so that a Return meant for that window never chooses this one's default
+    // button; a click on it makes it key.
+    const mac::Window* key = mac::AppWindows::keyWindow();
+    if (!asked && key && key != window_.get()) {
+        window_->orderFront();
+        return;
+    }
     mac::RunningApplication::current().activate();
     window_->makeKeyAndOrderFront();
 }
@@ -113,19 +123,18 @@ void UpdateWindow::showChecking(std::function<void()> cancel) {
 }
 
 void UpdateWindow::showUpToDate(const std::string& version) {
-    present(Stage::upToDate, "You're up to date!",
+    present(Stage::upToDate, "You're up to date",
             "Corvalen " + version + " is currently the newest version available.", {}, false,
             {{"OK", [this] { close(); }, true}});
 }
 
 void UpdateWindow::showOffer(const std::string& version, const std::string& current,
                              const std::vector<std::string>& notes, std::function<void()> install,
-                             std::function<void()> later) {
+                             std::function<void()> later, bool asked) {
     present(Stage::offer, "A new version of Corvalen is available!",
             "Corvalen " + version + " is now available — you have " + current +
                 ". Would you like to install it now?",
-            notes, false,
-            {{"Remind Me Later", std::move(later)}, {"Install Update", std::move(install), true}});
+            notes, false, {{"Later", std::move(later)}, {"Install Update", std::move(install), true}}, asked);
 }
 
 void UpdateWindow::showDownloading(std::function<void()> cancel) {
@@ -139,16 +148,18 @@ void UpdateWindow::setProgress(uint64_t received, uint64_t expected) {
     progress_->setDoubleValue(100.0 * double(received) / double(expected));
 }
 
-void UpdateWindow::showReady(const std::string& version, std::function<void()> install) {
-    present(Stage::ready, "Ready to Install",
+void UpdateWindow::showReady(const std::string& version, std::function<void()> install, bool asked) {
+    present(Stage::ready, "Ready to install",
             "Corvalen " + version +
                 " has been downloaded and checked. It will be installed when you quit Corvalen, "
                 "or now:",
-            {}, false, {{"Later", [this] { close(); }}, {"Install and Relaunch", std::move(install), true}});
+            {}, false, {{"Later", [this] { close(); }}, {"Install and Relaunch", std::move(install), true}},
+            asked);
 }
 
 void UpdateWindow::showError(const std::string& message) {
-    present(Stage::error, "Update Error", message, {}, false, {{"OK", [this] { close(); }, true}});
+    present(Stage::error, "The update didn't go through", message, {}, false,
+            {{"OK", [this] { close(); }, true}});
 }
 
 }  // namespace cv

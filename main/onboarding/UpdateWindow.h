@@ -24,12 +24,14 @@ class UpdateWindow {
 
     void showChecking(std::function<void()> cancel);
     void showUpToDate(const std::string& version);
+    // An offer or a ready update the user did not ask for (`asked` false: a scheduled check
+    // found it) comes up without the keys while another of Corvalen's windows has them.
     void showOffer(const std::string& version, const std::string& current,
                    const std::vector<std::string>& notes, std::function<void()> install,
-                   std::function<void()> later);
+                   std::function<void()> later, bool asked = true);
     void showDownloading(std::function<void()> cancel);
     void setProgress(uint64_t received, uint64_t expected);
-    void showReady(const std::string& version, std::function<void()> install);
+    void showReady(const std::string& version, std::function<void()> install, bool asked = true);
     void showError(const std::string& message);
     void close();
 
@@ -45,7 +47,8 @@ class UpdateWindow {
         bool isDefault = false;
     };
     void present(Stage stage, const std::string& title, const std::string& message,
-                 const std::vector<std::string>& notes, bool progress, std::vector<Button> buttons);
+                 const std::vector<std::string>& notes, bool progress, std::vector<Button> buttons,
+                 bool asked = true);
 
     std::shared_ptr<mac::Window> window_;
     std::shared_ptr<mac::ProgressIndicator> progress_;

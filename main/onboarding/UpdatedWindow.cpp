@@ -8,6 +8,7 @@
 #include "main/blocks/PageBlocks.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
+#include "main/core/look/ReadableColours.h"
 #include "platform/Workspace.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -75,6 +76,10 @@ std::string UpdatedWindow::symbol(const std::string& note) {
     static const Row rows[] = {{{"move", "drag"}, "arrow.up.and.down.and.arrow.left.and.right"},
                                {{"close"}, "xmark"},
                                {{"task manager", "cpu"}, "chart.xyaxis.line"},
+                               // Snapping and the keys have symbols of their own, as the welcome
+                               // guide shows them.
+                               {{"snap"}, "rectangle.split.2x1"},
+                               {{"home and end"}, "arrow.left.and.right"},
                                {{"alt-tab", "window"}, "rectangle.on.rectangle"},
                                {{"finder", "file"}, "folder"},
                                {{"paste", "copy", "clipboard"}, "doc.on.clipboard"},
@@ -105,7 +110,9 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
         window_->close();
     std::vector<std::string> notes;
     for (const auto& release : releases)
-        notes.insert(notes.end(), release.notes.begin(), release.notes.end());
+        for (const auto& note : release.notes)
+            if (notes.size() < maxShownNotes)
+                notes.push_back(note);
     cardSizes_.clear();
     shownItems_.clear();
     for (const auto& note : notes) {
@@ -131,8 +138,8 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
     title->setFont(mac::Font::system(17, mac::FontWeight::bold));
     title->setAlignment(mac::TextAlignment::center);
     auto subtitle = mac::TextField::label("Here's what's new");
-    subtitle->setFont(mac::Font::system(12.5));
-    subtitle->setTextColor(mac::Color::secondaryLabel());
+    subtitle->setFont(mac::Font::system(13));
+    subtitle->setTextColor(ReadableColours::secondaryText());
 
     // One card per note.
     auto cards = mac::StackView::make(mac::LayoutAxis::vertical);
@@ -148,7 +155,7 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
                                              .color = mac::Color::label(),
                                              .paragraph = spaced});
         }
-        text.append(parts.text, {.font = mac::Font::system(12), .color = mac::Color::secondaryLabel()});
+        text.append(parts.text, {.font = mac::Font::system(12), .color = ReadableColours::secondaryText()});
         auto field = mac::TextField::wrappingLabel("");
         field->setAttributedStringValue(text);
         field->setPreferredMaxLayoutWidth(updatedTextWidth);
@@ -185,7 +192,7 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
     });
     seeAll->setBordered(false);
     seeAll->setContentTintColor(mac::Color::link());
-    seeAll->setFont(mac::Font::system(12.5));
+    seeAll->setFont(mac::Font::system(13));
     seeAll->setHuggingPriority(750, mac::LayoutAxis::horizontal);
     auto spacer = std::make_shared<mac::View>();
     spacer->setHuggingPriority(250, mac::LayoutAxis::horizontal);
@@ -194,13 +201,14 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
     ok->setBezelColor(brandBlue());
     ok->setKeyEquivalent("\r");
     ok->setFixedWidth(std::max(70.0, ok->fittingSize().width));
-    // Invisible rather than hidden: a hidden button takes no key equivalent.
+    // Invisible rather than hidden: a hidden button takes no key equivalent. It stands outside
+    // the row, so the row's spacing leaves no gap for it after OK.
     auto escape = ClosureButton::make("", closer);
     escape->setKeyEquivalent("\x1b");
     escape->setBordered(false);
     escape->setAlphaValue(0);
-    escape->setFixedWidth(0);
-    auto buttons = mac::StackView::make(mac::LayoutAxis::horizontal, {seeAll, spacer, ok, escape});
+    escape->setFrame({0, 0, 0, 0});
+    auto buttons = mac::StackView::make(mac::LayoutAxis::horizontal, {seeAll, spacer, ok});
     buttons->setDistribution(mac::StackDistribution::fill);
     buttons->setFixedWidth(cardWidth);
 
@@ -216,6 +224,7 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
     auto root = std::make_shared<mac::View>(mac::Rect{0, 0, 440, height});
     stack->setAutoresizingMask(mac::Autoresizing::widthSizable | mac::Autoresizing::heightSizable);
     root->addSubview(stack);
+    root->addSubview(escape);
 
     window_->setContentView(root);
     window_->setContentSize({440, height});

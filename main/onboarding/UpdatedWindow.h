@@ -29,6 +29,8 @@ class UpdatedWindow {
 
     // Closes the window shown before and shows a new one for `releases`.
     void show(const std::vector<WhatsNewController::Release>& releases, const std::string& version);
+    // The most notes the window lays out (a card each), newest first.
+    static constexpr size_t maxShownNotes = 20;
     // The system symbol for a note's name (or the whole note), from its keywords.
     static std::string symbol(const std::string& note);
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "main/blocks/AppIcon.h"
 #include "main/blocks/PageBlocks.h"
 #include "main/blocks/WindowPalette.h"
 #include "main/core/keys/AltTabKey.h"
+#include "main/core/look/BalancedWrap.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/look/LayerColours.h"
@@ -49,16 +51,16 @@ std::shared_ptr<mac::StackView> column() {
 
 std::shared_ptr<mac::TextField> pageTitle(const std::string& text) {
     auto label = mac::TextField::label(text);
-    label->setFont(mac::Font::system(24, mac::FontWeight::bold));
+    label->setFont(mac::Font::system(22, mac::FontWeight::bold));
     return label;
 }
 
 std::shared_ptr<mac::TextField> intro(const std::string& text, double width) {
     auto label = mac::TextField::wrappingLabel(text);
-    label->setFont(mac::Font::system(14));
-    label->setTextColor(mac::Color::secondaryLabel());
+    label->setFont(mac::Font::system(13));
+    label->setTextColor(ReadableColours::secondaryText());
     label->setAlignment(mac::TextAlignment::center);
-    label->setPreferredMaxLayoutWidth(width);
+    label->setPreferredMaxLayoutWidth(BalancedWrap::labelWidth(*label, width));
     return label;
 }
 
@@ -67,7 +69,7 @@ std::shared_ptr<mac::TextField> note(const std::string& text, double size, mac::
     label->setFont(mac::Font::system(size));
     label->setTextColor(std::move(colour));
     label->setAlignment(mac::TextAlignment::center);
-    label->setPreferredMaxLayoutWidth(width);
+    label->setPreferredMaxLayoutWidth(BalancedWrap::labelWidth(*label, width));
     return label;
 }
 
@@ -107,7 +109,7 @@ WelcomeController::WelcomeController(std::function<void(Fix, bool)> setFixOn)
     newsField_->setHuggingPriority(1000, mac::LayoutAxis::horizontal);
     newsNote_ = mac::TextField::wrappingLabel("");
     newsNote_->setFont(mac::Font::system(11));
-    newsNote_->setTextColor(mac::Color::secondaryLabel());
+    newsNote_->setTextColor(ReadableColours::secondaryText());
     newsNote_->setPreferredMaxLayoutWidth(320);
 }
 
@@ -239,7 +241,8 @@ void WelcomeController::openSettingsForPermission() {
 
 // ---- The page frame ----------------------------------------------------------------------
 
-std::shared_ptr<mac::View> WelcomeController::framed(const std::shared_ptr<mac::View>& content, int step) {
+std::shared_ptr<mac::View> WelcomeController::framed(const std::shared_ptr<mac::View>& content, int step,
+                                                     const std::vector<std::shared_ptr<mac::View>>& buttons) {
     auto page = std::make_shared<mac::View>(mac::Rect{0, 0, pageWidth, pageHeight});
     std::vector<std::shared_ptr<mac::View>> dots;
     for (int i = 1; i <= 4; ++i) {
@@ -259,10 +262,23 @@ std::shared_ptr<mac::View> WelcomeController::framed(const std::shared_ptr<mac::
     dotRow->setFrame({(pageWidth - dotsWidth) / 2, pageHeight - 16 - 4, dotsWidth, 4});
     page->addSubview(dotRow);
 
+    // The buttons at the bottom right of the content's column, the main one last: in the same
+    // place on every page, so the reader's next step is always there.
+    const double columnLeft = (pageWidth - contentWidth) / 2;
+    double floor = PageBlocks::dialogMargin;
+    if (!buttons.empty()) {
+        auto row = mac::StackView::make(mac::LayoutAxis::horizontal, buttons);
+        row->setSpacing(PageBlocks::buttonGap);
+        const mac::Size size = row->fittingSize();
+        row->setFrame(
+            {columnLeft + contentWidth - size.width, PageBlocks::dialogMargin, size.width, size.height});
+        page->addSubview(row);
+        floor += size.height;
+    }
+    // The content centred in the space between the dots and the buttons.
+    const double ceiling = pageHeight - 16 - 4;
     const double height = content->heightForWidth(contentWidth);
-    // Centred, its centre 10 points below the page's.
-    content->setFrame(
-        {(pageWidth - contentWidth) / 2, pageHeight / 2 - 10 - height / 2, contentWidth, height});
+    content->setFrame({columnLeft, std::round((floor + ceiling - height) / 2), contentWidth, height});
     page->addSubview(content);
     return page;
 }
@@ -277,7 +293,7 @@ std::shared_ptr<mac::View> WelcomeController::welcomePage() {
     add(*stack, icon);
 
     mac::AttributedString title(
-        "Welcome to ", {.font = mac::Font::system(24, mac::FontWeight::bold), .color = mac::Color::label()});
+        "Welcome to ", {.font = mac::Font::system(22, mac::FontWeight::bold), .color = mac::Color::label()});
     title.append(BrandFont::name(26));
     // The title has the column's width, centred, so the wordmark is never cut whatever face the
     // system draws it in.
@@ -309,11 +325,10 @@ std::shared_ptr<mac::View> WelcomeController::welcomePage() {
     // The current answer is stored back, so a missing one becomes "switched".
     choose(usesBoth());
 
-    add(*stack, pageButton("Get Started", true, guarded([this] {
-                               applyUsageChoice();
-                               show(Page::permission);
-                           })));
-    return framed(stack, 1);
+    return framed(stack, 1, {pageButton("Get Started", true, guarded([this] {
+                                            applyUsageChoice();
+                                            show(Page::permission);
+                                        }))});
 }
 
 void WelcomeController::choose(bool both) {
@@ -373,25 +388,23 @@ std::shared_ptr<mac::View> WelcomeController::permissionPage() {
         "Having trouble? If Corvalen isn't in the list, click + under it and choose Corvalen from "
         "Applications. "
         "If its switch is on but nothing happens, remove it with \u2212, then click Allow again.",
-        11, mac::Color::secondaryLabel(), 450);
+        11, ReadableColours::secondaryText(), 450);
     add(*stack, trouble);
-    const bool finished = hasFinished();
-    if (finished || mac::Accessibility::isProcessTrusted()) {
-        stack->setCustomSpacing(16, *trouble);
-        if (finished)
-            add(*stack, pageButton("Done", false, guarded([this] { close(); })));
-        else
-            add(*stack, pageButton("Continue", true, guarded([this] { show(Page::done); })));
-    }
-    return framed(stack, 2);
+    // "Done" once the guide is finished, else "Continue"; either is the page's main button.
+    std::vector<std::shared_ptr<mac::View>> buttons;
+    if (hasFinished())
+        buttons.push_back(pageButton("Done", true, guarded([this] { close(); })));
+    else if (mac::Accessibility::isProcessTrusted())
+        buttons.push_back(pageButton("Continue", true, guarded([this] { show(Page::done); })));
+    return framed(stack, 2, buttons);
 }
 
 std::shared_ptr<mac::View> WelcomeController::permissionCard(const PermissionCard& card) {
     auto title = mac::TextField::label(card.title);
-    title->setFont(mac::Font::system(14, mac::FontWeight::semibold));
+    title->setFont(mac::Font::system(13, mac::FontWeight::semibold));
     auto tag = mac::TextField::label(card.tag);
     tag->setFont(mac::Font::system(11, mac::FontWeight::medium));
-    tag->setTextColor(mac::Color::secondaryLabel());
+    tag->setTextColor(ReadableColours::secondaryText());
     auto spacer = std::make_shared<mac::View>();
     spacer->setHuggingPriority(250, mac::LayoutAxis::horizontal);
     auto status = mac::TextField::label("");
@@ -412,10 +425,10 @@ std::shared_ptr<mac::View> WelcomeController::permissionCard(const PermissionCar
         label->setFixedWidth(432);
         return label;
     };
-    auto steps = wrapping(card.steps, 11, mac::Color::secondaryLabel());
+    auto steps = wrapping(card.steps, 11, ReadableColours::secondaryText());
     auto stack = mac::StackView::make(mac::LayoutAxis::vertical,
                                       {top, wrapping(card.what, 12, mac::Color::label()),
-                                       wrapping(card.without, 12, mac::Color::secondaryLabel()), steps});
+                                       wrapping(card.without, 12, ReadableColours::secondaryText()), steps});
     stack->setAlignment(mac::StackAlignment::leading);
     stack->setSpacing(5);
     stack->setEdgeInsets({12, 14, 12, 14});
@@ -478,14 +491,14 @@ std::shared_ptr<mac::View> WelcomeController::donePage() {
                      "or off.")}),
         12);
 
-    auto login = mac::Button::checkBox("Start Corvalen when I log in",
+    auto login = mac::Button::checkBox("Start Corvalen when you log in",
                                        [this, alive = std::weak_ptr<bool>(alive_)](mac::Control& sender) {
                                            if (alive.lock())
                                                toggleLogin(static_cast<mac::Button&>(sender));
                                        });
     login->setState(mac::LoginItem::status() == mac::LoginItem::Status::enabled ? mac::ControlState::on
                                                                                 : mac::ControlState::off);
-    newsCheck_ = mac::Button::checkBox("Email me when there's something new",
+    newsCheck_ = mac::Button::checkBox("Email me what's new",
                                        [this, alive = std::weak_ptr<bool>(alive_)](mac::Control& sender) {
                                            if (alive.lock())
                                                toggleNews(static_cast<mac::Button&>(sender));
@@ -494,7 +507,7 @@ std::shared_ptr<mac::View> WelcomeController::donePage() {
     newsField_->setHidden(true);
     newsNote_->setHidden(true);
     newsNote_->setStringValue(newsNoteText);
-    newsNote_->setTextColor(mac::Color::secondaryLabel());
+    newsNote_->setTextColor(ReadableColours::secondaryText());
     for (mac::View* reused :
          {static_cast<mac::View*>(newsField_.get()), static_cast<mac::View*>(newsNote_.get())})
         if (reused->superview())
@@ -508,7 +521,7 @@ std::shared_ptr<mac::View> WelcomeController::donePage() {
     choices->setFixedWidth(contentWidth);
     auto card = cardBox(choices);
     card->setFixedWidth(contentWidth);
-    add(*stack, card, 20);
+    add(*stack, card);
 
     auto skip = pageButton("Skip", false, guarded([this] {
                                if (!sendNewsSignUp())
@@ -520,10 +533,7 @@ std::shared_ptr<mac::View> WelcomeController::donePage() {
                                 if (sendNewsSignUp())
                                     show(Page::tryIt);
                             }));
-    auto buttons = mac::StackView::make(mac::LayoutAxis::horizontal, {skip, tryIt});
-    buttons->setSpacing(10);
-    add(*stack, buttons);
-    return framed(stack, 3);
+    return framed(stack, 3, {skip, tryIt});
 }
 
 void WelcomeController::toggleLogin(mac::Button& sender) {
@@ -539,7 +549,7 @@ void WelcomeController::toggleNews(mac::Button& sender) {
     const bool on = sender.state() == mac::ControlState::on;
     newsField_->setHidden(!on);
     newsNote_->setHidden(!on);
-    newsNote_->setTextColor(mac::Color::secondaryLabel());
+    newsNote_->setTextColor(ReadableColours::secondaryText());
     if (on && window_)
         window_->makeFirstResponder(newsField_.get());
 }
@@ -579,8 +589,8 @@ std::shared_ptr<mac::View> WelcomeController::tryItPage() {
     bar->setFixedWidth(contentWidth);
     add(*stack, bar, 4);
     auto label = mac::TextField::label("");
-    label->setFont(mac::Font::system(11.5));
-    label->setTextColor(mac::Color::secondaryLabel());
+    label->setFont(mac::Font::system(11));
+    label->setTextColor(ReadableColours::secondaryText());
     add(*stack, label, 14);
     PracticeBox* box = practice_.get();
     practice_->onProgress = [box, bar = std::weak_ptr<mac::ProgressIndicator>(bar),
@@ -599,19 +609,18 @@ std::shared_ptr<mac::View> WelcomeController::tryItPage() {
         note(std::string("There's lots more: ") + (AltTabKey::useCommand() ? "\u2318Tab" : "\u2325Tab") +
                  " for every window, \u2303\u2325 + arrows to snap, \u2318X and \u2318V for files in Finder. "
                  "Every fix is explained in Settings.",
-             12, mac::Color::secondaryLabel(), 420),
-        18);
-    add(*stack, pageButton("Done", true, guarded([this] {
+             12, ReadableColours::secondaryText(), 420));
+    auto done = pageButton("Done", true, guarded([this] {
                                setHasFinished(true);
                                practice_.reset();
                                close();
-                           })));
+                           }));
     // The field takes the keys at once, once the page is on screen.
     mac::mainLoop().async(guarded([this] {
         if (window_ && practice_)
             window_->makeFirstResponder(practice_->textView.get());
     }));
-    return framed(stack, 4);
+    return framed(stack, 4, {done});
 }
 
 // ---- Building blocks ---------------------------------------------------------------------
@@ -621,7 +630,6 @@ std::shared_ptr<mac::View> WelcomeController::groupHeading(const std::string& te
     label->setFont(mac::Font::system(11, mac::FontWeight::semibold));
     label->setTextColor(headingOrange());
     auto row = mac::StackView::make(mac::LayoutAxis::horizontal, {label});
-    row->setEdgeInsets({0, 4, 0, 0});
     row->setFixedWidth(contentWidth);
     return row;
 }

@@ -87,7 +87,10 @@ class WelcomeController {
     std::shared_ptr<mac::View> permissionPage();
     std::shared_ptr<mac::View> donePage();
     std::shared_ptr<mac::View> tryItPage();
-    std::shared_ptr<mac::View> framed(const std::shared_ptr<mac::View>& content, int step);
+    // The page: the step dots, the content, and the page's buttons in a row whose last, the
+    // page's main button, stands in one place on every page.
+    std::shared_ptr<mac::View> framed(const std::shared_ptr<mac::View>& content, int step,
+                                      const std::vector<std::shared_ptr<mac::View>>& buttons);
     struct PermissionCard {
         std::string title, tag, what, without, steps;
         std::function<bool()> allowed;

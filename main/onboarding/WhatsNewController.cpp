@@ -8,8 +8,10 @@
 #include "main/blocks/FlippedView.h"
 #include "main/blocks/PageBlocks.h"
 #include "main/blocks/WindowPalette.h"
+#include "main/core/look/BalancedWrap.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/onboarding/UpdatedWindow.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
@@ -38,6 +40,12 @@ std::shared_ptr<mac::TextField> label(const std::string& text, mac::Font font, m
     return field;
 }
 
+// The window's size and margin, the width of its list and of a note's text beside its tick.
+constexpr double whatsNewSize = 480;
+constexpr double whatsNewMargin = 20;
+constexpr double listWidth = whatsNewSize - 2 * whatsNewMargin;
+constexpr double noteWidth = listWidth - 28 - 15 - 9;
+
 // One note of the "What's New" window: a check-marked wrapping line, the name in semibold.
 std::shared_ptr<mac::View> noteRow(const std::string& note) {
     auto [name, text] = WhatsNewController::split(note);
@@ -52,8 +60,9 @@ std::shared_ptr<mac::View> noteRow(const std::string& note) {
     }
     auto field = mac::TextField::wrappingLabel("");
     field->setAttributedStringValue(line);
-    field->setPreferredMaxLayoutWidth(366);
-    field->setFixedWidth(366);
+    const double width = BalancedWrap::labelWidth(*field, noteWidth);
+    field->setPreferredMaxLayoutWidth(width);
+    field->setFixedWidth(width);
     // A blue box with a white tick: a tick cut out of the box would show the card through it,
     // faint on a dark card.
     auto check = std::make_shared<mac::View>(mac::Rect{0, 0, 15, 15});
@@ -90,7 +99,11 @@ std::vector<WhatsNewController::Release> WhatsNewController::releases() {
     std::ifstream in(*path, std::ios::binary);
     if (!in)
         return {};
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text(maxBytes + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    if (text.size() > maxBytes)
+        return {};
     return parse(text);
 }
 
@@ -119,7 +132,7 @@ void WhatsNewController::checkAfterUpdate(bool existingUser) {
 
 void WhatsNewController::show() {
     if (!window_) {
-        window_ = std::make_shared<mac::Window>(mac::Rect{0, 0, 480, 480},
+        window_ = std::make_shared<mac::Window>(mac::Rect{0, 0, whatsNewSize, whatsNewSize},
                                                 mac::StyleMask::titled | mac::StyleMask::closable);
         window_->setTitle("What's New in Corvalen");
         window_->setReleasedWhenClosed(false);
@@ -131,7 +144,7 @@ void WhatsNewController::show() {
 }
 
 std::shared_ptr<mac::View> WhatsNewController::content() {
-    auto root = std::make_shared<FlippedView>(mac::Rect{0, 0, 480, 480});
+    auto root = std::make_shared<FlippedView>(mac::Rect{0, 0, whatsNewSize, whatsNewSize});
 
     // Header: the icon beside the title and the running version.
     auto icon = mac::ImageView::make(AppIcon::picture(48));
@@ -139,13 +152,13 @@ std::shared_ptr<mac::View> WhatsNewController::content() {
     icon->setFixedHeight(48);
     auto title = label("What's New", mac::Font::system(22, mac::FontWeight::bold), mac::Color::label());
     auto version = label("You're on version " + mac::Bundle::main().shortVersion().value_or("?"),
-                         mac::Font::system(12), mac::Color::secondaryLabel());
+                         mac::Font::system(12), ReadableColours::secondaryText());
     auto titles = mac::StackView::make(mac::LayoutAxis::vertical, {title, version});
     titles->setAlignment(mac::StackAlignment::leading);
     titles->setSpacing(2);
     auto header = mac::StackView::make(mac::LayoutAxis::horizontal, {icon, titles});
     header->setSpacing(12);
-    header->setFrame({{22, 18}, header->fittingSize()});
+    header->setFrame({{whatsNewMargin, 18}, header->fittingSize()});
     root->addSubview(header);
 
     // Every release: an orange heading over a card of its notes.
@@ -159,10 +172,10 @@ std::shared_ptr<mac::View> WhatsNewController::content() {
         auto headingLabel =
             label(whatsNewUpper(heading), mac::Font::system(11, mac::FontWeight::semibold), headingOrange());
         auto headingBox = std::make_shared<FlippedView>();
-        headingLabel->setFrameOrigin({4, 0});
+        headingLabel->setFrameOrigin({0, 0});
         headingLabel->setFrameSize(headingLabel->fittingSize());
         headingBox->addSubview(headingLabel);
-        headingBox->setFixedWidth(420);
+        headingBox->setFixedWidth(listWidth);
         headingBox->setFixedHeight(headingLabel->fittingSize().height);
         auto notes = mac::StackView::make(mac::LayoutAxis::vertical);
         notes->setAlignment(mac::StackAlignment::leading);
@@ -170,9 +183,9 @@ std::shared_ptr<mac::View> WhatsNewController::content() {
         notes->setEdgeInsets({12, 14, 12, 14});
         for (const auto& note : release.notes)
             notes->addArrangedSubview(noteRow(note));
-        notes->setFixedWidth(420);
+        notes->setFixedWidth(listWidth);
         auto card = cardBox(notes);
-        card->setFixedWidth(420);
+        card->setFixedWidth(listWidth);
         if (!list->arrangedSubviews().empty())
             list->setCustomSpacing(18, *list->arrangedSubviews().back());
         list->addArrangedSubview(headingBox);
@@ -190,16 +203,18 @@ std::shared_ptr<mac::View> WhatsNewController::content() {
     close->setBezelColor(brandBlue());
     close->setKeyEquivalent("\r");
     mac::Size closeSize = close->fittingSize();
-    close->setFrame({{480 - 20 - closeSize.width, 480 - 16 - closeSize.height}, closeSize});
+    close->setFrame(
+        {{whatsNewSize - whatsNewMargin - closeSize.width, whatsNewSize - whatsNewMargin - closeSize.height},
+         closeSize});
     root->addSubview(close);
 
     // The scrolling list between them.
     const double top = header->frame().maxY() + 16;
     const double bottom = close->frame().minY() - 14;
-    auto scroll = std::make_shared<mac::ScrollView>(mac::Rect{22, top, 480 - 44, bottom - top});
+    auto scroll = std::make_shared<mac::ScrollView>(mac::Rect{whatsNewMargin, top, listWidth, bottom - top});
     scroll->setDrawsBackground(false);
     auto document = std::make_shared<FlippedView>();
-    const double listWidth = 480 - 44;
+
     list->setFrame({0, 0, listWidth, list->heightForWidth(listWidth)});
     document->setFrame({0, 0, listWidth, list->frame().height()});
     document->addSubview(list);

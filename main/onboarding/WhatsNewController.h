@@ -35,10 +35,16 @@ class WhatsNewController {
     WhatsNewController(const WhatsNewController&) = delete;
     WhatsNewController& operator=(const WhatsNewController&) = delete;
 
+    // What the release notes may hold: the file's bytes, releases, notes of one release.
+    static constexpr size_t maxBytes = 1024 * 1024;
+    static constexpr size_t maxReleases = 100;
+    static constexpr size_t maxNotes = 20;
+
     // The bundle's release notes, read and parsed at every call; empty when the resource is
-    // missing or not UTF-8.
+    // missing, larger than `maxBytes` or not UTF-8.
     static std::vector<Release> releases();
-    // The release notes of `text`, newest first as written.
+    // The release notes of `text`, newest first as written: at most `maxReleases` releases of
+    // at most `maxNotes` notes, each note bounded as outside text is.
     static std::vector<Release> parse(std::string_view text);
     // A note's name and text around the first " :: "; no name without one.
     static SplitNote split(std::string_view note);

@@ -2,6 +2,8 @@
 // so it builds on its own (the fuzz target of the release notes links only this file).
 #include "main/onboarding/WhatsNewController.h"
 
+#include "main/core/app/OutsideText.h"
+
 #include <algorithm>
 
 #include "main/core/app/VersionOrder.h"
@@ -90,6 +92,11 @@ bool isVersionLine(std::string_view line) {
     return true;
 }
 
+// A note or date as shown: bounded as outside text, with no white space left at either end.
+std::string shownText(std::string_view text) {
+    return std::string(trimmed(OutsideText::bounded(text)));
+}
+
 }  // namespace
 
 std::vector<WhatsNewController::Release> WhatsNewController::parse(std::string_view text) {
@@ -102,11 +109,17 @@ std::vector<WhatsNewController::Release> WhatsNewController::parse(std::string_v
         std::string_view line =
             trimmed(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (!line.empty()) {
+            // Bounded like every text from outside: as many releases and notes as a window can
+            // show, each note (and date) as long as the update feed's.
             if (isVersionLine(line)) {
+                if (out.size() == maxReleases)
+                    break;
                 size_t bar = line.find('|');
-                out.push_back({std::string(line.substr(0, bar)), std::string(line.substr(bar + 1)), {}});
-            } else if (!out.empty()) {
-                out.back().notes.emplace_back(line);
+                out.push_back(
+                    {std::string(line.substr(0, bar)), OutsideText::bounded(line.substr(bar + 1)), {}});
+            } else if (!out.empty() && out.back().notes.size() < maxNotes) {
+                if (std::string note = shownText(line); !note.empty())
+                    out.back().notes.push_back(std::move(note));
             }
         }
         if (end == std::string_view::npos)

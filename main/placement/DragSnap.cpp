@@ -100,7 +100,8 @@ bool DragSnap::macOSTilingOn() {
 }
 
 PressDecision DragSnap::pressed(const ButtonPress& press, InputEnvironment& env) {
-    if (press.button != 0 || !env.isOn(Fix::dragSnap))
+    // Which application is in front does not matter: the window under the press decides.
+    if (press.button != 0 || !env.isOnForSomeApp(Fix::dragSnap))
         return PressDecision::pass();
     return PressDecision::pass([this, alive = std::weak_ptr(alive_), at = press.at] {
         if (alive.lock())
@@ -108,14 +109,24 @@ PressDecision DragSnap::pressed(const ButtonPress& press, InputEnvironment& env)
     });
 }
 
+// A drag or release after the fix stopped acting on the window (paused, switched off, its
+// application excluded) ends what the press started: the outline goes and nothing snaps.
 void DragSnap::dragged(mac::Point at, InputEnvironment& env) {
-    if (active_ && env.isOn(Fix::dragSnap))
+    if (!active_)
+        return;
+    if (stillActs(env))
         dragged(at);
+    else
+        reset();
 }
 
 void DragSnap::released(mac::Point at, InputEnvironment& env) {
-    if (active_ && env.isOn(Fix::dragSnap))
+    if (!active_)
+        return;
+    if (stillActs(env))
         mouseUp(at);
+    else
+        reset();
 }
 
 void DragSnap::mouseDown(mac::Point p) {
@@ -125,7 +136,12 @@ void DragSnap::mouseDown(mac::Point p) {
     auto element = WindowAtPoint::element(p, WindowFrames::readTimeout);
     if (!element)
         return;
-    if (auto pid = element->pid(); !pid || *pid == mac::RunningApplication::current().processIdentifier())
+    auto pid = element->pid();
+    if (!pid || *pid == mac::RunningApplication::current().processIdentifier())
+        return;
+    auto app = mac::RunningApplication::withPid(*pid);
+    std::optional<std::string> owner = app ? app->bundleIdentifier() : std::nullopt;
+    if (!env_.isOnForApp(Fix::dragSnap, owner))
         return;
     auto window = WindowFrames::windowOf(*element);
     if (!window || window->get<std::string>("AXSubrole") != "AXStandardWindow")
@@ -134,6 +150,7 @@ void DragSnap::mouseDown(mac::Point p) {
     if (!frame || p.y - frame->minY() >= titleBand)
         return;
     window_ = *window;
+    owner_ = std::move(owner);
     startFrame_ = *frame;
     screens_ = mac::Screens::all();
     active_ = true;
@@ -188,12 +205,13 @@ void DragSnap::mouseUp(mac::Point p) {
                              zone = *zone_, key, area](mac::Timer&) {
                                 if (!alive.lock())
                                     return;
-                                if (!BreakTable::isBroken(FeatureBreak::dragSnapRelease))
-                                    WindowFrames::setFrame(window, target);
+                                WindowFrames::snap(window, zone, target, area,
+                                                   !BreakTable::isBroken(FeatureBreak::dragSnapRelease),
+                                                   [this, alive, key, zone](const mac::Rect& ended) {
+                                                       if (alive.lock())
+                                                           memory_.setLastSnap(key, {zone, ended});
+                                                   });
                                 env_.used(Fix::dragSnap, loop_.now());
-                                const mac::Rect ended =
-                                    WindowFrames::keepOnScreen(window, zone, target, area);
-                                memory_.setLastSnap(key, {zone, ended});
                                 assist_.offer(zone, window, area);
                             });
     }
@@ -204,6 +222,7 @@ void DragSnap::reset() {
     if (outline_)
         outline_->orderOut();
     window_.reset();
+    owner_.reset();
     startFrame_.reset();
     zone_.reset();
     target_.reset();

@@ -78,6 +78,8 @@ class DragSnap : public PointerWatcher {
   private:
     void reset();
     void showOutline(const mac::Rect& target);
+    // Whether the fix still acts on the window being dragged.
+    bool stillActs(InputEnvironment& env) const { return env.isOnForApp(Fix::dragSnap, owner_); }
 
     mac::RunLoop& loop_;
     WindowMemory& memory_;
@@ -85,6 +87,8 @@ class DragSnap : public PointerWatcher {
     InputEnvironment& env_;
 
     std::optional<mac::AXElement> window_;
+    // The bundle identifier of the application that owns it.
+    std::optional<std::string> owner_;
     std::optional<mac::Rect> startFrame_;
     bool moving_ = false;
     std::optional<Zone> zone_;

@@ -161,7 +161,7 @@ void GrabMove::drag(mac::Point to) {
     });
 }
 
-void GrabMove::apply() {
+void GrabMove::apply(std::function<void(mac::AXError)> written) {
     scheduled_ = false;
     if (!active_ || !window_ || !pending_)
         return;
@@ -171,12 +171,26 @@ void GrabMove::apply() {
     if (!changed_)
         assist_.cancel();
     changed_ = true;
-    if (BreakTable::isBroken(FeatureBreak::grabMove))
+    if (BreakTable::isBroken(FeatureBreak::grabMove)) {
+        if (written)
+            written(mac::AXError::success);
         return;
+    }
     if (mode_ == Mode::resize) {
+        // A window held within its limits ends smaller or larger than asked; its pin follows the
+        // frame it took.
         const mac::Rect frame = resized(startFrame_, dx, dy, edges_);
-        WindowFrames::setFrame(*window_, frame);
-        keepOnTop_.windowMoved(*window_, axFrame(*window_).value_or(frame));
+        WindowFrames::setFrame(
+            *window_, frame,
+            [this, alive = std::weak_ptr(alive_), window = *window_, frame, written](mac::AXError e) {
+                if (!alive.lock())
+                    return;
+                keepOnTop_.windowMoved(
+                    window,
+                    axFrame(WindowFrames::limited(window, WindowFrames::readTimeout)).value_or(frame));
+                if (written)
+                    written(e);
+            });
     } else {
         mac::Point origin{startFrame_.minX() + dx, startFrame_.minY() + dy};
         // The window's top never goes above the highest usable area (into the menu bar).
@@ -185,7 +199,8 @@ void GrabMove::apply() {
             highest = std::min(highest, DragSnap::area(s).minY());
         if (highest != std::numeric_limits<double>::infinity())
             origin.y = std::max(origin.y, highest);
-        WindowFrames::limited(*window_, WindowFrames::writeTimeout).setAttribute("AXPosition", origin);
+        WindowFrames::limited(*window_, WindowFrames::writeTimeout)
+            .setAttributeAsync("AXPosition", origin, std::move(written));
         keepOnTop_.windowMoved(*window_, {origin, startFrame_.size});
     }
     if (pointer_)
@@ -196,13 +211,17 @@ void GrabMove::end(mac::Point at) {
     if (!active_)
         return;
     pending_ = at;
-    apply();
-    mac::Cursor::set(mac::CursorShape::arrow);
-    if (changed_) {
-        env_.used(Fix::grabMove, loop_.now());
-        if (auto frame = axFrame(WindowFrames::limited(*window_, WindowFrames::readTimeout)))
+    // The trace ends with the frame the window took, once its application has answered the last
+    // write (at once when nothing was written).
+    apply([this, alive = std::weak_ptr(alive_), window = *window_, trace = lastTrace_](mac::AXError) {
+        if (!alive.lock() || lastTrace_ != trace)
+            return;
+        if (auto frame = axFrame(WindowFrames::limited(window, WindowFrames::readTimeout)))
             lastTrace_ += " \u2192 " + whole(*frame);
-    }
+    });
+    mac::Cursor::set(mac::CursorShape::arrow);
+    if (changed_)
+        env_.used(Fix::grabMove, loop_.now());
     reset();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "main/core/app/AXHelpers.h"
 #include "main/core/keys/PointerWatcher.h"
 #include "platform/Accessibility.h"
 #include "platform/Cursor.h"
@@ -21,7 +23,8 @@ class SnapAssist;
 // Moving and resizing another application's window by holding Control and Option and dragging
 // anywhere inside it: the left button moves, the right button (or Shift added) resizes from the
 // nearest edges. The grab owns the pointer while it lasts: none of its events reach the
-// application. Writes are coalesced to one per turn of the main run loop. Main thread only.
+// application. Writes are coalesced to one per turn of the main run loop and go out without
+// waiting. Main thread only.
 class GrabMove : public PointerWatcher {
   public:
     enum class Mode : uint8_t { move, resize };
@@ -31,7 +34,7 @@ class GrabMove : public PointerWatcher {
     };
 
     static constexpr mac::Size minSize{160, 100};
-    static constexpr double lookupTimeout = 0.15;
+    static constexpr double lookupTimeout = mainThreadTimeout;
 
     GrabMove(mac::RunLoop& loop, InputEnvironment& env, ExcludedApps& excluded, KeepOnTop& keepOnTop,
              SnapAssist& assist);
@@ -71,7 +74,8 @@ class GrabMove : public PointerWatcher {
     void heldEnd(mac::Point at) override { end(at); }
 
   private:
-    void apply();
+    // Sends the frame of the last drag; `written` hears how the write went.
+    void apply(std::function<void(mac::AXError)> written = nullptr);
     void reset();
     void showPointer();
 

@@ -31,10 +31,15 @@ std::optional<mac::AXElement> GreenButton::greenButtonWindow(mac::Point at) {
 }
 
 PressDecision GreenButton::pressed(const ButtonPress& press, InputEnvironment& env) {
-    if (press.button != 0 || (press.flags & Flag::option) || !env.isOn(Fix::greenFills))
+    // The application whose window it is decides, whichever is in front.
+    if (press.button != 0 || (press.flags & Flag::option) || !env.isOnForSomeApp(Fix::greenFills))
         return PressDecision::pass();
     auto window = greenButtonWindow(press.at);
     if (!window)
+        return PressDecision::pass();
+    const auto pid = window->pid();
+    const auto app = pid ? mac::RunningApplication::withPid(*pid) : std::nullopt;
+    if (!env.isOnForApp(Fix::greenFills, app ? app->bundleIdentifier() : std::nullopt))
         return PressDecision::pass();
     return PressDecision::taken([this, alive = std::weak_ptr(alive_), window = *window] {
         if (alive.lock())

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "main/core/app/AXHelpers.h"
 #include "main/core/keys/PointerWatcher.h"
 #include "platform/Accessibility.h"
 #include "platform/Geometry.h"
@@ -19,7 +20,7 @@ class WindowMemory;
 class GreenButton : public PointerWatcher {
   public:
     // How long the application under the click may take to answer before the click goes on.
-    static constexpr double lookupTimeout = 0.05;
+    static constexpr double lookupTimeout = mainThreadTimeout;
     // The frame a filled window without a saved frame gets back: the centred share of the area.
     static constexpr double restoreWidthPercent = 15;
     static constexpr double restoreHeightPercent = 12;

@@ -138,6 +138,18 @@ std::string KeepOnTop::title(Thickness thickness) {
     return "Medium";
 }
 
+mac::Alert KeepOnTop::permissionAlert() {
+    mac::Alert alert;
+    alert.messageText = "Keep on top needs Screen Recording";
+    alert.informativeText =
+        "Corvalen shows a live copy of the pinned window over other windows, which needs macOS's Screen "
+        "Recording permission. The picture is only shown, never saved or sent.\n\nClick Allow, turn on "
+        "Corvalen under Screen & System Audio Recording, then choose Quit & Reopen.";
+    alert.addButton("Allow…");
+    alert.addButton("Not Now");
+    return alert;
+}
+
 bool KeepOnTop::showBorder() {
     return prefs().boolean(borderKey).value_or(true);
 }
@@ -209,7 +221,8 @@ std::optional<KeepOnTop::FrontWindow> KeepOnTop::frontWindow() {
     auto front = mac::Workspace::frontmostApplication();
     if (!front || front->processIdentifier() == mac::RunningApplication::current().processIdentifier())
         return std::nullopt;
-    auto focused = attribute(mac::AXElement::application(front->processIdentifier()), "AXFocusedWindow");
+    auto focused =
+        attribute(bounded(mac::AXElement::application(front->processIdentifier())), "AXFocusedWindow");
     const mac::AXElement* element = focused ? std::get_if<mac::AXElement>(&*focused) : nullptr;
     if (!element)
         return std::nullopt;
@@ -262,14 +275,7 @@ void KeepOnTop::toggleFrontWindow() {
     }
     if (!WindowPreviews::permitted()) {
         mac::RunningApplication::current().activate();
-        mac::Alert alert;
-        alert.messageText = "Keep on top needs Screen Recording";
-        alert.informativeText =
-            "Corvalen shows a live copy of the pinned window over other windows, which needs macOS's Screen "
-            "Recording permission. The picture is only shown, never saved or sent.\n\nClick Allow, turn on "
-            "Corvalen under Screen & System Audio Recording, then choose Quit & Reopen.";
-        alert.addButton("Allow…");
-        alert.addButton("Not Now");
+        mac::Alert alert = permissionAlert();
         if (alert.runModal() == mac::AlertResponse::firstButton)
             WindowPreviews::requestPermission();
         return;

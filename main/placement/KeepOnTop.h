@@ -17,6 +17,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Color.h"
 
 namespace cv {
@@ -43,6 +44,8 @@ class KeepOnTop : public PointerWatcher {
 
     enum class BorderColour { accent, blue, purple, pink, red, orange, yellow, green, graphite };
     static const std::vector<BorderColour>& allColours();
+    // The question asked when a pin needs Screen Recording: Allow… or Not Now.
+    static mac::Alert permissionAlert();
     static std::string rawValue(BorderColour colour);
     static std::optional<BorderColour> colourFromRaw(std::string_view raw);
     static std::string title(BorderColour colour);

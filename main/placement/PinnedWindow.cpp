@@ -304,8 +304,8 @@ void PinnedWindow::showReal() {
 }
 
 void PinnedWindow::activateRealWindow() {
-    element.setAttribute("AXMain", mac::AXValue(true));
-    element.performAction("AXRaise");
+    element.setAttributeAsync("AXMain", mac::AXValue(true));
+    element.performActionAsync("AXRaise");
     mac::RunningApplication::current().yieldActivation(app);
     app.activate();
     std::weak_ptr<PinnedWindow> weak = weak_from_this();
@@ -317,7 +317,7 @@ void PinnedWindow::activateRealWindow() {
         if (front && front->processIdentifier() == self->app.processIdentifier())
             return;
         mac::RunningApplication::current().yieldActivation(self->app);
-        self->element.performAction("AXRaise");
+        self->element.performActionAsync("AXRaise");
         self->app.activate();
     });
 }

@@ -1,5 +1,6 @@
 #include "main/placement/SnapAssist.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "main/core/app/BreakTable.h"
@@ -7,12 +8,14 @@
 #include "main/core/keys/EventFlags.h"
 #include "main/core/look/DarkPanel.h"
 #include "main/core/look/RoundedMask.h"
+#include "main/placement/KeepOnTop.h"
 #include "main/placement/WindowFrames.h"
 #include "main/placement/WindowMemory.h"
 #include "main/windows/WindowList.h"
 #include "main/windows/WindowPreviews.h"
 #include "main/windows/WindowRaiser.h"
 #include "platform/KeyCodes.h"
+#include "platform/Sound.h"
 #include "platform/Workspace.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TextField.h"
@@ -36,13 +39,18 @@ mac::Picture appIcon(const mac::RunningApplication& app) {
 }
 
 // The windows an offer shows: at most `SnapAssist::maxWindows` of the user's other windows, in
-// window-list order, the snapped one left out.
-std::vector<SwitchableWindow> snapAssistOfferable(const mac::AXElement* snapped) {
+// window-list order, the snapped one and those of excluded applications left out.
+std::vector<SwitchableWindow> snapAssistOfferable(const mac::AXElement* snapped,
+                                                  const InputEnvironment& env) {
     std::vector<SwitchableWindow> offered;
     for (SwitchableWindow& w : WindowList::current({})) {
-        // A window on another Space is known only by its application's element: a frame written
-        // there would go nowhere, so it is left out like a minimised one.
-        if (w.minimised || w.appOnly || w.ownWindow || w.otherSpace || (snapped && w.element == *snapped))
+        // A window known only from the window server (on another Space, or of an application that
+        // does not answer) has only its application's element: a frame written there would go
+        // nowhere, so it is left out like a minimised one.
+        if (w.minimised || w.appOnly || w.ownWindow || w.windowServerOnly() ||
+            (snapped && w.element == *snapped))
+            continue;
+        if (!env.isOnForApp(Fix::snapAssist, w.app.bundleIdentifier()))
             continue;
         offered.push_back(std::move(w));
         if (offered.size() == SnapAssist::maxWindows)
@@ -82,29 +90,41 @@ void SnapAssist::offer(DragSnap::Zone zone, const mac::AXElement& snapped, const
     const std::optional<mac::Rect> free = freeHalf(zone, area);
     if (!free)
         return;
-    std::vector<SwitchableWindow> offered = snapAssistOfferable(&snapped);
+    timer_ = loop_.scheduleTimer(
+        delay, false,
+        [this, alive = std::weak_ptr(alive_), zone, area, target = *free, snapped](mac::Timer&) {
+            if (alive.lock())
+                offerNow(zone, snapped, area, target);
+        });
+}
+
+void SnapAssist::offerNow(DragSnap::Zone zone, const mac::AXElement& snapped, const mac::Rect& area,
+                          const mac::Rect& target) {
+    timer_ = nullptr;
+    // The offer belongs to the moment of the snap. When that has passed (the fix no longer
+    // applies, another application came to the front, the snapped window is no longer its front
+    // window) nothing shows; the windows offered are those there are now.
+    if (!env_.isOn(Fix::snapAssist))
+        return;
+    const auto front = KeepOnTop::frontWindow();
+    if (!front || !(front->element == snapped))
+        return;
+    std::vector<SwitchableWindow> offered = snapAssistOfferable(&snapped, env_);
     if (offered.empty())
         return;
-    timer_ = loop_.scheduleTimer(delay, false,
-                                 [this, alive = std::weak_ptr(alive_), zone, area, target = *free,
-                                  offered = std::move(offered)](mac::Timer&) {
-                                     if (!alive.lock())
-                                         return;
-                                     targetZone_ = zone == DragSnap::Zone::left ? DragSnap::Zone::right
-                                                                                : DragSnap::Zone::left;
-                                     area_ = area;
-                                     candidates_ = offered;
-                                     target_ = target;
-                                     if (!BreakTable::isBroken(FeatureBreak::snapAssistOffer))
-                                         show(candidates_, target);
-                                 });
+    targetZone_ = zone == DragSnap::Zone::left ? DragSnap::Zone::right : DragSnap::Zone::left;
+    area_ = area;
+    candidates_ = std::move(offered);
+    target_ = target;
+    if (!BreakTable::isBroken(FeatureBreak::snapAssistOffer))
+        show(candidates_, target);
 }
 
 void SnapAssist::showForChecks(const mac::Rect& area) {
     cancel();
     targetZone_ = DragSnap::Zone::right;
     area_ = area;
-    candidates_ = snapAssistOfferable(nullptr);
+    candidates_ = snapAssistOfferable(nullptr, env_);
     target_ = DragSnap::rect(DragSnap::Zone::right, area);
     show(candidates_, *target_);
 }
@@ -279,11 +299,24 @@ void SnapAssist::choose(size_t index) {
         return;
     const SwitchableWindow chosen = candidates_[index];
     hide();
+    // Chosen perhaps a while after it was offered: a window closed, minimised or hidden since
+    // is not brought back.
+    const std::vector<SwitchableWindow> now = WindowList::current({});
+    if (std::none_of(now.begin(), now.end(), [&](const SwitchableWindow& w) {
+            return w.sameEntry(chosen) && !w.minimised && !w.otherSpace &&
+                   env_.isOnForApp(Fix::snapAssist, w.app.bundleIdentifier());
+        })) {
+        mac::beep();
+        return;
+    }
     env_.used(Fix::snapAssist, loop_.now());
     raiser_.bringForward(chosen);
-    WindowFrames::setFrame(chosen.element, *target_);
-    const mac::Rect ended = WindowFrames::keepOnScreen(chosen.element, targetZone_, *target_, area_);
-    memory_.setLastSnap(WindowKey::of(chosen.element), {targetZone_, ended});
+    WindowFrames::snap(chosen.element, targetZone_, *target_, area_, true,
+                       [this, alive = std::weak_ptr(alive_), key = WindowKey::of(chosen.element),
+                        zone = targetZone_](const mac::Rect& ended) {
+                           if (alive.lock())
+                               memory_.setLastSnap(key, {zone, ended});
+                       });
 }
 
 void SnapAssist::hide() {

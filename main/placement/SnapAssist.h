@@ -99,6 +99,9 @@ class SnapAssist : public KeyStep, public PointerWatcher {
     PressDecision pressed(const ButtonPress& press, InputEnvironment& env) override;
 
   private:
+    // The pending offer's time has come: it shows only if its moment has not passed.
+    void offerNow(DragSnap::Zone zone, const mac::AXElement& snapped, const mac::Rect& area,
+                  const mac::Rect& target);
     void show(const std::vector<SwitchableWindow>& windows, const mac::Rect& target);
     void select(int index);
 

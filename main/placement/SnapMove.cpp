@@ -148,14 +148,17 @@ void SnapMove::snap(int64_t key) {
     memory_.saveFrameOnce(windowKey, frame);
     trace_ = {"app " + front.bundleIdentifier().value_or("?"), "start " + describe(frame),
               "target " + describe(target)};
-    if (!BreakTable::isBroken(FeatureBreak::keyboardSnap))
-        WindowFrames::setFrame(window, target);
-    const mac::Rect ended = WindowFrames::keepOnScreen(window, result.zone, target, area);
-    memory_.setLastSnap(windowKey, {result.zone, ended});
-    assist_.offer(result.zone, window, area);
-    const auto after = axFrame(window);
-    trace_.push_back("after set " + (after ? describe(*after) : std::string("?")));
     const int64_t generation = ++generation_;
+    WindowFrames::snap(window, result.zone, target, area, !BreakTable::isBroken(FeatureBreak::keyboardSnap),
+                       [this, alive = std::weak_ptr(alive_), generation, windowKey,
+                        zone = result.zone](const mac::Rect& ended) {
+                           if (!alive.lock())
+                               return;
+                           memory_.setLastSnap(windowKey, {zone, ended});
+                           if (generation == generation_)
+                               trace_.push_back("after set " + describe(ended));
+                       });
+    assist_.offer(result.zone, window, area);
     const mac::Date start = loop_.now();
     std::erase_if(checks_, [](const mac::TimerRef& t) { return !t->isValid(); });
     for (double delay : {firstCheck, secondCheck})
@@ -229,7 +232,7 @@ void SnapMove::minimiseAll() {
         if (!windows)
             continue;
         for (const mac::AXElement& w : *windows)
-            WindowFrames::limited(w, WindowFrames::writeTimeout).setAttribute("AXMinimized", true);
+            WindowFrames::limited(w, WindowFrames::writeTimeout).setAttributeAsync("AXMinimized", true);
     }
 }
 

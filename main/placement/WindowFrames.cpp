@@ -13,32 +13,61 @@ const mac::AXElement& limited(const mac::AXElement& element, double seconds) {
     return element;
 }
 
-void setFrame(const mac::AXElement& window, const mac::Rect& frame) {
-    const mac::AXElement& w = limited(window, writeTimeout);
-    w.setAttribute("AXPosition", frame.origin);
-    w.setAttribute("AXSize", frame.size);
-    w.setAttribute("AXPosition", frame.origin);
+void setFrame(const mac::AXElement& window, const mac::Rect& frame, std::function<void(mac::AXError)> done) {
+    limited(window, writeTimeout)
+        .setAttributesAsync(
+            {{"AXPosition", frame.origin}, {"AXSize", frame.size}, {"AXPosition", frame.origin}},
+            std::move(done));
 }
 
-mac::Rect keepOnScreen(const mac::AXElement& window, DragSnap::Zone zone, const mac::Rect& target,
-                       const mac::Rect& area) {
+namespace {
+
+// The frame a window snapped to `zone` takes to stay inside `area` when it is larger than
+// `target`: pulled back on the side it was snapped to. Nothing when it fits.
+std::optional<mac::Point> pulledBack(DragSnap::Zone zone, const mac::Rect& frame, const mac::Rect& target,
+                                     const mac::Rect& area) {
     using Z = DragSnap::Zone;
-    const std::optional<mac::Rect> f = axFrame(limited(window, readTimeout));
-    if (!f)
-        return target;
     std::optional<double> y, x;
-    if ((zone == Z::bottomLeft || zone == Z::bottomRight) && f->height() > target.height() + 2)
-        y = std::max(area.minY(), area.maxY() - f->height());
+    if ((zone == Z::bottomLeft || zone == Z::bottomRight) && frame.height() > target.height() + 2)
+        y = std::max(area.minY(), area.maxY() - frame.height());
     if ((zone == Z::right || zone == Z::topRight || zone == Z::bottomRight) &&
-        f->width() > target.width() + 2)
-        x = std::max(area.minX(), area.maxX() - f->width());
+        frame.width() > target.width() + 2)
+        x = std::max(area.minX(), area.maxX() - frame.width());
     if (!x && !y)
-        return *f;
-    const mac::Point origin{x.value_or(f->minX()), y.value_or(f->minY())};
-    limited(window, writeTimeout).setAttribute("AXPosition", origin);
-    if (auto now = axFrame(limited(window, readTimeout)))
-        return *now;
-    return {origin, f->size};
+        return std::nullopt;
+    return mac::Point{x.value_or(frame.minX()), y.value_or(frame.minY())};
+}
+
+void keepOnScreen(const mac::AXElement& window, DragSnap::Zone zone, const mac::Rect& target,
+                  const mac::Rect& area, const std::function<void(const mac::Rect&)>& ended) {
+    const std::optional<mac::Rect> f = axFrame(limited(window, readTimeout));
+    if (!f) {
+        ended(target);
+        return;
+    }
+    const std::optional<mac::Point> origin = pulledBack(zone, *f, target, area);
+    if (!origin) {
+        ended(*f);
+        return;
+    }
+    limited(window, writeTimeout)
+        .setAttributeAsync("AXPosition", *origin,
+                           [window, moved = mac::Rect{*origin, f->size}, ended](mac::AXError) {
+                               ended(axFrame(limited(window, readTimeout)).value_or(moved));
+                           });
+}
+
+}  // namespace
+
+void snap(const mac::AXElement& window, DragSnap::Zone zone, const mac::Rect& target, const mac::Rect& area,
+          bool write, std::function<void(const mac::Rect&)> ended) {
+    if (!write) {
+        keepOnScreen(window, zone, target, area, ended);
+        return;
+    }
+    setFrame(window, target, [window, zone, target, area, ended = std::move(ended)](mac::AXError) {
+        keepOnScreen(window, zone, target, area, ended);
+    });
 }
 
 std::optional<mac::ScreenInfo> screenOf(const mac::Rect& frame, const std::vector<mac::ScreenInfo>& screens) {
@@ -62,11 +91,14 @@ std::optional<mac::Rect> usableArea(const mac::Rect& frame) {
 std::optional<mac::AXElement> windowOf(const mac::AXElement& element) {
     if (element.get<std::string>("AXRole") == "AXWindow")
         return element;
-    return element.get<mac::AXElement>("AXWindow");
+    auto window = element.get<mac::AXElement>("AXWindow");
+    if (window)
+        window->setMessagingTimeout(readTimeout);
+    return window;
 }
 
 void raise(const mac::AXElement& window) {
-    limited(window, writeTimeout).performAction("AXRaise");
+    limited(window, writeTimeout).performActionAsync("AXRaise");
     if (auto pid = window.pid())
         if (auto app = mac::RunningApplication::withPid(*pid))
             app->activate();

@@ -5,8 +5,10 @@
 
 #include "main/blocks/AppIcon.h"
 #include "main/core/app/SelfTestState.h"
+#include "main/core/look/BalancedWrap.h"
 #include "platform/Screens.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
 
 namespace cv {
@@ -38,22 +40,44 @@ void letWrap(mac::TextField& label) {
     label.setMaximumNumberOfLines(2);
 }
 
-// The height a label needs at the text column's width, at least `least`.
-double neededHeight(const mac::TextField& label, double least) {
-    return std::max(least, std::ceil(label.heightForWidth(textWidth)));
+// The width a wrapping label takes in the text column: a little less where that keeps its last
+// word company.
+double wrapWidth(const mac::TextField& label) {
+    return BalancedWrap::labelWidth(label, textWidth);
 }
+
+// The height a label needs at its width in the text column, at least `least`.
+double neededHeight(const mac::TextField& label, double least) {
+    return std::max(least, std::ceil(label.heightForWidth(wrapWidth(label))));
+}
+
+// The panel's bar: white on a darker red, as the system's accent fill would barely show on the
+// panel's red.
+class PanelBar : public mac::ProgressIndicator {
+  public:
+    void draw(mac::GraphicsContext& context, const mac::Rect&) override {
+        const mac::Rect b = bounds();
+        const mac::Rect track{0, b.midY() - 3, b.width(), 6};
+        context.setFillColor(mac::Color(0, 0, 0, 0.3));
+        context.fillRoundedRect(track, 3);
+        const double span = maxValue() - minValue();
+        const double done = span > 0 ? std::clamp((doubleValue() - minValue()) / span, 0.0, 1.0) : 0;
+        context.setFillColor(mac::Color::whiteColor());
+        context.fillRoundedRect({0, track.minY(), track.width() * done, track.height()}, 3);
+    }
+};
 
 }  // namespace
 
 ProgressPanel::ProgressPanel(const SelfTestState& state, mac::Preferences defaults)
-    : state_(state), defaults_(std::move(defaults)) {
-    styleLabel(*title_, mac::Font::system(14, mac::FontWeight::semibold), 1);
+    : state_(state), defaults_(std::move(defaults)), bar_(std::make_shared<PanelBar>()) {
+    styleLabel(*title_, mac::Font::system(13, mac::FontWeight::semibold), 1);
     // The step is an instruction at 12 points: full white keeps it above 4.5:1 on the red.
     styleLabel(*stepLabel_, mac::Font::system(12), 1);
     styleLabel(*counts_, mac::Font::system(12, mac::FontWeight::medium), 1);
     styleLabel(*eta_, mac::Font::monospacedDigitSystem(12, mac::FontWeight::semibold), 1);
     eta_->setAlignment(mac::TextAlignment::right);
-    styleLabel(*hint_, mac::Font::system(11.5, mac::FontWeight::medium), 0.95);
+    styleLabel(*hint_, mac::Font::system(11, mac::FontWeight::medium), 0.95);
     letWrap(*stepLabel_);
     letWrap(*hint_);
     bar_->setIndeterminate(false);
@@ -107,7 +131,7 @@ void ProgressPanel::layOut() {
     // A second line of the step moves everything below it down; a second line of the hint makes
     // the panel taller.
     const double stepHeight = neededHeight(*stepLabel_, 15);
-    stepLabel_->setFrame({textLeft, 49, textWidth, stepHeight});
+    stepLabel_->setFrame({textLeft, 49, wrapWidth(*stepLabel_), stepHeight});
     const double below = 49 + stepHeight;
     bar_->setFrame({textLeft, below + 10, textWidth, 12});
     const double countsWidth = std::min(counts_->fittingSize().width, textWidth);
@@ -115,7 +139,7 @@ void ProgressPanel::layOut() {
     const double etaLeft = std::max(textLeft + countsWidth + 8, width - margin - 150);
     eta_->setFrame({etaLeft, below + 30, std::max(0.0, width - margin - etaLeft), 15});
     const double hintHeight = neededHeight(*hint_, 14);
-    hint_->setFrame({textLeft, below + 51, textWidth, hintHeight});
+    hint_->setFrame({textLeft, below + 51, wrapWidth(*hint_), hintHeight});
 
     // The panel keeps its bottom edge, so it grows upwards from its corner of the screen.
     const double panelHeight = std::max(height, below + 51 + hintHeight + 21);

@@ -80,7 +80,7 @@ class ProgressPanel {
     std::shared_ptr<mac::TextField> counts_ = mac::TextField::label("");
     std::shared_ptr<mac::TextField> eta_ = mac::TextField::label("");
     std::shared_ptr<mac::TextField> hint_ = mac::TextField::label("");
-    std::shared_ptr<mac::ProgressIndicator> bar_ = std::make_shared<mac::ProgressIndicator>();
+    std::shared_ptr<mac::ProgressIndicator> bar_;
 
     mac::Date startTime_;
     std::string currentStep_;

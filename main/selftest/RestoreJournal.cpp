@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "main/onboarding/NewsEmails.h"
+#include "main/onboarding/ReviewSender.h"
 #include "platform/AppleScript.h"
 #include "platform/FileLocations.h"
 #include "platform/Pasteboard.h"
@@ -30,6 +32,16 @@ constexpr ForeignKey fixKeys[] = {
     {mac::Preferences::finderDomain, "_FXSortFoldersFirst"},
     {mac::Preferences::finderDomain, "_FXSortFoldersFirstOnDesktop"},
     {mac::Preferences::finderDomain, "FXRecentFolders"},
+};
+
+// Keys of Corvalen's domain that the site's replies write: a reply that arrives during a run
+// stands (a sign-up it confirmed, a waiting review it took), so the journal leaves them as they
+// are unless a test kept one itself (`keepKey`).
+const std::string_view siteKeys[] = {
+    ReviewSender::pendingKey,
+    NewsEmails::emailKey,
+    NewsEmails::onKey,
+    NewsEmails::signedUpAtKey,
 };
 
 std::string hex(const std::vector<uint8_t>& bytes) {
@@ -349,8 +361,16 @@ RestoreJournal::Outcome RestoreJournal::restore() {
     }
 
     if (plan->hasAppDomain) {
-        if (plan->appDomain)
-            mac::Preferences::setPersistentDomain(mac::Preferences::appDomain, *plan->appDomain);
+        std::optional<mac::PrefValue::Dictionary> domain = plan->appDomain;
+        const mac::Preferences app = mac::Preferences::standard();
+        for (std::string_view key : siteKeys) {
+            if (auto now = app.value(key))
+                (domain ? *domain : domain.emplace()).insert_or_assign(std::string(key), std::move(*now));
+            else if (domain)
+                domain->erase(std::string(key));
+        }
+        if (domain)
+            mac::Preferences::setPersistentDomain(mac::Preferences::appDomain, *domain);
         else
             mac::Preferences::removePersistentDomain(mac::Preferences::appDomain);
         mac::Preferences::standard().synchronize();

@@ -32,7 +32,9 @@ class RestoreJournal {
 
     // Takes Corvalen's whole preferences domain, the Finder and global keys that fixes own, the
     // general pasteboard and the output volume, with the run's folder, and writes the journal.
-    // False, with nothing written, when the journal cannot be kept.
+    // False, with nothing written, when the journal cannot be kept. The keys of the domain that
+    // the site's replies write are put back only when a test kept them (`keepKey`): what the site
+    // answered during the run stands.
     bool begin(const std::filesystem::path& runFolder);
     bool isOpen() const { return open_; }
     // Whether its file is there: open, or left behind by an earlier run.

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "main/core/app/Core.h"
+#include "main/core/menu/StatusItem.h"
 #include "main/finder/CopyPath.h"
 #include "main/finder/DesktopArrange.h"
 #include "main/finder/FinderAddressBar.h"
 #include "main/finder/NewItem.h"
 #include "main/onboarding/AboutWindow.h"
+#include "main/onboarding/ReviewPrompt.h"
 #include "main/onboarding/ReviewWindow.h"
+#include "main/onboarding/UpdatedWindow.h"
 #include "main/onboarding/Updater.h"
 #include "main/onboarding/WelcomeController.h"
 #include "main/onboarding/WhatsNewController.h"
@@ -45,6 +48,9 @@ struct RunningApp {
     CopyPath& copyPath;
     NewItem& newItem;
     DesktopArrange& desktopArrange;
+    UpdatedWindow& updatedWindow;
+    ReviewPrompt& reviewPrompt;
+    StatusItem& statusItem;
 };
 
 }  // namespace cv

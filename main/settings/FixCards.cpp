@@ -7,6 +7,7 @@
 #include "main/core/keys/AltTabKey.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ClosureButton.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/core/options/DesktopArranger.h"
 #include "main/core/options/PlacementOptions.h"
 #include "main/core/options/SwitcherOptions.h"
@@ -206,7 +207,7 @@ std::string FixCards::badgeText(Fix fix) {
         case Fix::clipboardHistory:
             return Shortcuts::text(ShortcutAction::clipboardHistory);
         case Fix::wheelVolume:
-            return "⌃⌥ + wheel";
+            return "⌃⌥ wheel";
         case Fix::keepOnTop:
             return Shortcuts::text(ShortcutAction::keepOnTop);
         case Fix::newItem:
@@ -214,7 +215,7 @@ std::string FixCards::badgeText(Fix fix) {
         case Fix::plainPaste:
             return ofAction(ShortcutAction::plainPaste);
         case Fix::dockNewWindow:
-            return "⇧-click";
+            return "⇧ click";
         case Fix::taskManager:
             return ofAction(ShortcutAction::taskManager);
         case Fix::grabMove:
@@ -329,7 +330,7 @@ std::shared_ptr<mac::View> FixCards::shortcutHelpRow() {
          {"Click a shortcut, then press the new keys.", "Backspace or Delete removes it; Esc cancels."}) {
         auto label = mac::TextField::label(line);
         label->setFont(mac::Font::system(12));
-        label->setTextColor(mac::Color::secondaryLabel());
+        label->setTextColor(ReadableColours::secondaryText());
         label->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
         label->setFrameSize(label->intrinsicContentSize());
         stack->addArrangedSubview(label);
@@ -515,13 +516,13 @@ std::shared_ptr<mac::View> FixCards::statusLine(const std::string& title, const 
     PageBlocks& blocks = controller_.blocks();
     const double indent = blocks.nesting ? PageBlocks::nestIndent : 0;
     auto titleLabel = mac::TextField::label(title);
-    titleLabel->setFont(blocks.nesting ? mac::Font::system(12.5)
+    titleLabel->setFont(blocks.nesting ? mac::Font::system(13)
                                        : mac::Font::system(13, mac::FontWeight::semibold));
     titleLabel->setFrameSize(titleLabel->intrinsicContentSize());
     auto textLabel = mac::TextField::wrappingLabel(text);
     textLabel->setSelectable(false);
-    textLabel->setFont(mac::Font::system(11.5));
-    textLabel->setTextColor(mac::Color::secondaryLabel());
+    textLabel->setFont(mac::Font::system(11));
+    textLabel->setTextColor(ReadableColours::secondaryText());
     textLabel->setPreferredMaxLayoutWidth(blocks.detailWidth(0));
     textLabel->setFrameSize(textLabel->intrinsicContentSize());
     auto column = std::make_shared<mac::StackView>(mac::LayoutAxis::vertical);
@@ -667,7 +668,7 @@ std::shared_ptr<FoldRow> FixCards::foldLine(Fix fix, bool open, int shortcuts, b
     if (!open && !summary.empty()) {
         auto summaryLabel = mac::TextField::label("· " + summary);
         summaryLabel->setFont(mac::Font::system(12));
-        summaryLabel->setTextColor(mac::Color::secondaryLabel());
+        summaryLabel->setTextColor(ReadableColours::secondaryText());
         summaryLabel->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
         summaryLabel->setFrameSize(summaryLabel->intrinsicContentSize());
         stack->addArrangedSubview(summaryLabel);

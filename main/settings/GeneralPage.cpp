@@ -247,12 +247,12 @@ std::shared_ptr<mac::View> GeneralPage::backupGroup() {
         SettingsBackup::importFromFile(live, onController(weak, selectGeneral));
     });
     return blocks.group({
-        blocks.row({.title = "Export Setup",
+        blocks.row({.title = "Export settings",
                     .detail =
                         "Saves your settings to a file: which fixes are on, their options and the apps where "
                         "Corvalen is off. Keep it as a backup, or import it on another Mac.",
                     .control = exportButton}),
-        blocks.row({.title = "Import Setup",
+        blocks.row({.title = "Import settings",
                     .detail = "Replaces your settings with ones from an exported file. Asks first.",
                     .control = importButton}),
     });

@@ -1,6 +1,7 @@
 #include "main/settings/HelpPage.h"
 
 #include "main/core/app/ProductSite.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/core/options/OnboardingOptions.h"
 #include "main/settings/PageControls.h"
 #include "main/settings/SettingsController.h"
@@ -38,7 +39,7 @@ void HelpPage::build(mac::StackView& stack) {
 
     stack.addArrangedSubview(pageLabel("Corvalen " + mac::Bundle::main().shortVersion().value_or("?") +
                                            " · Not affiliated with Apple or Microsoft",
-                                       mac::Font::system(11), mac::Color::secondaryLabel()));
+                                       mac::Font::system(11), ReadableColours::secondaryText()));
 }
 
 std::shared_ptr<mac::View> HelpPage::helpRow() {

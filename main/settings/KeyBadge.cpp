@@ -7,7 +7,7 @@ namespace cv {
 KeyBadge::KeyBadge(const std::string& text, std::function<void()> action)
     : text_(text), action_(std::move(action)) {
     label_ = mac::TextField::label(text);
-    label_->setFont(mac::Font::system(11.5, mac::FontWeight::medium));
+    label_->setFont(mac::Font::system(11, mac::FontWeight::medium));
     label_->setTextColor(mac::Color::label());
     label_->setFrameSize(label_->intrinsicContentSize());
     label_->setAccessibilityElement(false);

@@ -37,9 +37,40 @@ std::vector<std::string> rawValues(const std::array<T, N>& all, F raw) {
     return out;
 }
 
+// An excluded-apps list as a file gives it: its first `ExcludedApps::maxCount` app identifiers in
+// the file's order, then kept as the application keeps its own list. What is left out (an entry
+// that is no app identifier, the apps beyond the first ones) is added to `leftOut` in words.
+mac::PrefValue appList(const json& value, std::vector<std::string>& leftOut) {
+    std::vector<std::string> list;
+    size_t beyond = 0;
+    for (const json& item : value) {
+        const std::optional<std::string> id =
+            item.is_string() ? std::optional<std::string>(item.get<std::string>()) : std::nullopt;
+        if (!id || ExcludedApps::cleaned({*id}).empty()) {
+            const std::string shown =
+                id ? "\u201c" + OutsideText::bounded(*id) + "\u201d" : OutsideText::bounded(item.dump());
+            leftOut.push_back(shown + (id && ExcludedApps::isWellFormed(*id) ? " is Corvalen itself"
+                                                                             : " isn't an app identifier"));
+            continue;
+        }
+        if (std::find(list.begin(), list.end(), *id) != list.end())
+            continue;
+        if (list.size() == ExcludedApps::maxCount)
+            ++beyond;
+        else
+            list.push_back(*id);
+    }
+    if (beyond > 0)
+        leftOut.push_back(std::to_string(beyond) + (beyond == 1 ? " app" : " apps") + " after the first " +
+                          std::to_string(ExcludedApps::maxCount) + ", the most Corvalen keeps");
+    list = ExcludedApps::cleaned(std::move(list));
+    return mac::PrefValue(mac::PrefValue::List(list.begin(), list.end()));
+}
+
 // The value of an option as a file gives it, checked against the option; nothing when it may
-// not be stored.
-std::optional<mac::PrefValue> checked(const SettingsBackup::Option& option, const json& value) {
+// not be stored. A list's entries that are left out are named in `leftOut`.
+std::optional<mac::PrefValue> checked(const SettingsBackup::Option& option, const json& value,
+                                      std::vector<std::string>& leftOut) {
     const auto allowed = [&](const std::string& text) {
         return option.values.empty() ||
                std::find(option.values.begin(), option.values.end(), text) != option.values.end();
@@ -62,17 +93,10 @@ std::optional<mac::PrefValue> checked(const SettingsBackup::Option& option, cons
                 return std::nullopt;
             return mac::PrefValue(std::move(text));
         }
-        case Kind::strings: {
+        case Kind::strings:
             if (!value.is_array())
                 return std::nullopt;
-            std::vector<std::string> list;
-            for (const json& item : value)
-                if (item.is_string())
-                    list.push_back(item.get<std::string>());
-            // The same rules as the list the application keeps itself.
-            list = ExcludedApps::cleaned(std::move(list));
-            return mac::PrefValue(mac::PrefValue::List(list.begin(), list.end()));
-        }
+            return appList(value, leftOut);
     }
     return std::nullopt;
 }
@@ -217,12 +241,15 @@ std::optional<SettingsBackup::Contents> SettingsBackup::read(std::string_view by
         for (const auto& [name, value] : given->items()) {
             auto option = std::find_if(options().begin(), options().end(),
                                        [&](const Option& known) { return known.key == name; });
+            std::vector<std::string> leftOut;
             if (option == options().end())
                 skip(name, "not a setting Corvalen has");
-            else if (auto stored = checked(*option, value))
+            else if (auto stored = checked(*option, value, leftOut))
                 contents.options.insert_or_assign(name, std::move(*stored));
             else
                 skip(name, backupRefusal(*option, value));
+            for (std::string& why : leftOut)
+                skip(name, std::move(why));
         }
     }
     for (const auto& [name, value] : root.items())
@@ -265,12 +292,17 @@ std::optional<std::string> SettingsBackup::apply(const Contents& contents, mac::
         mac::Preferences::persistentDomain(defaults.name()).value_or(mac::PrefValue::Dictionary{});
     for (const auto& [key, value] : contents.options)
         domain.insert_or_assign(key, value);
-    for (const auto& [value, on] : contents.fixes)
-        if (!live || !live->switches.isExternal(Fix(value)))
-            domain.insert_or_assign(std::string(Fix(value).rawValue()), mac::PrefValue(on));
-    if (!mac::Preferences::savePersistentDomain(defaults.name(), domain))
+    // Only the switches that change are written: one already in the wanted state is not touched,
+    // so a switch left at its default goes on following the default.
+    for (const auto& [fix, on] : changed)
+        if (!live || !live->switches.isExternal(fix))
+            domain.insert_or_assign(std::string(fix.rawValue()), mac::PrefValue(on));
+    // The system takes the whole domain at once or refuses it at once; it never says whether
+    // its file reached the disk, so a refusal is the only failure there is to report.
+    if (!mac::Preferences::setPersistentDomain(defaults.name(), domain))
         return "Your settings couldn't be written, so nothing was changed. Check that your "
                "Preferences folder can be written to.";
+    mac::Preferences::flush();
     if (!live)
         return std::nullopt;
 

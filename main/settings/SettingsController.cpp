@@ -7,6 +7,7 @@
 #include "main/core/app/Core.h"
 #include "main/core/fixes/Pause.h"
 #include "main/core/look/BrandFont.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/core/options/DesktopArranger.h"
 #include "main/core/options/OnboardingOptions.h"
 #include "main/core/options/PlacementOptions.h"
@@ -248,7 +249,7 @@ std::shared_ptr<mac::ScrollView> SettingsController::makePage(Section section) {
     if (section.isCollapsible()) {
         auto label = mac::TextField::label("Show all descriptions");
         label->setFont(mac::Font::system(12));
-        label->setTextColor(mac::Color::secondaryLabel());
+        label->setTextColor(ReadableColours::secondaryText());
         label->setFrameSize(label->intrinsicContentSize());
         showAllSwitch_ = std::make_shared<mac::Switch>();
         showAllSwitch_->setControlSize(mac::ControlSize::small);

@@ -90,8 +90,8 @@ std::shared_ptr<mac::View> UpdatePage::updateCard() {
     auto texts = std::make_shared<mac::StackView>(mac::LayoutAxis::vertical);
     texts->setAlignment(mac::StackAlignment::leading);
     texts->setSpacing(2);
-    texts->addArrangedSubview(pageLabel(title, mac::Font::system(14, mac::FontWeight::bold)));
-    texts->addArrangedSubview(pageLabel(subtitle, mac::Font::system(12), mac::Color::secondaryLabel()));
+    texts->addArrangedSubview(pageLabel(title, mac::Font::system(15, mac::FontWeight::bold)));
+    texts->addArrangedSubview(pageLabel(subtitle, mac::Font::system(12), ReadableColours::secondaryText()));
     auto spacer = flexibleSpace();
     spacer->setHuggingPriority(250, mac::LayoutAxis::horizontal);
     auto row = std::make_shared<mac::StackView>(mac::LayoutAxis::horizontal);
@@ -110,10 +110,10 @@ std::shared_ptr<mac::View> UpdatePage::versionNotesCard() {
         onboarding ? onboarding->releaseNotes(version) : std::nullopt;
     mac::AttributedString heading(
         "Version " + version,
-        {.font = mac::Font::system(13.5, mac::FontWeight::semibold), .color = headingOrange()});
+        {.font = mac::Font::system(13, mac::FontWeight::semibold), .color = headingOrange()});
     if (release && !release->date.empty())
         heading.append("   " + release->date,
-                       {.font = mac::Font::system(12), .color = mac::Color::secondaryLabel()});
+                       {.font = mac::Font::system(12), .color = ReadableColours::secondaryText()});
     auto title = mac::TextField::label("");
     title->setAttributedStringValue(heading);
     title->setFrameSize(title->intrinsicContentSize());
@@ -127,9 +127,9 @@ std::shared_ptr<mac::View> UpdatePage::versionNotesCard() {
         // Each note as in What's New: its name in semibold, then ". " and its text.
         const mac::ParagraphStyle paragraph{.headIndent = 14, .tabStops = {14}, .paragraphSpacing = 3};
         const mac::TextAttributes plain{
-            .font = mac::Font::system(12.5), .color = mac::Color::label(), .paragraph = paragraph};
+            .font = mac::Font::system(12), .color = mac::Color::label(), .paragraph = paragraph};
         mac::TextAttributes named = plain;
-        named.font = mac::Font::system(12.5, mac::FontWeight::semibold);
+        named.font = mac::Font::system(12, mac::FontWeight::semibold);
         mac::AttributedString text("", plain);
         for (size_t i = 0; i < release->notes.size(); ++i) {
             const auto& [name, body] = release->notes[i];
@@ -151,7 +151,7 @@ std::shared_ptr<mac::View> UpdatePage::versionNotesCard() {
     });
     link->setBordered(false);
     link->setAttributedTitle(mac::AttributedString(
-        "See every version in What's New…", {.font = mac::Font::system(12.5), .color = mac::Color::link()}));
+        "See every version in What's New…", {.font = mac::Font::system(12), .color = mac::Color::link()}));
     link->setContentTintColor(mac::Color::link());
     link->setFrameSize(link->fittingSize());
     stack->addArrangedSubview(link);
@@ -176,7 +176,7 @@ std::shared_ptr<mac::View> UpdatePage::automaticGroup() {
             alert.messageText = "Turn off automatic updates?";
             alert.informativeText =
                 "You'll miss bug fixes and new features. You can still check any time with "
-                "Check for Updates on this page or in the menu bar menu.";
+                "Check Now on this page, or Check for Updates… in Corvalen's menu in the menu bar.";
             alert.addButton("Keep On");
             alert.addButton("Turn Off");
             on = alert.runModal() != mac::AlertResponse::secondButton;

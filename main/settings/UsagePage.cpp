@@ -1,11 +1,13 @@
 #include "main/settings/UsagePage.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "main/blocks/InsetView.h"
 #include "main/blocks/WindowPalette.h"
 #include "main/core/app/Core.h"
 #include "main/core/fixes/Usage.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/core/look/TimeText.h"
 #include "main/settings/FoldRow.h"
 #include "main/settings/PageControls.h"
@@ -33,14 +35,15 @@ std::shared_ptr<mac::TextField> columnLabel(const std::string& text, mac::Font f
 }
 
 std::shared_ptr<mac::TextField> columnHeading(const std::string& text) {
-    return columnLabel(text, mac::Font::system(11, mac::FontWeight::semibold), mac::Color::secondaryLabel());
+    return columnLabel(text, mac::Font::system(11, mac::FontWeight::semibold),
+                       ReadableColours::secondaryText());
 }
 
 std::shared_ptr<mac::TextField> number(int64_t count, bool dimmed) {
     return columnLabel(
         TimeText::grouped(count),
         mac::Font::monospacedDigitSystem(13, dimmed ? mac::FontWeight::regular : mac::FontWeight::semibold),
-        dimmed ? mac::Color::secondaryLabel() : mac::Color::label());
+        dimmed ? ReadableColours::secondaryText() : mac::Color::label());
 }
 
 }  // namespace
@@ -77,7 +80,7 @@ std::shared_ptr<mac::View> UsagePage::usageGroup() {
                 {std::min(bigLabel->frame().width(), tileWidth - 24), bigLabel->frame().height()});
         }
         auto smallLabel =
-            wrappingPageLabel(small, mac::Font::system(11.5), mac::Color::secondaryLabel(), tileWidth - 24);
+            wrappingPageLabel(small, mac::Font::system(11), ReadableColours::secondaryText(), tileWidth - 24);
         auto stack = std::make_shared<mac::StackView>(mac::LayoutAxis::vertical);
         stack->setAlignment(mac::StackAlignment::leading);
         stack->setSpacing(2);
@@ -92,8 +95,13 @@ std::shared_ptr<mac::View> UsagePage::usageGroup() {
              "since you started\non " + mac::formatDate(usage.since(now), "d MMM yyyy"), 22),
         tile(ranked.empty() ? std::string("None yet") : std::string(ranked.front().item.name()),
              "your most used fix", 15)};
-    // The tiles of the row share the tallest one's height; the shorter ones leave the room at
-    // their bottom.
+    // The big texts take one height, so the captions under them stand on one line; the tiles of
+    // the row share the tallest one's height, the shorter ones leaving the room at their bottom.
+    double biggest = 0;
+    for (const auto& stack : tileStacks)
+        biggest = std::max(biggest, stack->arrangedSubviews().front()->heightForWidth(tileWidth - 24));
+    for (const auto& stack : tileStacks)
+        stack->arrangedSubviews().front()->setFixedHeight(std::ceil(biggest));
     double tallest = 0;
     for (const auto& stack : tileStacks)
         tallest = std::max(tallest, stack->heightForWidth(tileWidth));
@@ -111,7 +119,7 @@ std::shared_ptr<mac::View> UsagePage::usageGroup() {
     content->setCustomSpacing(18, *tiles);
 
     auto heading = PageBlocks::padded(
-        pageLabel("MOST USED", mac::Font::system(11, mac::FontWeight::semibold), headingOrange()), 0, 6);
+        pageLabel("MOST USED", mac::Font::system(11, mac::FontWeight::semibold), headingOrange()), 0, 0);
     content->addArrangedSubview(heading);
     content->setCustomSpacing(7, *heading);
 
@@ -125,8 +133,8 @@ std::shared_ptr<mac::View> UsagePage::usageGroup() {
         spacer->setHuggingPriority(250, mac::LayoutAxis::horizontal);
         auto header = std::make_shared<mac::StackView>(mac::LayoutAxis::horizontal);
         header->setSpacing(0);
-        header->addArrangedSubview(
-            pageLabel("Fix", mac::Font::system(11, mac::FontWeight::semibold), mac::Color::secondaryLabel()));
+        header->addArrangedSubview(pageLabel("Fix", mac::Font::system(11, mac::FontWeight::semibold),
+                                             ReadableColours::secondaryText()));
         header->addArrangedSubview(spacer);
         header->addArrangedSubview(columnHeading("This week"));
         header->addArrangedSubview(columnHeading("Total"));
@@ -139,7 +147,7 @@ std::shared_ptr<mac::View> UsagePage::usageGroup() {
             auto name =
                 pageLabel(std::string(entry.item.name()), mac::Font::system(13, mac::FontWeight::semibold));
             auto action =
-                pageLabel(Usage::action(entry.item), mac::Font::system(11.5), mac::Color::secondaryLabel());
+                pageLabel(Usage::action(entry.item), mac::Font::system(11), ReadableColours::secondaryText());
             auto bar = std::make_shared<UsageBar>(static_cast<double>(entry.total) / divisor);
             bar->setFixedWidth(nameWidth);
             bar->setFixedHeight(4);
@@ -185,8 +193,8 @@ std::shared_ptr<mac::View> UsagePage::usageGroup() {
         wrappingPageLabel(
             "🔒 Only these counts are kept, on this Mac. Never which keys you pressed or what you "
             "typed, and nothing is sent anywhere.",
-            mac::Font::system(11), mac::Color::secondaryLabel(), 502),
-        0, 6));
+            mac::Font::system(11), ReadableColours::secondaryText(), 502),
+        0, 0));
     content->setFrameSize({pageWidth, content->heightForWidth(pageWidth)});
     return content;
 }

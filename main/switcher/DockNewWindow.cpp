@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "main/core/app/AXHelpers.h"
 #include "main/core/app/BreakTable.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/switcher/DockPreviews.h"
@@ -13,7 +14,8 @@ namespace cv {
 namespace {
 
 std::vector<mac::AXElement> childrenOf(const mac::AXElement& element) {
-    return element.get<std::vector<mac::AXElement>>("AXChildren").value_or(std::vector<mac::AXElement>{});
+    return bounded(
+        element.get<std::vector<mac::AXElement>>("AXChildren").value_or(std::vector<mac::AXElement>{}));
 }
 
 }  // namespace
@@ -68,14 +70,15 @@ void DockNewWindow::open(const std::string& url, InputEnvironment& env) {
         if (!alive.lock())
             return;
         if (auto item = newWindowItem(app))
-            item->performAction("AXPress");
+            item->performActionAsync("AXPress");
     });
 }
 
 std::optional<mac::AXElement> DockNewWindow::newWindowItem(const mac::RunningApplication& app) {
-    auto bar = mac::AXElement::application(app.processIdentifier()).get<mac::AXElement>("AXMenuBar");
+    auto bar = bounded(mac::AXElement::application(app.processIdentifier())).get<mac::AXElement>("AXMenuBar");
     if (!bar)
         return std::nullopt;
+    bounded(*bar);
     const auto menus = childrenOf(*bar);
     if (menus.size() < 3)
         return std::nullopt;

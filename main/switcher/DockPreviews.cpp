@@ -11,6 +11,7 @@
 #include "main/core/look/RoundedMask.h"
 #include "main/switcher/SwitcherPanel.h"
 #include "main/windows/WindowList.h"
+#include "platform/Cursor.h"
 #include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/ui/Font.h"
@@ -42,8 +43,7 @@ class DockTile : public mac::View {
             picture_->setImageScaling(mac::ImageScaling::proportionallyDown);
             picture_->setImage(icon);
             addSubview(picture_);
-            title_->setFrame({28, 6, w - 36, 16});
-            icon_->setFrame({8, 4, 18, 18});
+            alignTitleRow();
         } else {
             icon_->setFrame({10, (h - 40) / 2, 40, 40});
             title_->setFrame({58, (h - 16) / 2, w - 66, 16});
@@ -58,6 +58,16 @@ class DockTile : public mac::View {
             return;
         picture_->setImage(picture);
         hasPicture_ = true;
+        alignTitleRow();
+    }
+    // The icon and title start where the window's picture is drawn, which its shape may narrow;
+    // at the tile's margin while the application's icon stands in for it.
+    void alignTitleRow() {
+        const double left =
+            hasPicture_ ? std::max(8.0, picture_->frame().minX() + picture_->imageRect().minX()) : 8;
+        const double w = frame().width();
+        icon_->setFrame({left, 4, 18, 18});
+        title_->setFrame({left + 20, 6, std::max(0.0, w - left - 28), 16});
     }
     bool hasPicture() const { return hasPicture_; }
     std::string title() const { return title_->stringValue(); }
@@ -109,7 +119,11 @@ const SizeRow& row(DockPreviews::Size size) {
 }
 
 std::optional<std::vector<mac::AXElement>> children(const mac::AXElement& element) {
-    return element.get<std::vector<mac::AXElement>>("AXChildren");
+    auto list = element.get<std::vector<mac::AXElement>>("AXChildren");
+    if (list)
+        for (const mac::AXElement& child : *list)
+            child.setMessagingTimeout(DockPreviews::dockMessagingTimeout);
+    return list;
 }
 
 bool isApplicationItem(const mac::AXElement& element) {
@@ -164,8 +178,10 @@ DockPreviews::Layout DockPreviews::layout(const mac::Rect& icon, const mac::Rect
     Layout out;
     const bool left = orientation == "left", right = orientation == "right";
     out.side = left || right;
-    const double room =
-        out.side ? (area.height() - 20) / (tile.height + 8) : (area.width() - 20) / (tile.width + 8);
+    // The panel keeps as far from the screen's edges as from its icon.
+    constexpr double edge = 8;
+    const double room = out.side ? (area.height() - 20 - 2 * edge + 8) / (tile.height + 8)
+                                 : (area.width() - 20 - 2 * edge + 8) / (tile.width + 8);
     const size_t fit = static_cast<size_t>(std::max(1.0, std::trunc(room)));
     out.count = std::min(fit, windows);
     const double n = static_cast<double>(out.count);
@@ -188,8 +204,8 @@ DockPreviews::Layout DockPreviews::layout(const mac::Rect& icon, const mac::Rect
         x = icon.midX() - width / 2;
         y = icon.maxY() + 30;
     }
-    x = std::min(std::max(x, area.minX() + 4), area.maxX() - width - 4);
-    y = std::min(std::max(y, area.minY() + 4), area.maxY() - height - 4);
+    x = std::min(std::max(x, area.minX() + edge), area.maxX() - width - edge);
+    y = std::min(std::max(y, area.minY() + edge), area.maxY() - height - edge);
     out.panel = {x, y, width, height};
     return out;
 }
@@ -206,7 +222,9 @@ DockPreviews::~DockPreviews() {
 }
 
 void DockPreviews::moved(mac::Point at, mac::Date now, InputEnvironment& env) {
-    if (env.isOn(Fix::dockPreviews) || showing_)
+    // Whatever the fix's state, a pointer that leaves the icon or the Dock ends what was started
+    // for it; only an idle state waits for the fix.
+    if (env.isOn(Fix::dockPreviews) || showing_ || hoverApp_ || showTimer_)
         mouseMoved(at, now);
 }
 
@@ -275,10 +293,23 @@ std::vector<mac::AXElement> DockPreviews::dockAppItems() {
     return out;
 }
 
+mac::Window* DockPreviews::showForChecks() {
+    for (const auto& item : dockAppItems()) {
+        auto url = item.get<std::string>("AXURL");
+        auto frame = axFrame(item);
+        auto app = url ? runningApplication(*url) : std::nullopt;
+        if (!frame || !app || windows(*app).empty())
+            continue;
+        show(*app, *frame);
+        return showing_ ? panel_.get() : nullptr;
+    }
+    return nullptr;
+}
+
 void DockPreviews::openDockApp(int index) {
     auto items = dockAppItems();
     if (index >= 0 && static_cast<size_t>(index) < items.size())
-        items[static_cast<size_t>(index)].performAction("AXPress");
+        items[static_cast<size_t>(index)].performActionAsync("AXPress");
 }
 
 std::string DockPreviews::standardPath(std::string url) {
@@ -317,6 +348,7 @@ std::optional<mac::AXElement> DockPreviews::dockItemAt(mac::Point at) const {
     auto element = dock->elementAtPosition({static_cast<float>(at.x), static_cast<float>(at.y)});
     if (!element)
         return std::nullopt;
+    element->setMessagingTimeout(dockMessagingTimeout);
     return *element;
 }
 
@@ -385,8 +417,19 @@ void DockPreviews::overDock(mac::Point at, mac::Date now) {
     showTimer_ = loop_.scheduleTimer(showing_ ? switchDelay : showDelay, false,
                                      [this, alive, app = hit->app, icon = hit->icon](mac::Timer&) {
                                          if (alive.lock())
-                                             show(app, icon);
+                                             showTimerFired(app, icon);
                                      });
+}
+
+void DockPreviews::showTimerFired(const mac::RunningApplication& app, const mac::Rect& icon) {
+    showTimer_.reset();
+    // The panel comes only while the fix applies and the pointer still rests on the icon;
+    // otherwise the hover is over.
+    if (!env_.isOn(Fix::dockPreviews) || !grown(icon, dockSlack).contains(mac::Cursor::location())) {
+        leftDockItem();
+        return;
+    }
+    show(app, icon);
 }
 
 void DockPreviews::leftDockItem() {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main/core/app/AXHelpers.h"
 #include "main/core/keys/InputEnvironment.h"
 #include "main/core/keys/PointerWatcher.h"
 #include "main/switcher/LivePreviews.h"
@@ -33,7 +34,7 @@ class DockPreviews : public PointerWatcher {
   public:
     static constexpr const char* dockBundle = "com.apple.dock";
     static constexpr std::string_view sizeKey = "dockPreviewSize";
-    static constexpr double dockMessagingTimeout = 0.1;
+    static constexpr double dockMessagingTimeout = mainThreadTimeout;
     static constexpr double frameCacheTime = 3;
     static constexpr double lookupInterval = 0.08;
     static constexpr double showDelay = 0.45;
@@ -103,6 +104,9 @@ class DockPreviews : public PointerWatcher {
 
     void show(const mac::RunningApplication& app, const mac::Rect& icon);
     void hide();
+    // Shows the panel of the first application in the Dock that has windows, as resting on its
+    // icon does, and answers the panel's window; nothing when no such application runs.
+    mac::Window* showForChecks();
     // The application's windows as the switcher lists them, windowless entries left out.
     static std::vector<SwitchableWindow> windows(const mac::RunningApplication& app);
 
@@ -137,6 +141,8 @@ class DockPreviews : public PointerWatcher {
     };
     std::optional<Hit> dockItem(mac::Point at) const;
     void leftDockItem();
+    // The show timer's end: the panel for `app`, or back to idle when its moment has passed.
+    void showTimerFired(const mac::RunningApplication& app, const mac::Rect& icon);
     void recheck(int32_t pid);
 
     InputEnvironment& env_;

@@ -187,7 +187,7 @@ int SwitcherPanel::show(const Content& content, const Callbacks& callbacks) {
             frame, w, w.app.localizedName().value_or(""), content.previews,
             [choose = callbacks.choose, index] { choose(index); }, iconFor(w.app), callbacks.trace,
             callbacks.mayAnimate);
-        if (!w.otherSpace)
+        if (!w.windowServerOnly())
             tile->onClose = [close = callbacks.close, index] { close(index); };
         container->addSubview(tile);
         tiles_.push_back(tile);

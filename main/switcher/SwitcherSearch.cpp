@@ -4,6 +4,7 @@
 
 #include "main/core/shortcuts/Shortcut.h"
 #include "platform/KeyCodes.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/TextCompare.h"
 #include "platform/Utf8.h"
 
@@ -29,16 +30,14 @@ bool isLineBreakOrSpace(char32_t c) {
 std::optional<std::string> SwitcherSearch::character(int64_t code) {
     if (code == mac::KeyCode::space)
         return " ";
-    if (Shortcut::hasSpecialName(code))
+    if (Shortcut::hasSpecialName(code) || code < 0 || code > 0xFFFF)
         return std::nullopt;
-    std::string name = Shortcut::keyName(code);
-    std::u32string chars = mac::decodeUtf8(name);
-    if (chars.size() != 1 || isLineBreakOrSpace(chars[0]))
+    // What the key types on the keyboard layout in use, as the user reads it on the key.
+    std::string typed = mac::KeyboardLayout::characters(static_cast<uint16_t>(code));
+    std::u32string chars = mac::decodeUtf8(typed);
+    if (chars.size() != 1 || isLineBreakOrSpace(chars[0]) || chars[0] < 0x20 || chars[0] == 0x7F)
         return std::nullopt;
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return name;
+    return typed;
 }
 
 std::vector<SwitchableWindow> SwitcherSearch::filter(const std::vector<SwitchableWindow>& list,

@@ -111,7 +111,7 @@ void SwitcherTile::showPreview(const mac::Picture& picture) {
 void SwitcherTile::styleName() {
     nameLabel_->setHidden(false);
     if (selected_) {
-        nameLabel_->setFont(mac::Font::system(14, mac::FontWeight::semibold));
+        nameLabel_->setFont(mac::Font::system(13, mac::FontWeight::semibold));
         nameLabel_->setTextColor(mac::Color::white(1.0, 1.0));
     } else {
         nameLabel_->setFont(mac::Font::system(12));

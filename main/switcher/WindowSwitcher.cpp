@@ -325,8 +325,8 @@ void WindowSwitcher::closeWindow(size_t index) {
         appendTrace("close: already closing " + w.title);
         return;
     }
-    if (w.otherSpace) {
-        appendTrace("close: on another Space");
+    if (w.windowServerOnly()) {
+        appendTrace(w.otherSpace ? "close: on another Space" : "close: " + appName(w) + " does not answer");
         mac::beep();
         return;
     }
@@ -346,11 +346,15 @@ void WindowSwitcher::closeWindow(size_t index) {
             mac::beep();
             return;
         }
-        if (button->performAction("AXPress") != mac::AXError::success) {
-            appendTrace("close: the close button did not respond on " + w.title);
-            mac::beep();
-            return;
-        }
+        // The press goes out without waiting; a button that did not respond is said so when
+        // the answer comes, and the checks that follow find the window still there.
+        button->performActionAsync("AXPress",
+                                   [this, alive = std::weak_ptr(alive_), title = w.title](mac::AXError e) {
+                                       if (alive.lock() && e != mac::AXError::success) {
+                                           appendTrace("close: the close button did not respond on " + title);
+                                           mac::beep();
+                                       }
+                                   });
     }
     appendTrace("closed from the switcher: " + appName(w) + " " + w.title);
     closing_.push_back(w);

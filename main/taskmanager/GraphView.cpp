@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "main/core/look/ReadableColours.h"
 #include "main/taskmanager/PerformanceSampler.h"
 #include "main/taskmanager/TMFont.h"
 #include "platform/ui/AttributedString.h"
@@ -97,7 +98,7 @@ void GraphView::draw(mac::GraphicsContext& g, const mac::Rect&) {
     g.strokePath(box);
 
     if (showsAxes) {
-        const mac::TextAttributes attributes{fonts_.ui(10), mac::Color::secondaryLabel(), {}, false};
+        const mac::TextAttributes attributes{fonts_.ui(10), ReadableColours::secondaryText(), {}, false};
         auto drawAt = [&](const std::string& text, double x, double y) {
             const mac::AttributedString s(text, attributes);
             const mac::Size size = s.size();

@@ -17,12 +17,11 @@ MeterTip::MeterTip(TMFont& fonts, std::function<void()> close) {
     icon->setFixedWidth(fonts.s(17));
     icon->setFixedHeight(fonts.s(17));
 
-    mac::AttributedString tip("Tip: ",
-                              {fonts.ui(12.5, mac::FontWeight::bold), mac::Color::label(), {}, false});
+    mac::AttributedString tip("Tip: ", {fonts.ui(13, mac::FontWeight::bold), mac::Color::label(), {}, false});
     tip.append(
         "minimise Task Manager (\u2318M or the yellow button) and its picture in the Dock becomes a live CPU "
         "meter.",
-        {fonts.ui(12.5), mac::Color::label(), {}, false});
+        {fonts.ui(13), mac::Color::label(), {}, false});
     text = FitWrappingLabel::make("");
     text->setAttributedStringValue(tip);
 

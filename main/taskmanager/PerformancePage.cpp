@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "main/core/look/ReadableColours.h"
 #include "main/taskmanager/TMFont.h"
 #include "main/taskmanager/TaskManager.h"
 #include "platform/ByteCountFormatter.h"
@@ -167,7 +168,7 @@ PerformancePage::PerformancePage(Sources sources, TMFont& fonts, TaskManagerSett
         graph->setFixedWidth(fonts.s(64));
         graph->setFixedHeight(fonts.s(38));
         auto name = label(title(kind), fonts.ui(13, mac::FontWeight::semibold), mac::Color::label());
-        auto value = label("", fonts.ui(11), mac::Color::secondaryLabel());
+        auto value = label("", fonts.ui(11), ReadableColours::secondaryText());
         auto text = mac::StackView::make(mac::LayoutAxis::vertical, {name, value});
         text->setAlignment(mac::StackAlignment::leading);
         text->setSpacing(1);
@@ -183,8 +184,8 @@ PerformancePage::PerformancePage(Sources sources, TMFont& fonts, TaskManagerSett
         items_[kind] = {row, graph, value};
     }
     bigTitle = label("", fonts.ui(22, mac::FontWeight::bold), mac::Color::label());
-    subtitle = label("", fonts.ui(12), mac::Color::secondaryLabel());
-    caption_ = label("Last 60 seconds", fonts.ui(10.5), mac::Color::tertiaryLabel());
+    subtitle = label("", fonts.ui(12), ReadableColours::secondaryText());
+    caption_ = label("Last 60 seconds", fonts.ui(11), ReadableColours::secondaryText());
     caption_->setHidden(true);
     bigGraph = std::make_shared<GraphView>(fonts, settings);
     bigGraph->showsAxes = true;
@@ -195,7 +196,7 @@ PerformancePage::PerformancePage(Sources sources, TMFont& fonts, TaskManagerSett
     statsWrapped->setAlignment(mac::StackAlignment::leading);
     statsWrapped->setSpacing(statsSpacing);
     pausedTag = label("Paused \u00b7 F5 to refresh", fonts.ui(11, mac::FontWeight::medium),
-                      mac::Color::secondaryLabel());
+                      ReadableColours::secondaryText());
     pausedTag->setHidden(settings.updateSpeed() != UpdateSpeed::paused);
     for (const auto& view : std::initializer_list<std::shared_ptr<mac::View>>{
              list_, bigTitle, subtitle, bigGraph, caption_, stats, statsWrapped, pausedTag})
@@ -310,7 +311,7 @@ void PerformancePage::update() {
     for (const auto& [name, value] : f.statistics) {
         auto column = mac::StackView::make(
             mac::LayoutAxis::vertical,
-            {label(name, fonts_.ui(11), mac::Color::secondaryLabel()),
+            {label(name, fonts_.ui(11), ReadableColours::secondaryText()),
              label(value, fonts_.digits(17, mac::FontWeight::semibold), mac::Color::label())});
         column->setAlignment(mac::StackAlignment::leading);
         column->setSpacing(2);

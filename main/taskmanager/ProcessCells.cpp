@@ -21,7 +21,7 @@ NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
     icon->setFixedHeight(fonts.s(18));
     const std::string text = ProcessRows::nameText(group);
     auto name = mac::TextField::label(text);
-    name->setFont(fonts.ui(12.5));
+    name->setFont(fonts.ui(13));
     name->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
     name->setHuggingPriority(200, mac::LayoutAxis::horizontal);
     auto stack = mac::StackView::make(mac::LayoutAxis::horizontal, {icon, name});
@@ -29,11 +29,11 @@ NameCell::NameCell(const ProcessGroup& group, TMFont& fonts) {
     if (group.exited) {
         // An ended process that its parent has not collected yet: greyed, and said so, in the
         // grey of secondary text so that it still reads.
-        name->setTextColor(mac::Color::secondaryLabel());
+        name->setTextColor(ReadableColours::secondaryText());
         icon->setAlphaValue(0.5);
         auto flag = mac::TextField::label("Exited");
         flag->setFont(fonts.ui(11, mac::FontWeight::medium));
-        flag->setTextColor(mac::Color::secondaryLabel());
+        flag->setTextColor(ReadableColours::secondaryText());
         stack->addArrangedSubview(flag);
     } else if (group.notResponding) {
         auto flag = mac::TextField::label("Not responding");
@@ -62,7 +62,8 @@ void NameCell::rowStateDidChange() {
 void NameCell::layout() {
     const mac::Size fit = stack_->fittingSize();
     const double width = std::min(fit.width, std::max(0.0, bounds().width() - 4));
-    stack_->setFrame({4, (bounds().height() - fit.height) / 2, width, fit.height});
+    // The icon starts where the column's title does.
+    stack_->setFrame({2, (bounds().height() - fit.height) / 2, width, fit.height});
 }
 
 double ValueCell::heatOpacity(int heat) {
@@ -84,9 +85,9 @@ ValueCell::ValueCell(const std::string& text, int heat, TMFont& fonts) : heat_(h
 
 void ValueCell::layout() {
     const mac::Size fit = label_->fittingSize();
-    const double width = std::min(fit.width, std::max(0.0, bounds().width() - 10));
-    label_->setFrame(
-        {bounds().width() - 10 - width, (bounds().height() - fit.height) / 2, width, fit.height});
+    // The figure ends where the column's right-aligned title does.
+    const double width = std::min(fit.width, std::max(0.0, bounds().width()));
+    label_->setFrame({bounds().width() - width, (bounds().height() - fit.height) / 2, width, fit.height});
 }
 
 }  // namespace cv

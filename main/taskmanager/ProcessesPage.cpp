@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "main/core/look/ReadableColours.h"
 #include "main/taskmanager/TMFont.h"
 
 namespace cv {
@@ -10,20 +11,22 @@ ProcessesPage::ProcessesPage(TMFont& fonts, const std::string& filter, const std
                              bool sortAscending)
     : searchWidth_(fonts.s(200)) {
     title = mac::TextField::label("Processes");
-    title->setFont(fonts.ui(20, mac::FontWeight::bold));
+    title->setFont(fonts.ui(22, mac::FontWeight::bold));
 
     search = mac::SearchField::make();
     search->setPlaceholderString("Search by name");
     search->setStringValue(filter);
+    search->setFont(fonts.ui(13));
 
-    endButton = ClosureButton::make("End task", nullptr);
+    endButton = ClosureButton::make("End Task", nullptr);
     endButton->setBezelStyle(mac::BezelStyle::push);
     endButton->setEnabled(false);
+    endButton->setFont(fonts.ui(13));
 
     summary = mac::TextField::label("");
-    summary->setFont(fonts.ui(11.5));
-    summary->setTextColor(mac::Color::secondaryLabel());
-    summary->setFixedHeight(std::ceil(fonts.ui(11.5).lineHeight()));
+    summary->setFont(fonts.ui(11));
+    summary->setTextColor(ReadableColours::secondaryText());
+    summary->setFixedHeight(std::ceil(fonts.ui(11).lineHeight()));
 
     table = std::make_shared<mac::TableView>();
     table->setUsesAlternatingRowBackgroundColors(false);

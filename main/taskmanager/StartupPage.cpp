@@ -80,9 +80,9 @@ mac::Color impactColour(StartupItems::Impact impact) {
         case StartupItems::Impact::low:
             return mac::Color::systemGreen();
         case StartupItems::Impact::notRunning:
-            return mac::Color::secondaryLabel();
+            return ReadableColours::secondaryText();
     }
-    return mac::Color::secondaryLabel();
+    return ReadableColours::secondaryText();
 }
 
 }  // namespace
@@ -93,19 +93,21 @@ StartupPage::StartupPage(const std::vector<ProcessGroup>& groups, TMFont& fonts)
         usage_[g.key] = {g.memory, g.cpu};
 
     title = mac::TextField::label("Startup apps");
-    title->setFont(fonts.ui(20, mac::FontWeight::bold));
+    title->setFont(fonts.ui(22, mac::FontWeight::bold));
     description = mac::TextField::wrappingLabel(
         "Background items that apps have added to start when you log in. To stop one, open Login Items and "
         "turn it off under \u201cAllow in the Background\u201d; apps that open in a window at login are "
         "listed "
         "there too.");
-    description->setFont(fonts.ui(11.5));
-    description->setTextColor(mac::Color::secondaryLabel());
+    description->setFont(fonts.ui(11));
+    description->setTextColor(ReadableColours::secondaryText());
     button = ClosureButton::make("Open Login Items\u2026", [] { mac::Workspace::openURL(loginItemsURL); });
     button->setBezelStyle(mac::BezelStyle::push);
-    note = mac::TextField::label("Corvalen itself: Settings \u203a General \u203a Start at login.");
+    button->setFont(fonts.ui(13));
+    note = mac::TextField::label(
+        "Corvalen itself: Settings \u203a General \u203a Start Corvalen when you log in.");
     note->setFont(fonts.ui(11));
-    note->setTextColor(mac::Color::secondaryLabel());
+    note->setTextColor(ReadableColours::secondaryText());
 
     table = std::make_shared<mac::TableView>();
     table->setRowHeight(fonts.s(28));
@@ -127,7 +129,8 @@ StartupPage::StartupPage(const std::vector<ProcessGroup>& groups, TMFont& fonts)
     scroll->setDocumentView(table);
 
     emptyLabel = mac::TextField::label("No background items from other apps.");
-    emptyLabel->setTextColor(mac::Color::secondaryLabel());
+    emptyLabel->setFont(fonts.ui(13));
+    emptyLabel->setTextColor(ReadableColours::secondaryText());
     emptyLabel->setHidden(!items_.empty());
 
     for (const auto& view : std::initializer_list<std::shared_ptr<mac::View>>{title, button, description,
@@ -170,13 +173,13 @@ std::shared_ptr<mac::View> StartupPage::cell(const std::string& column, int row)
     }
     if (column == "publisher") {
         auto label = mac::TextField::label(ProcessRows::shownName(item.publisher));
-        label->setTextColor(mac::Color::secondaryLabel());
+        label->setTextColor(ReadableColours::secondaryText());
         label->setLineBreakMode(mac::LineBreakMode::byTruncatingTail);
         return centred(label, fonts_);
     }
     if (column == "status") {
         auto label = mac::TextField::label(usage ? "Running" : "Not running");
-        label->setTextColor(usage ? mac::Color::label() : mac::Color::secondaryLabel());
+        label->setTextColor(usage ? mac::Color::label() : ReadableColours::secondaryText());
         return centred(label, fonts_);
     }
     const auto impact =

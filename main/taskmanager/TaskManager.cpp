@@ -1,14 +1,18 @@
 #include "main/taskmanager/TaskManager.h"
 
+#include "main/blocks/InsetView.h"
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <utility>
 
+#include "main/blocks/InsetView.h"
 #include "main/blocks/SidebarColour.h"
 #include "main/core/app/BreakTable.h"
 #include "main/core/look/ClosureButton.h"
 #include "main/core/look/LayerColours.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/taskmanager/CPUTileView.h"
 #include "main/taskmanager/MeterTip.h"
 #include "main/taskmanager/PerformancePage.h"
@@ -167,7 +171,7 @@ void TaskManager::build() {
     LayerColours::paint(sidebar_, sidebarColour(), std::nullopt);
 
     auto heading = mac::TextField::label("Task Manager");
-    heading->setFont(fonts_.ui(16, mac::FontWeight::bold));
+    heading->setFont(fonts_.ui(17, mac::FontWeight::bold));
     heading_ = heading;
 
     auto list = mac::StackView::make(mac::LayoutAxis::vertical);
@@ -564,9 +568,9 @@ std::shared_ptr<mac::View> TaskManager::makeProcessesPage() {
     };
     menu->addItem("Switch to", onTarget([](TaskManager& tm, const ProcessGroup& g) { tm.switchTo(&g); }));
     menu->addSeparator();
-    menu->addItem("End task",
+    menu->addItem("End Task",
                   onTarget([](TaskManager& tm, const ProcessGroup& g) { tm.endGroup(&g, false); }));
-    menu->addItem("Force quit",
+    menu->addItem("Force Quit",
                   onTarget([](TaskManager& tm, const ProcessGroup& g) { tm.endGroup(&g, true); }));
     menu->addSeparator();
     menu->addItem("Show in Finder", onTarget([](TaskManager& tm, const ProcessGroup& g) { tm.reveal(&g); }));
@@ -581,9 +585,10 @@ std::shared_ptr<mac::View> TaskManager::cellFor(const std::string& column, int r
     const ProcessRow& r = rows_[row];
     if (r.isHeader()) {
         auto label = mac::TextField::label(r.header);
-        label->setFont(fonts_.ui(11.5, mac::FontWeight::semibold));
-        label->setTextColor(mac::Color::secondaryLabel());
-        return label;
+        label->setFont(fonts_.ui(11, mac::FontWeight::semibold));
+        label->setTextColor(ReadableColours::secondaryText());
+        // In line with the names' icons under it.
+        return std::make_shared<InsetView>(label, mac::EdgeInsets{0, 2, 0, 0});
     }
     const ProcessGroup& g = groups_[r.group];
     if (column == "name")
@@ -675,8 +680,9 @@ const ProcessGroup* TaskManager::targetGroup() const {
 // process), nothing is acted on and an alert says why.
 std::optional<ProcessGroup> TaskManager::menuGroup() {
     std::optional<ProcessGroup> was = std::exchange(menuTarget_, std::nullopt);
-    if (!was)
-        return std::nullopt;
+    // A group shown as exited already says so when it is ended.
+    if (!was || was->exited)
+        return was;
     const auto at = std::find(was->pids.begin(), was->pids.end(), was->mainPID);
     const size_t index = static_cast<size_t>(at - was->pids.begin());
     const uint64_t started = index < was->startTimes.size() ? was->startTimes[index] : 0;
@@ -710,7 +716,7 @@ void TaskManager::updateEndButton() {
     const ProcessGroup* g = selectedGroup();
     const bool enabled = g && !isOwn(*g);
     button.setEnabled(enabled);
-    button.setTitle(g && g->notResponding ? "Force quit" : "End task");
+    button.setTitle(g && g->notResponding ? "Force Quit" : "End Task");
     button.setBezelColor(enabled ? std::optional<mac::Color>(mac::Color::systemRed()) : std::nullopt);
     processesPage_->setNeedsLayout();
 }

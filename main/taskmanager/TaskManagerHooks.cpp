@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <system_error>
 
 #include "main/taskmanager/TaskManager.h"
@@ -147,15 +146,7 @@ void TaskManagerHooks::testTextSize(int index) {
     mac::mainLoop().asyncAfter(1.0, [this, alive = std::weak_ptr<bool>(alive_), index] {
         if (!alive.lock())
             return;
-        const std::string line = textSizeLine(index);
-        const auto path = mac::LogFiles::path("tmsize", ".log");
-        std::error_code error;
-        if (std::filesystem::is_regular_file(path, error)) {
-            std::ofstream out(path, std::ios::binary | std::ios::app);
-            out << line;
-        } else {
-            mac::LogFiles::writeText("tmsize", line);
-        }
+        mac::LogFiles::appendText("tmsize", textSizeLine(index));
     });
 }
 

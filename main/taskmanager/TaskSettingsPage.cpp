@@ -7,6 +7,8 @@
 
 #include "main/blocks/PageBlocks.h"
 #include "main/blocks/WindowPalette.h"
+#include "main/core/look/BalancedWrap.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/taskmanager/FitWrappingLabel.h"
 #include "main/taskmanager/TMFont.h"
 #include "platform/ui/Separator.h"
@@ -30,9 +32,9 @@ class RowSeparator : public mac::View {
     std::shared_ptr<mac::Separator> line_;
 };
 
-std::shared_ptr<mac::TextField> heading(const std::string& text) {
+std::shared_ptr<mac::TextField> heading(TMFont& fonts, const std::string& text) {
     auto label = mac::TextField::label(text);
-    label->setFont(mac::Font::system(11, mac::FontWeight::semibold));
+    label->setFont(fonts.ui(11, mac::FontWeight::semibold));
     label->setTextColor(headingOrange());
     return label;
 }
@@ -79,11 +81,13 @@ class SettingRow : public mac::View {
 
   private:
     static constexpr double insetX = 14, insetY = 12, gap = 12, spacing = 3;
+    // The description's width: the room beside the control, a little less where that keeps
+    // its last word company.
     double textWidth(double width) const {
         double room = std::max(0.0, width - 2 * insetX - gap - control_->fittingSize().width);
         if (preferredWidth_)
             room = std::min(room, *preferredWidth_);
-        return room;
+        return BalancedWrap::labelWidth(*description_, room);
     }
     std::shared_ptr<mac::TextField> title_;
     std::shared_ptr<FitWrappingLabel> description_;
@@ -96,8 +100,8 @@ std::shared_ptr<mac::View> row(TMFont& fonts, const std::string& title, const st
     auto titleLabel = mac::TextField::label(title);
     titleLabel->setFont(fonts.ui(13, mac::FontWeight::semibold));
     auto text = FitWrappingLabel::make(description);
-    text->setFont(fonts.ui(11.5));
-    text->setTextColor(mac::Color::secondaryLabel());
+    text->setFont(fonts.ui(11));
+    text->setTextColor(ReadableColours::secondaryText());
     return std::make_shared<SettingRow>(titleLabel, text, std::move(control), preferredWidth);
 }
 
@@ -125,9 +129,9 @@ int TaskSettingsPage::textSizeSegment(double scale) {
 
 TaskSettingsPage::TaskSettingsPage(TMFont& fonts, TaskManagerSettings settings, Actions actions) {
     title = mac::TextField::label("Settings");
-    title->setFont(fonts.ui(20, mac::FontWeight::bold));
-    windowHeading = heading("WINDOW");
-    openingHeading = heading("OPENING AND UPDATING");
+    title->setFont(fonts.ui(22, mac::FontWeight::bold));
+    windowHeading = heading(fonts, "WINDOW");
+    openingHeading = heading(fonts, "OPENING AND UPDATING");
 
     alwaysOnTop = std::make_shared<ClosureSwitch>(actions.alwaysOnTopSwitched);
     alwaysOnTop->setOn(settings.alwaysOnTop());
@@ -141,6 +145,8 @@ TaskSettingsPage::TaskSettingsPage(TMFont& fonts, TaskManagerSettings settings, 
             handler(static_cast<mac::SegmentedControl&>(c));
     });
     textSize->setTrackingMode(mac::SegmentTracking::selectOne);
+    textSize->setFont(fonts.ui(13));
+    textSize->setFrameSize(textSize->intrinsicContentSize());
     textSize->setSelectedSegment(textSizeSegment(fonts.scale()));
     textSize->setAccessibilityLabel("Text size");
 
@@ -155,6 +161,7 @@ TaskSettingsPage::TaskSettingsPage(TMFont& fonts, TaskManagerSettings settings, 
     startPage->selectItem(pageAt == allStartPages.end() ? 0
                                                         : static_cast<int>(pageAt - allStartPages.begin()));
     startPage->setAccessibilityLabel("Default start page");
+    startPage->setFont(fonts.ui(13));
 
     std::vector<std::string> speedTitles;
     for (UpdateSpeed s : allUpdateSpeeds)
@@ -164,6 +171,8 @@ TaskSettingsPage::TaskSettingsPage(TMFont& fonts, TaskManagerSettings settings, 
             handler(static_cast<mac::SegmentedControl&>(c));
     });
     speed->setTrackingMode(mac::SegmentTracking::selectOne);
+    speed->setFont(fonts.ui(13));
+    speed->setFrameSize(speed->intrinsicContentSize());
     const auto speedAt = std::find(allUpdateSpeeds.begin(), allUpdateSpeeds.end(), settings.updateSpeed());
     speed->setSelectedSegment(
         speedAt == allUpdateSpeeds.end() ? 1 : static_cast<int>(speedAt - allUpdateSpeeds.begin()));
@@ -198,15 +207,19 @@ TaskSettingsPage::TaskSettingsPage(TMFont& fonts, TaskManagerSettings settings, 
 void TaskSettingsPage::layout() {
     const mac::Rect b = bounds();
     const mac::Size titleSize = title->fittingSize();
-    title->setFrame({26, 40, titleSize.width, titleSize.height});
+    // The title, headings and cards on the page margin of the other pages.
+    constexpr double margin = 20;
+    title->setFrame({margin, 40, titleSize.width, titleSize.height});
     const mac::Size windowSize = windowHeading->fittingSize();
-    windowHeading->setFrame({30, title->frame().maxY() + 18, windowSize.width, windowSize.height});
-    const double width = std::max(0.0, b.width() - 52);
-    windowCard->setFrame({26, windowHeading->frame().maxY() + 7, width, windowCard->heightForWidth(width)});
+    windowHeading->setFrame({margin, title->frame().maxY() + 18, windowSize.width, windowSize.height});
+    const double width = std::max(0.0, b.width() - 2 * margin);
+    windowCard->setFrame(
+        {margin, windowHeading->frame().maxY() + 7, width, windowCard->heightForWidth(width)});
     const mac::Size openingSize = openingHeading->fittingSize();
-    openingHeading->setFrame({30, windowCard->frame().maxY() + 20, openingSize.width, openingSize.height});
+    openingHeading->setFrame(
+        {margin, windowCard->frame().maxY() + 20, openingSize.width, openingSize.height});
     openingCard->setFrame(
-        {26, openingHeading->frame().maxY() + 7, width, openingCard->heightForWidth(width)});
+        {margin, openingHeading->frame().maxY() + 7, width, openingCard->heightForWidth(width)});
 }
 
 }  // namespace cv

@@ -41,6 +41,13 @@ mac::Button* stateButton(mac::Control& control) {
     return button && button->showsState() ? button : nullptr;
 }
 
+// A control about e-mail or the newsletter: changing it reaches outside the Mac.
+bool reachesOutside(const std::string& name) {
+    const std::string lowered = lowerCased(name);
+    return lowered.find("email") != std::string::npos || lowered.find("e-mail") != std::string::npos ||
+           lowered.find("newsletter") != std::string::npos;
+}
+
 bool hasRoleOfChoice(const mac::View& view) {
     const std::string role = view.accessibilityRole();
     return role == mac::Role::radioButton || role == mac::Role::checkBox;
@@ -157,9 +164,7 @@ MainTask ControlExplorer::exploreControls(mac::Window& window, std::string page,
         // Held for the page's life: a change may rebuild the page and drop the control.
         auto control = std::static_pointer_cast<mac::Control>(controls[index]->shared_from_this());
         const std::string name = WindowChecks::label(*control);
-        const std::string lowered = lowerCased(name);
-        if (lowered.find("email") != std::string::npos || lowered.find("e-mail") != std::string::npos ||
-            lowered.find("newsletter") != std::string::npos) {
+        if (reachesOutside(name)) {
             run_.log.log("SKIP  " + page + " › " + name + "  (reaches outside the Mac)");
             continue;
         }
@@ -185,6 +190,9 @@ MainTask ControlExplorer::exploreControls(mac::Window& window, std::string page,
                 set(*control, start);
             }
             co_await sleepFor(0.4);
+            // An alert that putting the value back raised belongs to this control, not the next.
+            run_.step = page + " › " + name + " (put back)";
+            reportAlerts();
         }
         if (mac::Window* after = current()) {
             if (index < static_cast<int>(interactiveControls(*after).size()))
@@ -203,10 +211,11 @@ std::vector<mac::View*> ControlExplorer::roleControls(mac::Window& window) {
     for (mac::View* view : WindowChecks::allViews(window.contentView())) {
         if (view->isHiddenOrHasHiddenAncestor())
             continue;
-        // Check boxes and radio buttons of the toolkit are set like any other control; a button
-        // that only takes the role (a star) is pressed like a card.
+        // Check boxes, radio buttons and switches of the toolkit are set like any other control;
+        // a button that only takes the role (a star) is pressed like a card.
         if (auto* control = dynamic_cast<mac::Control*>(view);
-            control && (stateButton(*control) || !control->isEnabled()))
+            control &&
+            (stateButton(*control) || dynamic_cast<mac::Switch*>(control) || !control->isEnabled()))
             continue;
         if (hasRoleOfChoice(*view))
             out.push_back(view);
@@ -255,6 +264,11 @@ MainTask ControlExplorer::pressRoleControls(mac::Window& window, std::string pag
                 views[i]->accessibilityRole() == mac::Role::radioButton)
                 chosen = static_cast<int>(i);
         const std::string name = WindowChecks::label(*card);
+        if (reachesOutside(name)) {
+            pressed.insert(name);
+            run_.log.log("SKIP  " + page + " › " + name + "  (reaches outside the Mac)");
+            continue;
+        }
         run_.step = page + " › " + name;
         if (!card->accessibilityPerformPress())
             continue;
@@ -280,6 +294,9 @@ MainTask ControlExplorer::pressRoleControls(mac::Window& window, std::string pag
             run_.log.note(run_.step, "no card was chosen before; this one stays chosen");
         }
         co_await sleepFor(0.3);
+        // An alert that pressing back raised belongs to this card, not the next.
+        run_.step = page + " › " + name + " (put back)";
+        reportAlerts();
     }
     for (const auto& name : seen)
         if (!pressed.count(name))

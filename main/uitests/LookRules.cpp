@@ -17,8 +17,10 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 
 namespace cv {
@@ -343,6 +345,33 @@ double LookRules::contrastOn(const mac::Window& window, const mac::Bitmap& pictu
     return std::min(inkContrast(picture, area, {1, 1, 1, 1}), inkContrast(picture, area, {0, 0, 0, 1}));
 }
 
+mac::RGBA LookRules::commonestColour(const mac::Bitmap& picture, const mac::Rect& area,
+                                     const mac::RGBA& backdrop) {
+    const LookPixelValues values = lookPixelValues(picture, pixelBox(picture, area));
+    if (values.empty())
+        return backdrop;
+    const uint32_t common = lookCommonest(picture, values, backdrop);
+    return {((common >> 16) & 0xff) / 255.0, ((common >> 8) & 0xff) / 255.0, (common & 0xff) / 255.0, 1};
+}
+
+double LookRules::coloursContrastOn(const mac::Window& window, const mac::Bitmap& picture,
+                                    const mac::Rect& inWindow, const std::vector<mac::RGBA>& colours) const {
+    const mac::Rect area = pixelRect(inWindow, window);
+    const bool seeThrough = !window.isOpaque() || window.backgroundColor().resolved().a < 1;
+    double worst = 21;
+    for (const mac::RGBA& backdrop : {mac::RGBA{1, 1, 1, 1}, mac::RGBA{0, 0, 0, 1}}) {
+        const mac::RGBA ground = commonestColour(picture, area, backdrop);
+        for (const mac::RGBA& c : colours) {
+            const mac::RGBA over{c.r * c.a + ground.r * (1 - c.a), c.g * c.a + ground.g * (1 - c.a),
+                                 c.b * c.a + ground.b * (1 - c.a), 1};
+            worst = std::min(worst, contrastRatio(over, ground));
+        }
+        if (!seeThrough)
+            break;
+    }
+    return worst;
+}
+
 void LookRules::check(mac::Window& window, const std::string& page) {
     if (!window.contentView() || !window.isVisible())
         return;
@@ -352,6 +381,7 @@ void LookRules::check(mac::Window& window, const std::string& page) {
         return;
     textRules(window, picture, page);
     glyphRules(window, picture, page);
+    fillRules(window, picture, page);
     menuRules(window, picture, page);
     siblingRules(window, page);
 }
@@ -457,34 +487,30 @@ void LookRules::textRules(mac::Window& window, const mac::Bitmap& picture, const
                 visibleRect(*field, true));
         if (dimmed || lookIsWordmark(*field) || inView.width() < 2 || inView.height() < 2)
             continue;
-        const mac::Font font = field->font();
-        // Large text, and headings: semibold or heavier from 13 points.
+        // Body text of any colour reaches 4.5:1; large text (18 points, or 14 points bold) 3:1.
         auto isLarge = [](const mac::Font& f) {
             return f.pointSize() >= 18 ||
-                   (f.pointSize() >= 13 && int(f.weight()) >= int(mac::FontWeight::semibold));
+                   (f.pointSize() >= 14 && int(f.weight()) >= int(mac::FontWeight::bold));
         };
-        bool large = isLarge(font);
         // The text is a copy: it must outlive the loops over its runs.
         const mac::AttributedString styled = field->attributedStringValue();
-        for (const auto& run : styled.runs())
-            large = large || (run.attributes.font && isLarge(*run.attributes.font));
-        // Secondary text, also as a run of a label that mixes it with other text.
-        const mac::RGBA grey = mac::Color::secondaryLabel().resolved(appearance);
-        bool secondary = lookSameColour(colour, grey);
-        for (const auto& run : styled.runs())
-            secondary = secondary || (run.attributes.color &&
-                                      lookSameColour(run.attributes.color->resolved(appearance), grey));
-        // Headings in the pages' orange are held to 3:1, as secondary text is.
-        const mac::RGBA orange = headingOrange().resolved(appearance);
-        bool heading = lookSameColour(colour, orange);
-        for (const auto& run : styled.runs())
-            heading = heading || (run.attributes.color &&
-                                  lookSameColour(run.attributes.color->resolved(appearance), orange));
-        // A label of several styles (a heading with its date) is held to its lightest style's 3:1;
-        // the ink measured is its strongest.
-        const bool mixed = styled.runs().size() > 1;
-        const double needed = large || secondary || heading || mixed ? 3 : 4.5;
-        const double ratio = contrastOn(window, picture, inView);
+        bool large = true;
+        std::vector<mac::RGBA> colours;
+        for (const auto& run : styled.runs()) {
+            if (run.text.find_first_not_of(" \n") == std::string::npos)
+                continue;
+            large = large && isLarge(run.attributes.font.value_or(field->font()));
+            const mac::RGBA c = run.attributes.color ? run.attributes.color->resolved(appearance) : colour;
+            if (std::none_of(colours.begin(), colours.end(), [&](auto& k) { return lookSameColour(k, c); }))
+                colours.push_back(c);
+        }
+        if (colours.empty())
+            continue;
+        const double needed = large ? 3 : 4.5;
+        // One colour is measured on its ink; a label of several colours (a heading with its date)
+        // by each colour over the ground behind the label, so its faintest part is judged.
+        double ratio = colours.size() == 1 ? contrastOn(window, picture, inView)
+                                           : coloursContrastOn(window, picture, inView, colours);
         // No ink at all where the text is drawn: a live list's row that moved on since the
         // picture, so this measure says nothing.
         if (ratio < 1.05)
@@ -537,6 +563,66 @@ void LookRules::glyphRules(mac::Window& window, const mac::Bitmap& picture, cons
         if (ratio + 0.05 < 3)
             log_.fail(page, "symbol hard to see at " + lookRatioText(ratio) +
                                 " (needs 3.0:1): " + WindowChecks::label(*view));
+    }
+}
+
+void LookRules::fillRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page) {
+    const bool seeThrough = !window.isOpaque() || window.backgroundColor().resolved().a < 1;
+    // The commonest colour of a part of a view, window coordinates; over black too when the
+    // window lets the desktop through, the weaker of the two contrasts counting.
+    auto contrastBetween = [&](const mac::Rect& a, const mac::Rect& b) {
+        double worst = 21;
+        for (const mac::RGBA& backdrop : {mac::RGBA{1, 1, 1, 1}, mac::RGBA{0, 0, 0, 1}}) {
+            worst = std::min(worst, contrastRatio(commonestColour(picture, pixelRect(a, window), backdrop),
+                                                  commonestColour(picture, pixelRect(b, window), backdrop)));
+            if (!seeThrough)
+                break;
+        }
+        return worst;
+    };
+    for (mac::View* view : WindowChecks::allViews(window.contentView())) {
+        if (view->isHiddenOrHasHiddenAncestor())
+            continue;
+        const mac::Rect frame = lookInWindow(*view);
+        if (auto* bar = dynamic_cast<mac::ProgressIndicator*>(view)) {
+            // The fill shows how far a task has come: it stands out from the rest of the track.
+            // A busy bar has no fill, nor has a bar hardly begun or nearly full.
+            const double span = bar->maxValue() - bar->minValue();
+            const double done = span > 0 ? (bar->doubleValue() - bar->minValue()) / span : 0;
+            if (bar->isIndeterminate() || done < 0.1 || done > 0.9 || frame.width() < 40)
+                continue;
+            const double split = frame.minX() + frame.width() * done;
+            const mac::Rect band{frame.minX(), frame.midY() - 1, frame.width(), 2};
+            const mac::Rect fill{band.minX() + 3, band.minY(), split - band.minX() - 6, band.height()};
+            const mac::Rect track{split + 3, band.minY(), band.maxX() - split - 6, band.height()};
+            const double ratio = contrastBetween(fill, track);
+            if (ratio + 0.05 < 3)
+                log_.fail(page, "progress fill hard to see at " + lookRatioText(ratio) +
+                                    " against its track (needs 3.0:1): " + WindowChecks::label(*view));
+        } else if (auto* segments = dynamic_cast<mac::SegmentedControl*>(view)) {
+            // The chosen segment stands out from the track the others lie on.
+            const int chosen = segments->selectedSegment();
+            int other = -1;
+            for (int i = 0; i < segments->segmentCount() && other < 0; ++i)
+                if (!segments->isSelected(i))
+                    other = i;
+            if (chosen < 0 || other < 0 || !lookEnabled(*view))
+                continue;
+            auto inside = [&](int segment) {
+                return view->convertTo(mac::insetRect(segments->rectForSegment(segment), 3, 3), nullptr);
+            };
+            const double ratio = contrastBetween(inside(chosen), inside(other));
+            if (ratio + 0.05 < 3)
+                log_.fail(page, "selected segment hard to tell at " + lookRatioText(ratio) +
+                                    " from its track (needs 3.0:1): \"" + segments->label(chosen) + "\"");
+        } else if (auto* button = dynamic_cast<mac::Button*>(view);
+                   button && !lookEnabled(*view) && button->isBordered() && !button->showsState()) {
+            // A disabled button wears no colour: a coloured one reads as the action Return takes.
+            const mac::RGBA fill = commonestColour(picture, pixelRect(frame, window), {1, 1, 1, 1});
+            const double chroma = std::max({fill.r, fill.g, fill.b}) - std::min({fill.r, fill.g, fill.b});
+            if (chroma > 0.25)
+                log_.fail(page, "disabled button keeps a coloured fill: \"" + button->title() + "\"");
+        }
     }
 }
 

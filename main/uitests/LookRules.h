@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Geometry.h"
@@ -16,12 +17,14 @@ class ExplorerLog;
 //   it, and its ink must lie in the label's visible space (its bounds clipped by every
 //   ancestor, with no sibling on top); text shortened with "…" must be whole somewhere else
 //   (its tool tip, an ancestor's, or another label);
-// - text and the glyphs of Corvalen's own controls can be read: primary text reaches 4.5:1
-//   (3:1 from 18 points, or 14 points semibold), secondary text and every symbol of an image
-//   view or a button 3:1, against the pixels behind them; a translucent window over a white and
-//   over a black desktop. Dimmed and disabled content, placeholders, the wordmark and the
-//   platform's own switches and check boxes are exempt, and so is a symbol less than half in
-//   view;
+// - text and the glyphs of Corvalen's own controls can be read: text of any colour reaches
+//   4.5:1 (3:1 from 18 points, or 14 points bold), every symbol of an image view or a button
+//   3:1, against the pixels behind them; a translucent window over a white and over a black
+//   desktop. A label of several colours is judged by each colour. Dimmed and disabled content,
+//   placeholders, the wordmark and the platform's own switches and check boxes are exempt, and
+//   so is a symbol less than half in view;
+// - what shows a state stands out 3:1: a progress bar's fill from its track, the selected
+//   segment from the others; a disabled button wears no colour;
 // - sibling rows, tiles and cards never cover each other's content, and tiles side by side
 //   share one height;
 // - the rows of a menu keep their icons, marks and titles inside the selection highlight, which
@@ -56,6 +59,10 @@ class LookRules {
     // origin) of the picture, laid over `backdrop`; 21:1 when the area holds no pixel.
     static double inkContrast(const mac::Bitmap& picture, const mac::Rect& area, const mac::RGBA& backdrop);
     static double contrastRatio(const mac::RGBA& a, const mac::RGBA& b);
+    // The commonest colour within `area` (pixels, top-left origin) of the picture, laid over
+    // `backdrop`; the backdrop when the area holds no pixel.
+    static mac::RGBA commonestColour(const mac::Bitmap& picture, const mac::Rect& area,
+                                     const mac::RGBA& backdrop);
     // Where a rectangle of window coordinates lies in the window's picture at `scale`.
     static mac::Rect pixelRect(const mac::Rect& inWindow, const mac::Window& window, double scale = 2);
     // The part of a view a person can see, in window coordinates: its bounds clipped by every
@@ -69,9 +76,13 @@ class LookRules {
   private:
     void textRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page);
     void glyphRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page);
+    void fillRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page);
     void menuRules(mac::Window& window, const mac::Bitmap& picture, const std::string& page);
     void siblingRules(mac::Window& window, const std::string& page);
     double contrastOn(const mac::Window& window, const mac::Bitmap& picture, const mac::Rect& inWindow) const;
+    // The weakest contrast of the colours laid over the commonest colour of `inWindow`.
+    double coloursContrastOn(const mac::Window& window, const mac::Bitmap& picture, const mac::Rect& inWindow,
+                             const std::vector<mac::RGBA>& colours) const;
 
     ExplorerLog& log_;
 };

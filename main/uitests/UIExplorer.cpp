@@ -4,6 +4,10 @@
 #include <set>
 
 #include "main/finder/NewItem.h"
+#include "main/onboarding/CrashReports.h"
+#include "main/onboarding/MoveToApplications.h"
+#include "main/onboarding/NewsEmails.h"
+#include "main/onboarding/Uninstaller.h"
 #include "main/placement/DragSnap.h"
 #include "main/placement/SnapAssist.h"
 #include "main/selftest/DetailText.h"
@@ -16,6 +20,7 @@
 #include "platform/Screens.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/StatusItem.h"
 #include "platform/ui/TextField.h"
 
 namespace cv {
@@ -118,7 +123,25 @@ void UIExplorer::watchdogFired() {
     std::string note = texts.empty() ? "" : texts[0];
     if (texts.size() > 1)
         note += " / " + texts[1];
+    // One line in the log: the paragraphs of a text run on.
+    std::string flat;
+    for (char c : note)
+        if (c != '\n')
+            flat += c;
+        else if (!flat.empty() && flat.back() != ' ')
+            flat += ' ';
+    note = flat;
     alertNotes_.push_back(note);
+    // Checked and pictured as a person sees it before it goes, once for each appearance.
+    if (seenAlerts_.insert(pictureSuffix_ + note).second) {
+        const std::string name = step_ + " › alert";
+        const std::string pictureName =
+            "alert-" + WindowChecks::slug(alertPicture_.value_or(WindowChecks::firstCharacters(note, 40))) +
+            pictureSuffix_;
+        checks_.checkText(*modal, name);
+        checks_.checkLook(*modal, name, false);
+        checks_.picture(*modal, pictureName);
+    }
     mac::AppWindows::abortModal();
     modal->orderOut();
 }
@@ -133,11 +156,53 @@ std::vector<UIExplorer::TableWindow> UIExplorer::windowTable() {
     return {
         {"About", [this] { app_.about.show(); }},
         {"What's New", [this] { app_.whatsNew.show(); }},
-        {"Welcome › welcome", [this] { app_.welcome.show(Page::welcome); }},
-        {"Welcome › permission", [this] { app_.welcome.show(Page::permission); }},
-        {"Welcome › try it", [this] { app_.welcome.show(Page::tryIt); }},
-        {"Welcome › done", [this] { app_.welcome.show(Page::done); }},
+        {"Welcome › welcome", [this] { app_.welcome.show(Page::welcome); }, true},
+        {"Welcome › permission", [this] { app_.welcome.show(Page::permission); }, true},
+        {"Welcome › try it", [this] { app_.welcome.show(Page::tryIt); }, true},
+        {"Welcome › done", [this] { app_.welcome.show(Page::done); }, true},
         {"Review form", [this] { app_.review.show(); }},
+        {"Updated",
+         [this] {
+             const std::string current = WhatsNewController::currentVersion();
+             app_.updatedWindow.show(
+                 WhatsNewController::releasesSince(std::nullopt, current, WhatsNewController::releases()),
+                 current);
+         }},
+        // The update window's stages, in the order an update runs through them, on a window of the
+        // explorer's own: the updater itself is never started.
+        {"Software Update › checking", [this] { updateWindow_.showChecking([] {}); }},
+        {"Software Update › up to date",
+         [this] { updateWindow_.showUpToDate(WhatsNewController::currentVersion()); }},
+        {"Software Update › offer",
+         [this] {
+             updateWindow_.showOffer(
+                 "9.9", WhatsNewController::currentVersion(),
+                 {"Snap Assist: pick the other window after a snap", "Alt-Tab: type to search",
+                  "Fewer wake-ups while idle"},
+                 [] {}, [] {});
+         }},
+        {"Software Update › downloading",
+         [this] {
+             updateWindow_.showDownloading([] {});
+             updateWindow_.setProgress(40, 100);
+         }},
+        {"Software Update › ready", [this] { updateWindow_.showReady("9.9", [] {}); }},
+        {"Software Update › error",
+         [this] {
+             updateWindow_.showError(
+                 "Corvalen couldn't reach the update server. Check your connection and try again.");
+         }},
+    };
+}
+
+std::vector<UIExplorer::TableAlert> UIExplorer::alertTable() {
+    return {
+        {"Crash report offer", [] { CrashReports::offer().runModal(); }},
+        {"Move to Applications", [] { MoveToApplications::offer().runModal(); }},
+        {"Uninstall", [] { Uninstaller::confirmation().runModal(); }},
+        {"Window previews need Screen Recording", [] { WindowPreviews::permissionAlert().runModal(); }},
+        {"Keep on top needs Screen Recording", [] { KeepOnTop::permissionAlert().runModal(); }},
+        {"Newsletter sign-up", [] { NewsEmails::askForEmail("Email me what's new", std::nullopt); }},
     };
 }
 
@@ -150,6 +215,8 @@ std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
     SelfTestState& selfTest = app_.core.selfTest;
     // The user's clips wait aside while the panel shows a few of the explorer's own.
     auto keptClips = std::make_shared<std::deque<std::string>>();
+    auto keptOn = std::make_shared<bool>(false);
+    auto keptPictures = std::make_shared<bool>(false);
     // The self-test panel part-way through a run, shown without running a test.
     auto midRun = [&progress] {
         progress.show(120, 20);
@@ -160,7 +227,26 @@ std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
     };
     auto closeProgress = [&progress] { progress.close(); };
     NewItem& newItem = app_.newItem;
+    DockPreviews& dock = app_.dockPreviews;
+    ReviewPrompt& prompt = app_.reviewPrompt;
     return {
+        // With the windows' pictures for the while, as most people see it.
+        {"Dock preview",
+         [&dock, keptPictures]() -> mac::Window* {
+             *keptPictures = WindowPreviews::enabled();
+             WindowPreviews::setEnabled(true);
+             return dock.showForChecks();
+         },
+         [&dock, keptPictures] {
+             dock.hide();
+             WindowPreviews::setEnabled(*keptPictures);
+         }},
+        {"Review prompt",
+         [&prompt]() -> mac::Window* {
+             prompt.show(false);
+             return prompt.window();
+         },
+         [&prompt] { prompt.close(); }},
         {"Switcher",
          [&switcher]() -> mac::Window* {
              switcher.openForChecks(WindowList::current(switcher.appOrder()), true);
@@ -176,18 +262,39 @@ std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
              if (note.panel())
                  note.panel()->orderOut();
          }},
+        // The history as it lists clips, its switch on for the while; then as it offers to turn
+        // itself on.
         {"Clipboard history",
-         [&clips, keptClips]() -> mac::Window* {
+         [&clips, &switches = app_.core.switches, keptClips, keptOn]() -> mac::Window* {
              *keptClips = clips.items();
+             *keptOn = switches.isSwitchedOn(Fix::clipboardHistory);
+             if (!*keptOn)
+                 switches.setOn(Fix::clipboardHistory, true);
              clips.putBack({"Bread\nCoffee\nApples", "https://example.com/a/page/with/a/rather/long/address",
                             "Meeting at 3"});
              if (!clips.isOpen())
                  clips.open();
              return clips.panel();
          },
-         [&clips, keptClips] {
+         [&clips, &switches = app_.core.switches, keptClips, keptOn] {
              clips.close();
              clips.putBack(*keptClips);
+             if (!*keptOn)
+                 switches.setOn(Fix::clipboardHistory, false);
+         }},
+        {"Clipboard history › off",
+         [&clips, &switches = app_.core.switches, keptOn]() -> mac::Window* {
+             *keptOn = switches.isSwitchedOn(Fix::clipboardHistory);
+             if (*keptOn)
+                 switches.setOn(Fix::clipboardHistory, false);
+             if (!clips.isOpen())
+                 clips.open();
+             return clips.panel();
+         },
+         [&clips, &switches = app_.core.switches, keptOn] {
+             clips.close();
+             if (*keptOn)
+                 switches.setOn(Fix::clipboardHistory, true);
          }},
         {"Snap Assist",
          [&assist]() -> mac::Window* {
@@ -243,6 +350,16 @@ std::vector<UIExplorer::TablePanel> UIExplorer::panelTable() {
              return progress.window();
          },
          closeProgress},
+        {"Self-test panel › finished, all passed",
+         [&progress]() -> mac::Window* {
+             progress.show(120, 20);
+             progress.step("Finder test");
+             for (int i = 0; i < 120; ++i)
+                 progress.record("PASS", "");
+             progress.finish(false);
+             return progress.window();
+         },
+         closeProgress},
         {"Self-test panel › finished with failures",
          [&progress, midRun]() -> mac::Window* {
              midRun();
@@ -274,6 +391,86 @@ MainTask UIExplorer::panels() {
     }
 }
 
+void UIExplorer::alerts() {
+    for (const auto& row : alertTable()) {
+        step_ = row.name;
+        alertPicture_ = row.name;
+        const size_t before = alertNotes_.size();
+        // Runs modally until the watchdog has checked, pictured and dismissed it.
+        row.run();
+        alertPicture_.reset();
+        if (alertNotes_.size() == before)
+            log_.fail(row.name, "no alert appeared");
+        controls_.reportAlerts();
+    }
+}
+
+namespace {
+
+// The open menu windows, in window-list order.
+std::vector<mac::Window*> menuWindows() {
+    std::vector<mac::Window*> out;
+    for (const auto& window : mac::AppWindows::all())
+        if (window->isVisible() && window->level() == mac::WindowLevel::popUpMenu)
+            out.push_back(window.get());
+    return out;
+}
+
+}  // namespace
+
+MainTask UIExplorer::menus() {
+    auto open = [this]() -> mac::Menu* {
+        if (mac::StatusBarButton* button = app_.statusItem.button())
+            button->accessibilityPerformPress();
+        return mac::Menu::openMenu();
+    };
+    auto look = [this](mac::Window& window, const std::string& name) {
+        checks_.checkText(window, name);
+        checks_.checkLook(window, name);
+        checks_.picture(window, WindowChecks::slug(name) + pictureSuffix_);
+    };
+    step_ = "Status menu";
+    mac::Menu* menu = open();
+    co_await sleepFor(0.3);
+    auto shown = menuWindows();
+    if (!menu || shown.empty()) {
+        log_.fail(step_, "the menu didn't open");
+        if (menu)
+            menu->cancelTracking();
+        co_return;
+    }
+    look(*shown.back(), step_);
+    std::vector<std::string> submenus;
+    for (const auto& item : menu->items())
+        if (item->submenu() && !item->isHidden())
+            submenus.push_back(item->title());
+    menu->cancelTracking();
+    for (const std::string& title : submenus) {
+        step_ = "Status menu › " + title;
+        menu = open();
+        co_await sleepFor(0.3);
+        auto rows = menuWindows();
+        mac::View* row = nullptr;
+        if (!rows.empty())
+            for (mac::View* view : WindowChecks::allViews(rows.back()->contentView()))
+                if (view->accessibilityRole() == "AXMenuItem" && view->accessibilityLabel() == title)
+                    row = view;
+        if (row)
+            row->accessibilityPerformPress();
+        co_await sleepFor(0.3);
+        mac::Window* submenu = nullptr;
+        for (mac::Window* window : menuWindows())
+            if (std::find(rows.begin(), rows.end(), window) == rows.end())
+                submenu = window;
+        if (!row || !submenu)
+            log_.fail(step_, "the submenu didn't open");
+        else
+            look(*submenu, step_);
+        if (mac::Menu* still = mac::Menu::openMenu())
+            still->cancelTracking();
+    }
+}
+
 void UIExplorer::writeHeader() {
     const auto version = mac::Bundle::main().shortVersion();
     log_.log("Corvalen explorer, " + DetailText::date(mac::mainLoop().now()) + " · " +
@@ -299,6 +496,7 @@ void UIExplorer::resetPictureFolder() {
 MainTask UIExplorer::run() {
     SelfTestState& guard = app_.core.selfTest;
     alertNotes_.clear();
+    seenAlerts_.clear();
     log_.clear();
     if (guard.running) {
         // One diagnostics run at a time: the self-test owns the screen now.
@@ -332,6 +530,8 @@ MainTask UIExplorer::run() {
     co_await tableWindows();
     closeVisibleWindows();
     co_await panels();
+    alerts();
+    co_await menus();
     mac::AppearanceCenter::setApplication(darkFirst ? mac::Appearance::aqua : mac::Appearance::darkAqua);
     pictureSuffix_ = darkFirst ? "-light" : "-dark";
     co_await looksPass();
@@ -365,12 +565,14 @@ MainTask UIExplorer::settingsPages() {
         checks_.check(*window, page + " (opened)");
         checks_.checkText(*window, page);
         checks_.checkLook(*window, page);
+        checks_.recordPage(*window, page);
         checks_.picture(*window, pictureName);
         co_await controls_.exploreControls(
             *window, page, [window] { return window; }, [this, section] { app_.settings.show(section); });
         co_await controls_.pressRoleControls(*window, page, [window] { return window; });
         co_await checks_.resizeChecks(*window, pictureName, page);
     }
+    checks_.finishPages();
 }
 
 MainTask UIExplorer::taskManagerPages() {
@@ -399,6 +601,7 @@ MainTask UIExplorer::taskManagerPages() {
         }
         checks_.checkText(*window, name);
         checks_.checkLook(*window, name);
+        checks_.recordPage(*window, name);
         checks_.picture(*window, pictureName);
         if (page == TaskPage::settings)
             co_await controls_.exploreControls(
@@ -407,6 +610,7 @@ MainTask UIExplorer::taskManagerPages() {
         mac::Window* current = tasks.window() ? tasks.window() : window;
         co_await checks_.resizeChecks(*current, pictureName, name);
     }
+    checks_.finishPages();
 }
 
 MainTask UIExplorer::tableWindows() {
@@ -424,15 +628,18 @@ MainTask UIExplorer::tableWindows() {
         checks_.check(*window, row.name + " (opened)");
         checks_.checkText(*window, row.name);
         checks_.checkLook(*window, row.name);
+        if (row.paged)
+            checks_.recordPage(*window, row.name);
         checks_.picture(*window, slug);
         co_await controls_.pressRoleControls(*window, row.name, [window] { return window; });
         co_await checks_.resizeChecks(*window, slug, row.name);
         window->close();
     }
+    checks_.finishPages();
 }
 
 MainTask UIExplorer::looks(std::function<void()> opener, std::string name, std::string pictureName,
-                           bool folds) {
+                           bool folds, bool paged) {
     step_ = name;
     mac::Window* window = nullptr;
     co_await open(std::move(opener), window);
@@ -446,6 +653,8 @@ MainTask UIExplorer::looks(std::function<void()> opener, std::string name, std::
     checks_.check(*window, name + " (opened)");
     checks_.checkText(*window, name);
     checks_.checkLook(*window, name);
+    if (paged)
+        checks_.recordPage(*window, name);
     checks_.picture(*window, pictureName + pictureSuffix_);
 }
 
@@ -454,23 +663,26 @@ MainTask UIExplorer::looksPass() {
     for (SettingsSection section : SettingsSection::allCases) {
         const std::string title(section.rawValue());
         co_await looks([this, section] { app_.settings.show(section); }, "Settings › " + title + in,
-                       "settings-" + WindowChecks::slug(title), true);
+                       "settings-" + WindowChecks::slug(title), true, true);
     }
     closeVisibleWindows();
     TaskManager& tasks = app_.taskManager;
     for (const auto& [page, raw] : taskPages) {
         const TaskPage shown = page;
         co_await looks([&tasks, shown] { tasks.show(shown); }, std::string("Task Manager › ") + raw + in,
-                       "taskmanager-" + WindowChecks::slug(raw), false);
+                       "taskmanager-" + WindowChecks::slug(raw), false, true);
     }
     if (mac::Window* window = tasks.window())
         window->close();
     for (const auto& row : windowTable()) {
         closeVisibleWindows();
-        co_await looks(row.open, row.name + in, WindowChecks::slug(row.name), false);
+        co_await looks(row.open, row.name + in, WindowChecks::slug(row.name), false, row.paged);
     }
     closeVisibleWindows();
     co_await panels();
+    alerts();
+    co_await menus();
+    checks_.finishPages();
 }
 
 }  // namespace cv

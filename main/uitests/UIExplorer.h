@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "main/core/app/HookHandler.h"
 #include "main/core/app/MainTask.h"
+#include "main/onboarding/UpdateWindow.h"
 #include "main/uitests/ControlExplorer.h"
 #include "main/uitests/ExplorerJournal.h"
 #include "main/uitests/ExplorerLog.h"
@@ -31,6 +33,8 @@ class UIExplorer : public HookHandler {
     struct TableWindow {
         std::string name;
         std::function<void()> open;
+        // A page of a paged window, held to the same place for its primary button and title.
+        bool paged = false;
     };
 
     explicit UIExplorer(RunningApp& app);
@@ -65,6 +69,14 @@ class UIExplorer : public HookHandler {
     };
     std::vector<TablePanel> panelTable();
 
+    // An alert the explorer raises itself, as its feature would ask it; the watchdog checks,
+    // pictures and dismisses it.
+    struct TableAlert {
+        std::string name;
+        std::function<void()> run;
+    };
+    std::vector<TableAlert> alertTable();
+
     ExplorerLog& log() { return log_; }
     const std::vector<std::string>& alertNotes() const { return alertNotes_; }
     const std::filesystem::path& pictureFolder() const { return checks_.pictureFolder(); }
@@ -77,7 +89,11 @@ class UIExplorer : public HookHandler {
     // The second appearance: every page and window opened, checked and pictured again.
     MainTask looksPass();
     MainTask panels();
-    MainTask looks(std::function<void()> opener, std::string name, std::string pictureName, bool folds);
+    void alerts();
+    // The status menu and each of its submenus, opened as a click and a press on a row would.
+    MainTask menus();
+    MainTask looks(std::function<void()> opener, std::string name, std::string pictureName, bool folds,
+                   bool paged);
     void writeHeader();
     void resetPictureFolder();
     void watchdogFired();
@@ -90,6 +106,13 @@ class UIExplorer : public HookHandler {
     // "-light" or "-dark": the appearance the pictures of this pass show.
     std::string pictureSuffix_;
     std::vector<std::string> alertNotes_;
+    // The alerts checked and pictured in this run, by appearance and text.
+    std::set<std::string> seenAlerts_;
+    // The picture name of the alert being raised from the table; the watchdog names the others
+    // by their text.
+    std::optional<std::string> alertPicture_;
+    // The update window's stages are shown in a window of the explorer's own.
+    UpdateWindow updateWindow_;
     ControlExplorer controls_;
     ExplorerJournal journal_;
     mac::TimerRef watchdog_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main/core/app/MainTask.h"
+#include "main/uitests/LayoutRules.h"
 #include "main/uitests/LookRules.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -20,7 +21,7 @@ class ExplorerLog;
 class WindowChecks {
   public:
     WindowChecks(ExplorerLog& log, std::filesystem::path pictureFolder)
-        : log_(log), pictureFolder_(std::move(pictureFolder)), look_(log) {}
+        : log_(log), pictureFolder_(std::move(pictureFolder)), look_(log), layout_(log) {}
 
     // The view and everything inside it, depth first, each view before the views inside it.
     static std::vector<mac::View*> allViews(mac::View* root);
@@ -36,8 +37,18 @@ class WindowChecks {
 
     void check(mac::Window& window, const std::string& name);
     void checkText(mac::Window& window, const std::string& page);
-    // Text cut or hard to read, and rows, tiles or cards over each other, on the window as drawn.
-    void checkLook(mac::Window& window, const std::string& page) { look_.check(window, page); }
+    // Text cut or hard to read, and rows, tiles or cards over each other, on the window as drawn;
+    // with `layout`, also the rules of layout and type. The system's own alerts are held to the
+    // first rules only: their layout is the system's.
+    void checkLook(mac::Window& window, const std::string& page, bool layout = true) {
+        look_.check(window, page);
+        if (layout)
+            layout_.check(window, page);
+    }
+    // Notes a page of a paged window (the settings window, the task manager, the welcome guide);
+    // `finishPages` compares the pages of each window noted since the last call.
+    void recordPage(mac::Window& window, const std::string& page) { layout_.recordPage(window, page); }
+    void finishPages() { layout_.finishPages(); }
     // Writes the whole window, title bar included, at twice its size as "<name>.png".
     void picture(mac::Window& window, const std::string& name);
     // Wrapping labels of more than 20 characters, by text, with their widths.
@@ -54,6 +65,7 @@ class WindowChecks {
     ExplorerLog& log_;
     std::filesystem::path pictureFolder_;
     LookRules look_;
+    LayoutRules layout_;
 };
 
 }  // namespace cv

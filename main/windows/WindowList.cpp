@@ -23,6 +23,9 @@ struct OnScreenRecord {
     int32_t pid = 0;
     mac::Rect frame;
     uint32_t id = 0;
+    // The window's title, when the window server tells it (other applications' titles only with
+    // Screen Recording).
+    std::optional<std::string> name;
 };
 
 // Where an entry sorts: its band (on screen, other Space, off screen, windowless), then its
@@ -45,7 +48,7 @@ std::vector<OnScreenRecord> onScreenRecords() {
     for (const mac::WindowInfo& info : mac::copyWindowList(mac::WindowListOption::onScreenOnly |
                                                            mac::WindowListOption::excludeDesktopElements)) {
         if (info.layer == mac::WindowLayer::normal)
-            records.push_back({info.ownerPid, info.bounds, info.number});
+            records.push_back({info.ownerPid, info.bounds, info.number, std::move(info.name)});
     }
     return records;
 }
@@ -79,8 +82,28 @@ bool isRegular(const mac::RunningApplication& app) {
     return app.activationPolicy() == mac::ApplicationActivationPolicy::regular;
 }
 
+// The on-screen windows of an application that did not answer in time, as the window server
+// knows them: by their titles when it tells them, else by the application's name.
+void collectUnansweredWindows(const mac::RunningApplication& app, const std::vector<OnScreenRecord>& records,
+                              std::set<uint32_t>& taken, std::vector<Candidate>& out) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        const OnScreenRecord& r = records[i];
+        if (r.pid != app.processIdentifier() || taken.count(r.id) || r.frame.width() < 100 ||
+            r.frame.height() < 60)
+            continue;
+        taken.insert(r.id);
+        const std::string title =
+            r.name && !r.name->empty() ? *r.name : app.localizedName().value_or("Window");
+        SwitchableWindow w{
+            mac::AXElement::application(r.pid), r.id, app, title, false, nullptr, false, false};
+        w.unanswered = true;
+        out.push_back({std::move(w), {Band::onScreen, i, out.size()}});
+    }
+}
+
 // The windows of one application read through Accessibility: one message for the list (with the
-// focused window) and one for the attributes of each window.
+// focused window) and one for the attributes of each window. An application that does not
+// answer in time keeps its on-screen windows in the list, as the window server knows them.
 void collectAccessibilityWindows(const mac::RunningApplication& app, size_t place,
                                  const std::vector<OnScreenRecord>& records, std::set<uint32_t>& taken,
                                  std::vector<Candidate>& out, Front& front) {
@@ -93,12 +116,17 @@ void collectAccessibilityWindows(const mac::RunningApplication& app, size_t plac
         if (both)
             front.focused = valueOf<mac::AXElement>((*both)[1]);
     }
+    if (!both && both.error() == mac::AXError::cannotComplete) {
+        collectUnansweredWindows(app, records, taken, out);
+        return;
+    }
     auto elements = both ? valueOf<std::vector<mac::AXElement>>((*both)[0]) : std::nullopt;
     if (!elements)
         return;
     static const std::vector<std::string_view> names = {"AXMinimized", "AXSubrole", "AXPosition",
                                                         "AXSize",      "AXTitle",   "AXFullScreen"};
     for (const mac::AXElement& element : *elements) {
+        element.setMessagingTimeout(WindowList::messagingTimeout);
         auto values = element.attributes(names);
         if (!values)
             continue;
@@ -168,8 +196,10 @@ void collectOtherSpaceWindows(const std::vector<int32_t>& appOrder, bool frontFu
         screens.push_back(Coordinates::flip(s.frame));
     const int32_t self = getpid();
     for (const mac::WindowInfo& info : mac::copyWindowList(mac::WindowListOption::excludeDesktopElements)) {
+        // A window known to have no title is left out; one whose title is withheld (no Screen
+        // Recording permission) is listed under its application's name.
         if (info.layer != mac::WindowLayer::normal || info.isOnScreen || taken.count(info.number) ||
-            info.ownerPid == self || !info.name || info.name->empty() || info.alpha <= 0)
+            info.ownerPid == self || (info.name && info.name->empty()) || info.alpha <= 0)
             continue;
         const mac::Rect& r = info.bounds;
         if (r.width() < 100 || r.height() < 100 || !intersectsAny(r, screens))
@@ -179,16 +209,19 @@ void collectOtherSpaceWindows(const std::vector<int32_t>& appOrder, bool frontFu
             continue;
         if (!frontFullScreen && !matchesAScreen(r, screens))
             continue;
-        // A minimised window shows in the list as an off-screen window of the same title.
+        // A minimised window shows in the list as an off-screen window of the same title; with
+        // the title withheld, as one of a minimised window of the application that withheld its
+        // number.
         const bool minimisedTwin = std::any_of(out.begin(), out.end(), [&](const Candidate& c) {
             return c.window.minimised && c.window.app.processIdentifier() == info.ownerPid &&
-                   c.window.title == *info.name;
+                   (info.name ? c.window.title == *info.name : !c.window.windowID);
         });
         if (minimisedTwin)
             continue;
         taken.insert(info.number);
         out.push_back({SwitchableWindow{mac::AXElement::application(info.ownerPid), info.number, *app,
-                                        *info.name, false, nullptr, false, true},
+                                        info.name ? *info.name : app->localizedName().value_or("Window"),
+                                        false, nullptr, false, true},
                        {Band::otherSpace, placeOf(info.ownerPid, appOrder), out.size()}});
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "main/core/app/AXHelpers.h"
 #include "main/windows/SwitchableWindow.h"
 
 namespace cv {
@@ -11,11 +12,13 @@ namespace cv {
 // Space front to back, then full-screen windows on other Spaces, minimised and hidden windows,
 // and applications without windows; each band ordered by how recently its application was
 // active. The focused window comes first. The list is whole: whoever draws it cuts it, after any
-// filtering. Main thread only; it blocks on Accessibility, each application element with a
-// 0.2-second time-out.
+// filtering. Main thread only: each application gets `messagingTimeout` to answer, and one that
+// does not keeps its on-screen windows in the list as the window server knows them. Windows
+// whose titles the window server withholds (no Screen Recording) are listed under their
+// applications' names.
 class WindowList {
   public:
-    static constexpr double messagingTimeout = 0.2;
+    static constexpr double messagingTimeout = mainThreadTimeout;
 
     // `appOrder`: process identifiers, most recently activated first. An empty order gives every
     // application the same place, so entries keep the order in which they were found.

@@ -48,6 +48,16 @@ void WindowPreviews::checkPermission() {
         return;
     prefs.set(askedKey, mac::PrefValue(now));
 
+    mac::Alert alert = permissionAlert();
+    mac::RunningApplication::current().activate();
+    const int answer = alert.runModal();
+    if (answer == mac::AlertResponse::firstButton)
+        requestPermission();
+    else if (answer == mac::AlertResponse::secondButton)
+        setEnabled(false);
+}
+
+mac::Alert WindowPreviews::permissionAlert() {
     mac::Alert alert;
     alert.messageText = "Window previews need Screen Recording";
     alert.informativeText =
@@ -57,12 +67,7 @@ void WindowPreviews::checkPermission() {
     alert.addButton("Open System Settings");
     alert.addButton("Turn Off Previews");
     alert.addButton("Later");
-    mac::RunningApplication::current().activate();
-    const int answer = alert.runModal();
-    if (answer == mac::AlertResponse::firstButton)
-        requestPermission();
-    else if (answer == mac::AlertResponse::secondButton)
-        setEnabled(false);
+    return alert;
 }
 
 std::pair<int, int> WindowPreviews::pictureSize(mac::Size frame, mac::Size wanted) {

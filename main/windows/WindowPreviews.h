@@ -9,6 +9,7 @@
 #include "main/windows/SwitchableWindow.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Picture.h"
 
 namespace cv {
@@ -43,6 +44,8 @@ class WindowPreviews {
     // The reminder when pictures are on but not allowed: at most once in 24 hours, never while
     // the self-test runs. "Turn Off Previews" switches pictures off.
     void checkPermission();
+    // The reminder's question: Open System Settings, Turn Off Previews or Later.
+    static mac::Alert permissionAlert();
 
     // Pictures of the windows of `windows` that have a number, at most `size` pixels, each
     // delivered on the main thread as done(index, picture), in completion order. A minimised

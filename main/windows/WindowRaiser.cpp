@@ -13,9 +13,10 @@ void activate(const mac::RunningApplication& app) {
     app.activate();
 }
 
+// Sent without waiting, so that a hung application holds up nobody.
 void raiseElement(const mac::AXElement& element) {
-    element.setAttribute("AXMain", true);
-    element.performAction("AXRaise");
+    element.setAttributeAsync("AXMain", true);
+    element.performActionAsync("AXRaise");
 }
 
 }  // namespace
@@ -25,6 +26,7 @@ WindowRaiser::~WindowRaiser() {
 }
 
 void WindowRaiser::supersede() {
+    ++choices_;
     if (searchTimer_)
         searchTimer_->invalidate();
     searchTimer_.reset();
@@ -37,9 +39,15 @@ void WindowRaiser::bringForward(const SwitchableWindow& window) {
     // An application that quit while the user chose has nothing left to raise.
     if (!window.ownWindow && window.app.isTerminated())
         return;
-    if (window.otherSpace && window.windowID) {
+    if (window.windowServerOnly() && window.windowID) {
         activate(window.app);
-        if (!pressWindowMenuItem(window.app, window.title))
+        const uint64_t choice = ++choices_;
+        const bool found = pressWindowMenuItem(
+            window.app, window.title, [this, alive = std::weak_ptr(alive_), choice, window](bool pressed) {
+                if (alive.lock() && !pressed && choice == choices_)
+                    search(window);
+            });
+        if (!found)
             search(window);
         return;
     }
@@ -58,7 +66,7 @@ void WindowRaiser::bringForward(const SwitchableWindow& window) {
         return;
     }
     if (window.minimised)
-        window.element.setAttribute("AXMinimized", false);
+        window.element.setAttributeAsync("AXMinimized", false);
     raiseElement(window.element);
     activate(window.app);
 }
@@ -88,7 +96,8 @@ void WindowRaiser::search(const SwitchableWindow& window) {
     });
 }
 
-bool WindowRaiser::pressWindowMenuItem(const mac::RunningApplication& app, const std::string& title) {
+bool WindowRaiser::pressWindowMenuItem(const mac::RunningApplication& app, const std::string& title,
+                                       std::function<void(bool)> pressed) {
     mac::AXElement appElement = mac::AXElement::application(app.processIdentifier());
     appElement.setMessagingTimeout(menuTimeout);
     auto menuBar = appElement.get<mac::AXElement>("AXMenuBar");
@@ -113,8 +122,13 @@ bool WindowRaiser::pressWindowMenuItem(const mac::RunningApplication& app, const
             continue;
         for (const mac::AXElement& item : *items) {
             item.setMessagingTimeout(menuTimeout);
-            if (item.get<std::string>("AXTitle") == title)
-                return item.performAction("AXPress") == mac::AXError::success;
+            if (item.get<std::string>("AXTitle") == title) {
+                item.performActionAsync("AXPress", [pressed = std::move(pressed)](mac::AXError e) {
+                    if (pressed)
+                        pressed(e == mac::AXError::success);
+                });
+                return true;
+            }
         }
     }
     return false;

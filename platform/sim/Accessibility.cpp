@@ -1,10 +1,13 @@
 #include "platform/Accessibility.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/MainThread.h"
 
 namespace mac {
 
@@ -68,12 +71,17 @@ AXElement windowElement(int32_t pid, uint32_t window) {
 }
 
 // Lets the time pass that a call spends waiting for the application: on a virtual clock the
-// clock moves on, on the real one the caller waits. Answers whether the application answered
-// within the time-out.
+// clock moves on, on the real one the caller waits. A wait on the main thread is noted: it holds
+// every event tap. Answers whether the application answered within the time-out.
 bool answeredWithin(double delay, double timeout) {
     if (delay <= 0)
         return true;
     double spent = std::min(delay, timeout);
+    if (sim::isMainThread()) {
+        Desktop::AccessibilityWaits& waits = Desktop::shared().mainThreadAccessibilityWaits;
+        waits.total += spent;
+        waits.longest = std::max(waits.longest, spent);
+    }
     if (auto* v = dynamic_cast<VirtualClock*>(&RunLoop::main().clock()))
         v->advance(spent);
     else
@@ -114,8 +122,9 @@ class Resolver {
     double timeout() const { return s_.timeout > 0 ? s_.timeout : globalTimeout(); }
 
     // Checks trust, that the element still exists, and lets the application answer in time.
-    // Each call is one message to the application, counted unless `message` is false.
-    AXError begin(bool message = true) {
+    // Each call is one message to the application, counted unless `message` is false; `wait`
+    // false when the answer's time was already spent elsewhere.
+    AXError begin(bool message = true, bool wait = true) {
         if (!d_.permissions().accessibilityTrusted)
             return AXError::apiDisabled;
         // The system itself knows which application has the keys; only what lies inside that
@@ -139,10 +148,11 @@ class Resolver {
             if (isButton() && !buttonExists())
                 return AXError::invalidUIElement;
         }
-        if (message && !answeredWithin(app_->answerDelay, timeout()))
+        if (message && wait && !answeredWithin(app_->answerDelay, timeout()))
             return AXError::cannotComplete;
         return AXError::success;
     }
+    SimApp* app() const { return app_; }
 
     bool isButton() const {
         return ref_.kind == Kind::closeButton || ref_.kind == Kind::minimiseButton ||
@@ -618,6 +628,105 @@ class Resolver {
     const SimWindow* window_ = nullptr;
 };
 
+// Sends the next message of the application's queue unless one is out: the application answers
+// `answerDelay` after it is free, the message then acts on the element as it is at that moment,
+// and once the call's last message was answered, or timed out (a message answered late still
+// acts when the application gets to it), its senders hear the result.
+void sendNext(int32_t pid) {
+    SimApp* app = Desktop::shared().app(pid);
+    if (!app || app->asyncMessages.sending || app->asyncMessages.unsent.empty())
+        return;
+    SimApp::AsyncMessages& queue = app->asyncMessages;
+    SimApp::AsyncMessage& call = queue.unsent.front();
+    std::function<AXError()> act = call.acts[call.sent++];
+    queue.sending = true;
+    RunLoop& loop = RunLoop::main();
+    const Date now = loop.now();
+    const double delay = std::max(0.0, app->answerDelay);
+    const bool answers = std::isfinite(delay);
+    const Date answered = std::max(now, queue.answerFrom) + (answers ? delay : 0);
+    const bool inTime = answers && answered - now <= call.timeout;
+    auto answer = [pid](AXError result) {
+        SimApp* owner = Desktop::shared().app(pid);
+        if (!owner)
+            return;
+        SimApp::AsyncMessages& q = owner->asyncMessages;
+        SimApp::AsyncMessage& c = q.unsent.front();
+        if (c.result == AXError::success)
+            c.result = result;
+        q.sending = false;
+        if (c.sent == c.acts.size()) {
+            SimApp::AsyncMessage finished = std::move(c);
+            q.unsent.pop_front();
+            for (const auto& done : finished.done)
+                if (done)
+                    done(finished.result);
+        }
+        sendNext(pid);
+    };
+    if (answers) {
+        queue.answerFrom = answered;
+        loop.asyncAfter(answered - now, [pid, act, inTime, answer] {
+            const AXError result = Desktop::shared().app(pid) ? act() : AXError::invalidUIElement;
+            if (inTime)
+                answer(result);
+        });
+    }
+    if (!inTime)
+        loop.asyncAfter(call.timeout, [answer] { answer(AXError::cannotComplete); });
+}
+
+// Queues one call for the element's application without waiting; writes replace an unsent call
+// writing the same attributes of the same element, in its place. Elements that are gone, and
+// calls without trust, fail at once.
+void sendLater(std::shared_ptr<AXElement::State> state, std::vector<std::string> attributes,
+               std::vector<std::function<AXError(Resolver&)>> acts, std::function<void(AXError)> done) {
+    if (!sim::isMainThread()) {
+        RunLoop::main().async([state = std::move(state), attributes = std::move(attributes),
+                               acts = std::move(acts),
+                               done = std::move(done)] { sendLater(state, attributes, acts, done); });
+        return;
+    }
+    auto fail = [&done](AXError e) {
+        if (done)
+            RunLoop::main().async([done, e] { done(e); });
+    };
+    if (!state || acts.empty()) {
+        fail(state ? AXError::illegalArgument : AXError::invalidUIElement);
+        return;
+    }
+    Resolver now(Desktop::shared(), *state);
+    if (AXError e = now.begin(false); e != AXError::success || !now.app()) {
+        fail(e == AXError::success ? AXError::noValue : e);
+        return;
+    }
+    SimApp& app = *now.app();
+    SimApp::AsyncMessage call;
+    call.element = state->id;
+    call.attributes = std::move(attributes);
+    call.timeout = now.timeout();
+    for (auto& act : acts)
+        call.acts.push_back([state, act = std::move(act)] {
+            Resolver r(Desktop::shared(), *state);
+            AXError e = r.begin(true, false);
+            return e == AXError::success ? act(r) : e;
+        });
+    call.done.push_back(std::move(done));
+    auto& unsent = app.asyncMessages.unsent;
+    auto same = std::find_if(unsent.begin(), unsent.end(), [&](const SimApp::AsyncMessage& m) {
+        return !call.attributes.empty() && m.sent == 0 && m.element == call.element &&
+               m.attributes == call.attributes;
+    });
+    if (same != unsent.end()) {
+        same->acts = std::move(call.acts);
+        same->timeout = call.timeout;
+        same->done.push_back(std::move(call.done.front()));
+    } else {
+        unsent.push_back(std::move(call));
+    }
+    sendNext(app.pid());
+}
+
 }  // namespace
 
 AXElement sim::SimApp::axElement(uint32_t window, uint32_t element) const {
@@ -689,6 +798,21 @@ AXError AXElement::performAction(std::string_view action) const {
     if (AXError e = r.begin(); e != AXError::success)
         return e;
     return r.perform(action);
+}
+
+void AXElement::setAttributesAsync(std::vector<Write> writes, std::function<void(AXError)> done) const {
+    std::vector<std::string> attributes;
+    std::vector<std::function<AXError(Resolver&)>> acts;
+    for (Write& w : writes) {
+        attributes.push_back(w.first);
+        acts.push_back([w = std::move(w)](Resolver& r) { return r.set(w.first, w.second); });
+    }
+    sendLater(state_, std::move(attributes), std::move(acts), std::move(done));
+}
+
+void AXElement::performActionAsync(std::string_view action, std::function<void(AXError)> done) const {
+    sendLater(state_, {}, {[action = std::string(action)](Resolver& r) { return r.perform(action); }},
+              std::move(done));
 }
 
 AXResult<AXElement> AXElement::elementAtPosition(Point point) const {

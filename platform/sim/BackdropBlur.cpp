@@ -415,6 +415,17 @@ void putKept(cairo_surface_t* target, const Kept& kept, cairo_surface_t* window,
                  rx1 - rx0);
 }
 
+// Whether `kept` was made for this target's grid and size, from its pixels (`x0`, `y0`) to
+// (`x1`, `y1`), with this reach and step.
+bool madeFor(const Kept& kept, cairo_surface_t* target, const cairo_matrix_t& toPixels, int x0, int y0,
+             int x1, int y1, int reach, int step) {
+    return kept.made && kept.scaleX == toPixels.xx && kept.scaleY == toPixels.yy &&
+           kept.shiftX == toPixels.x0 && kept.shiftY == toPixels.y0 &&
+           kept.targetWidth == cairo_image_surface_get_width(target) &&
+           kept.targetHeight == cairo_image_surface_get_height(target) && kept.x0 == x0 && kept.y0 == y0 &&
+           kept.x1 == x1 && kept.y1 == y1 && kept.step == step && kept.reach == reach;
+}
+
 // Brings `kept` up to date with the target's pixels in (`x0`, `y0`) to (`x1`, `y1`), made afresh
 // when it was made for another grid, size or part, else only where `changed` (target pixels,
 // which may reach outside the part) lies. Answers whether any of its pixels were made again.
@@ -423,10 +434,7 @@ bool refreshKept(Kept& kept, cairo_surface_t* target, const cairo_matrix_t& toPi
     const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
     const int width = x1 - x0, height = y1 - y0;
     const int sw = std::max(1, (width + step - 1) / step), sh = std::max(1, (height + step - 1) / step);
-    const bool same = kept.made && kept.scaleX == toPixels.xx && kept.scaleY == toPixels.yy &&
-                      kept.shiftX == toPixels.x0 && kept.shiftY == toPixels.y0 && kept.targetWidth == tw &&
-                      kept.targetHeight == th && kept.x0 == x0 && kept.y0 == y0 && kept.x1 == x1 &&
-                      kept.y1 == y1 && kept.step == step && kept.reach == reach;
+    const bool same = madeFor(kept, target, toPixels, x0, y0, x1, y1, reach, step);
     // The blocks to shrink again, as rectangles of blocks.
     std::vector<std::array<int, 4>> blocks;
     if (!same) {
@@ -554,8 +562,8 @@ bool clipHolds(cairo_t* cr, const cairo_matrix_t& toPixels, int x0, int y0, int 
 }  // namespace
 
 Use drawWithBackdrop(cairo_t* cr, Size size, const std::vector<Rect>& areas,
-                     const std::function<void(cairo_t*)>& paint, Kept* kept,
-                     const std::vector<Rect>& changed) {
+                     const std::function<void(cairo_t*)>& paint, Kept* kept, const std::vector<Rect>& changed,
+                     const WindowPicture* picture) {
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
     cairo_surface_t* target = cairo_get_group_target(cr);
@@ -565,29 +573,33 @@ Use drawWithBackdrop(cairo_t* cr, Size size, const std::vector<Rect>& areas,
         paint(cr);
         return Use::plain;
     }
-    // The part of the target to blur, in its pixels: the areas within what is being redrawn,
-    // widened by the reach so that the blur near the edges draws on what lies around them.
+    // The part of the target to blur, in its pixels: the areas, widened by the reach so that the
+    // blur near the edges draws on what lies around them; and that part of it within what is
+    // being redrawn.
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(target, &ox, &oy);
     const int reach = std::max(1, static_cast<int>(std::lround(radius * ctm.xx)));
     const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
-    int px0 = tw, py0 = th, px1 = 0, py1 = 0;
-    for (const Rect& a : areas) {
-        const double ux0 = std::max(a.minX(), cx0), uy0 = std::max(a.minY(), cy0);
-        const double ux1 = std::min(a.maxX(), cx1), uy1 = std::min(a.maxY(), cy1);
-        if (ux0 >= ux1 || uy0 >= uy1)
-            continue;
-        px0 = std::min(px0, static_cast<int>(std::floor(ctm.xx * ux0 + ctm.x0 + ox)));
-        py0 = std::min(py0, static_cast<int>(std::floor(ctm.yy * uy0 + ctm.y0 + oy)));
-        px1 = std::max(px1, static_cast<int>(std::ceil(ctm.xx * ux1 + ctm.x0 + ox)));
-        py1 = std::max(py1, static_cast<int>(std::ceil(ctm.yy * uy1 + ctm.y0 + oy)));
-    }
-    px0 = std::max(px0 - reach, 0);
-    py0 = std::max(py0 - reach, 0);
-    px1 = std::min(px1 + reach, tw);
-    py1 = std::min(py1 + reach, th);
+    auto partOf = [&](double x0, double y0, double x1, double y1) {
+        std::array<int, 4> p{tw, th, 0, 0};
+        for (const Rect& a : areas) {
+            const double ux0 = std::max(a.minX(), x0), uy0 = std::max(a.minY(), y0);
+            const double ux1 = std::min(a.maxX(), x1), uy1 = std::min(a.maxY(), y1);
+            if (ux0 >= ux1 || uy0 >= uy1)
+                continue;
+            p[0] = std::min(p[0], static_cast<int>(std::floor(ctm.xx * ux0 + ctm.x0 + ox)));
+            p[1] = std::min(p[1], static_cast<int>(std::floor(ctm.yy * uy0 + ctm.y0 + oy)));
+            p[2] = std::max(p[2], static_cast<int>(std::ceil(ctm.xx * ux1 + ctm.x0 + ox)));
+            p[3] = std::max(p[3], static_cast<int>(std::ceil(ctm.yy * uy1 + ctm.y0 + oy)));
+        }
+        return std::array<int, 4>{std::max(p[0] - reach, 0), std::max(p[1] - reach, 0),
+                                  std::min(p[2] + reach, tw), std::min(p[3] + reach, th)};
+    };
+    constexpr double everywhere = 1e9;
+    const auto [fx0, fy0, fx1, fy1] = partOf(-everywhere, -everywhere, everywhere, everywhere);
+    const auto [px0, py0, px1, py1] = partOf(cx0, cy0, cx1, cy1);
     if (px0 >= px1 || py0 >= py1) {
         paint(cr);
         return Use::plain;
@@ -598,17 +610,31 @@ Use drawWithBackdrop(cairo_t* cr, Size size, const std::vector<Rect>& areas,
     cairo_matrix_t toPixels = ctm;
     toPixels.x0 += ox;
     toPixels.y0 += oy;
-    // A kept blur serves when every pixel it is made from is drawn in this frame.
+    const bool keepable = kept && cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32;
+    std::vector<std::array<int, 4>> changedPixels;
+    for (const Rect& c : changed)
+        changedPixels.push_back({static_cast<int>(std::floor(ctm.xx * c.minX() + toPixels.x0)),
+                                 static_cast<int>(std::floor(ctm.yy * c.minY() + toPixels.y0)),
+                                 static_cast<int>(std::ceil(ctm.xx * c.maxX() + toPixels.x0)),
+                                 static_cast<int>(std::ceil(ctm.yy * c.maxY() + toPixels.y0))});
+    // A part of the window redrawn alone, with nothing beneath it changed since the kept blur was
+    // made (the window's own content changed), is drawn over the kept blur as it is: the target
+    // around what is redrawn still shows the window from the last frame, not what lies beneath.
+    const bool unchangedBeneath =
+        std::none_of(changedPixels.begin(), changedPixels.end(),
+                     [&](const auto& c) { return c[0] < fx1 && fx0 < c[2] && c[1] < fy1 && fy0 < c[3]; });
+    const bool servesAsItIs = keepable && unchangedBeneath && !clipHolds(cr, toPixels, fx0, fy0, fx1, fy1) &&
+                              madeFor(*kept, target, toPixels, fx0, fy0, fx1, fy1, reach, step);
+    // A kept blur is brought up to date when every pixel it is made from is drawn in this frame.
     Use use = Use::plain;
     cairo_surface_t* blurred = nullptr;
-    if (kept && cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32 &&
-        clipHolds(cr, toPixels, px0, py0, px1, py1)) {
-        std::vector<std::array<int, 4>> changedPixels;
-        for (const Rect& c : changed)
-            changedPixels.push_back({static_cast<int>(std::floor(ctm.xx * c.minX() + toPixels.x0)),
-                                     static_cast<int>(std::floor(ctm.yy * c.minY() + toPixels.y0)),
-                                     static_cast<int>(std::ceil(ctm.xx * c.maxX() + toPixels.x0)),
-                                     static_cast<int>(std::ceil(ctm.yy * c.maxY() + toPixels.y0))});
+    if (servesAsItIs) {
+        use = Use::reused;
+        const int sw = std::max(1, (fx1 - fx0 + step - 1) / step),
+                  sh = std::max(1, (fy1 - fy0 + step - 1) / step);
+        blurred = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(kept->blurred.data()),
+                                                      CAIRO_FORMAT_ARGB32, sw + 2, sh + 2, (sw + 2) * 4);
+    } else if (keepable && clipHolds(cr, toPixels, px0, py0, px1, py1)) {
         use = refreshKept(*kept, target, toPixels, px0, py0, px1, py1, reach, step, changedPixels)
                   ? Use::refreshed
                   : Use::reused;
@@ -625,14 +651,33 @@ Use drawWithBackdrop(cairo_t* cr, Size size, const std::vector<Rect>& areas,
         paint(cr);
         return use;
     }
-    // The window drawn aside, no larger than it is: its pixels give where it covers.
-    cairo_save(cr);
-    cairo_rectangle(cr, 0, 0, size.width, size.height);
-    cairo_clip(cr);
-    cairo_push_group(cr);
-    paint(cr);
-    cairo_pattern_t* window = cairo_pop_group(cr);
-    cairo_restore(cr);
+    // The window's pixels give where it covers: its kept picture, or the window drawn aside, no
+    // larger than it is. `windowShift` takes a target pixel to the window's.
+    cairo_pattern_t* window = nullptr;
+    int windowShiftX = 0, windowShiftY = 0;
+    if (picture && picture->pixels) {
+        window = cairo_pattern_create_for_surface(picture->pixels);
+        cairo_matrix_t toPicture, shift;
+        cairo_matrix_init_translate(&shift, -picture->x, -picture->y);
+        cairo_matrix_multiply(&toPicture, &ctm, &shift);
+        cairo_pattern_set_matrix(window, &toPicture);
+        windowShiftX = -picture->x - static_cast<int>(std::lround(ox));
+        windowShiftY = -picture->y - static_cast<int>(std::lround(oy));
+    } else {
+        cairo_save(cr);
+        cairo_rectangle(cr, 0, 0, size.width, size.height);
+        cairo_clip(cr);
+        cairo_push_group(cr);
+        paint(cr);
+        window = cairo_pop_group(cr);
+        cairo_restore(cr);
+        cairo_surface_t* drawn = nullptr;
+        double wx = 0, wy = 0;
+        if (cairo_pattern_get_surface(window, &drawn) == CAIRO_STATUS_SUCCESS)
+            cairo_surface_get_device_offset(drawn, &wx, &wy);
+        windowShiftX = static_cast<int>(std::lround(wx - ox));
+        windowShiftY = static_cast<int>(std::lround(wy - oy));
+    }
 
     // The blurred pixels go back where they came from, only where the window covers them: read
     // and written directly where what is redrawn is a list of rectangles and the window's pixels
@@ -649,10 +694,7 @@ Use drawWithBackdrop(cairo_t* cr, Size size, const std::vector<Rect>& areas,
         cairo_image_surface_get_format(windowPixels) == CAIRO_FORMAT_ARGB32 &&
         cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32) {
         cairo_surface_flush(windowPixels);
-        double wx = 0, wy = 0;
-        cairo_surface_get_device_offset(windowPixels, &wx, &wy);
-        const int shiftX = static_cast<int>(std::lround(wx - ox)),
-                  shiftY = static_cast<int>(std::lround(wy - oy));
+        const int shiftX = windowShiftX, shiftY = windowShiftY;
         cairo_surface_flush(target);
         for (int i = 0; i < clip->num_rectangles; ++i) {
             const cairo_rectangle_t& r = clip->rectangles[i];
@@ -670,7 +712,9 @@ Use drawWithBackdrop(cairo_t* cr, Size size, const std::vector<Rect>& areas,
     } else {
         cairo_pattern_t* backdrop = cairo_pattern_create_for_surface(blurred);
         cairo_matrix_t toBlurred = ctm, shift, scale, border;
-        cairo_matrix_init_translate(&shift, ox - px0, oy - py0);
+        // The blurred copy starts at the part it was made from.
+        const int bx0 = use == Use::plain ? px0 : kept->x0, by0 = use == Use::plain ? py0 : kept->y0;
+        cairo_matrix_init_translate(&shift, ox - bx0, oy - by0);
         cairo_matrix_init_scale(&scale, 1.0 / step, 1.0 / step);
         cairo_matrix_init_translate(&border, 1, 1);
         cairo_matrix_multiply(&toBlurred, &toBlurred, &shift);

@@ -26,6 +26,13 @@ struct Kept {
     std::vector<uint32_t> backdrop;  // the blurred part scaled back up, pixel for pixel
 };
 
+// A window's own pixels kept on the target's grid: a picture at the target's scale and the
+// device pixel its pixel (0, 0) lies on.
+struct WindowPicture {
+    cairo_surface_t* pixels = nullptr;
+    int x = 0, y = 0;
+};
+
 // What a draw of a backdrop did with a kept one.
 enum class Use {
     plain,      // drawn without it: nothing to blur, or a target or clip it cannot serve
@@ -43,9 +50,9 @@ enum class Use {
 // the next frame and only the blocks that `changed` (areas beneath, window coordinates) touch,
 // and those within the blur's reach of them, are blurred again: the pixels are the same as a
 // blur made afresh, as long as `changed` holds every pixel beneath that differs from the last
-// frame drawn with it.
+// frame drawn with it. With `picture`, the window is laid down from it instead of painted.
 Use drawWithBackdrop(cairo_t* cr, Size size, const std::vector<Rect>& areas,
                      const std::function<void(cairo_t*)>& paint, Kept* kept = nullptr,
-                     const std::vector<Rect>& changed = {});
+                     const std::vector<Rect>& changed = {}, const WindowPicture* picture = nullptr);
 
 }  // namespace mac::sim::BackdropBlur

@@ -1,8 +1,5 @@
 #include "platform/Bundle.h"
 
-#include <plist/plist.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/sim/PlistCodec.h"
 #include "platform/sim/SimHome.h"
 
 namespace mac {
@@ -50,36 +48,18 @@ std::unique_ptr<Bundle::Info> Bundle::readInfo(const fs::path& bundle) {
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (data.empty() || data.size() > 16 * 1024 * 1024)
         return nullptr;
-    plist_t root = nullptr;
-    plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &root);
-    if (!root)
-        return nullptr;
-    std::unique_ptr<plist_t, void (*)(plist_t*)> guard(&root, [](plist_t* p) { plist_free(*p); });
-    if (plist_get_node_type(root) != PLIST_DICT)
+    // Read with the preferences' checked reader, which never hands the library damaged bytes.
+    const auto root = sim::decodePlist(data);
+    const auto* dictionary = root ? root->asDictionary() : nullptr;
+    if (!dictionary)
         return nullptr;
     auto info = std::make_unique<Bundle::Info>();
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(root, &it);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(root, it, &key, &value);
-        if (!key)
-            break;
-        if (value && plist_get_node_type(value) == PLIST_STRING) {
-            char* text = nullptr;
-            plist_get_string_val(value, &text);
-            if (text)
-                info->strings.emplace(key, text);
-            std::free(text);
-        } else if (value && plist_get_node_type(value) == PLIST_BOOLEAN) {
-            uint8_t on = 0;
-            plist_get_bool_val(value, &on);
-            info->booleans.emplace(key, on != 0);
-        }
-        std::free(key);
+    for (const auto& [key, value] : *dictionary) {
+        if (const auto* text = value.asText())
+            info->strings.emplace(key, *text);
+        else if (const auto on = value.asBool())
+            info->booleans.emplace(key, *on);
     }
-    std::free(it);
     return info;
 }
 
@@ -170,22 +150,17 @@ void setMainBundlePath(const fs::path& bundle) {
 
 bool writeBundleInfo(const fs::path& bundle, const std::map<std::string, std::string>& values,
                      const std::map<std::string, bool>& booleans) {
-    plist_t dict = plist_new_dict();
+    PrefValue::Dictionary dict;
     for (const auto& [key, value] : values)
-        plist_dict_set_item(dict, key.c_str(), plist_new_string(value.c_str()));
+        dict.insert_or_assign(key, PrefValue(value));
     for (const auto& [key, value] : booleans)
-        plist_dict_set_item(dict, key.c_str(), plist_new_bool(value));
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(dict, &xml, &length);
-    plist_free(dict);
-    if (!xml)
+        dict.insert_or_assign(key, PrefValue(value));
+    const auto text = sim::encodePlist(PrefValue(std::move(dict)), sim::PlistFormat::xml);
+    if (!text)
         return false;
-    std::string text(xml, length);
-    plist_to_xml_free(xml);
     std::error_code ec;
     fs::create_directories(infoPath(bundle).parent_path(), ec);
-    return writeFileAtomically(infoPath(bundle), text);
+    return writeFileAtomically(infoPath(bundle), *text);
 }
 
 }  // namespace sim

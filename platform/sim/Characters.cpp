@@ -37,6 +37,23 @@ size_t characterCount(std::string_view text) {
     return count;
 }
 
+std::string withCodePointsPerCharacter(std::string_view text, size_t limit) {
+    std::string out;
+    size_t from = 0;
+    forEachBoundary(text, [&](size_t at, const std::string& repaired) {
+        // The character's first `limit` code points: a code point starts at every byte that is
+        // not a continuation byte.
+        size_t end = from, kept = 0;
+        for (; end < at; ++end)
+            if ((static_cast<unsigned char>(repaired[end]) & 0xC0) != 0x80 && ++kept > limit)
+                break;
+        out.append(repaired, from, end - from);
+        from = at;
+        return true;
+    });
+    return out;
+}
+
 std::string leadingCharacters(std::string_view text, size_t count) {
     std::string out;
     if (count == 0)

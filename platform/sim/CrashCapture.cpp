@@ -1,10 +1,19 @@
 // Crash capture with the POSIX calls the Mac has as well: sigaction on an alternate signal
-// stack, glibc's backtrace and plain writes.
+// stack, glibc's backtrace, dladdr and plain writes. Every thread of the process gets its own
+// alternate stack as it starts (thread creation is wrapped, so threads that libraries start are
+// included), and the crashing thread asks every other thread for its stack before the process ends.
 #include "platform/CrashCapture.h"
 
 #include <cxxabi.h>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <execinfo.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +22,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <typeinfo>
 
@@ -20,12 +30,30 @@ namespace mac::CrashCapture {
 
 namespace {
 
-// The descriptor the handlers write to. A signal handler can reach nothing else, so this is
-// the process's one piece of crash state; it is written before the handlers are installed.
+// The descriptor the handlers write to, and the filter exception texts pass before they are
+// written. A signal handler can reach nothing else, so this is the process's crash state; it is
+// written before the handlers are installed.
 std::atomic<int> logFd{-1};
+std::atomic<TextFilter> textFilter{nullptr};
+// Why the runtime ends the process when no exception is in flight (a pure virtual call).
+std::atomic<const char*> terminateReason{nullptr};
 
 constexpr int signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGFPE, SIGTRAP};
 constexpr int maxFrames = 64;
+// How long the crashing thread waits for another thread's stack, and for all of them.
+constexpr long answerWaitNs = 200'000'000;
+constexpr long allWaitNs = 3'000'000'000;
+
+// The thread that is writing the log of its crash, the thread asked for its stack, and whether
+// that thread has written it.
+std::atomic<pid_t> crashingThread{0};
+std::atomic<pid_t> askedThread{0};
+std::atomic<bool> answered{false};
+std::atomic<int> stackSignal{0};
+
+pid_t threadId() {
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
 
 void writeAll(int fd, const char* data, size_t length) {
     while (length > 0) {
@@ -37,26 +65,177 @@ void writeAll(int fd, const char* data, size_t length) {
     }
 }
 
+void writeText(int fd, const char* text) {
+    writeAll(fd, text, std::strlen(text));
+}
+
+// A number in decimal or hexadecimal, formatted by hand into `out` (at least 24 bytes); its length.
+size_t formatNumber(uint64_t value, unsigned base, char* out) {
+    char digits[24];
+    size_t count = 0;
+    do {
+        digits[count++] = "0123456789abcdef"[value % base];
+        value /= base;
+    } while (value && count < sizeof digits);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = digits[count - 1 - i];
+    return count;
+}
+
+// Appends `text` to the line, cut at the line's end.
+void append(char* line, size_t& length, size_t capacity, const char* text, size_t size) {
+    size = std::min(size, capacity - length);
+    std::memcpy(line + length, text, size);
+    length += size;
+}
+
+// One frame as "image(symbol+0x1a) [0x55d0c43ea4dc]", or "image(+0x3ea4dc) [...]" without a
+// symbol: the image by its file name only, so no folder of the user's is written. Formats into
+// `line` without allocating; its length, line feed included.
+size_t formatFrame(void* address, char* line, size_t capacity) {
+    size_t length = 0;
+    char number[24];
+    Dl_info info{};
+    const bool found = ::dladdr(address, &info) != 0 && info.dli_fname;
+    const char* image = "?";
+    if (found && info.dli_fname[0]) {
+        image = std::strrchr(info.dli_fname, '/');
+        image = image ? image + 1 : info.dli_fname;
+    }
+    append(line, length, capacity, image, std::strlen(image));
+    append(line, length, capacity, "(", 1);
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    uintptr_t base = found ? reinterpret_cast<uintptr_t>(info.dli_fbase) : 0;
+    if (found && info.dli_sname) {
+        append(line, length, capacity, info.dli_sname, std::strlen(info.dli_sname));
+        base = reinterpret_cast<uintptr_t>(info.dli_saddr);
+    }
+    if (found) {
+        append(line, length, capacity, at >= base ? "+0x" : "-0x", 3);
+        append(line, length, capacity, number, formatNumber(at >= base ? at - base : base - at, 16, number));
+    }
+    append(line, length, capacity, ") [0x", 5);
+    append(line, length, capacity, number, formatNumber(at, 16, number));
+    append(line, length, capacity, "]\n", 2);
+    return length;
+}
+
+// The calling thread's stack, one frame a line.
+void writeFrames(int fd) {
+    void* frames[maxFrames];
+    const int depth = ::backtrace(frames, maxFrames);
+    char line[512];
+    for (int i = 0; i < depth; ++i)
+        writeAll(fd, line, formatFrame(frames[i], line, sizeof line));
+}
+
+// "Thread 1234 (name)" and `tail` after an empty line, for the calling thread or, by its /proc
+// entry, another one. Nothing for another thread that has ended meanwhile.
+void writeThreadLine(int fd, pid_t thread, bool calling, const char* tail) {
+    char line[96] = "\nThread ";
+    size_t length = 8;
+    length += formatNumber(uint64_t(thread), 10, line + length);
+    char name[32] = {};
+    if (calling) {
+        ::prctl(PR_GET_NAME, name);
+    } else {
+        char path[64] = "/proc/self/task/";
+        size_t at = std::strlen(path);
+        at += formatNumber(uint64_t(thread), 10, path + at);
+        std::memcpy(path + at, "/comm", 6);
+        const int comm = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (comm < 0)
+            return;
+        {
+            const ssize_t n = ::read(comm, name, sizeof name - 1);
+            ::close(comm);
+            name[n > 0 ? n : 0] = '\0';
+            if (char* end = std::strchr(name, '\n'))
+                *end = '\0';
+        }
+    }
+    append(line, length, sizeof line, " (", 2);
+    append(line, length, sizeof line, name, std::strlen(name));
+    append(line, length, sizeof line, ")", 1);
+    writeAll(fd, line, length);
+    writeText(fd, tail);
+}
+
+long nanosecondsNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000L + now.tv_nsec;
+}
+
+// Runs on a thread the crashing thread asked for its stack.
+void stackHandler(int) {
+    const int fd = logFd.load();
+    const pid_t self = threadId();
+    if (fd < 0 || askedThread.load() != self)
+        return;
+    writeThreadLine(fd, self, true, ":\n");
+    writeFrames(fd);
+    answered.store(true);
+}
+
+// Asks each other thread of the process, one at a time, to write its stack after the crashing
+// thread's. A thread that does not answer in time (it blocks the signal, or is stuck) is named.
+void writeOtherThreads(int fd, pid_t self) {
+    const int signal = stackSignal.load();
+    const int folder = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 || signal == 0)
+        return;
+    const long giveUp = nanosecondsNow() + allWaitNs;
+    alignas(8) char entries[4096];
+    for (;;) {
+        const long read = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
+        if (read <= 0)
+            break;
+        for (long at = 0; at < read;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+            at += entry->d_reclen;
+            pid_t thread = 0;
+            for (const char* c = entry->d_name; *c >= '0' && *c <= '9'; ++c)
+                thread = thread * 10 + (*c - '0');
+            if (thread <= 0 || thread == self)
+                continue;
+            answered.store(false);
+            askedThread.store(thread);
+            bool gotAnswer = false;
+            if (nanosecondsNow() < giveUp && ::syscall(SYS_tgkill, ::getpid(), thread, signal) == 0) {
+                const long until = std::min(giveUp, nanosecondsNow() + answerWaitNs);
+                while (!(gotAnswer = answered.load()) && nanosecondsNow() < until) {
+                    timespec pause{0, 1'000'000};
+                    ::nanosleep(&pause, nullptr);
+                }
+            }
+            askedThread.store(0);
+            if (!gotAnswer)
+                writeThreadLine(fd, thread, false, ": its stack could not be read\n");
+        }
+    }
+    ::close(folder);
+}
+
 void signalHandler(int number) {
-    const int fd = logFd.load(std::memory_order_relaxed);
-    if (fd >= 0) {
-        // "Signal " and the number, formatted by hand into a buffer on the stack.
-        char line[32] = "Signal ";
-        size_t length = 7;
-        char digits[12];
-        int count = 0;
-        unsigned value = unsigned(number);
-        do {
-            digits[count++] = char('0' + value % 10);
-            value /= 10;
-        } while (value && count < 12);
-        while (count)
-            line[length++] = digits[--count];
-        line[length++] = '\n';
-        writeAll(fd, line, length);
-        void* frames[maxFrames];
-        int depth = ::backtrace(frames, maxFrames);
-        ::backtrace_symbols_fd(frames, depth, fd);
+    const pid_t self = threadId();
+    pid_t first = 0;
+    if (crashingThread.compare_exchange_strong(first, self)) {
+        const int fd = logFd.load(std::memory_order_relaxed);
+        if (fd >= 0) {
+            // "Signal " and the number, the crashing thread's stack, then every other thread's.
+            char line[32] = "Signal ";
+            size_t length = 7;
+            length += formatNumber(uint64_t(number), 10, line + length);
+            line[length++] = '\n';
+            writeAll(fd, line, length);
+            writeFrames(fd);
+            writeOtherThreads(fd, self);
+        }
+    } else if (first != self) {
+        // Another thread is writing the log of its crash and ends the process when done.
+        timespec pause{allWaitNs / 1'000'000'000 + 1, 0};
+        ::nanosleep(&pause, nullptr);
     }
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -77,27 +256,30 @@ std::string typeName(const std::type_info* type) {
 }
 
 void terminateHandler() {
-    std::string name = typeName(abi::__cxa_current_exception_type());
-    std::string reason;
-    if (auto current = std::current_exception()) {
-        try {
-            std::rethrow_exception(current);
-        } catch (const std::exception& e) {
-            reason = e.what();
-        } catch (...) {
+    std::string block;
+    if (const std::type_info* type = abi::__cxa_current_exception_type()) {
+        std::string reason;
+        if (auto current = std::current_exception()) {
+            try {
+                std::rethrow_exception(current);
+            } catch (const std::exception& e) {
+                reason = e.what();
+            } catch (...) {
+            }
         }
+        block = "Exception: " + typeName(type) + ": " + reason + "\n";
+    } else {
+        const char* why = terminateReason.load();
+        block =
+            std::string("Terminated: ") + (why ? why : "std::terminate called without an exception") + "\n";
     }
-    std::string block = "Exception: " + name + ": " + reason + "\n";
+    if (TextFilter filter = textFilter.load())
+        block = filter(block);
     void* frames[maxFrames];
-    int depth = ::backtrace(frames, maxFrames);
-    if (char** symbols = ::backtrace_symbols(frames, depth)) {
-        for (int i = 0; i < depth; ++i) {
-            if (i)
-                block += "\n";
-            block += symbols[i];
-        }
-        std::free(symbols);
-    }
+    const int depth = ::backtrace(frames, maxFrames);
+    char line[512];
+    for (int i = 0; i < depth; ++i)
+        block.append(line, formatFrame(frames[i], line, sizeof line));
     block += "\n";
     const int fd = logFd.load();
     if (fd >= 0)
@@ -105,8 +287,6 @@ void terminateHandler() {
     // The runtime's own end: the abort signal, whose block follows this one.
     std::abort();
 }
-
-}  // namespace
 
 // A thread's alternate signal stack, switched off and freed when the thread ends.
 struct AltStack {
@@ -119,6 +299,21 @@ struct AltStack {
         ::sigaltstack(&off, nullptr);
     }
 };
+
+// What a new thread runs first: its alternate stack, then the work it was started for.
+struct ThreadStart {
+    void* (*routine)(void*);
+    void* argument;
+};
+
+void* startPrepared(void* start) {
+    const ThreadStart work = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    prepareThread();
+    return work.routine(work.argument);
+}
+
+}  // namespace
 
 void prepareThread() {
     thread_local AltStack altStack;
@@ -137,11 +332,15 @@ void setLogDescriptor(int fd) {
     logFd.store(fd);
 }
 
-void install(int fd) {
+void install(int fd, TextFilter filter) {
     logFd.store(fd);
-    // The first call of backtrace loads what it needs; done here, the handler loads nothing.
+    textFilter.store(filter);
+    // The first calls of backtrace and dladdr load what they need; done here, the handlers load
+    // nothing.
     void* warmUp[1];
     ::backtrace(warmUp, 1);
+    char line[512];
+    formatFrame(warmUp[0], line, sizeof line);
     prepareThread();
     struct sigaction action {};
     action.sa_handler = signalHandler;
@@ -149,7 +348,36 @@ void install(int fd) {
     sigemptyset(&action.sa_mask);
     for (int number : signals)
         ::sigaction(number, &action, nullptr);
+    struct sigaction ask {};
+    ask.sa_handler = stackHandler;
+    ask.sa_flags = SA_ONSTACK | SA_RESTART;
+    sigemptyset(&ask.sa_mask);
+    const int signal = SIGRTMIN + 3;
+    if (::sigaction(signal, &ask, nullptr) == 0)
+        stackSignal.store(signal);
     std::set_terminate(terminateHandler);
 }
 
 }  // namespace mac::CrashCapture
+
+// Every thread of the process starts through here, the ones that libraries start too, so that
+// each has its alternate signal stack before it runs anything: a stack overflow on any thread
+// still reaches the crash log.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
+                              void* argument) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto create = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    auto* start = new (std::nothrow) mac::CrashCapture::ThreadStart{routine, argument};
+    if (!start)
+        return create(thread, attributes, routine, argument);
+    const int result = create(thread, attributes, mac::CrashCapture::startPrepared, start);
+    if (result != 0)
+        delete start;
+    return result;
+}
+
+// A pure virtual call ends the process through the runtime's terminate, which the log names.
+extern "C" void __cxa_pure_virtual() {
+    mac::CrashCapture::terminateReason.store("pure virtual function called");
+    std::terminate();
+}

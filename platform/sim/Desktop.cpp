@@ -159,6 +159,25 @@ void Desktop::removeKeyFocusHandler(uint64_t token) {
     keyFocusHandlers_.erase(token);
 }
 
+void Desktop::setKeyboardLayout(std::string identifier) {
+    if (identifier == keyboardLayout_)
+        return;
+    keyboardLayout_ = std::move(identifier);
+    // A handler may remove itself or another.
+    for (const auto& [token, handler] : std::map(keyboardLayoutHandlers_))
+        if (keyboardLayoutHandlers_.count(token))
+            handler();
+}
+
+uint64_t Desktop::addKeyboardLayoutHandler(std::function<void()> handler) {
+    keyboardLayoutHandlers_[nextHandler_] = std::move(handler);
+    return nextHandler_++;
+}
+
+void Desktop::removeKeyboardLayoutHandler(uint64_t token) {
+    keyboardLayoutHandlers_.erase(token);
+}
+
 void Desktop::setKeyFocusOverride(std::optional<int32_t> pid) {
     const int32_t before = keyFocusPid();
     keyFocusOverride_ = pid;
@@ -325,6 +344,25 @@ void Desktop::setHidden(int32_t pid, bool hidden) {
         keyFocusMoved(focusBefore);
     }
     activeWindowMayHaveChanged();
+}
+
+void Desktop::logOut() {
+    std::vector<int32_t> pids;
+    for (const auto& a : apps_)
+        if (a.get() != host_)
+            pids.push_back(a->pid());
+    for (int32_t pid : pids)
+        if (SimApp* a = app(pid); a && a->shouldTerminate())
+            a->quit();
+}
+
+void Desktop::itemsMoved() {
+    std::vector<int32_t> pids;
+    for (const auto& a : apps_)
+        pids.push_back(a->pid());
+    for (int32_t pid : pids)
+        if (SimApp* a = app(pid))
+            a->itemsMoved();
 }
 
 void Desktop::systemWindowsChanged() {

@@ -102,6 +102,12 @@ class Desktop {
     // Handlers told at once when the process with the key focus may have changed.
     uint64_t addKeyFocusHandler(std::function<void()> handler);
     void removeKeyFocusHandler(uint64_t token);
+    // The keyboard layout in use, by input source identifier (KeyLayout has the layouts), and
+    // the handlers told when it changes.
+    const std::string& keyboardLayout() const { return keyboardLayout_; }
+    void setKeyboardLayout(std::string identifier);
+    uint64_t addKeyboardLayoutHandler(std::function<void()> handler);
+    void removeKeyboardLayoutHandler(uint64_t token);
 
     // Applications. `launch` makes an application of type T, registers and activates it.
     template <class T, class... Args>
@@ -127,6 +133,11 @@ class Desktop {
     // Applications, most recently activated first.
     const std::vector<int32_t>& activationOrder() const { return activationOrder_; }
     void setHidden(int32_t pid, bool hidden);
+    // Log-out: every application but this process is asked to quit, as the system does before a
+    // session ends, so that each keeps what it saves on quitting.
+    void logOut();
+    // Finder renamed or moved items: every application is told.
+    void itemsMoved();
     // System UI (such as a search field) can hold the key focus while another application stays
     // frontmost. Nothing clears it.
     void setKeyFocusOverride(std::optional<int32_t> pid);
@@ -140,6 +151,14 @@ class Desktop {
     // A window was minimised or restored, or a minimised window's content changed: the Dock
     // shows it.
     void minimisedWindowsChanged() { systemWindowsChanged(); }
+
+    // How long this process's main thread has waited for other applications' Accessibility
+    // answers: in all, and the longest single wait. Every event tap waits with it.
+    struct AccessibilityWaits {
+        double total = 0;
+        double longest = 0;
+    };
+    AccessibilityWaits mainThreadAccessibilityWaits;
 
     // The cursor and the window-server connection's private calls.
     CursorShape cursorShape = CursorShape::arrow;
@@ -176,6 +195,8 @@ class Desktop {
     std::map<uint32_t, std::vector<uint32_t>> systemWindows_;  // per display
     std::map<uint64_t, std::function<void()>> screenHandlers_;
     std::map<uint64_t, std::function<void()>> keyFocusHandlers_;
+    std::string keyboardLayout_ = "com.apple.keylayout.US";
+    std::map<uint64_t, std::function<void()>> keyboardLayoutHandlers_;
     uint64_t nextHandler_ = 1;
     uint32_t nextDisplay_ = 1;
     std::vector<std::unique_ptr<SimApp>> apps_;

@@ -25,8 +25,12 @@ namespace mac::sim::DesktopRenderer {
 namespace {
 
 constexpr double kCornerRadius = 10;
-// How far a window's shadow reaches beyond its frame.
-constexpr double kShadowReach = 8;
+// A titled window's shadow: this many translucent rounded rectangles, each a point wider all
+// round than the last, dropped three points.
+constexpr int kShadowLayers = 6;
+constexpr double kShadowDrop = 3;
+// How far a window's shadow reaches beyond its frame (most, below).
+constexpr double kShadowReach = kShadowLayers + kShadowDrop;
 
 enum class Align { left, centre };
 
@@ -259,9 +263,8 @@ std::optional<BackdropCache::Summary> summaryBeneath(Desktop& desktop, const Sim
         }
         if (!ws.isOnScreen(w) || w.spec.alpha <= 0)
             continue;
-        // The frame and the shadow, which reaches a little further down than around.
-        const double shadow = kShadowReach + 2;
-        const Rect extent = insetRect(w.frame, -shadow, -shadow);
+        // The frame and the shadow.
+        const Rect extent = insetRect(w.frame, -kShadowReach, -kShadowReach);
         if (!extent.intersects(part))
             continue;
         summary.windows.push_back({w.number, extent, w.contentVersion,
@@ -275,9 +278,68 @@ std::optional<BackdropCache::Summary> summaryBeneath(Desktop& desktop, const Sim
     return std::nullopt;
 }
 
+// A soft shadow under a titled window, in its own coordinates. Where the window paints every
+// pixel opaque (its frame less the rounded corners, in whole pixels) the shadow is left out: the
+// window covers it there whatever it is, so the pixels are the same. The rest, the ring, is drawn
+// a rectangle of whole pixels at a time, each a clip that only bounds what is drawn: six fills of
+// the ring's area instead of the window's whole area.
+void drawShadow(cairo_t* cr, const SimWindow& w, const std::optional<PixelGrid>& grid) {
+    const Rect& f = w.frame;
+    auto layers = [&] {
+        for (int i = 1; i <= kShadowLayers; ++i) {
+            roundedRect(cr, -i, -i + kShadowDrop, f.width() + 2 * i, f.height() + 2 * i, kCornerRadius + i);
+            setHex(cr, 0x000000, 0.03);
+            cairo_fill(cr);
+        }
+    };
+    const std::vector<Rect> covered = grid ? opaqueParts(w, *grid) : std::vector<Rect>{};
+    if (covered.empty()) {
+        layers();
+        return;
+    }
+    std::vector<Rect> ring{grid->around({f.minX() - kShadowLayers, f.minY() - kShadowLayers + kShadowDrop,
+                                         f.width() + 2 * kShadowLayers, f.height() + 2 * kShadowLayers})};
+    for (const Rect& hole : covered) {
+        std::vector<Rect> rest;
+        for (const Rect& r : ring)
+            subtract(r, hole, rest);
+        ring = std::move(rest);
+    }
+    for (const Rect& r : ring) {
+        cairo_save(cr);
+        cairo_rectangle(cr, r.minX() - f.minX(), r.minY() - f.minY(), r.width(), r.height());
+        cairo_clip(cr);
+        layers();
+        cairo_restore(cr);
+    }
+}
+
+// Pieces of the area left to draw, merged two at a time until there are no more than `limit`: the
+// pair whose enclosing rectangle adds the least area not in either. The pieces then hold more
+// than is left, which draws more below but never less.
+void mergePieces(std::vector<Rect>& pieces, size_t limit) {
+    while (pieces.size() > limit) {
+        size_t a = 0, b = 1;
+        double least = -1;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            for (size_t j = i + 1; j < pieces.size(); ++j) {
+                const Rect both = enclosing(pieces[i], pieces[j]);
+                const double added = both.width() * both.height() - pieces[i].width() * pieces[i].height() -
+                                     pieces[j].width() * pieces[j].height();
+                if (least < 0 || added < least) {
+                    least = added;
+                    a = i;
+                    b = j;
+                }
+            }
+        pieces[a] = enclosing(pieces[a], pieces[b]);
+        pieces.erase(pieces.begin() + static_cast<ptrdiff_t>(b));
+    }
+}
+
 }  // namespace
 
-void drawDesktop(cairo_t* cr, Desktop& desktop) {
+void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> background) {
     cairo_save(cr);
     // Only what lies on a screen shows.
     for (const SimScreen& s : desktop.screens())
@@ -302,7 +364,8 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
     bool culled = false;
     if (grid)
         open.push_back(grid->around(visible));
-    // Past this many pieces the area is no longer split up (the windows behind are drawn whole).
+    // Past this many pieces the closest are merged, so that the windows behind are still drawn
+    // only where something in front leaves them showing, give or take the merged pieces.
     constexpr size_t maxPieces = 64;
     for (const SimWindow* wp : ws.ordered()) {
         const SimWindow& w = *wp;
@@ -322,7 +385,7 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
                 continue;  // hidden
         }
         shown.push_back({&w, std::move(area)});
-        if (!grid || open.size() > maxPieces)
+        if (!grid)
             continue;
         for (const Rect& hole : opaqueParts(w, *grid)) {
             std::vector<Rect> rest;
@@ -334,6 +397,19 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
                 culled = true;
             }
         }
+        mergePieces(open, maxPieces);
+    }
+    // What no window covers.
+    if (background) {
+        cairo_save(cr);
+        if (grid) {
+            for (const Rect& r : open)
+                cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+            cairo_clip(cr);
+        }
+        setHex(cr, *background);
+        cairo_paint(cr);
+        cairo_restore(cr);
     }
 
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
@@ -345,15 +421,8 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
             cairo_clip(cr);
         }
         cairo_translate(cr, w.frame.minX(), w.frame.minY());
-        if (w.spec.titled && !w.fullScreen) {
-            // A soft shadow under the window.
-            for (int i = 1; i <= 6; ++i) {
-                roundedRect(cr, -i, -i + 3, w.frame.width() + 2 * i, w.frame.height() + 2 * i,
-                            kCornerRadius + i);
-                setHex(cr, 0x000000, 0.03);
-                cairo_fill(cr);
-            }
-        }
+        if (w.spec.titled && !w.fullScreen)
+            drawShadow(cr, w, grid);
         const bool lit = lightsLit(desktop, w);
         auto paint = [&w, lit](cairo_t* into) {
             if (w.spec.alpha >= 1) {
@@ -371,16 +440,25 @@ void drawDesktop(cairo_t* cr, Desktop& desktop) {
             const std::optional<BackdropCache::Summary> beneath =
                 grid ? summaryBeneath(desktop, w, areas, *grid) : std::nullopt;
             BackdropCache& cache = ws.backdropCache();
+            // A window that keeps its pixels is laid down from them, not drawn aside first.
+            const BackdropBlur::WindowPicture picture =
+                w.spec.picture && w.spec.alpha >= 1 && !areas.empty()
+                    ? w.spec.picture(cr, w.frame.width(), w.frame.height())
+                    : BackdropBlur::WindowPicture{};
             if (beneath) {
                 BackdropCache::Changes changes = cache.changesBeneath(w.number, *beneath);
                 for (Rect& r : changes.areas)
                     r = {r.minX() - w.frame.minX(), r.minY() - w.frame.minY(), r.width(), r.height()};
                 cache.drawn(w.number, *beneath,
                             BackdropBlur::drawWithBackdrop(cr, w.frame.size, areas, paint, changes.kept,
-                                                           changes.areas));
+                                                           changes.areas, &picture));
             } else {
-                cache.drawn(w.number, {}, BackdropBlur::drawWithBackdrop(cr, w.frame.size, areas, paint));
+                cache.drawn(
+                    w.number, {},
+                    BackdropBlur::drawWithBackdrop(cr, w.frame.size, areas, paint, nullptr, {}, &picture));
             }
+            if (picture.pixels)
+                cairo_surface_destroy(picture.pixels);
         } else {
             paint(cr);
         }

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/Image.h"
@@ -27,8 +28,9 @@ Image renderWindow(const SimWindow& window, int width, int height);
 // The bounding box of the screens, window-server coordinates.
 Rect desktopBounds(Desktop& desktop);
 // Every window on screen, back to front, in window-server coordinates; only the windows that
-// reach into the context's clip area are drawn.
-void drawDesktop(cairo_t* cr, Desktop& desktop);
+// reach into the context's clip area are drawn. With `background` (0xRRGGBB), what no window
+// covers is filled with it first; without, it is left as it was.
+void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> background = std::nullopt);
 // The mouse pointer with its tip at `at`, and the area it covers.
 void drawPointer(cairo_t* cr, Point at);
 Rect pointerArea(Point at);

@@ -55,9 +55,8 @@ struct DistributedNotificationCenter::State : std::enable_shared_from_this<State
             if (got.status == sim::NotificationSocket::Status::empty)
                 break;
             if (got.status == sim::NotificationSocket::Status::received)
-                deliver(DistributedNotification{
-                    std::move(got.notification.name), std::move(got.notification.object),
-                    got.senderPid > 0 ? std::optional<int32_t>(got.senderPid) : std::nullopt});
+                deliver(DistributedNotification{std::move(got.notification.name),
+                                                std::move(got.notification.object)});
         }
     }
 

@@ -10,8 +10,10 @@
 #include "platform/DispatchQueue.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
+#include "platform/sim/Desktop.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimRoot.h"
+#include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/FinderNames.h"
 
 namespace fs = std::filesystem;
@@ -19,6 +21,14 @@ namespace fs = std::filesystem;
 namespace mac {
 
 namespace FileManager {
+
+std::vector<fs::path> mountedVolumes() {
+    std::vector<fs::path> out;
+    if (sim::Desktop::exists())
+        for (const sim::MountedVolume& volume : sim::Desktop::shared().workspace().volumes())
+            out.push_back(volume.path);
+    return out;
+}
 
 ReadResult readRegularFile(const std::filesystem::path& path, size_t limit) {
     // Opened without waiting, so that a pipe without a writer cannot hold the caller; nothing is

@@ -174,31 +174,62 @@ bool HidSystem::hasPending() const {
 }
 
 void HidSystem::processPending() {
-    if (processing_)
-        return;
-    processing_ = true;
+    {
+        std::lock_guard lock(queueMutex_);
+        // This call is running now: an event posted from here on asks for another, which a
+        // nested run loop (a modal session begun by an event handler) performs at once.
+        scheduled_ = false;
+    }
+    if (routing_) {
+        // A tap's callback runs the loop and has not answered: the stream does not wait for it.
+        // The system stops waiting for that tap, as after its time-out, and routes on.
+        for (uint64_t id : busyTaps_)
+            if (Tap* t = findTap(id); t && t->enabled) {
+                t->enabled = false;
+                abandonedTaps_.push_back(id);
+                notifyDisabled(id, EventType::tapDisabledByTimeout);
+            }
+    }
     for (;;) {
+        // This process handles what was routed to it in order, one event at a time, with the
+        // stream unlocked: a handler may begin a modal session, whose nested loop takes the
+        // events queued behind it and those that arrive meanwhile, as a Mac application's does.
+        if (!hostBatch_.empty()) {
+            auto handle = std::move(hostBatch_.front());
+            hostBatch_.pop_front();
+            handle();
+            continue;
+        }
         std::optional<Event> next;
         {
             std::lock_guard lock(queueMutex_);
             if (!queue_.empty()) {
                 next = std::move(queue_.front());
                 queue_.pop_front();
-            } else if (hostQueue_.empty()) {
-                scheduled_ = false;
-                break;
             }
         }
         if (next) {
+            ++routing_;
             run(std::move(*next));
+            --routing_;
+            // The taps run in this process: the work a tap queued for this event is done before
+            // the tap can see the next one, as on a Mac, where the tap's thread takes one event
+            // at a time. The stream goes on in the next turn of the loop.
+            if (RunLoop::main().hasBlocks()) {
+                std::lock_guard lock(queueMutex_);
+                scheduled_ = false;
+                schedule();
+                break;
+            }
             continue;
         }
         // The stream has routed all it holds: this process handles what came to it, in order.
-        // What it posts meanwhile joins the stream and is routed on the next round.
+        // What it posts meanwhile joins the stream and is routed once that batch is done.
+        if (hostQueue_.empty())
+            break;
         for (auto& handle : std::exchange(hostQueue_, {}))
-            handle();
+            hostBatch_.push_back(std::move(handle));
     }
-    processing_ = false;
 }
 
 void HidSystem::run(Event event) {
@@ -233,9 +264,17 @@ bool HidSystem::runTaps(TapPlacement placement, Event& event, bool deliveredAlre
         TapKind kind = t->kind;
         auto wallStart = std::chrono::steady_clock::now();
         Date loopStart = RunLoop::main().now();
+        busyTaps_.push_back(id);
         std::optional<Event> answer = (*callback)(event.type(), event);
+        busyTaps_.pop_back();
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         double elapsed = std::max(wall, RunLoop::main().now() - loopStart);
+        if (auto gaveUp = std::find(abandonedTaps_.begin(), abandonedTaps_.end(), id);
+            gaveUp != abandonedTaps_.end()) {
+            // The system gave up waiting while the callback ran: its answer is no longer heard.
+            abandonedTaps_.erase(gaveUp);
+            continue;
+        }
         if (elapsed > tapTimeout_) {
             // The system stops waiting: the event goes on as it came and the tap is switched off.
             if (Tap* late = findTap(id)) {

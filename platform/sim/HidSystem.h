@@ -122,10 +122,16 @@ class HidSystem {
     TimeInterval tapTimeout_ = 1.0;
     mutable std::mutex queueMutex_;
     std::deque<Event> queue_;
-    // Events routed to this process and not yet handled, in order. Main thread.
+    // Events routed to this process and not yet handled, in order: those routed since the last
+    // batch began, and what is left of the batch being handled. Main thread.
     std::vector<std::function<void()>> hostQueue_;
+    std::deque<std::function<void()>> hostBatch_;
     bool scheduled_ = false;
-    bool processing_ = false;
+    // The stream is routing an event (its lock is held); the taps whose callbacks run, and those
+    // of them the system stopped waiting for.
+    int routing_ = 0;
+    std::vector<uint64_t> busyTaps_;
+    std::vector<uint64_t> abandonedTaps_;
     std::shared_ptr<bool> alive_;
     uint64_t modifiers_ = 0;
     std::atomic<uint64_t> postedModifiers_ = 0;

@@ -45,6 +45,8 @@ bool isSocketName(const char* name) {
     return p != name && std::strcmp(p, ".sock") == 0;
 }
 
+}  // namespace
+
 std::optional<sockaddr_un> addressOf(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -53,8 +55,6 @@ std::optional<sockaddr_un> addressOf(const std::string& path) {
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return address;
 }
-
-}  // namespace
 
 void setNotificationFolder(std::string path) {
     std::lock_guard lock(folderMutex);

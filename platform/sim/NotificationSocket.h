@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/un.h>
 
 #include <functional>
 #include <optional>
@@ -20,9 +21,13 @@ namespace mac::sim {
 void setNotificationFolder(std::string path);
 std::string notificationFolder();
 
-// An open handle on the notification folder, checked to be a real directory (not a link) owned
-// by this user with mode 0700, in a parent folder that passes the same check. Everything inside
-// is reached through the handle, so the folder that was checked is the folder used.
+// The address of a Unix socket at `path`; nothing for a path too long for one.
+std::optional<sockaddr_un> addressOf(const std::string& path);
+
+// An open handle on the notification folder (or another private folder of the session, such as
+// that of its services), checked to be a real directory (not a link) owned by this user with mode
+// 0700, in a parent folder that passes the same check. Everything inside is reached through the
+// handle, so the folder that was checked is the folder used.
 class NotificationFolder {
   public:
     // Opens the folder, creating it (and its parents, private) first when `create` is set. Gives nothing,

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/Utf8.h"
+#include "platform/sim/BinaryPlist.h"
 
 namespace mac::sim {
 
@@ -34,59 +35,6 @@ using CString = std::unique_ptr<char, FreeDeleter>;
 // keep (the library takes texts as C strings).
 bool isStorableText(std::string_view text) {
     return text.find('\0') == std::string_view::npos && isValidUtf8(text);
-}
-
-uint64_t bigEndian(std::string_view bytes, size_t at, size_t size) {
-    uint64_t value = 0;
-    for (size_t i = 0; i < size; ++i)
-        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
-
-// Whether every text object of a binary list is free of NUL characters. The library reads keys
-// as C strings and aborts on one that holds a NUL, so such a list must never reach it. Answers
-// true when the layout cannot be followed: the library then refuses the list itself.
-bool binaryTextsHaveNoNul(std::string_view bytes) {
-    constexpr size_t kHeader = 8, kTrailer = 32;
-    if (bytes.size() < kHeader + kTrailer)
-        return true;
-    size_t trailer = bytes.size() - kTrailer;
-    size_t offsetSize = static_cast<uint8_t>(bytes[trailer + 6]);
-    uint64_t count = bigEndian(bytes, trailer + 8, 8);
-    uint64_t table = bigEndian(bytes, trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || table >= trailer || count > (trailer - table) / offsetSize)
-        return true;
-    for (uint64_t i = 0; i < count; ++i) {
-        uint64_t at = bigEndian(bytes, static_cast<size_t>(table + i * offsetSize), offsetSize);
-        if (at < kHeader || at >= trailer)
-            continue;
-        uint8_t marker = static_cast<uint8_t>(bytes[at]);
-        uint8_t kind = marker >> 4;
-        if (kind != 0x5 && kind != 0x6)
-            continue;
-        uint64_t length = marker & 0x0F;
-        uint64_t start = at + 1;
-        if (length == 0x0F) {
-            // The length follows as an integer object of 1, 2, 4 or 8 bytes.
-            if (start >= trailer || (static_cast<uint8_t>(bytes[start]) & 0xF0) != 0x10)
-                return false;
-            size_t size = size_t{1} << (static_cast<uint8_t>(bytes[start]) & 0x0F);
-            if (size > 8 || start + 1 + size > trailer)
-                return false;
-            length = bigEndian(bytes, static_cast<size_t>(start + 1), size);
-            start += 1 + size;
-        }
-        uint64_t unit = kind == 0x6 ? 2 : 1;
-        if (length > (trailer - start) / unit)
-            return false;
-        for (uint64_t j = 0; j < length; ++j) {
-            bool nul = unit == 1 ? bytes[start + j] == '\0'
-                                 : bytes[start + 2 * j] == '\0' && bytes[start + 2 * j + 1] == '\0';
-            if (nul)
-                return false;
-        }
-    }
-    return true;
 }
 
 // Dates. The library keeps a date as whole seconds and microseconds from the format's epoch and
@@ -146,6 +94,15 @@ double snappedDate(double since) {
     auto [sec, usec] = partsToWrite(since);
     auto [readSec, readUsec] = readBack(sec, usec);
     return sinceFrom(readSec, readUsec);
+}
+
+// A date as a binary list holds it (seconds from the format's epoch), as a write and a read give
+// it back: the library's reader splits it into whole seconds (kept to 32 bits) and microseconds.
+Date dateFromFile(double since) {
+    const auto whole = static_cast<int64_t>(since);
+    const auto sec = static_cast<int32_t>(static_cast<uint32_t>(whole));
+    const auto usec = static_cast<int32_t>((since - static_cast<double>(whole)) * 1000000);
+    return Date{kPlistEpoch + snappedDate(sinceFrom(sec, usec))};
 }
 
 // Why a list cannot be read: a part of it is nested too deep or holds a text that is not one.
@@ -315,9 +272,11 @@ plist_t toNode(const PrefValue& value, const char*& why) {
 std::optional<PrefValue> decodePlist(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max())
         return std::nullopt;
-    // XML never holds a NUL byte, and a binary list's texts must not either (see above).
-    bool binary = plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (binary ? !binaryTextsHaveNoNul(bytes) : bytes.find('\0') != std::string_view::npos)
+    // The binary form is read by our own checked reader: the library aborts on some damaged
+    // binary lists (a key holding a NUL) instead of refusing them. XML never holds a NUL byte.
+    if (bytes.starts_with("bplist"))
+        return readBinaryPlist(bytes, dateFromFile);
+    if (bytes.find('\0') != std::string_view::npos)
         return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);

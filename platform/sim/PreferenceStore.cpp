@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -119,11 +120,34 @@ struct PreferenceFileContent {
     int error = 0;            // why it could not be opened
     bool broken = false;      // read, but not a property-list dictionary
     off_t tooLarge = 0;       // the size of a file over the cap, which is not read
+    // A damaged file moved out of the way under this name (its folder's), and why.
+    std::string setAsideAs;
+    std::string setAsideReason;
     FileStamp stamp;
     PrefValue::Dictionary values;
 };
 
 namespace {
+
+// Moves a damaged preferences file out of the way, keeping its bytes: "<name>.damaged", or
+// "<name>.damaged 2" and on when taken. Only the file that was read (`st`) moves, never one put in
+// its place meanwhile. The new name, or empty when it stays.
+std::string setAside(const std::filesystem::path& path, const struct stat& st) {
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+        return {};
+    for (int number = 1; number <= 100; ++number) {
+        std::string name = path.filename().string() + ".damaged";
+        if (number > 1)
+            name += " " + std::to_string(number);
+        const std::filesystem::path aside = path.parent_path() / name;
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
 
 PreferenceFileContent readDomainFile(const std::filesystem::path& path) {
     PreferenceFileContent c;
@@ -144,28 +168,44 @@ PreferenceFileContent readDomainFile(const std::filesystem::path& path) {
         return c;
     c.exists = true;
     c.stamp = stampFrom(st);
-    std::optional<PrefValue> content;
-    // Only a regular file is read; anything else (a FIFO, a device, a folder) is broken. One
-    // over the cap (also one that grows past it while read) is left unread.
-    if (S_ISREG(st.st_mode) && st.st_size > kMaxFileSize) {
-        c.unreadable = true;
-        c.tooLarge = st.st_size;
+    // Only a regular file is read; anything else (a FIFO, a device, a folder) is broken and left
+    // where it is. A regular file that is not a property-list dictionary, or is over the cap (also
+    // one that grows past it while read), is damaged: it is set aside and the domain starts from
+    // its defaults.
+    if (!S_ISREG(st.st_mode)) {
+        c.broken = true;
         return c;
     }
-    if (S_ISREG(st.st_mode)) {
-        auto bytes = readAll(file.fd, st.st_size);
-        if (!bytes && errno == EFBIG) {
+    std::optional<std::string> bytes;
+    if (st.st_size <= kMaxFileSize) {
+        bytes = readAll(file.fd, st.st_size);
+        if (!bytes && errno != EFBIG) {
+            c.error = errno;
             c.unreadable = true;
-            c.tooLarge = kMaxFileSize + 1;
             return c;
         }
-        if (bytes)
-            content = sim::decodePlist(*bytes);
     }
-    if (content && content->asDictionary())
-        c.values = std::move(*content->asDictionary());
-    else
-        c.broken = true;
+    if (bytes) {
+        auto content = sim::decodePlist(*bytes);
+        if (content && content->asDictionary()) {
+            c.values = std::move(*content->asDictionary());
+            return c;
+        }
+        c.setAsideReason = "it is not a property-list dictionary";
+    } else {
+        c.tooLarge = std::max<off_t>(st.st_size, kMaxFileSize + 1);
+        c.setAsideReason = "it holds " + std::to_string(c.tooLarge) + " bytes, more than the " +
+                           std::to_string(kMaxFileSize >> 20) + " MiB a preferences file may hold";
+    }
+    c.setAsideAs = setAside(path, st);
+    if (c.setAsideAs.empty()) {
+        // It could not be moved: it reads as empty, and is kept as long as it cannot be read.
+        c.broken = !c.tooLarge;
+        c.unreadable = c.tooLarge != 0;
+        return c;
+    }
+    c.exists = false;
+    c.stamp = {};
     return c;
 }
 
@@ -424,20 +464,23 @@ void PreferenceStore::noteFile(PreferenceDomain& d, PreferenceFileContent conten
     d.fileExists = content.exists;
     d.unreadable = content.unreadable;
     d.fileValues = std::make_shared<const PrefValue::Dictionary>(std::move(content.values));
+    std::filesystem::path path = folder_ / d.fileName;
+    if (!content.setAsideAs.empty()) {
+        report("Preferences file " + path.string() + " could not be read: " + content.setAsideReason +
+               ". It was set aside as " + content.setAsideAs + " and the domain starts from its defaults.");
+        return;
+    }
     if (!content.unreadable && !content.broken)
         return;
-    // A broken or foreign file reads as an empty domain and stays as it is until this domain is
-    // written; one that cannot be read is never replaced. Each version of the file is reported
-    // once.
+    // A broken file that is not a regular one reads as an empty domain and stays as it is until
+    // this domain is written; one that cannot be read is never replaced. Each version of the file
+    // is reported once.
     if (d.reportedBroken == d.stamp)
         return;
     d.reportedBroken = d.stamp;
-    std::filesystem::path path = folder_ / d.fileName;
     if (content.tooLarge)
-        report("Cannot read preferences file " + path.string() + ": it holds " +
-               std::to_string(content.tooLarge) + " bytes, more than the " +
-               std::to_string(kMaxFileSize >> 20) +
-               " MiB a preferences file may hold; it reads as empty and is not replaced.");
+        report("Cannot read preferences file " + path.string() + ": " + content.setAsideReason +
+               "; it reads as empty and is not replaced.");
     else if (content.unreadable)
         report("Cannot read preferences file " + path.string() + ": " + std::strerror(content.error) +
                "; it reads as empty and is not replaced.");
@@ -581,24 +624,6 @@ bool PreferenceStore::replace(PreferenceDomain& d, const std::optional<PrefValue
     d.exists = true;
     enqueue(d, {.kind = PreferenceEdit::Kind::replace, .values = *values});
     return true;
-}
-
-bool PreferenceStore::replaceAndWait(PreferenceDomain& d, const PrefValue::Dictionary& values) {
-    uint64_t failures = 0;
-    {
-        std::lock_guard lock(mutex_);
-        failures = d.failedWrites;
-    }
-    if (!replace(d, values))
-        return false;
-    std::unique_lock lock(mutex_);
-    while (!jobs_.empty() && writer_)
-        writer_->done.wait(lock);
-    if (d.failedWrites == failures)
-        return true;
-    // The failed write left the file as it was; the values held follow it again.
-    d.loaded = false;
-    return false;
 }
 
 void PreferenceStore::waitForRoom(std::unique_lock<std::mutex>& lock) {

@@ -126,9 +126,6 @@ class PreferenceStore {
     // Replaces the whole domain, or removes it (and its file) when given nothing, in the same
     // order as the other writes.
     bool replace(PreferenceDomain& d, const std::optional<PrefValue::Dictionary>& values);
-    // Replaces the whole domain and waits for the file: false when it could not be written,
-    // and the values held follow the file again.
-    bool replaceAndWait(PreferenceDomain& d, const PrefValue::Dictionary& values);
     void synchronize(PreferenceDomain& d);
     // Refuses every later write to the domain.
     void retire(PreferenceDomain& d);

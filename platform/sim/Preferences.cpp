@@ -126,8 +126,8 @@ void Preferences::synchronize() {
     store().synchronize(*domain_);
 }
 
-bool Preferences::flush() {
-    return store().flush();
+void Preferences::flush() {
+    store().flush();
 }
 
 std::optional<PrefValue::Dictionary> Preferences::persistentDomain(std::string_view name) {
@@ -141,10 +141,6 @@ std::optional<PrefValue::Dictionary> Preferences::persistentDomain(std::string_v
 
 bool Preferences::setPersistentDomain(std::string_view name, const PrefValue::Dictionary& values) {
     return store().replace(*store().domain(name), values);
-}
-
-bool Preferences::savePersistentDomain(std::string_view name, const PrefValue::Dictionary& values) {
-    return store().replaceAndWait(*store().domain(name), values);
 }
 
 bool Preferences::removePersistentDomain(std::string_view name) {

@@ -144,6 +144,8 @@ struct RunLoop::Impl {
     std::vector<Level> levels;
 
     std::atomic<int> realWork{0};
+    // Counts turns, so that a turn can tell a nested run happened inside one of its callbacks.
+    uint64_t turns = 0;
 };
 
 RunLoop& RunLoop::main() {
@@ -202,6 +204,10 @@ TimerRef RunLoop::scheduleTimer(TimeInterval interval, bool repeats, Timer::Call
     return timer;
 }
 
+bool RunLoop::hasBlocks() const {
+    return !impl_->blocks.empty();
+}
+
 void RunLoop::performBlock(std::function<void()> block) {
     if (block)
         impl_->blocks.push_back(std::move(block));
@@ -255,6 +261,7 @@ void RunLoop::stop() {
 bool RunLoop::turn(RunLoopMode mode, double limit, bool mayWait) {
     Impl& d = *impl_;
     bool ran = false;
+    ++d.turns;
 
     auto performBlocks = [&] {
         while (!d.blocks.empty()) {
@@ -266,21 +273,33 @@ bool RunLoop::turn(RunLoopMode mode, double limit, bool mayWait) {
     };
     performBlocks();
 
-    // Main-queue work that is due, in the order queued.
+    // Main-queue work that is due, in the order due and queued. Items are taken one at a time, so
+    // that a nested run begun by one of them (a modal session) performs those still waiting.
     {
-        std::vector<std::shared_ptr<WorkItem::State>> ready;
-        double t = now().sinceEpoch;
+        const double t = now().sinceEpoch;
+        uint64_t last = 0;
         {
             std::lock_guard lock(d.queueMutex);
-            auto it = std::stable_partition(d.queued.begin(), d.queued.end(),
-                                            [t](const auto& s) { return s->due > t && !s->cancelled; });
-            ready.assign(std::make_move_iterator(it), std::make_move_iterator(d.queued.end()));
-            d.queued.erase(it, d.queued.end());
+            last = d.workSequence;
         }
-        std::sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) {
-            return a->due != b->due ? a->due < b->due : a->sequence < b->sequence;
-        });
-        for (auto& item : ready) {
+        for (;;) {
+            std::shared_ptr<WorkItem::State> item;
+            {
+                std::lock_guard lock(d.queueMutex);
+                auto next = d.queued.end();
+                for (auto it = d.queued.begin(); it != d.queued.end(); ++it) {
+                    const auto& s = *it;
+                    if (s->sequence > last || (s->due > t && !s->cancelled))
+                        continue;
+                    if (next == d.queued.end() || s->due < (*next)->due ||
+                        (s->due == (*next)->due && s->sequence < (*next)->sequence))
+                        next = it;
+                }
+                if (next == d.queued.end())
+                    break;
+                item = std::move(*next);
+                d.queued.erase(next);
+            }
             if (item->cancelled.exchange(true))
                 continue;  // a run item counts as done
             auto work = std::move(item->work);
@@ -390,12 +409,19 @@ bool RunLoop::turn(RunLoopMode mode, double limit, bool mayWait) {
             uint64_t count;
             [[maybe_unused]] auto r = read(d.wakeFd, &count, sizeof count);
         }
+        const uint64_t turnsBefore = d.turns;
         for (size_t i = 1; i < fds.size(); ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             auto& s = watched[i - 1];
             if (!s->active_)
                 continue;
+            // A nested run inside an earlier callback may have read this descriptor already.
+            if (d.turns != turnsBefore) {
+                pollfd again{fds[i].fd, POLLIN, 0};
+                if (poll(&again, 1, 0) <= 0 || !(again.revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+            }
             auto callback = s->callback_;
             if (callback)
                 callback();

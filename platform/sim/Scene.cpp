@@ -78,7 +78,9 @@ uint32_t Scene::openWindow(SimApp& app, const WindowSpec& spec) {
 void Scene::inject(Event event) {
     desktop_->hid().inject(std::move(event));
     settle();
-    RunLoop::main().runFor(kStep);
+    // Input given during a modal session (from a timer acting as the person) is taken by the
+    // session's own loop, in its mode.
+    RunLoop::main().runFor(kStep, RunLoop::main().currentMode());
 }
 
 void Scene::keyDown(uint16_t keyCode, bool autorepeat) {
@@ -203,7 +205,7 @@ void Scene::pressVolumeKey(int key, uint64_t flags) {
 void Scene::settle() {
     auto& loop = RunLoop::main();
     for (int i = 0; i < 1000; ++i) {
-        loop.drain();
+        loop.drain(loop.currentMode());
         if (!desktop_->hid().hasPending())
             break;
     }

@@ -161,4 +161,14 @@ void SimApp::quit() {
 
 HostApp::HostApp() : SimApp("com.corvalen.mac", "Corvalen", ActivationPolicy::accessory) {}
 
+std::vector<Menu> HostApp::menus() {
+    std::vector<Menu> bar = SimApp::menus();
+    if (!onMenus)
+        return bar;
+    bar.resize(1);  // the system's Apple menu
+    for (Menu& menu : onMenus())
+        bar.push_back(std::move(menu));
+    return bar;
+}
+
 }  // namespace mac::sim

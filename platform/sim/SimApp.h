@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Accessibility.h"
+#include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Geometry.h"
 
@@ -86,6 +88,11 @@ class SimApp {
 
     // Told when applications launch, quit or activate, or a window is minimised or restored.
     virtual void desktopChanged() {}
+    // Told when the system minimised one of its windows or restored it (the Dock, the Window
+    // menu, Accessibility).
+    virtual void minimisedChanged(uint32_t window, bool minimised) {}
+    // Told when Finder renamed or moved items: an application showing a file finds where it went.
+    virtual void itemsMoved() {}
 
     // The menu bar, built afresh whenever it is read. By default: the Apple menu (with "Force
     // Quit…"), the application menu (with Hide and Quit), the Window menu listing the windows,
@@ -137,8 +144,28 @@ class SimApp {
     virtual uint32_t axFocusedElement() const { return 0; }
 
     // How long the application takes to answer Accessibility messages; a hung application
-    // answers only after a long delay, so callers with a shorter time-out get an error.
+    // answers only after a long delay, or never (infinity), so callers with a shorter time-out
+    // get an error.
     double answerDelay = 0;
+    // This process's queue of messages to the application sent without waiting: it sends one at
+    // a time, the next once the last was answered or timed out, and the application answers them
+    // in the order they came. An entry is a call: writes sent one after another, or one action.
+    struct AsyncMessage {
+        // The element and the attributes the writes set: a newer call writing both replaces this
+        // one while none of it is sent. An action has no attributes and is never replaced.
+        uint64_t element = 0;
+        std::vector<std::string> attributes;
+        std::vector<std::function<AXError()>> acts;
+        size_t sent = 0;
+        AXError result = AXError::success;  // the first error
+        std::vector<std::function<void(AXError)>> done;
+        double timeout = 0;
+    };
+    struct AsyncMessages {
+        std::deque<AsyncMessage> unsent;  // the front one may be partly sent
+        bool sending = false;
+        Date answerFrom;  // when the application is free to answer the next message
+    } asyncMessages;
     // Accessibility messages the application has answered or been sent, for tests and
     // benchmarks that count round trips.
     uint64_t axMessages = 0;
@@ -219,6 +246,30 @@ class HostApp : public SimApp {
     std::function<void(const Event&)> onKey;
     std::function<void(uint32_t, Point, const Event&)> onMouse;
     std::function<void(uint32_t, Point, const Event&)> onScroll;
+    // The process's own user interface owns its windows: the system's commands on them (Close
+    // Window, Minimize, the Dock restoring one) and its menu bar come from there.
+    std::function<void(uint32_t)> onClose;
+    std::function<void(uint32_t, bool minimised)> onMinimise;
+    std::function<std::vector<Menu>()> onMenus;
+
+    void closeButton(uint32_t window) override {
+        if (onClose)
+            onClose(window);
+        else
+            SimApp::closeButton(window);
+    }
+    void minimiseButton(uint32_t window) override {
+        if (onMinimise)
+            onMinimise(window, true);
+        else
+            SimApp::minimiseButton(window);
+    }
+    void minimisedChanged(uint32_t window, bool minimised) override {
+        if (onMinimise)
+            onMinimise(window, minimised);
+    }
+    // The Apple menu, then the process's own main menu.
+    std::vector<Menu> menus() override;
 
     void keyEvent(const Event& event) override {
         if (onKey)

@@ -11,9 +11,10 @@ namespace mac::UniformType {
 namespace {
 
 // The declared types the simulated system knows.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 12> declared = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> declared = {{
     {"txt", "public.plain-text"},
     {"text", "public.plain-text"},
+    {"csv", "public.comma-separated-values-text"},
     {"rtf", "public.rtf"},
     {"md", "net.daringfireball.markdown"},
     {"markdown", "net.daringfireball.markdown"},

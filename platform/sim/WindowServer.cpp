@@ -145,6 +145,7 @@ void WindowServer::setMinimised(uint32_t number, bool minimised) {
         app->setKeyWindow(number);
     }
     desktop_.minimisedWindowsChanged();
+    app->minimisedChanged(number, minimised);
 }
 
 void WindowServer::setContentPainter(uint32_t number, ContentPainter painter) {
@@ -165,6 +166,20 @@ void WindowServer::contentChanged(uint32_t number) {
     }
 }
 
+void WindowServer::contentChanged(uint32_t number, const std::vector<Rect>& areas) {
+    SimWindow* w = window(number);
+    if (!w)
+        return;
+    ++w->contentVersion;
+    for (const Rect& a : areas)
+        damage(
+            Rect{w->frame.minX() + a.minX(), w->frame.minY() + a.minY(), a.width(), a.height()}.intersection(
+                w->frame),
+            number, true);
+    if (w->minimised)
+        desktop_.minimisedWindowsChanged();
+}
+
 uint64_t WindowServer::addFrameObserver(FrameObserver observer) {
     frameObservers_[nextObserver_] = std::move(observer);
     return nextObserver_++;
@@ -183,16 +198,17 @@ void WindowServer::removeDamageObserver(uint64_t token) {
     damageObservers_.erase(token);
 }
 
-void WindowServer::damage(const Rect& area, uint32_t from) {
+void WindowServer::damage(const Rect& area, uint32_t from, bool ownContent) {
     backdropCache_.damaged(area, from);
     if (damageObservers_.empty() || area.isEmpty())
         return;
     // A window that blurs what lies beneath it draws each pixel from its neighbours: a change
     // under any part of it, or around it within the blur's reach, redraws the whole of it, so
-    // that a partial redraw gives the same pixels as a full one.
+    // that a partial redraw gives the same pixels as a full one. A change of its own content
+    // alone leaves what it blurs as it was.
     Rect widened = area;
     for (const auto& [number, w] : windows_) {
-        if (!w.spec.backdrop || !isOnScreen(w))
+        if (!w.spec.backdrop || !isOnScreen(w) || (ownContent && number == from))
             continue;
         const double reach = BackdropBlur::radius + 1;
         const Rect around{w.frame.minX() - reach, w.frame.minY() - reach, w.frame.width() + 2 * reach,

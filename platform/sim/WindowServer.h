@@ -43,6 +43,10 @@ struct WindowSpec {
     // The parts of the window (its own coordinates, origin top left) whose material shows what
     // lies beneath blurred, asked at each frame; empty or unset: nothing is blurred.
     std::function<std::vector<Rect>()> backdrop;
+    // The window's pixels as the painter would draw them into the context, when it keeps a
+    // picture of them on the context's pixel grid (the caller destroys the picture); no picture
+    // when it does not, or unset.
+    std::function<BackdropBlur::WindowPicture(cairo_t* cr, double width, double height)> picture;
     // What Accessibility tells of the window: its subrole (empty: "AXStandardWindow" for a
     // titled window, "AXUnknown" otherwise), the document it shows (a file URL), its identifier,
     // and whether it withholds its window number.
@@ -115,6 +119,9 @@ class WindowServer {
     void setMinimised(uint32_t number, bool minimised);
     void setContentPainter(uint32_t number, ContentPainter painter);
     void contentChanged(uint32_t number);
+    // Only these areas of the window's content changed (its own points, origin top left): what
+    // lies beneath it did not, so a window that blurs it needs no redraw beyond them.
+    void contentChanged(uint32_t number, const std::vector<Rect>& areas);
     void setTitle(uint32_t number, const std::string& title);
     // Told whenever the server moves or resizes a window, whoever asked for it.
     using FrameObserver = std::function<void(uint32_t number, Rect frame)>;
@@ -161,8 +168,9 @@ class WindowServer {
 
   private:
     void frameChanged(const SimWindow& w);
-    // `from`: the window whose pixels changed, 0 when not one window's.
-    void damage(const Rect& area, uint32_t from = 0);
+    // `from`: the window whose pixels changed, 0 when not one window's; `ownContent`: only that
+    // window's own content changed, not where it lies.
+    void damage(const Rect& area, uint32_t from = 0, bool ownContent = false);
     void damageEverything();
 
     Desktop& desktop_;

@@ -19,9 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The theme's names for each content type, best first.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> workspaceIconTypeNames = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> workspaceIconTypeNames = {{
     {"public.folder", "folder"},
     {"public.plain-text", "text-plain text-x-generic"},
+    {"public.comma-separated-values-text", "text-csv x-office-spreadsheet text-x-generic"},
     {"public.rtf", "text-rtf application-rtf x-office-document"},
     {"net.daringfireball.markdown", "text-markdown text-x-markdown"},
     {"org.openxmlformats.wordprocessingml.document",

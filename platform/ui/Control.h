@@ -11,8 +11,9 @@ namespace mac {
 
 enum class ControlSize { regular = 0, small = 1, mini = 2, large = 3 };
 
-// Actions that the Edit menu sends to the first responder.
-enum class StandardAction { cut, copy, paste, selectAll, undo, redo };
+// Actions that the Edit menu sends to the first responder, and the window actions (File › Close
+// Window, Window › Minimize) that go to the key window.
+enum class StandardAction { cut, copy, paste, selectAll, undo, redo, performClose, performMiniaturize };
 
 // A view the user acts on: it runs its action (a callback) when used, can be disabled and has a
 // size class and a font.
@@ -37,6 +38,9 @@ class Control : public View {
     bool isAccessibilityEnabled() const override { return enabled_; }
     bool isAccessibilityElement() const override;
     std::string className() const override { return "Control"; }
+    // A click on a control of a window in the background acts as well as bringing the window
+    // forward, as a Mac's controls click through.
+    bool acceptsFirstMouse() const override { return true; }
 
     // The Edit menu's actions reach the first responder through this; true when taken.
     virtual bool performStandardAction(StandardAction action) { return false; }

@@ -123,7 +123,7 @@ class Menu : public std::enable_shared_from_this<Menu> {
     void cancelTracking();
 
     // Finds an enabled item whose key equivalent matches, in this menu and its submenus, and
-    // runs it. True when one ran.
+    // runs it. True when one matched: it took the key, whether its action acted or beeped.
     bool performKeyEquivalent(const KeyEvent& e);
 
     // The application's main menu, whose key equivalents (such as the Edit menu's) apply in

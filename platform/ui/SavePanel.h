@@ -26,7 +26,8 @@ class SavePanel {
     std::string prompt = "Save";
     std::string title;
     std::string nameFieldStringValue;
-    std::string directory;  // where the panel starts
+    // Where the panel starts; empty: the folder last used, or Documents.
+    std::string directory;
     // File name extensions the panel accepts ("json"); empty accepts any.
     std::vector<std::string> allowedExtensions;
 

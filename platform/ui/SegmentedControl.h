@@ -31,6 +31,9 @@ class SegmentedControl : public Control {
     void setTrackingMode(SegmentTracking t) { tracking_ = t; }
     // As a click on a segment.
     void clickSegment(int segment);
+    // Where a segment lies in the control's coordinates, as Accessibility reports each segment's
+    // frame; empty for a segment it does not have.
+    Rect rectForSegment(int segment) const;
 
     Size intrinsicContentSize() const override;
     void draw(GraphicsContext& context, const Rect& dirty) override;

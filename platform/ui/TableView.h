@@ -97,6 +97,9 @@ class TableView : public Control {
     Rect rectOfRow(int row) const;
     int rowAt(Point p) const;
     int columnAt(Point p) const;
+    // Where a column's title is drawn in the header row, in the table's coordinates, as
+    // Accessibility reports the header's element for it; empty for a column it does not have.
+    Rect headerTitleRect(int column) const;
 
     int selectedRow() const { return selected_.empty() ? -1 : selected_.front(); }
     bool isRowSelected(int row) const;

@@ -212,6 +212,7 @@ class Window : public std::enable_shared_from_this<Window> {
   private:
     friend class AppWindows;
     friend Bitmap renderWindow(Window& window, double scale);
+    friend std::shared_ptr<WindowBackingStore>& backingStoreOf(Window& window);
 
   private:
     void becomeKey();

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "main/app/AppDelegate.h"
+#include "platform/Accessibility.h"
 #include "platform/Preferences.h"
 #include "platform/sim/PreferenceStore.h"
 #include "platform/sim/Scene.h"
@@ -106,6 +109,31 @@ class AppScene : public ::testing::Test {
             return false;
         }
         return menu->choose(*item);
+    }
+
+    // Clicks the menu item whose title begins with `title` in the open menus, where the screen
+    // shows its row; false when no open menu has it.
+    bool clickMenuItem(const std::string& title) {
+        std::optional<mac::AXElement> found;
+        std::function<void(const mac::AXElement&)> search = [&](const mac::AXElement& e) {
+            if (found)
+                return;
+            if (e.get<std::string>("AXRole") == "AXMenuItem" &&
+                e.get<std::string>("AXTitle").value_or("").starts_with(title)) {
+                found = e;
+                return;
+            }
+            for (const auto& child :
+                 e.get<std::vector<mac::AXElement>>("AXChildren").value_or(std::vector<mac::AXElement>{}))
+                search(child);
+        };
+        search(mac::AXElement::application(getpid()));
+        if (!found)
+            return false;
+        const mac::Point at = found->get<mac::Point>("AXPosition").value_or(mac::Point{});
+        const mac::Size size = found->get<mac::Size>("AXSize").value_or(mac::Size{});
+        scene->click({at.x + size.width / 2, at.y + size.height / 2});
+        return true;
     }
 
     static int indexOf(const std::vector<std::string>& titles, const std::string& title) {

@@ -13,14 +13,30 @@ class EditMenuTest : public test::AppScene {
     }
 };
 
-TEST_F(EditMenuTest, LaunchInstallsTheEditMenuAsTheMainMenu) {
+TEST_F(EditMenuTest, LaunchInstallsTheEditAndWindowMenusAsTheMainMenu) {
     launch();
     auto main = mac::Menu::mainMenu();
     ASSERT_TRUE(main);
-    ASSERT_EQ(main->numberOfItems(), 2u);
+    ASSERT_EQ(main->numberOfItems(), 4u);
     ASSERT_TRUE(main->item(0)->submenu());
     EXPECT_EQ(main->item(0)->submenu()->numberOfItems(), 0u) << "the application menu is empty";
-    auto edit = main->item(1)->submenu();
+    // The window keys act on the key window.
+    struct WindowRow {
+        size_t menu;
+        const char* title;
+        const char* key;
+        mac::StandardAction action;
+    } windowRows[] = {{1, "Close Window", "w", mac::StandardAction::performClose},
+                      {3, "Minimize", "m", mac::StandardAction::performMiniaturize}};
+    for (const WindowRow& row : windowRows) {
+        auto menu = main->item(row.menu)->submenu();
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menu->numberOfItems(), 1u);
+        EXPECT_EQ(menu->item(0)->title(), row.title);
+        EXPECT_EQ(menu->item(0)->keyEquivalent(), row.key);
+        EXPECT_EQ(menu->item(0)->standardAction(), row.action);
+    }
+    auto edit = main->item(2)->submenu();
     ASSERT_TRUE(edit);
     EXPECT_EQ(edit->title(), "Edit");
     struct Row {

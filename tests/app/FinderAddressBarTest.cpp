@@ -3,6 +3,7 @@
 // taking Finder or the panel to the folder.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "main/core/keys/EventFlags.h"
@@ -206,6 +207,40 @@ TEST_F(AddressBarScene, AClickOnFindersWindowClosesTheBar) {
     // Keys reach Finder again.
     scene->press(mac::KeyCode::l, C);
     EXPECT_TRUE(bar().isShowing());
+}
+
+// A press that another fix takes, so that it reaches no application, closes the bar as any click
+// elsewhere does: the window the bar lies across moves or fills from under it.
+TEST_F(AddressBarScene, ThePressThatMovesFindersWindowClosesTheBar) {
+    setOn(Fix::grabMove, true);
+    setOn(Fix::greenFills, true);
+    struct Row {
+        const char* what;
+        std::function<void()> move;
+    } rows[] = {
+        {"Control-Option-drag",
+         [&] {
+             const mac::Rect f = finderFrame();
+             scene->drag({f.midX(), f.midY()}, {f.midX() + 120, f.midY() + 60}, 6,
+                         Flag::control | Flag::option);
+         }},
+        {"the green button",
+         [&] {
+             scene->click({finderFrame().minX() + 54, finderFrame().minY() + 14});
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        scene->windows().setFrame(window, {200, 150, 700, 450});
+        scene->press(mac::KeyCode::l, C);
+        ASSERT_TRUE(bar().isShowing());
+        const mac::Rect before = finderFrame();
+        row.move();
+        scene->settle();
+        ASSERT_NE(finderFrame(), before) << "the window moved";
+        EXPECT_FALSE(bar().isShowing());
+        EXPECT_FALSE(bar().panel()->isVisible());
+    }
 }
 
 TEST_F(AddressBarScene, PathsThatGoNowhereBeepAndSayWhy) {

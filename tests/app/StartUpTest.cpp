@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "main/core/fixes/Pause.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Preferences.h"
+#include "platform/sim/PlistCodec.h"
 #include "tests/app/AppScene.h"
+#include "tests/support/FileText.h"
 
 namespace cv {
 namespace {
@@ -125,6 +128,46 @@ TEST_F(StartUpTest, APauseFromAnEarlierRunIsAnnouncedOneSecondAfterItsEnd) {
     scene->wait(1);
     EXPECT_EQ(notices, 1);
     EXPECT_FALSE(app.statusItem.button()->appearsDisabled());
+}
+
+// Every damaged preferences file the reader's fuzzing keeps, as Corvalen's own domain, Finder's,
+// the Dock's and the global one: Corvalen launches, each file is set aside when read, which is said,
+// and the domains start from their defaults.
+TEST_F(StartUpTest, DamagedPreferenceFilesAreSetAsideAndLaunchGoesOn) {
+    namespace fs = std::filesystem;
+    const std::string_view domains[] = {mac::Preferences::appDomain, mac::Preferences::finderDomain,
+                                        mac::Preferences::dockDomain, mac::Preferences::globalDomain};
+    int tried = 0;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(CORVALEN_SOURCE_DIR) / "fuzz/corpus/PlistReader")) {
+        const std::string bytes = test::fileText(entry.path());
+        if (mac::sim::decodePlist(bytes))
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++tried;
+        delegate.reset();
+        prepare(true);
+        mac::Preferences::flush();
+        for (auto domain : domains)
+            std::ofstream(mac::sim::preferencesFile(domain), std::ios::binary) << bytes;
+        // The store forgets what it read, as a new process starts.
+        mac::sim::setPreferencesFolder(home->home().preferences());
+        ::testing::internal::CaptureStderr();
+        auto& app = launch();
+        // What Finder and the Dock read of theirs.
+        for (auto domain : domains)
+            mac::Preferences::domain(domain).keys();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(app.crashReports.started());
+        EXPECT_NE(app.statusItem.button(), nullptr);
+        EXPECT_EQ(mac::Preferences::standard().boolean("welcomeFinished"), std::nullopt);
+        for (auto domain : domains) {
+            const fs::path file = mac::sim::preferencesFile(domain);
+            EXPECT_EQ(test::fileText(file.string() + ".damaged"), bytes) << domain;
+            EXPECT_NE(said.find(file.string() + " could not be read"), std::string::npos) << domain << said;
+        }
+    }
+    EXPECT_GE(tried, 5);
 }
 
 TEST_F(StartUpTest, UninstallArgumentRunsOnlyTheUninstaller) {

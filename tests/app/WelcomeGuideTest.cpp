@@ -4,15 +4,19 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "main/core/app/ProductSite.h"
+#include "main/core/look/ReadableColours.h"
 #include "main/onboarding/WelcomeController.h"
 #include "main/onboarding/WhatsNewController.h"
+#include "main/settings/SettingsSection.h"
 #include "main/switcher/WindowSwitcher.h"
 #include "main/uitests/ExplorerLog.h"
 #include "main/uitests/LookRules.h"
+#include "main/uitests/WindowChecks.h"
 #include "platform/Accessibility.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
@@ -204,7 +208,7 @@ TEST_F(WelcomeGuideTest, FirstRunFromWelcomeToPractice) {
     ASSERT_EQ(welcome().page(), Page::done);
 
     // A bad address keeps the warning; a good one goes to the site, trimmed and lower-cased.
-    click(*button("Email me when there's something new"));
+    click(*button("Email me what's new"));
     EXPECT_FALSE(welcome().newsField().isHidden());
     EXPECT_EQ(welcome().window()->firstResponder(), &welcome().newsField());
     scene->type("bad");
@@ -254,7 +258,7 @@ TEST_F(WelcomeGuideTest, DonePageChoices) {
     ASSERT_EQ(welcome().page(), Page::done);
     mac::sim::SimLoginItem::setStatus(mac::LoginItem::Status::notRegistered);
     welcome().show(Page::done);
-    auto* login = button("Start Corvalen when I log in");
+    auto* login = button("Start Corvalen when you log in");
     ASSERT_TRUE(login);
     EXPECT_EQ(login->state(), mac::ControlState::off);
     click(*login);
@@ -266,7 +270,22 @@ TEST_F(WelcomeGuideTest, DonePageChoices) {
     click(*login);
     EXPECT_EQ(login->state(), mac::ControlState::off) << "the box shows the real state";
 
-    auto* news = button("Email me when there's something new");
+    auto* news = button("Email me what's new");
+    ASSERT_TRUE(news);
+    // The settings window's General page calls both settings as the guide does.
+    {
+        const std::string loginName = login->title(), newsName = news->title();
+        delegate->settings.show(SettingsSection::general);
+        std::set<std::string> texts;
+        for (mac::View* view : WindowChecks::allViews(delegate->settings.window()->contentView()))
+            if (auto* field = dynamic_cast<mac::TextField*>(view))
+                texts.insert(field->stringValue());
+        EXPECT_TRUE(texts.count(loginName)) << loginName;
+        EXPECT_TRUE(texts.count(newsName)) << newsName;
+        delegate->settings.window()->close();
+        welcome().show(Page::done);
+        news = button(newsName);
+    }
     click(*news);
     scene->type("nobody");
     click(*button("Skip"));
@@ -275,7 +294,7 @@ TEST_F(WelcomeGuideTest, DonePageChoices) {
     click(*news);
     EXPECT_TRUE(welcome().newsField().isHidden());
     EXPECT_TRUE(welcome().newsNote().isHidden());
-    EXPECT_EQ(welcome().newsNote().textColor().resolved(), mac::Color::secondaryLabel().resolved());
+    EXPECT_EQ(welcome().newsNote().textColor().resolved(), ReadableColours::secondaryText().resolved());
     click(*button("Skip"));
     EXPECT_FALSE(welcome().window()->isVisible());
     EXPECT_TRUE(WelcomeController::hasFinished());

@@ -2,6 +2,8 @@
 #include "main/core/shortcuts/Shortcuts.h"
 #include "platform/KeyCodes.h"
 #include "platform/Preferences.h"
+#include "platform/sim/KeyLayout.h"
+#include "platform/sim/Scene.h"
 #include "tests/core/CoreFixture.h"
 
 namespace cv {
@@ -30,6 +32,33 @@ TEST(ShortcutModel, DisplayAndKeyNames) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(Shortcut(row.code, row.flags).display(), row.display) << row.code;
+}
+
+// A key is named by what it types on the layout in use, so a label says what the key's cap says.
+TEST(ShortcutModel, KeyNamesFollowTheKeyboardLayout) {
+    mac::sim::Scene scene;
+    struct Row {
+        const char* layout;
+        int64_t code;
+        const char* display;
+    } rows[] = {
+        {"com.apple.keylayout.US", mac::KeyCode::q, "⌘Q"},
+        {"com.apple.keylayout.French", mac::KeyCode::q, "⌘A"},
+        {"com.apple.keylayout.French", mac::KeyCode::a, "⌘Q"},
+        {"com.apple.keylayout.French", 41, "⌘M"},
+        {"com.apple.keylayout.French", mac::KeyCode::one, "⌘&"},
+        {"com.apple.keylayout.French", mac::KeyCode::two, "⌘É"},
+        {"com.apple.keylayout.French", mac::KeyCode::left, "⌘←"},
+        {"com.apple.keylayout.German", mac::KeyCode::y, "⌘Z"},
+        {"com.apple.keylayout.German", mac::KeyCode::z, "⌘Y"},
+        {"com.apple.keylayout.German", 39, "⌘Ä"},
+        {"com.apple.keylayout.German", 27, "⌘ß"},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(mac::sim::KeyLayout::select(row.layout));
+        EXPECT_EQ(Shortcut(row.code, Flag::command).display(), row.display) << row.layout << " " << row.code;
+    }
+    mac::sim::KeyLayout::select("com.apple.keylayout.US");
 }
 
 TEST(ShortcutModel, StoredFormRoundTripsAndRejectsOtherShapes) {

@@ -76,6 +76,11 @@ TEST_F(DockScene, PressingAnItemLaunchesOrActivatesItsApplication) {
     scene.settle();
     EXPECT_TRUE(running("com.apple.TextEdit"));
     EXPECT_EQ(scene.desktop().app(scene.desktop().frontmostPid())->bundleIdentifier(), "com.apple.TextEdit");
+    // Running without windows, it opens a new document when its icon is pressed again.
+    const int32_t textEditPid = scene.desktop().frontmostPid();
+    ASSERT_TRUE(scene.windows().windowsOf(textEditPid).empty());
+    EXPECT_EQ(appItems()[textEdit].performAction("AXPress"), mac::AXError::success);
+    EXPECT_EQ(scene.windows().windowsOf(textEditPid).size(), 1u);
 
     // Finder without windows opens one when its icon is pressed.
     appItems()[0].performAction("AXPress");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sim/SimHome.h"
@@ -21,11 +22,14 @@ using mac::sim::FinderSyncHost;
 class FinderSyncHostTest : public ::testing::Test {
   protected:
     // An extension as a shell script: its first line is `greeting`, and it answers every menu
-    // request with the line the test last wrote to its reply file.
+    // request with the line the test last wrote to its reply file (with the shell's own commands
+    // only, so that an answer is quick on a busy machine too).
     // `stubborn` makes it ignore the request to end and live on once its input is closed.
     // `loop` replaces the loop that answers requests.
     void install(const std::string& greeting, bool stubborn = false,
-                 const std::string& loop = "while IFS= read -r line; do cat \"$1\"; echo; done\n") {
+                 const std::string& loop =
+                     "while IFS= read -r line; do IFS= read -r r < \"$1\"; printf '%s\\n' \"$r\"; "
+                     "done\n") {
         fs::path bundle = home.root() / "Applications" / "Test.app" / "Contents" / "PlugIns" / "Sync.appex";
         fs::path script = home.root() / "extension.sh";
         std::ofstream(script) << (stubborn ? "trap '' TERM\n" : "") << "printf '%s\\n' '" << greeting << "'\n"
@@ -101,18 +105,60 @@ TEST_F(FinderSyncHostTest, BadGreetingWatchesNothing) {
 }
 
 TEST_F(FinderSyncHostTest, AnAnswerThatComesTooLateIsNeverTakenForTheNextOne) {
-    // The first request is answered well after the time limit, every later one at once.
+    // The first request is answered after the time limit (which the file "late" marks), every
+    // later one at once.
+    const fs::path late = home.root() / "late";
     install(R"({"directories": ["/"]})", false,
             "n=0; while IFS= read -r line; do\n"
-            "  if [ $n = 0 ]; then sleep 3; echo '{\"items\":[{\"title\":\"Late\"}]}';\n"
-            "  else echo '{\"items\":[{\"title\":\"Fresh\"}]}'; fi; n=1\n"
-            "done\n");
+            "  if [ $n = 0 ]; then sleep 0.3; echo '{\"items\":[{\"title\":\"Late\"}]}'; : > '" +
+                late.string() +
+                "';\n"
+                "  else echo '{\"items\":[{\"title\":\"Fresh\"}]}'; fi; n=1\n"
+                "done\n");
     EXPECT_TRUE(host.menuItems(0, home.root()).empty());
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0].find("did not answer"), std::string::npos) << logs[0];
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(late) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     auto items = host.menuItems(0, home.root());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].title, "Fresh");
+}
+
+// An extension that breaks the protocol (greets, then sends a line it never finishes, or says
+// nothing) costs a right-click no more than its reply's deadline, twice at most: then it is
+// stopped with one log line, and started again, as one that crashed, once it is enabled again.
+TEST_F(FinderSyncHostTest, AnExtensionThatMissesItsDeadlineTwiceIsStoppedAndStartedAgainWhenEnabled) {
+    const std::string unfinished = "while IFS= read -r line; do printf '{\"items\":['; done\n";
+    const std::string silent = "while IFS= read -r line; do :; done\n";
+    for (const auto& loop : {unfinished, silent}) {
+        SCOPED_TRACE(loop);
+        logs.clear();
+        install(R"({"directories": ["/"]})", false, loop);
+        const pid_t pid = host.runningPids().front();
+        EXPECT_TRUE(host.menuItems(0, home.root()).empty());
+        EXPECT_FALSE(host.runningPids().empty());
+        EXPECT_TRUE(host.menuItems(0, home.root()).empty());
+        EXPECT_TRUE(host.runningPids().empty());
+        EXPECT_NE(::kill(pid, 0), 0);
+        ASSERT_EQ(logs.size(), 2u);
+        EXPECT_NE(logs[1].find("missed the deadline of its replies twice in a row; stopping it"),
+                  std::string::npos)
+            << logs[1];
+        // Later right-clicks do not wait for it, nor say anything more.
+        EXPECT_TRUE(host.menuItems(0, home.root()).empty());
+        host.sync();
+        EXPECT_TRUE(host.runningPids().empty());
+        EXPECT_EQ(logs.size(), 2u);
+        // Enabled again (the registry written), it runs again.
+        fs::last_write_time(
+            home.root() / ".system" / "pluginkit.json",
+            fs::last_write_time(home.root() / ".system" / "pluginkit.json") + std::chrono::seconds(1));
+        host.sync();
+        EXPECT_EQ(host.runningPids().size(), 1u);
+        host.stopAll();
+    }
 }
 
 TEST_F(FinderSyncHostTest, ExtensionThatIgnoresTheRequestToEndIsKilledWithItsGroup) {
@@ -155,7 +201,7 @@ TEST_F(FinderSyncHostTest, AnOversizeLineIsDroppedAndTheNextReplyUsed) {
     install(R"({"directories": ["/"]})", false,
             "n=0; while IFS= read -r line; do\n"
             "  if [ $n = 0 ]; then head -c 2097152 /dev/zero | tr '\\0' x; echo;\n"
-            "  else cat \"$1\"; echo; fi; n=1\n"
+            "  else IFS= read -r r < \"$1\"; printf '%s\\n' \"$r\"; fi; n=1\n"
             "done\n");
     answer(R"({"items":[{"title":"Fresh"}]})");
     EXPECT_TRUE(host.menuItems(0, home.root()).empty());

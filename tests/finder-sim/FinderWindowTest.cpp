@@ -6,6 +6,7 @@
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/FinderClipboard.h"
+#include "platform/sim/apps/TextEdit.h"
 #include "tests/finder-sim/FinderSceneFixture.h"
 
 using namespace finder_test;
@@ -69,6 +70,52 @@ TEST_F(FinderScene, ReturnRenamesWithTheStemSelected) {
     EXPECT_FALSE(finder->isRenaming());
     EXPECT_TRUE(fs::exists(root / "renamed.txt"));
     EXPECT_FALSE(fs::exists(root / "a.txt"));
+}
+
+// A document open in TextEdit follows its file when Finder renames it and then moves it into
+// another folder: the window's title says the new name, and TextEdit's quit writes the text
+// there rather than making the old file again. A file deleted for good keeps the text where it was.
+TEST_F(FinderScene, ATextEditDocumentFollowsItsFileThroughFinder) {
+    write(root / "Shopping List.txt", "milk");
+    fs::create_directories(root / "Later");
+    auto& textEdit = scene.launch<mac::sim::TextEdit>();
+    ASSERT_TRUE(textEdit.openDocument((root / "Shopping List.txt").string()));
+    const uint32_t doc = textEdit.keyWindow();
+    scene.press(mac::KeyCode::down, cmd);
+    scene.type(" and eggs");
+    auto title = [&] { return scene.windows().window(doc)->spec.title; };
+
+    finder->reveal({root / "Shopping List.txt"});
+    scene.press(mac::KeyCode::returnKey);
+    scene.type("Groceries");
+    scene.press(mac::KeyCode::returnKey);
+    ASSERT_TRUE(fs::exists(root / "Groceries.txt"));
+    EXPECT_EQ(title(), "Groceries.txt");
+
+    finder->reveal({root / "Groceries.txt"});
+    scene.press(mac::KeyCode::c, cmd);
+    finder->reveal({root / "Later"});
+    scene.press(mac::KeyCode::down, cmd);  // into the folder
+    scene.press(mac::KeyCode::v, cmd | opt);
+    ASSERT_TRUE(fs::exists(root / "Later" / "Groceries.txt"));
+    EXPECT_EQ(textEdit.path(doc), (root / "Later" / "Groceries.txt").string());
+
+    scene.desktop().activate(textEdit.pid());
+    scene.press(mac::KeyCode::q, cmd);
+    scene.settle();
+    std::ifstream in(root / "Later" / "Groceries.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "milk and eggs");
+    EXPECT_FALSE(fs::exists(root / "Shopping List.txt"));
+    EXPECT_FALSE(fs::exists(root / "Groceries.txt"));
+
+    auto& again = scene.launch<mac::sim::TextEdit>();
+    ASSERT_TRUE(again.openDocument((root / "Later" / "Groceries.txt").string()));
+    scene.press(mac::KeyCode::down, cmd);
+    scene.type(", bread");
+    fs::remove(root / "Later" / "Groceries.txt");
+    scene.press(mac::KeyCode::w, cmd);
+    std::ifstream kept(root / "Later" / "Groceries.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "milk and eggs, bread");
 }
 
 // The rename field shows where typing goes: the selected stem in the accent colour, then, once

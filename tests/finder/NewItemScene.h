@@ -129,6 +129,20 @@ class NewItemScene : public ::testing::Test {
         return done();
     }
 
+    // The system log, and the lines of it that tell of a dropped request.
+    std::string logText() const {
+        std::ifstream log(home.root() / ".system" / "unified.log");
+        return std::string((std::istreambuf_iterator<char>(log)), {});
+    }
+    size_t dropped() const {
+        const std::string text = logText();
+        size_t lines = 0;
+        for (size_t at = text.find("dropped a request"); at != std::string::npos;
+             at = text.find("dropped a request", at + 1))
+            ++lines;
+        return lines;
+    }
+
     static size_t entries(const fs::path& folder) {
         size_t n = 0;
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder))

@@ -4,13 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include "main/finder/NewItemRequest.h"
 #include "main/uitests/ExplorerLog.h"
 #include "main/uitests/LookRules.h"
 #include "platform/Bookmark.h"
 #include "platform/Bundle.h"
 #include "platform/ChildProcess.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/FinderSync.h"
 #include "platform/Preferences.h"
+#include "platform/ServiceConnection.h"
+#include "platform/sim/Desktop.h"
 #include "platform/sim/SimApp.h"
 #include "platform/sim/SimSound.h"
 #include "platform/sim/SimWorkspace.h"
@@ -185,20 +191,23 @@ TEST_F(NewItemScene, SwitchedOffOrPausedRequestsBeepAndMakeNothing) {
 TEST_F(NewItemScene, OnlyOurOwnExtensionMayAskForFiles) {
     newItem->start();
     const std::string message = "text|" + work.string();
-    // From this process, and from the notification tool.
-    mac::DistributedNotificationCenter::defaultCenter().post("com.corvalen.mac.newitem", message);
+    // Over the service, from this process and from another program; and as the broadcast that
+    // once carried it, which names no sender and nobody takes.
+    EXPECT_TRUE(mac::ServiceClient::send(cv::NewItemRequest::name, message));
     mac::ChildProcess post{.executable = (fs::path(CORVALEN_TOOLS_DIR) / "post").string(),
-                           .arguments = {"com.corvalen.mac.newitem", message}};
+                           .arguments = {"--service", std::string(cv::NewItemRequest::name), message}};
     EXPECT_TRUE(post.run().succeeded());
-    waitFor([] { return false; }, 0.3);
+    mac::DistributedNotificationCenter::defaultCenter().post(cv::NewItemRequest::name, message);
+    EXPECT_TRUE(waitFor([&] {
+        return logText().find("dropped a request from process " + std::to_string(::getpid())) !=
+               std::string::npos;
+    }));
+    EXPECT_TRUE(waitFor([&] { return dropped() == 2; }));
     EXPECT_EQ(entries(work), 0u);
-    std::ifstream log(home.root() / ".system" / "unified.log");
-    std::string text((std::istreambuf_iterator<char>(log)), {});
-    EXPECT_NE(text.find("dropped a request from process"), std::string::npos) << text;
 }
 
 // Only the process Finder started for our extension, while it runs, is our extension: not
-// another process running the same executable, not this one, not an id Finder has reaped.
+// another process running the same executable, not another program, not an id Finder has reaped.
 TEST_F(NewItemScene, TheSenderMustBeTheExtensionFinderStarted) {
     enableExtension();
     finder->syncHost().sync();
@@ -217,48 +226,46 @@ TEST_F(NewItemScene, TheSenderMustBeTheExtensionFinderStarted) {
     }
     ::close(input[0]);
     ASSERT_GT(impostor, 0);
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const auto uid = static_cast<uint32_t>(::getuid());
     struct Row {
         const char* who;
-        std::optional<int32_t> pid;
+        mac::PeerIdentity sender;
         bool accepted;
     } rows[] = {
-        {"the extension Finder started", extension, true},
-        {"the extension's executable run by another process", impostor, false},
-        {"this process", ::getpid(), false},
-        {"no sender", std::nullopt, false},
-        {"the extension of another bundle", extension, false},
+        {"the extension Finder started", {extension, uid, executable}, true},
+        {"the extension's executable run by another process", {impostor, uid, executable}, false},
+        {"another program under the extension's process id", {extension, uid, self}, false},
+        {"this process", {::getpid(), uid, self}, false},
+        {"a sender whose program the system could not tell", {extension, uid, {}}, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.who);
-        const fs::path of =
-            std::string(row.who) == "the extension of another bundle"
-                ? home.root() / "Applications" / "Other.app" / "Contents" / "PlugIns" / "Pellory.appex"
-                : bundle;
-        EXPECT_EQ(row.pid && mac::isFinderSyncExtensionProcess(*row.pid, of), row.accepted);
+        EXPECT_EQ(cv::NewItem::isOurExtension(row.sender), row.accepted);
     }
+    const fs::path other =
+        home.root() / "Applications" / "Other.app" / "Contents" / "PlugIns" / "Pellory.appex";
+    EXPECT_FALSE(mac::isFinderSyncExtensionProcess(extension, other)) << "the extension of another bundle";
     ::close(input[1]);
     ::kill(impostor, SIGKILL);
     ::waitpid(impostor, nullptr, 0);
     // Once Finder has reaped its extension, the id is nobody's.
     finder->syncHost().stopAll();
-    EXPECT_FALSE(mac::isFinderSyncExtensionProcess(extension, bundle));
+    EXPECT_FALSE(cv::NewItem::isOurExtension({extension, uid, executable}));
 }
 
 // A flood of forged requests makes a few log lines, not one each.
 TEST_F(NewItemScene, ForgedRequestsAreLoggedAtALimitedRate) {
     newItem->start();
     const std::string message = "text|" + work.string();
-    for (int i = 0; i < 40; ++i)
-        mac::DistributedNotificationCenter::defaultCenter().post("com.corvalen.mac.newitem", message);
-    auto dropped = [&] {
-        std::ifstream log(home.root() / ".system" / "unified.log");
-        std::string text((std::istreambuf_iterator<char>(log)), {});
-        size_t lines = 0;
-        for (size_t at = text.find("dropped a request"); at != std::string::npos;
-             at = text.find("dropped a request", at + 1))
-            ++lines;
-        return lines;
-    };
+    int sent = 0;
+    for (int i = 0; i < 40; ++i) {
+        sent += mac::ServiceClient::send(cv::NewItemRequest::name, message) ? 1 : 0;
+        // The service takes a few connections at a time, as a listener's queue does.
+        if (i % 8 == 7)
+            scene.settle();
+    }
+    EXPECT_EQ(sent, 40);
     EXPECT_TRUE(waitFor([&] { return dropped() >= size_t(cv::NewItem::forgedLinesPerInterval); }));
     scene.settle();
     EXPECT_EQ(dropped(), size_t(cv::NewItem::forgedLinesPerInterval));
@@ -314,6 +321,47 @@ TEST_F(NewItemScene, BadRequestsAreIgnoredAndNothingIsOverwritten) {
     EXPECT_EQ(text, "mine");
     EXPECT_TRUE(fs::is_symlink(work / "New Text Document (2).txt"));
     EXPECT_FALSE(fs::exists(work / "nowhere"));
+}
+
+// New documents are made in the home folder and on the volumes the Mac has mounted; a folder
+// outside both is refused with the alert, and so is a volume once it has been unmounted.
+TEST_F(NewItemScene, AMountedVolumeTakesNewDocumentsAndAFolderOutsideIsRefused) {
+    const fs::path volume = home.root().parent_path() / (home.root().filename().string() + "-volume");
+    const fs::path outside = home.root().parent_path() / (home.root().filename().string() + "-outside");
+    fs::create_directories(volume / "Projects");
+    fs::create_directories(outside);
+    ASSERT_TRUE(scene.desktop().workspace().mount("Backup", volume));
+    struct Row {
+        const char* what;
+        fs::path folder;
+        std::function<void()> before;
+        bool makes;
+    } rows[] = {
+        {"the volume's root", volume, [] {}, true},
+        {"a folder on the volume", volume / "Projects", [] {}, true},
+        {"a folder outside both", outside, [] {}, false},
+        {"the volume unmounted", volume / "Projects", [&] { scene.desktop().workspace().unmount(volume); },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.before();
+        alerts.clear();
+        const size_t before = entries(row.folder);
+        newItem->handleFromFinder("text|" + row.folder.string());
+        EXPECT_EQ(entries(row.folder), before + (row.makes ? 1 : 0));
+        if (row.makes) {
+            EXPECT_TRUE(alerts.empty());
+            EXPECT_TRUE(fs::exists(row.folder / "New Text Document.txt"));
+        } else {
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0], "Couldn't make a new file in \u201c" + row.folder.filename().string() +
+                                     "\u201d / New documents are made only in your home folder and on "
+                                     "mounted volumes, never inside an app.");
+        }
+    }
+    fs::remove_all(volume);
+    fs::remove_all(outside);
 }
 
 TEST_F(NewItemScene, AFailureShowsTheAlertAndCountsNoUse) {

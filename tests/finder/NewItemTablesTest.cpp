@@ -7,6 +7,7 @@
 #include <climits>
 
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "main/core/app/FileURL.h"
@@ -229,6 +230,41 @@ TEST(NewItemFolders, AFolderSwappedForALinkAfterItsCheckLeadsNowhere) {
         EXPECT_FALSE(fs::exists(outside / "New Text Document.txt"));
         EXPECT_FALSE(fs::exists(outside / "Sub" / "New Text Document.txt"));
         fs::remove(root / "Work");
+    }
+    fs::remove_all(outside);
+}
+
+// A template that is a link, or a file with a second name elsewhere, when the document is made
+// (after the menu was built from a plain file): nothing of the file outside reaches the folder.
+TEST(NewItemFolders, ATemplateIsReadOnlyAsAPlainFileOfItsOwn) {
+    mac::sim::TemporaryHome home;
+    const fs::path templates = home.root() / "Templates";
+    const fs::path work = home.root() / "Work";
+    fs::create_directories(templates);
+    fs::create_directories(work);
+    std::string pattern = (fs::temp_directory_path() / "corvalen-outside-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    const fs::path outside = pattern;
+    std::ofstream(outside / "secret") << "outside";
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path&)> swap;
+    } rows[] = {
+        {"a symbolic link", [&](const fs::path& t) { fs::create_symlink(outside / "secret", t); }},
+        {"a hard link", [&](const fs::path& t) { fs::create_hard_link(outside / "secret", t); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path chosen = templates / "Letter.txt";
+        std::ofstream(chosen) << "letter";
+        ASSERT_EQ(NewItemFiles::userTemplates(templates).size(), 1u);
+        fs::remove(chosen);
+        row.swap(chosen);
+        auto made = NewItemFiles::create(home.root(), work, "Letter.txt", chosen);
+        EXPECT_FALSE(made.path);
+        EXPECT_FALSE(made.error.empty());
+        EXPECT_TRUE(fs::is_empty(work));
+        fs::remove(chosen);
     }
     fs::remove_all(outside);
 }

@@ -231,34 +231,45 @@ TEST_F(InputSceneTest, ClipboardHistoryRecordsThreeCopiesAndPastesTheSecond) {
     EXPECT_EQ(delegate->core.clipboardHistory.items().front(), "beta");
 }
 
-// A key held with Control, Option or Command is never the panel's: Control-Option-Up with the
-// history open closes it and snaps the window, and no clip is pasted.
-TEST_F(InputSceneTest, ASnappingKeyClosesClipboardHistoryAndSnaps) {
+// The panel takes its keys whatever modifiers are held: the person opens it with Control-Option-V
+// and, still holding both, chooses with Down and Return (or Up and Enter); the chosen clip is
+// pasted and TextEdit gets no key of the choice, and its window stays where it was.
+TEST_F(InputSceneTest, ClipboardHistoryTakesItsKeysWithTheShortcutsModifiersStillHeld) {
+    struct Row {
+        const char* name;
+        uint16_t move;
+        uint16_t choose;
+        const char* pasted;
+    } rows[] = {
+        {"Down and Return", mac::KeyCode::down, mac::KeyCode::returnKey, "alpha"},
+        {"Up and Enter", mac::KeyCode::up, mac::KeyCode::enter, "beta"},
+    };
     setOn(Fix::clipboardHistory, true);
     setOn(Fix::snapping, true);
-    auto text = openDocument("");
-    auto board = mac::Pasteboard::general();
-    for (const char* copy : {"alpha", "beta"}) {
-        board.clearContents();
-        board.setString(copy);
-        scene->wait(0.6);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto text = openDocument("", std::string(row.name) + ".txt");
+        auto board = mac::Pasteboard::general();
+        for (const char* copy : {"alpha", "beta"}) {
+            board.clearContents();
+            board.setString(copy);
+            scene->wait(0.6);
+        }
+        auto window = mac::AXElement::application(textEditPid).get<mac::AXElement>("AXFocusedWindow");
+        ASSERT_TRUE(window);
+        const auto frame = axFrame(*window);
+        scene->holdModifiers(C | O);
+        scene->press(mac::KeyCode::v);
+        ASSERT_TRUE(delegate->core.clipboardHistory.isOpen());
+        scene->press(row.move);
+        EXPECT_TRUE(delegate->core.clipboardHistory.isOpen());
+        scene->press(row.choose);
+        scene->releaseModifiers(C | O);
+        scene->wait(0.3);
+        EXPECT_FALSE(delegate->core.clipboardHistory.isOpen());
+        EXPECT_EQ(value(text), row.pasted);
+        EXPECT_EQ(axFrame(*window), frame);
     }
-    auto window = mac::AXElement::application(textEditPid).get<mac::AXElement>("AXFocusedWindow");
-    ASSERT_TRUE(window);
-    scene->press(mac::KeyCode::v, C | O);
-    ASSERT_TRUE(delegate->core.clipboardHistory.isOpen());
-    scene->press(mac::KeyCode::up, C | O);
-    scene->wait(0.2);
-    EXPECT_FALSE(delegate->core.clipboardHistory.isOpen());
-    EXPECT_EQ(axFrame(*window), DragSnap::area(mac::Screens::all().at(0)));
-    EXPECT_EQ(value(text), "");
-    EXPECT_EQ(delegate->core.clipboardHistory.items(), (std::deque<std::string>{"beta", "alpha"}));
-    // Plain arrows and Return are still the panel's.
-    scene->press(mac::KeyCode::v, C | O);
-    scene->press(mac::KeyCode::down);
-    scene->press(mac::KeyCode::returnKey);
-    scene->wait(0.2);
-    EXPECT_EQ(value(text), "alpha");
 }
 
 // Command-V after a clip was chosen goes only to the field that was in front: when the user
@@ -317,6 +328,10 @@ TEST_F(InputSceneTest, ClosingTheLastWindowQuitsTheApplicationAndNothingElseDoes
         mac::Point offset;  // from the front window's top left
         mac::MouseButton button;
         bool quits;
+        // The application excluded, and another application brought in front of TextEdit: the
+        // application whose window is closed decides, not the one in front.
+        const char* excluded = nullptr;
+        bool notesInFront = false;
     };
     const mac::Point closeButton{14, 14}, titleBar{200, 14};
     const std::vector<Row> rows = {
@@ -325,12 +340,27 @@ TEST_F(InputSceneTest, ClosingTheLastWindowQuitsTheApplicationAndNothingElseDoes
         {"the fix is off", false, 1, closeButton, mac::MouseButton::left, false},
         {"the title bar", true, 1, titleBar, mac::MouseButton::left, false},
         {"a right click", true, 1, closeButton, mac::MouseButton::right, false},
+        {"TextEdit excluded, Notes in front", true, 1, closeButton, mac::MouseButton::left, false,
+         mac::sim::TextEdit::bundleID, true},
+        {"Notes excluded and in front", true, 1, closeButton, mac::MouseButton::left, true,
+         "com.example.notes", true},
     };
+    mac::sim::GenericApp* notes = nullptr;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         setOn(Fix::closeQuits, row.on);
         for (int i = 0; i < row.windows; ++i)
             openDocument("window " + std::to_string(i), "note-" + std::to_string(i) + ".txt");
+        if (row.excluded)
+            delegate->core.excludedApps.add(row.excluded);
+        if (row.notesInFront) {
+            if (!notes) {
+                notes = &scene->launch("com.example.notes", "Notes");
+                scene->openWindow(*notes, "Shopping", {900, 500, 400, 300});
+            }
+            scene->desktop().activate(notes->pid());
+            scene->settle();
+        }
         const int64_t usedBefore = delegate->core.usage.total(UsageItem{Fix::closeQuits});
         auto focused = mac::AXElement::application(textEditPid).get<mac::AXElement>("AXFocusedWindow");
         ASSERT_TRUE(focused && focused->windowNumber());
@@ -344,8 +374,45 @@ TEST_F(InputSceneTest, ClosingTheLastWindowQuitsTheApplicationAndNothingElseDoes
         scene->wait(0.7);
         EXPECT_EQ(!textEditRuns(), row.quits);
         EXPECT_EQ(delegate->core.usage.total(UsageItem{Fix::closeQuits}) - usedBefore, row.quits ? 1 : 0);
+        if (row.excluded)
+            delegate->core.excludedApps.remove(row.excluded);
         for (const auto& app : mac::RunningApplication::withBundleIdentifier(mac::sim::TextEdit::bundleID))
             app.terminate();
+        scene->settle();
+    }
+}
+
+// Close means close whatever the click's length: a person's instant click (press and release
+// reach the stream together) and a 150 ms one both quit TextEdit once its last window has gone.
+TEST_F(InputSceneTest, ClosingTheLastWindowQuitsWhateverTheClicksLength) {
+    struct Row {
+        const char* name;
+        double hold;  // seconds between the press and the release; below zero: both at once
+    } rows[] = {{"an instant click", -1}, {"a quick click", 0.02}, {"a 150 ms click", 0.15}};
+    setOn(Fix::closeQuits, true);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        openDocument("only window", "only.txt");
+        auto focused = mac::AXElement::application(textEditPid).get<mac::AXElement>("AXFocusedWindow");
+        ASSERT_TRUE(focused && focused->windowNumber());
+        const mac::sim::SimWindow* window = scene->windows().window(*focused->windowNumber());
+        ASSERT_NE(window, nullptr);
+        const mac::Point at{window->frame.minX() + 14, window->frame.minY() + 14};
+        scene->moveMouse(at);
+        auto button = [&](mac::EventType type) {
+            mac::Event e = mac::Event::mouse(nullptr, type, at, mac::MouseButton::left);
+            e.setIntegerValue(mac::EventField::mouseClickState, 1);
+            scene->hid().inject(std::move(e));
+        };
+        button(mac::EventType::leftMouseDown);
+        if (row.hold >= 0)
+            mac::mainLoop().runFor(row.hold);
+        button(mac::EventType::leftMouseUp);
+        scene->settle();
+        scene->wait(1.2);
+        EXPECT_FALSE(textEditRuns());
+        for (const auto& app : mac::RunningApplication::withBundleIdentifier(mac::sim::TextEdit::bundleID))
+            app.forceTerminate();
         scene->settle();
     }
 }

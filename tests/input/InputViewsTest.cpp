@@ -13,6 +13,7 @@
 #include "main/uitests/LookRules.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
+#include "platform/sim/KeyLayout.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Rendering.h"
@@ -97,6 +98,23 @@ TEST_F(ShortcutFieldTest, LooksAndNamesItsAction) {
     EXPECT_FALSE(field->isRecording());
     EXPECT_FALSE(shortcuts.recording);
     EXPECT_FALSE(field->bezelColor().has_value());
+}
+
+// A field that shows names its key as the keyboard layout in use types it, and follows when the
+// user picks another layout.
+TEST_F(ShortcutFieldTest, TheLabelFollowsTheKeyboardLayout) {
+    shortcuts.set(ShortcutAction::snapLeft, Shortcut(mac::KeyCode::q, C | O));
+    field->clicked();
+    field->clicked();
+    EXPECT_EQ(field->title(), "⌃⌥Q");
+    mac::sim::KeyLayout::select("com.apple.keylayout.French");
+    EXPECT_EQ(field->title(), "⌃⌥A");
+    mac::sim::KeyLayout::select("com.apple.keylayout.German");
+    EXPECT_EQ(field->title(), "⌃⌥Q");
+    shortcuts.set(ShortcutAction::snapLeft, Shortcut(mac::KeyCode::y, C | O));
+    field->clicked();
+    field->clicked();
+    EXPECT_EQ(field->title(), "⌃⌥Z");
 }
 
 TEST_F(ShortcutFieldTest, KeysGoToTheFieldWhileItRecords) {
@@ -273,7 +291,7 @@ TEST_F(ClipboardPanelTest, WhenOffItOffersToTurnItselfOn) {
     scene->press(mac::KeyCode::v, C | O);
     ASSERT_TRUE(history().isOpen());
     ASSERT_NE(history().offRow(), nullptr);
-    EXPECT_EQ(history().offRow()->title(), "Turn on");
+    EXPECT_EQ(history().offRow()->title(), "Turn On");
     EXPECT_EQ(history().panel()->frame().height(), 128);
     EXPECT_TRUE(mac::writeWindowPNG(*history().panel(), picture("clipboard-history-off.png").string()));
     EXPECT_TRUE(history().offRow()->accessibilityPerformPress());

@@ -2,7 +2,9 @@
 #include "tests/support/FileText.h"
 
 #include <arpa/inet.h>
+#include <glib.h>
 #include <netinet/in.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,7 +17,9 @@
 #include <set>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
+#include "main/app/AppDelegate.h"
 #include "platform/ChildProcess.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileLocations.h"
@@ -29,6 +33,25 @@
 #include "tests/onboarding/ViewTree.h"
 
 namespace cv {
+
+// A call of a pure virtual function: from the base's constructor, through a pointer the
+// compiler cannot see through. Outside the file's unnamed namespace, so that the compiler cannot
+// know every class derived from the base and turn the call into one of their own.
+struct CrashPureBase;
+[[gnu::noinline]] void crashCallPure(CrashPureBase* base);
+struct CrashPureBase {
+    CrashPureBase() { crashCallPure(this); }
+    virtual ~CrashPureBase() = default;
+    virtual void pure() = 0;
+};
+struct CrashPureDerived : CrashPureBase {
+    void pure() override {}
+};
+void crashCallPure(CrashPureBase* base) {
+    asm volatile("" : "+r"(base));
+    base->pure();
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -195,28 +218,167 @@ const std::vector<Crash>& crashes() {
     return all;
 }
 
-// Names the case the crashing child is to run; the child inherits the parent's home.
+// What a failed assert and a smashed stack call (assert itself is compiled out of this build).
+extern "C" void __stack_chk_fail();
+extern "C" [[noreturn]] void __assert_fail(const char*, const char*, unsigned int, const char*) noexcept;
+
+// The kinds of crash, each run on every place of `crashPlaces`.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wterminate"
+[[gnu::noinline]] void throwThroughNoexcept() noexcept {
+    throw std::logic_error("broken promise");
+}
+#pragma GCC diagnostic pop
+
+[[gnu::noinline]] void hugeFrame() {
+    // Far past the guard page below the stack: the write lands on nothing mapped.
+    volatile char* frame = static_cast<volatile char*>(__builtin_alloca(64 << 20));
+    frame[0] = 1;
+}
+
+const std::vector<Crash>& crashKinds() {
+    static volatile int* volatile nowhere = nullptr;
+    static volatile int zero = 0;
+    [[maybe_unused]] static volatile int sink = 0;
+    static const std::vector<Crash> all = {
+        {"raised SIGSEGV", [] { raise(SIGSEGV); }, SIGSEGV, "Signal 11"},
+        {"null read", [] { sink = *nowhere; }, SIGSEGV, "Signal 11"},
+        {"null write", [] { *nowhere = 1; }, SIGSEGV, "Signal 11"},
+        {"write to read-only memory",
+         [] {
+             void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+             *static_cast<volatile int*>(page) = 1;
+         },
+         SIGSEGV, "Signal 11"},
+        {"call through a null function pointer",
+         [] {
+             void (*volatile function)() = nullptr;
+             function();
+         },
+         SIGSEGV, "Signal 11"},
+        {"stack overflow", [] { recurse(0); }, SIGSEGV, "Signal 11"},
+        {"huge stack frame", [] { hugeFrame(); }, SIGSEGV, "Signal 11"},
+        {"division by zero", [] { sink = sink / zero; }, SIGFPE, "Signal 8"},
+        {"illegal instruction", [] { __builtin_trap(); }, SIGILL, "Signal 4"},
+        {"breakpoint", [] { raise(SIGTRAP); }, SIGTRAP, "Signal 5"},
+        {"bus error",
+         [] {
+             FILE* empty = tmpfile();
+             void* map = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fileno(empty), 0);
+             (void)*static_cast<volatile char*>(map);
+         },
+         SIGBUS, "Signal 7"},
+        {"abort", [] { abort(); }, SIGABRT, "Signal 6"},
+        {"failed assertion", [] { __assert_fail("ready", __FILE__, __LINE__, __func__); }, SIGABRT,
+         "Signal 6"},
+        {"double free",
+         [] {
+             void* volatile block = malloc(64);
+             free(block);
+             free(block);
+         },
+         SIGABRT, "Signal 6"},
+        {"stack protector", [] { __stack_chk_fail(); }, SIGABRT, "Signal 6"},
+        {"exception", [] { throw std::runtime_error("disk on fire"); }, SIGABRT,
+         "Exception: std::runtime_error: disk on fire"},
+        {"exception without reason", [] { throw Silent(); }, SIGABRT,
+         "Exception: cv::(anonymous namespace)::Silent: "},
+        {"exception of no class", [] { throw 42; }, SIGABRT, "Exception: int: "},
+        {"exception naming a file",
+         [] { throw std::runtime_error("cannot open \"/Users/alice/Secret plan.txt\""); }, SIGABRT,
+         "Exception: std::runtime_error: cannot open \"<path>\""},
+        {"exception through noexcept", [] { throwThroughNoexcept(); }, SIGABRT,
+         "Exception: std::logic_error: broken promise"},
+        {"pure virtual call", [] { CrashPureDerived(); }, SIGABRT,
+         "Terminated: pure virtual function called"},
+        {"terminate", [] { std::terminate(); }, SIGABRT,
+         "Terminated: std::terminate called without an exception"},
+    };
+    return all;
+}
+
+// Where a crash happens: on the main thread, on a thread of the standard library, on one a C
+// library starts, and inside Corvalen's launch (in the offer to move to Applications, which
+// comes after crash capture starts).
+struct Place {
+    const char* name;
+    std::function<void(const Crash&)> run;
+};
+
+void* runCrashOnLibraryThread(void* crash) {
+    static_cast<const Crash*>(crash)->crash();
+    return nullptr;
+}
+
+const std::vector<Place>& crashPlaces() {
+    static const std::vector<Place> all = {
+        {"main thread", [](const Crash& c) { c.crash(); }},
+        {"std::thread",
+         [](const Crash& c) {
+             std::thread thread([&] { c.crash(); });
+             thread.join();
+         }},
+        {"library thread",
+         [](const Crash& c) {
+             g_thread_new("library", runCrashOnLibraryThread, const_cast<Crash*>(&c));
+             for (;;)
+                 pause();
+         }},
+        {"launch",
+         [](const Crash& c) {
+             mac::sim::Scene scene({.accessibilityTrusted = true});
+             scene.addScreen(1440, 900);
+             const fs::path bundle = mac::FileLocations::home() / "Downloads" / "Corvalen.app";
+             mac::sim::writeBundleInfo(bundle, {{"CFBundleIdentifier", "com.corvalen.mac"}});
+             mac::sim::setMainBundlePath(bundle);
+             mac::sim::ModalScript::answerWindow([&](mac::Window&) { c.crash(); });
+             AppDelegate app;
+             app.applicationDidFinishLaunching();
+         }},
+    };
+    return all;
+}
+
+// Names the case the crashing child is to run ("kind" or "kind|place"); the child inherits the
+// parent's home.
 constexpr const char* crashChildVariable = "CORVALEN_CRASH_CHILD";
 constexpr const char* crashChildTest = "CrashReportsChild.CrashesAsItsParentAsks";
 
 // In the crashing child: starts crash capture as a launch does and lets the case end it. An
-// exception leaves this outermost function uncaught.
-[[noreturn]] void crashAsChild(const Crash& crash) noexcept {
+// exception finds no handler (the child runs with GoogleTest's catching off), so nothing is
+// unwound before the runtime ends the process, as in the application.
+[[noreturn]] void crashAsChild(const Crash& crash, const Place* place) {
+    if (place && std::string_view(place->name) == "launch") {
+        place->run(crash);
+        _exit(0);
+    }
     CrashReports reports({mac::mainLoop(), [] { return false; }});
     reports.start();
-    crash.crash();
+    if (place)
+        place->run(crash);
+    else
+        crash.crash();
     _exit(0);
 }
 
 // The crashing child: this test program started again by the crash test, with the case's name
 // in its environment. Started any other way it has nothing to do.
 TEST(CrashReportsChild, CrashesAsItsParentAsks) {
-    const char* name = std::getenv(crashChildVariable);
-    if (!name)
+    const char* variable = std::getenv(crashChildVariable);
+    if (!variable)
         GTEST_SKIP() << "runs only as the crash test's child";
-    for (const auto& c : crashes())
-        if (c.name == std::string_view(name))
-            crashAsChild(c);
+    const std::string name = variable;
+    const auto bar = name.find('|');
+    const std::string kind = name.substr(0, bar);
+    const Place* place = nullptr;
+    if (bar != std::string::npos)
+        for (const auto& p : crashPlaces())
+            if (p.name == name.substr(bar + 1))
+                place = &p;
+    for (const auto* list : {&crashes(), &crashKinds()})
+        for (const auto& c : *list)
+            if (c.name == kind)
+                crashAsChild(c, place);
     FAIL() << "no crash named " << name;
 }
 
@@ -234,11 +396,13 @@ class CrashReportsTest : public test::OutreachScene {
     // Starts this test program again as the child that crashes as `crash` says, rather than
     // forking this threaded one (a forked child could wait forever on a lock that another
     // thread held at the fork), and answers how it ended.
-    mac::ChildResult crashChild(const Crash& crash) {
+    mac::ChildResult crashChild(const Crash& crash, const char* place = nullptr) {
         mac::ChildProcess child;
         child.executable = fs::read_symlink("/proc/self/exe").string();
-        child.arguments = {std::string("--gtest_filter=") + crashChildTest};
-        child.environment = {{crashChildVariable, crash.name}, {"CORVALEN_HOME", home->root().string()}};
+        child.arguments = {std::string("--gtest_filter=") + crashChildTest, "--gtest_catch_exceptions=0"};
+        const std::string name = place ? std::string(crash.name) + "|" + place : crash.name;
+        child.environment = {{crashChildVariable, name}, {"CORVALEN_HOME", home->root().string()}};
+        child.standardError = mac::ChildOutput::discard;
         child.standardOutput = mac::ChildOutput::discard;
         // Only against a child that hangs; a crash takes a moment.
         child.timeLimit = 120;
@@ -261,9 +425,10 @@ TEST_F(CrashReportsTest, CrashesLeaveTheirBlocksInALogFolderMadeAtStart) {
         if (c.firstLine.starts_with("Exception")) {
             EXPECT_NE(log.find("\nSignal 6\n"), std::string::npos) << c.name << ": the abort's block follows";
         }
-        // At most 64 frames after a signal's line.
+        // At most 64 frames after a signal's line, before the other threads' stacks.
         const auto signalLine = log.rfind("Signal ");
-        EXPECT_LE(std::count(log.begin() + long(signalLine), log.end(), '\n'), 65);
+        const auto otherThreads = std::min(log.find("\nThread ", signalLine), log.size());
+        EXPECT_LE(std::count(log.begin() + long(signalLine), log.begin() + long(otherThreads), '\n'), 65);
     }
 
     // The next launch keeps the log as the pending one and starts an empty one.
@@ -276,6 +441,46 @@ TEST_F(CrashReportsTest, CrashesLeaveTheirBlocksInALogFolderMadeAtStart) {
     // A launch after a run without a crash leaves the older pending log alone.
     reports.start();
     EXPECT_EQ(fileText(CrashReports::pending()), crashed);
+}
+
+// The sanitizers end a process themselves, with reports of their own, on many of these crashes
+// (a null access, a division by zero, a double free): the table runs in the plain build.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool sanitizersTakeCrashes = true;
+#else
+constexpr bool sanitizersTakeCrashes = false;
+#endif
+
+// Every kind of crash, wherever it happens, leaves its block and the stack of every thread, the
+// main thread's down to the program's start, and no absolute path.
+TEST_F(CrashReportsTest, EveryKindOfCrashOnEveryThreadIsLoggedWithEveryThread) {
+    if (sanitizersTakeCrashes)
+        GTEST_SKIP() << "the sanitizers end these crashes with reports of their own";
+    for (const auto& place : crashPlaces()) {
+        for (const auto& c : crashKinds()) {
+            SCOPED_TRACE(std::string(c.name) + " on the " + place.name);
+            fs::remove_all(CrashReports::folder());
+            const auto ended = crashChild(c, place.name);
+            ASSERT_TRUE(ended.started);
+            EXPECT_EQ(ended.signal, c.signal);
+            const std::string log = fileText(CrashReports::current());
+            EXPECT_EQ(log.substr(0, log.find('\n')), c.firstLine) << log;
+            const std::string signalLine = "Signal " + std::to_string(c.signal) + "\n";
+            EXPECT_TRUE(log.starts_with(signalLine) || log.find("\n" + signalLine) != std::string::npos)
+                << log;
+            // A crashing thread's stack is cut at 64 frames (and at a jump to nowhere); the main
+            // thread's, when another thread crashed, goes down to the program's start.
+            const std::string_view where = place.name;
+            if (where == "std::thread" || where == "library thread") {
+                EXPECT_NE(log.find("\nThread "), std::string::npos) << "the main thread's block\n" << log;
+                EXPECT_NE(log.find("__libc_start_main"), std::string::npos) << log;
+            }
+            for (const auto& line : test::linesOf(log))
+                EXPECT_FALSE(line.starts_with("/") || line.find(" /") != std::string::npos ||
+                             line.find("\"/") != std::string::npos)
+                    << line;
+        }
+    }
 }
 
 TEST_F(CrashReportsTest, TheChoiceDecidesWhatHappensFiveSecondsAfterStart) {

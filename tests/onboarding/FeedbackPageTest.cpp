@@ -37,7 +37,7 @@ class FeedbackPageTest : public test::OutreachScene {
     void SetUp() override {
         OutreachScene::SetUp();
         mac::sim::ModalScript::reset();
-        AppDelegate::installEditMenu();
+        AppDelegate::installMainMenu();
         mac::Pasteboard::general().clearContents();
         window = std::make_shared<mac::Window>(mac::Rect{100, 40, 562, 820},
                                                mac::StyleMask::titled | mac::StyleMask::closable);

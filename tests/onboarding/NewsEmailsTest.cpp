@@ -1,3 +1,5 @@
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -307,6 +309,63 @@ TEST_F(NewsEmailsTest, ASignOffWhileASignUpIsOnItsWayWins) {
     EXPECT_EQ(lateReports, 0);
     EXPECT_EQ(paths().size(), 3u);
     EXPECT_FALSE(NewsEmails::isOn());
+}
+
+// The newest choice stands whatever order the replies come in: the first request's reply is held
+// by the site until the second one's has arrived. A late sign-off does not switch the sign-up
+// after it back off, and the site is asked to sign the address up again, since it may have taken
+// the sign-off last; a late sign-up is signed off again.
+TEST_F(NewsEmailsTest, TheNewestChoiceStandsWhenItsReplyComesFirst) {
+    struct Row {
+        const char* what;
+        bool signedUpBefore;
+        const char* slowPath;  // the first choice's request, whose reply comes last
+        bool onAfter;
+        const char* lastRequest;  // what the late reply makes the application send
+    } rows[] = {
+        {"off (slow), then on again (fast)", true, "/api/unsubscribe", true, "/api/subscribe"},
+        {"on (slow), then off again (fast)", false, "/api/subscribe", false, "/api/unsubscribe"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        mac::sim::serveNewsletter(site);
+        if (row.signedUpBefore)
+            ASSERT_EQ(wait([](auto done) { NewsEmails::subscribe("me@example.com", done); }), std::nullopt);
+        else
+            ASSERT_EQ(wait([](auto done) { NewsEmails::unsubscribe(done); }), std::nullopt);
+        ASSERT_EQ(NewsEmails::isOn(), row.signedUpBefore);
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        site.answer(row.slowPath, [released](const SiteStandIn::Request&) {
+            released.wait();
+            return std::pair<int, std::string>{200, R"({"ok":true})"};
+        });
+        const size_t before = site.requests().size();
+        bool firstReported = false;
+        auto first = [&](NewsEmails::Outcome) { firstReported = true; };
+        if (row.signedUpBefore)
+            NewsEmails::unsubscribe(first);
+        else
+            NewsEmails::subscribe("me@example.com", first);
+        // The second choice's request goes to the other path, which answers at once.
+        mac::mainLoop().runUntil([&] { return site.requests().size() > before; }, 60);
+        EXPECT_EQ(wait([&](auto done) {
+                      if (row.signedUpBefore)
+                          NewsEmails::subscribe("me@example.com", done);
+                      else
+                          NewsEmails::unsubscribe(done);
+                  }),
+                  std::nullopt);
+        EXPECT_EQ(NewsEmails::isOn(), row.onAfter);
+        release->set_value();
+        mac::mainLoop().runUntil(
+            [&] { return site.requests().size() >= before + 3 && !mac::mainLoop().pendingRealWork(); }, 60);
+        EXPECT_EQ(NewsEmails::isOn(), row.onAfter) << "the late reply leaves the newest choice";
+        EXPECT_FALSE(firstReported) << "only the newest choice reports";
+        auto requests = site.requests();
+        ASSERT_EQ(requests.size(), before + 3);
+        EXPECT_EQ(requests.back().path, row.lastRequest) << "the site is told the newest choice again";
+    }
 }
 
 // Changing the address signs the new one up first and the old one off only after that.

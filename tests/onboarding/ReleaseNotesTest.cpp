@@ -1,8 +1,10 @@
 #include <fstream>
 
+#include "main/core/app/OutsideText.h"
 #include "main/onboarding/UpdatedWindow.h"
 #include "main/onboarding/WhatsNewController.h"
 #include "platform/Preferences.h"
+#include "platform/Utf8.h"
 #include "tests/onboarding/UpdateScene.h"
 
 namespace cv {
@@ -26,10 +28,12 @@ TEST(ReleaseNotes, LineRules) {
         {"a blank before the bar makes a note", "1.0|x\n1.1 |y\n", {{"1.0", "x", {"1.1 |y"}}}},
         {"a line starting with a letter is a note", "1.0|x\nv1.1|y\n", {{"1.0", "x", {"v1.1|y"}}}},
         {"a leading dot is a note", "1.0|x\n.1|y\n", {{"1.0", "x", {".1|y"}}}},
-        {"Unicode spaces are trimmed, carriage returns are not",
+        {"Unicode spaces and carriage returns are trimmed",
          "1.0|x\n\u3000\u00a0note\u2003\r\n",
-         {{"1.0", "x", {"note\u2003\r"}}}},
-        {"CRLF line ends keep the return in the date", "1.0|x\r\nnote\r\n", {{"1.0", "x\r", {"note\r"}}}},
+         {{"1.0", "x", {"note"}}}},
+        {"CRLF line ends leave no return in the date or notes",
+         "1.0|x\r\nnote\r\n",
+         {{"1.0", "x", {"note"}}}},
         {"Arabic-Indic digits open a release", "\u0661.\u0662|x\n", {{"\u0661.\u0662", "x", {}}}},
         {"not UTF-8", "1.0|x\n\xff\xfe\n", {}},
         {"empty", "", {}},
@@ -51,6 +55,8 @@ TEST(ReleaseNotes, SplitAndSymbols) {
                 {"Close the WINDOW", "xmark"},
                 {"CPU meter", "chart.xyaxis.line"},
                 {"Alt-Tab", "rectangle.on.rectangle"},
+                {"Snap windows into place", "rectangle.split.2x1"},
+                {"Home and End that work", "arrow.left.and.right"},
                 {"Finder address bar", "folder"},
                 {"Plain paste", "doc.on.clipboard"},
                 {"Fixes", "wrench.and.screwdriver"},
@@ -139,18 +145,54 @@ TEST_F(CheckAfterUpdateTest, AnnouncesOnlyUpdatesOfExistingUsers) {
     }
 }
 
-// Bad resources: a huge file parses without trouble, a 30-digit version piece compares without
-// wrapping around.
+// Notes are bounded as every text from outside is: the length of a note (its name included), the
+// marks on one character, the notes of a release, the releases; the window lays out a bounded
+// number of cards.
+TEST_F(CheckAfterUpdateTest, NotesAreBoundedAsOutsideTextIs) {
+    const std::string marks = [] {
+        std::string out = "e";
+        for (int i = 0; i < 2000; ++i)
+            out += "\u0301";
+        return out;
+    }();
+    std::string manyNotes = "2.0|\n", manyReleases;
+    for (int i = 0; i < 100; ++i)
+        manyNotes += "Note " + std::to_string(i) + "\n";
+    for (int i = 0; i < 200; ++i)
+        manyReleases += "1." + std::to_string(200 - i) + "|\nA note\n";
+    struct Row {
+        const char* what;
+        std::string text;
+        size_t releases, notes;
+    } rows[] = {
+        {"a name of a megabyte", "2.0|\n" + std::string(1 << 20, 'n') + " :: text\n", 1, 1},
+        {"a note of four megabytes", "2.0|\nName :: " + std::string(4 << 20, 't') + "\n", 1, 1},
+        {"2,000 marks on one letter", "2.0|\nName :: " + marks + "\n", 1, 1},
+        {"a hundred notes", manyNotes, 1, WhatsNewController::maxNotes},
+        {"two hundred releases", manyReleases, WhatsNewController::maxReleases, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto releases = WhatsNewController::parse(row.text);
+        ASSERT_EQ(releases.size(), row.releases);
+        ASSERT_EQ(releases.front().notes.size(), row.notes);
+        for (const auto& note : releases.front().notes) {
+            EXPECT_LE(mac::characterCount(note), OutsideText::maxCharacters + 1);
+            EXPECT_LE(note.size(), OutsideText::maxCharacters * 4 * OutsideText::maxCodePointsPerCharacter);
+        }
+    }
+
+    // A file over the limit is not read.
+    writeNotes("2.0|\nName :: note\n" + std::string(WhatsNewController::maxBytes, '\n'), appBundle());
+    EXPECT_TRUE(WhatsNewController::releases().empty());
+
+    UpdatedWindow updated([] {});
+    updated.show(WhatsNewController::parse(manyReleases), "1.200");
+    EXPECT_EQ(updated.shownItems().size(), UpdatedWindow::maxShownNotes);
+}
+
+// A 30-digit version piece compares without wrapping around.
 TEST_F(CheckAfterUpdateTest, LargeAndStrangeResources) {
-    std::string big;
-    big.reserve(10 << 20);
-    for (int i = 0; big.size() < (10u << 20); ++i)
-        big += std::to_string(1000 - i % 1000) + "." + std::to_string(i) +
-               "|day\nName :: note text of a release\n";
-    writeNotes(big, appBundle());
-    auto releases = WhatsNewController::releases();
-    ASSERT_GT(releases.size(), 100'000u);
-    EXPECT_EQ(releases.front().notes.size(), 1u);
     writeNotes("123456789012345678901234567890.1|x\nHuge :: version\n", appBundle());
     setBundle("123456789012345678901234567890.1");
     mac::Preferences::standard().set("lastRunVersion", "123456789012345678901234567889.9");

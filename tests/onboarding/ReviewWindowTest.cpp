@@ -43,7 +43,11 @@ TEST_F(ReviewWindowTest, LeaveAReviewOpensAFormThatSendsWhatWasTyped) {
     ASSERT_TRUE(review.isShowing());
     mac::Window& window = *review.window();
     EXPECT_EQ(window.title(), "Leave a Review");
-    EXPECT_EQ(window.contentRectForFrame(window.frame()).size, (mac::Size{522, 520}));
+    // 522 wide, and at least 520 high: as high as the form, so nothing under its margin is cut.
+    const mac::Size content = window.contentRectForFrame(window.frame()).size;
+    EXPECT_EQ(content.width, 522);
+    EXPECT_GE(content.height, 520);
+    EXPECT_EQ(content.height, window.contentView()->frame().height());
     ASSERT_EQ(review.starButtons().size(), 5u);
     EXPECT_EQ(review.starButtons()[0]->accessibilityLabel(), "1 star");
     EXPECT_EQ(review.starButtons()[1]->accessibilityLabel(), "2 stars");

@@ -60,6 +60,15 @@ TEST(UpdateFeedLimits, SizeAndDepthAreRefusedAndTextsAreBounded) {
     feed = UpdateFeed::parse(updateFeedOf(updateFeedItem("<i></i>\n", nlohmann::json::array())));
     ASSERT_TRUE(feed);
     EXPECT_EQ(feed->items.at(0).displayVersion, "2.0");
+
+    // An item whose version shows as nothing, whatever its display version, is left out.
+    for (const auto& [version, shown] : {std::pair{"   ", "  "}, std::pair{"<b></b>", "<i> </i>"}}) {
+        auto item = updateFeedItem(shown, nlohmann::json::array());
+        item["version"] = version;
+        feed = UpdateFeed::parse(updateFeedOf(item));
+        ASSERT_TRUE(feed);
+        EXPECT_TRUE(feed->items.empty()) << version;
+    }
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 #include <fstream>
 #include <thread>
 
+#include "main/core/look/ClosureButton.h"
 #include "main/onboarding/UpdateBadge.h"
 #include "main/onboarding/UpdateInstaller.h"
 #include "main/onboarding/UpdateNotesList.h"
 #include "main/onboarding/Updater.h"
 #include "platform/FileLocations.h"
+#include "platform/KeyCodes.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Workspace.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "tests/onboarding/LightAndDark.h"
@@ -219,11 +222,11 @@ TEST_F(UpdaterTest, TheOfferIsTheNewestNewerItemAndTheRequestCarriesOnlyV) {
     checkAndWait();
     EXPECT_EQ(window().stage(), UpdateWindow::Stage::offer);
     EXPECT_NE(find<mac::Button>(window().window()->contentView(), "Install Update"), nullptr);
-    EXPECT_NE(find<mac::Button>(window().window()->contentView(), "Remind Me Later"), nullptr);
+    EXPECT_NE(find<mac::Button>(window().window()->contentView(), "Later"), nullptr);
     ASSERT_EQ(feedRequests(), 1u);
     EXPECT_EQ(site->requests().front().query,
               (std::vector<std::pair<std::string, std::string>>{{"v", "1.0"}}));
-    ASSERT_TRUE(press("Remind Me Later"));
+    ASSERT_TRUE(press("Later"));
     waitUntilIdle();
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(badge->state(), UpdateBadge::State::none);
@@ -343,6 +346,52 @@ TEST_F(UpdaterTest, GentleRemindersThenInstallAtOnceAndRelaunch) {
     const std::string line = firstLine(started());
     EXPECT_EQ(line, "2.0");
     EXPECT_FALSE(posted.empty());
+}
+
+// An offer from a scheduled check takes the keys only when none of Corvalen's windows has them: a
+// Return meant for the window in front (the welcome guide, here a window with a default button
+// like it) reaches that window, never the offer's Install Update.
+TEST_F(UpdaterTest, AnOfferThatArrivesWhileAnotherWindowHasTheKeysLeavesThemThere) {
+    publish({item("2.0", makeArchive("2.0"))});
+    focus = true;
+    struct Row {
+        const char* what;
+        bool guideInFront;
+        bool offerIsKey;
+    } rows[] = {{"the guide has the keys", true, false}, {"no window of ours has them", false, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        int guideReturns = 0;
+        auto guide = std::make_shared<mac::Window>(mac::Rect{100, 100, 400, 300},
+                                                   mac::StyleMask::titled | mac::StyleMask::closable);
+        auto next = ClosureButton::make("Continue", [&] { ++guideReturns; });
+        next->setKeyEquivalent("\r");
+        next->setFrame({280, 20, 100, 30});
+        guide->contentView()->addSubview(next);
+        if (row.guideInFront) {
+            mac::RunningApplication::current().activate();
+            guide->makeKeyAndOrderFront();
+            scene->settle();
+            ASSERT_TRUE(guide->isKeyWindow());
+        }
+        updater->controller().checkForUpdatesInBackground();
+        mac::mainLoop().runUntil([&] { return window().isVisible() && window().stage() == Stage::offer; },
+                                 30);
+        ASSERT_EQ(window().stage(), Stage::offer);
+        EXPECT_EQ(window().window()->isKeyWindow(), row.offerIsKey);
+        EXPECT_EQ(guide->isKeyWindow(), row.guideInFront);
+        scene->press(mac::KeyCode::returnKey);
+        scene->settle();
+        EXPECT_EQ(guideReturns, row.guideInFront ? 1 : 0);
+        EXPECT_EQ(window().stage() == Stage::offer, row.guideInFront)
+            << "Install Update only by its own Return";
+        window().close();
+        guide->close();
+        updater.reset();
+        updater.emplace(*badge, UpdateController::Environment{.terminate = [this] { ++terminated; },
+                                                              .immediateFocus = [this] { return focus; },
+                                                              .requestTimeout = 0.5});
+    }
 }
 
 TEST_F(UpdaterTest, AReadyUpdateIsInstalledOnQuit) {

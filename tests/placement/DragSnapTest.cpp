@@ -1,3 +1,6 @@
+#include <functional>
+
+#include "main/core/fixes/Pause.h"
 #include "tests/placement/PlacementScene.h"
 
 namespace cv::test {
@@ -107,6 +110,46 @@ TEST_F(DragSnapScene, AWindowClosingDuringTheDragFailsQuietly) {
     scene->wait(0.1);
     EXPECT_FALSE(dragSnap().isActive());
     EXPECT_FALSE(dragSnap().outlineShowing());
+}
+
+// A release always clears what the press started, whatever became of the fix during the drag: the
+// outline goes at the next drag or the release, nothing snaps, and it stays gone after later
+// clicks.
+TEST_F(DragSnapScene, TheOutlineGoesWhenTheFixStopsActingMidDrag) {
+    struct Row {
+        const char* what;
+        std::function<void()> stop, undo;
+    } rows[] = {
+        {"paused", [] { Pause::pause(600); }, [] { Pause::resume(); }},
+        {"switched off", [&] { setOn(Fix::dragSnap, false); }, [&] { setOn(Fix::dragSnap, true); }},
+        {"TextEdit excluded", [&] { delegate->core.excludedApps.add(mac::sim::TextEdit::bundleID); },
+         [&] { delegate->core.excludedApps.remove(mac::sim::TextEdit::bundleID); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        windows().setFrame(document, {200, 150, 600, 400});
+        const mac::Rect before = frame(document);
+        for (bool dragAfter : {true, false}) {
+            pressAndDrag(titleBar(document), {1, 400});
+            ASSERT_TRUE(dragSnap().outlineShowing());
+            row.stop();
+            if (dragAfter) {
+                dragTo({1, 420});
+                EXPECT_FALSE(dragSnap().outlineShowing()) << "at the next drag";
+            }
+            scene->mouseUp({1, 420});
+            scene->wait(0.1);
+            EXPECT_FALSE(dragSnap().outlineShowing());
+            EXPECT_FALSE(dragSnap().isActive());
+            scene->click({700, 600});
+            scene->wait(0.1);
+            EXPECT_FALSE(dragSnap().outlineShowing()) << "after a later click";
+            EXPECT_EQ(frame(document).size, before.size) << "nothing snapped";
+            row.undo();
+            windows().setFrame(document, before);
+            front(*editor);
+        }
+    }
 }
 
 }  // namespace

@@ -81,10 +81,12 @@ TEST_F(KeyboardSnap, KeepOnScreenMovesOnlyTheSnappedSides) {
         const mac::Rect target = DragSnap::rect(r.zone, a);
         const mac::AXElement w =
             *mac::AXElement::application(editor->pid()).get<mac::AXElement>("AXFocusedWindow");
-        WindowFrames::setFrame(w, target);
-        const mac::Rect ended = WindowFrames::keepOnScreen(w, r.zone, target, a);
-        EXPECT_EQ(ended.origin, r.expected) << DragSnap::name(r.zone);
-        EXPECT_EQ(ended, frame(document));
+        std::optional<mac::Rect> ended;
+        WindowFrames::snap(w, r.zone, target, a, true, [&](const mac::Rect& e) { ended = e; });
+        scene->settle();
+        ASSERT_TRUE(ended) << DragSnap::name(r.zone);
+        EXPECT_EQ(ended->origin, r.expected) << DragSnap::name(r.zone);
+        EXPECT_EQ(*ended, frame(document));
     }
 }
 

@@ -1,5 +1,8 @@
 #include <cairo.h>
 
+#include <functional>
+
+#include "main/core/fixes/Pause.h"
 #include "main/uitests/ExplorerLog.h"
 #include "main/uitests/LookRules.h"
 #include "main/uitests/WindowChecks.h"
@@ -226,6 +229,80 @@ TEST_F(SnapAssistScene, ANewerSnapKeyCancelsTheOfferAndIsNeverThePanelsKey) {
     scene->settle();
     EXPECT_TRUE(assist().isShowing());
     EXPECT_EQ(assist().selected(), 1);
+}
+
+// The offer is read again when it comes up: what happened within the delay decides it. A window
+// minimised meanwhile is not offered; when the snapped window has left the front (every window
+// minimised, another application switched to) nothing shows, and the next Return reaches the
+// application in front without moving any window.
+TEST_F(SnapAssistScene, TheOfferIsReadAgainWhenItComesUp) {
+    setOn(Fix::altTab, true);
+    setOn(Fix::minimiseAll, true);
+    struct Row {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool shows;
+        std::vector<std::string> offered;
+    } rows[] = {
+        {"nothing", [] {}, true, {"Ideas", "Shopping"}},
+        {"an offered window minimised", [&] { windows().setMinimised(second, true); }, true, {"Shopping"}},
+        {"every window minimised",
+         [&] { scene->press(mac::KeyCode::d, Flag::control | Flag::option); },
+         false,
+         {}},
+        {"Alt-Tab to Notes", [&] { scene->press(mac::KeyCode::tab, Flag::option); }, false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (uint32_t w : {document, first, second})
+            windows().setMinimised(w, false);
+        windows().setFrame(document, {200, 150, 600, 400});
+        front(*editor);
+        snapKey(mac::KeyCode::left);
+        row.meanwhile();
+        scene->settle();
+        std::vector<mac::Rect> before;
+        for (uint32_t w : {document, first, second})
+            before.push_back(frame(w));
+        scene->wait(0.5);
+        ASSERT_EQ(assist().isShowing(), row.shows);
+        if (row.shows) {
+            EXPECT_EQ(assist().offeredTitles(), row.offered);
+            scene->press(mac::KeyCode::escape);
+            scene->settle();
+            continue;
+        }
+        scene->press(mac::KeyCode::returnKey);
+        scene->settle();
+        std::vector<mac::Rect> after;
+        for (uint32_t w : {document, first, second})
+            after.push_back(frame(w));
+        EXPECT_EQ(after, before) << "the Return moved no window";
+    }
+}
+
+// A panel showing goes with its cause: switching the fix off or a pause takes it away.
+TEST_F(SnapAssistScene, SwitchingOffOrAPauseTakesThePanelAway) {
+    struct Row {
+        const char* what;
+        std::function<void()> stop, undo;
+    } rows[] = {
+        {"switched off", [&] { setOn(Fix::snapAssist, false); }, [&] { setOn(Fix::snapAssist, true); }},
+        {"paused", [] { Pause::pause(600); }, [] { Pause::resume(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        windows().setFrame(document, {200, 150, 600, 400});
+        front(*editor);
+        snapKey(mac::KeyCode::left);
+        scene->wait(0.3);
+        ASSERT_TRUE(assist().isShowing());
+        row.stop();
+        scene->settle();
+        EXPECT_FALSE(assist().isShowing());
+        EXPECT_FALSE(assist().panel()->isVisible());
+        row.undo();
+    }
 }
 
 // A fill with the green button or a Control-Option-drag of a window soon after a snap ends the

@@ -221,7 +221,9 @@ TEST_F(PreferencesTest, WritesLeaveTheFileWorkToTheWriterAndKeepAnotherWritersKe
     EXPECT_EQ(prefs.keys().size(), 3u);
 }
 
-TEST_F(PreferencesTest, BrokenOrForeignFileReadsEmptyIsReportedOnceAndKeptUntilWritten) {
+// A damaged file is set aside with its bytes, once, with the reason in the report; the domain
+// starts from its defaults and a write makes a fresh file.
+TEST_F(PreferencesTest, DamagedFileIsSetAsideReportedOnceAndTheDomainStartsEmpty) {
     std::vector<std::pair<std::string, std::string>> rows = {
         {"garbage", "\x01\x02 not a property list \xff"},
         {"truncated binary", std::string("bplist00\xd1\x01\x02", 11)},
@@ -243,9 +245,14 @@ TEST_F(PreferencesTest, BrokenOrForeignFileReadsEmptyIsReportedOnceAndKeptUntilW
         EXPECT_TRUE(prefs.keys().empty());
         prefs.synchronize();
         EXPECT_TRUE(prefs.remove("anything"));
-        EXPECT_EQ(Preferences::persistentDomain(name), PrefValue::Dictionary{});
-        EXPECT_EQ(reports.size(), 1u);
-        EXPECT_EQ(fileBytes(path), bytes);
+        EXPECT_EQ(Preferences::persistentDomain(name), std::nullopt);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find("not a property-list dictionary. It was set aside as " +
+                                  path.filename().string() + ".damaged"),
+                  std::string::npos)
+            << reports[0];
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(fileBytes(path.string() + ".damaged"), bytes);
 
         ASSERT_TRUE(prefs.set("written", PrefValue(true)));
         auto now = sim::decodePlist(fileBytes(path));
@@ -392,12 +399,13 @@ std::vector<std::string> temporaryFiles(const std::filesystem::path& folder) {
     return out;
 }
 
-// Each bad file: reading it neither crashes nor hangs, it reads as empty with one report, the
-// other domains keep their keys, and the file stays as it is until the domain is written (a file
-// that cannot be read at all is never replaced). A write the file refuses only on disk (a folder
-// in its place) is reported then, and the value stays in memory.
+// Each bad file: reading it neither crashes nor hangs, it reads as empty with one report and the
+// other domains keep their keys. A damaged regular file is set aside at once; anything else stays
+// as it is until the domain is written (a file that cannot be read at all is never replaced). A
+// write the file refuses only on disk (a folder in its place) is reported then, and the value
+// stays in memory.
 TEST_F(PreferencesTest, BadFilesReadAsBrokenWithoutCrashOrHangAndLoseNothingElse) {
-    enum Outcome { replaced, refused, failsOnDisk };
+    enum Outcome { setAside, replaced, refused, failsOnDisk };
     struct Row {
         std::string what;
         std::function<void(const std::filesystem::path&)> make;
@@ -408,21 +416,27 @@ TEST_F(PreferencesTest, BadFilesReadAsBrokenWithoutCrashOrHangAndLoseNothingElse
         return [this, content](const std::filesystem::path& path) { writeBytes(path, content); };
     };
     std::vector<Row> rows = {
-        {"NUL in an XML key", bytes(std::string("<key>\0</key>", 12)), replaced},
+        {"NUL in an XML key", bytes(std::string("<key>\0</key>", 12)), setAside},
         {"NUL in an XML string",
-         bytes(std::string("<plist><dict><key>a</key><string>x\0y</string></dict></plist>", 61)), replaced},
+         bytes(std::string("<plist><dict><key>a</key><string>x\0y</string></dict></plist>", 61)), setAside},
         {"NUL in a binary UTF-16 key", bytes(binaryEntry(std::string("\x63\0a\0\0\0b", 7), "\x52xy")),
-         replaced},
+         setAside},
+        {"NUL in a binary ASCII key",
+         bytes(binaryEntry(std::string("\x53"
+                                       "a\0b",
+                                       4),
+                           "\x09")),
+         setAside},
         {"NUL in a binary text",
          bytes(binaryEntry("\x51k", std::string("\x53"
                                                 "a\0b",
                                                 4))),
-         replaced},
+         setAside},
         {"binary text that is not UTF-8",
          bytes(binaryEntry("\x51k",
                            "\x54"
                            "caf\xe9")),
-         replaced},
+         setAside},
         {"FIFO", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
          replaced},
         {"folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
@@ -458,12 +472,17 @@ TEST_F(PreferencesTest, BadFilesReadAsBrokenWithoutCrashOrHangAndLoseNothingElse
         EXPECT_TRUE(bad.keys().empty());
         EXPECT_EQ(reports.size(), 1u);
         EXPECT_EQ(good.text("kept"), "yes");
-        EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+        if (row.outcome == setAside) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+            EXPECT_EQ(std::filesystem::symlink_status(path.string() + ".damaged").type(), before);
+        } else {
+            EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+        }
 
         EXPECT_EQ(bad.set("written", PrefValue(true)), row.outcome != refused);
         Preferences::flush();
         ::alarm(0);
-        if (row.outcome == replaced) {
+        if (row.outcome == replaced || row.outcome == setAside) {
             auto now = sim::decodePlist(fileBytes(path));
             ASSERT_TRUE(now && now->asDictionary());
             EXPECT_EQ(*now->asDictionary(), (PrefValue::Dictionary{{"written", PrefValue(true)}}));
@@ -689,7 +708,8 @@ TEST_F(PreferencesTest, TheDefaultsToolEndsOnlyOnceItsWriteIsOnDisk) {
 
 // A file at the cap is read; one byte over it is not read, is reported with its size, and is
 // never replaced.
-TEST_F(PreferencesTest, AFileOverTheCapIsUnreadableAndKept) {
+// A file over the cap is not read: it is set aside whole, and the domain starts from its defaults.
+TEST_F(PreferencesTest, AFileOverTheCapIsSetAsideUnread) {
     constexpr size_t cap = size_t{4} << 20;
     auto fileOfSize = [](size_t size) {
         std::string padding(size, 'x');
@@ -714,7 +734,7 @@ TEST_F(PreferencesTest, AFileOverTheCapIsUnreadableAndKept) {
         reports.clear();
         Preferences prefs = Preferences::domain(row.domain);
         EXPECT_EQ(prefs.contains("pad"), row.readable);
-        EXPECT_EQ(prefs.set("added", PrefValue(true)), row.readable);
+        EXPECT_TRUE(prefs.set("added", PrefValue(true)));
         Preferences::flush();
         if (row.readable) {
             EXPECT_TRUE(reports.empty());
@@ -723,7 +743,9 @@ TEST_F(PreferencesTest, AFileOverTheCapIsUnreadableAndKept) {
         ASSERT_FALSE(reports.empty());
         EXPECT_NE(reports.front().find(path.string()), std::string::npos) << reports.front();
         EXPECT_NE(reports.front().find(std::to_string(row.size)), std::string::npos) << reports.front();
-        EXPECT_EQ(fileBytes(path), bytes);
+        EXPECT_EQ(fileBytes(path.string() + ".damaged"), bytes);
+        EXPECT_EQ(Preferences::persistentDomain(row.domain),
+                  (PrefValue::Dictionary{{"added", PrefValue(true)}}));
     }
 }
 

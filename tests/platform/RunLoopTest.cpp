@@ -1,5 +1,6 @@
 #include "platform/RunLoop.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -92,6 +93,56 @@ TEST_F(RunLoopTest, NestedRunFromACallbackLetsOtherTimersFire) {
     loop.runFor(3);
     EXPECT_TRUE(innerFired);
     EXPECT_DOUBLE_EQ(innerAt, 1.5);
+}
+
+// A modal session begun by queued work or a descriptor's callback runs a nested loop: the work
+// queued behind it and the other descriptors are served there, and only once.
+TEST_F(RunLoopTest, NestedRunFromQueuedWorkOrASourcePerformsWhatWaitsBehindIt) {
+    int fds[2], trigger[2];
+    ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+    ASSERT_EQ(pipe(trigger), 0);
+    std::vector<std::string> order;
+    int reads = 0;
+    bool behindRan = false;
+    auto nest = [&](const std::string& name) {
+        order.push_back(name);
+        loop.runUntil([&] { return behindRan && reads == 1; }, 5, RunLoopMode::modalPanel);
+        order.push_back(name + " done");
+    };
+    // Watched first, so that its callback runs before the other's in a turn that finds both.
+    auto triggerSource = loop.addFdSource(trigger[0], [&] {
+        char c;
+        EXPECT_EQ(read(trigger[0], &c, 1), 1);
+        nest("source");
+    });
+    auto pipeSource = loop.addFdSource(fds[0], [&] {
+        char c;
+        ++reads;
+        EXPECT_EQ(read(fds[0], &c, 1), 1);  // nothing to read: a spurious callback
+    });
+
+    // Queued work: the item queued behind the one that nests runs inside it.
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    loop.async([&] { nest("work"); });
+    loop.async([&] {
+        order.push_back("behind");
+        behindRan = true;
+    });
+    loop.runFor(0.1);
+    EXPECT_EQ(order, (std::vector<std::string>{"work", "behind", "work done"}));
+    EXPECT_EQ(reads, 1);
+
+    // A descriptor's callback: the other readable descriptor is served by the nested run, and the
+    // outer turn does not call it again.
+    order.clear();
+    reads = 0;
+    ASSERT_EQ(write(fds[1], "y", 1), 1);
+    ASSERT_EQ(write(trigger[1], "t", 1), 1);
+    loop.runFor(0.1);
+    EXPECT_EQ(order, (std::vector<std::string>{"source", "source done"}));
+    EXPECT_EQ(reads, 1);
+    for (int fd : {fds[0], fds[1], trigger[0], trigger[1]})
+        close(fd);
 }
 
 TEST_F(RunLoopTest, VirtualTimeJumpsInsteadOfWaiting) {

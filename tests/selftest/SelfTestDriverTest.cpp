@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -11,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "main/core/app/ProductSite.h"
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/Pause.h"
+#include "main/onboarding/NewsEmails.h"
+#include "main/onboarding/ReviewSender.h"
 #include "main/placement/DragSnap.h"
 #include "main/selftest/SelfTestDriver.h"
 #include "main/selftest/SelfTestHooks.h"
@@ -21,6 +25,8 @@
 #include "platform/FileLocations.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
+#include "platform/sim/SiteNewsletter.h"
+#include "platform/sim/SiteStandIn.h"
 #include "platform/ui/Appearance.h"
 #include "tests/app/AppScene.h"
 #include "tests/support/FileText.h"
@@ -448,6 +454,46 @@ TEST_F(SelfTestDriverTest, ARunPutsBackPreferencesAndThePasteboard) {
     EXPECT_EQ(items[0].entries(), item.entries());
     EXPECT_FALSE(mac::Preferences::domain(mac::Preferences::finderDomain).contains("ShowPathbar"));
     EXPECT_EQ(mac::Preferences::persistentDomain(mac::Preferences::finderDomain), finderBefore);
+}
+
+// What the site answers during a run stands: a waiting review it takes is not put back to be
+// sent again, and a sign-up it confirms stays on. What the run itself changed still goes back.
+TEST_F(SelfTestDriverTest, WhatTheSiteAnswersDuringARunStands) {
+    mac::sim::SiteStandIn site(std::string(ProductSite::host), home->root() / ".site");
+    ASSERT_TRUE(site.running());
+    mac::sim::serveNewsletter(site);
+    // The sign-up's reply is held until the run is under way.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    site.answer("/api/subscribe", [released](const mac::sim::SiteStandIn::Request&) {
+        released.wait();
+        return std::pair<int, std::string>{200, R"({"ok":true})"};
+    });
+    ReviewSender::setPending(
+        ReviewSender::Review{.rating = 5, .text = "Works really well", .firstName = "Ada"});
+    launch();
+    NewsEmails::subscribe("me@example.com");
+    auto& prefs = delegate->core.defaults;
+    auto reviewsSent = [&] {
+        auto requests = site.requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const auto& r) { return r.path == "/api/review"; });
+    };
+    auto& d = driverWith({part("textedit", {}, [&](const fs::path&) {
+        prefs.set("someSetting", "changed by a test");
+        release->set_value();
+        // The waiting review is sent again a minute after launch.
+        mac::mainLoop().runUntil([&] { return NewsEmails::isOn() && !ReviewSender::pending(); }, 120);
+    })});
+    d.runSelfTest(std::nullopt);
+    EXPECT_TRUE(NewsEmails::isOn());
+    EXPECT_EQ(NewsEmails::email(), "me@example.com");
+    EXPECT_FALSE(ReviewSender::pending());
+    EXPECT_FALSE(prefs.contains("someSetting"));
+    EXPECT_EQ(reviewsSent(), 1);
+    // The hourly resend finds nothing to send.
+    mac::mainLoop().runFor(3700);
+    EXPECT_EQ(reviewsSent(), 1);
 }
 
 }  // namespace

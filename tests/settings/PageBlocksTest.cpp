@@ -52,7 +52,7 @@ TEST_F(PageBlocksTest, PaletteColoursFollowTheAppearanceTheyAreResolvedIn) {
         {"page", pageColour(), {0.949, 0.949, 0.957, 1}},
         {"card", cardColour(), {1, 1, 1, 1}},
         {"border", cardBorder(), {0.878, 0.878, 0.894, 1}},
-        {"heading", headingOrange(), {0.761, 0.369, 0.0, 1}},
+        {"heading", headingOrange(), {0.68, 0.31, 0.0, 1}},
         {"options", optionBackground(), {0.969, 0.969, 0.976, 1}},
     };
     for (const auto& row : rows) {
@@ -60,7 +60,7 @@ TEST_F(PageBlocksTest, PaletteColoursFollowTheAppearanceTheyAreResolvedIn) {
         EXPECT_NE(row.colour.resolved(mac::Appearance::darkAqua), row.light) << row.name;
     }
     EXPECT_EQ(headingOrange().resolved(mac::Appearance::darkAqua), (mac::RGBA{1.0, 0.624, 0.039, 1}));
-    EXPECT_EQ(cardColour().resolved(mac::Appearance::darkAqua).a, 0.18);
+    EXPECT_EQ(cardColour().resolved(mac::Appearance::darkAqua).a, 0.07);
     EXPECT_EQ(optionBackground().resolved(mac::Appearance::darkAqua), (mac::RGBA{0, 0, 0, 0.22}));
     EXPECT_TRUE(isDark(mac::Appearance::darkAqua));
     EXPECT_FALSE(isDark(mac::Appearance::aqua));
@@ -292,8 +292,11 @@ TEST_F(PageBlocksTest, KeyTableViewsDimTheirTextAndRepaintTheirCaps) {
     auto grids = all<mac::GridView>(*view);
     ASSERT_EQ(grids.size(), 2u);
     EXPECT_EQ(grids[1]->numberOfRows(), 6u);
-    mac::View* cap = grids[0]->cell(0, 0);
-    ASSERT_TRUE(cap && cap->layer());
+    // Each shortcut of an entry on a cap of its own.
+    mac::View* keys = grids[0]->cell(0, 0);
+    ASSERT_TRUE(keys && !keys->subviews().empty());
+    mac::View* cap = keys->subviews().front().get();
+    ASSERT_TRUE(cap->layer());
     EXPECT_EQ(cap->layer()->backgroundColor, (mac::RGBA{0, 0, 0, 0.06}));
     mac::AppearanceCenter::setApplication(mac::Appearance::darkAqua);
     scene->settle();

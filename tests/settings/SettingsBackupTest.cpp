@@ -13,12 +13,12 @@
 #include "main/settings/SettingsBackup.h"
 #include "main/switcher/DockPreviews.h"
 #include "main/taskmanager/TaskManagerSettings.h"
+#include "platform/AtomicFile.h"
 #include "platform/Preferences.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Button.h"
 #include "tests/onboarding/LightAndDark.h"
-#include "tests/onboarding/LockedFiles.h"
 #include "tests/settings/SettingsScene.h"
 #include "tests/support/FileText.h"
 
@@ -273,6 +273,57 @@ TEST_F(SettingsBackupTest, ReadChecksEveryValueAndRefusesWhatIsNotASettingsFile)
     EXPECT_EQ(*list->back().asText(), "com.example.app199");
 }
 
+// A long or untidy list of excluded apps keeps the file's first 200 apps, whatever their order,
+// and every entry it leaves out is named for the confirmation.
+TEST_F(SettingsBackupTest, AnExcludedListKeepsTheFilesFirstAppsAndNamesWhatItLeavesOut) {
+    auto name = [](int i) {
+        std::string digits = std::to_string(i);
+        return "com.example.z" + std::string(3 - digits.size(), '0') + digits;
+    };
+    json backwards = json::array();
+    for (int i = 249; i >= 0; --i)
+        backwards.push_back(name(i));
+    struct Row {
+        const char* what;
+        json list;
+        std::string first, last;  // of the kept list, sorted
+        size_t kept;
+        std::vector<std::string> leftOut;
+    } rows[] = {
+        {"250 apps, last first",
+         backwards,
+         name(50),
+         name(249),
+         200,
+         {"50 apps after the first 200, the most Corvalen keeps"}},
+        {"a path, a number and Corvalen",
+         {"/Applications/Game.app", 42, "com.example.b", "com.corvalen.mac", "com.example.a",
+          "com.example.b"},
+         "com.example.a",
+         "com.example.b",
+         2,
+         {"\u201c/Applications/Game.app\u201d isn't an app identifier", "42 isn't an app identifier",
+          "\u201ccom.corvalen.mac\u201d is Corvalen itself"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto contents = SettingsBackup::read(settingsFile(nullptr, {{"excludedApps", row.list}}));
+        ASSERT_TRUE(contents);
+        const auto* list = contents->options.at("excludedApps").asList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->size(), row.kept);
+        EXPECT_EQ(*list->front().asText(), row.first);
+        EXPECT_EQ(*list->back().asText(), row.last);
+        std::vector<SettingsBackup::Contents::Skipped> skipped;
+        for (const std::string& why : row.leftOut)
+            skipped.push_back({"excludedApps", why});
+        EXPECT_EQ(contents->skipped, skipped);
+        for (const std::string& why : row.leftOut)
+            EXPECT_NE(SettingsBackup::importNotes(*contents).find("\u2022 excludedApps: " + why),
+                      std::string::npos);
+    }
+}
+
 TEST_F(SettingsBackupTest, OnlyASmallRegularFileIsRead) {
     const fs::path folder = home->home().root() / "files";
     fs::create_directories(folder / "folder.json");
@@ -293,36 +344,23 @@ TEST_F(SettingsBackupTest, OnlyASmallRegularFileIsRead) {
         EXPECT_EQ(SettingsBackup::readFile(c.path).has_value(), c.read) << c.path;
 }
 
-TEST_F(SettingsBackupTest, AFailedWriteChangesNothingAndStartsNothing) {
-    prefs().set("keepOnTopThickness", int64_t(2));
-    mac::Preferences::flush();
+TEST_F(SettingsBackupTest, ARefusedWriteChangesNothingAndStartsNothing) {
     SwitchLog log;
     delegate->core.switches.addListener(log);
-    const std::string before = fileText(domainFile());
     const auto contents = SettingsBackup::read(
         settingsFile({{"homeEnd", false}}, {{"keepOnTopThickness", 6}, {"appearance", "dark"}}));
     ASSERT_TRUE(contents);
 
-    // The preferences folder made read-only; where that does not bind, taken away for the write.
-    const fs::path folder = home->home().preferences();
-    const fs::path aside = folder.parent_path() / "Preferences.aside";
-    auto failure = [&] {
-        test::LockedFiles locked;
-        if (locked.lock(folder)) {
-            const auto live = this->live();
-            return SettingsBackup::apply(*contents, prefs(), &live);
-        }
-        fs::rename(folder, aside);
-        writeText(folder, "not a folder");
-        const auto live = this->live();
-        auto result = SettingsBackup::apply(*contents, prefs(), &live);
-        fs::remove(folder);
-        fs::rename(aside, folder);
-        return result;
-    }();
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(fileText(domainFile()), before) << "byte for byte";
-    EXPECT_EQ(prefs().integer("keepOnTopThickness"), 2);
+    // A settings file the system cannot open (a link that leads back to itself): writing the
+    // domain would lose whatever it holds, so the write is refused, at once and whole.
+    std::filesystem::remove(domainFile());
+    std::filesystem::create_symlink(domainFile().filename(), domainFile());
+    prefs().synchronize();
+    const auto live = this->live();
+    ASSERT_TRUE(SettingsBackup::apply(*contents, prefs(), &live).has_value());
+    mac::Preferences::flush();
+    EXPECT_EQ(std::filesystem::read_symlink(domainFile()), domainFile().filename()) << "left as it was";
+    EXPECT_EQ(prefs().integer("keepOnTopThickness"), std::nullopt);
     EXPECT_TRUE(delegate->core.switches.isSwitchedOn(Fix::homeEnd));
     EXPECT_TRUE(log.calls.empty()) << "nothing started or stopped";
     EXPECT_EQ(restyles, 0);
@@ -336,12 +374,23 @@ TEST_F(SettingsBackupTest, OnlyChangedFixesAreSwitchedAfterTheWrite) {
     for (Fix fix : Fix::allCases)
         fixes[std::string(fix.rawValue())] = delegate->core.switches.isSwitchedOn(fix);
     fixes["homeEnd"] = !delegate->core.switches.isSwitchedOn(Fix::homeEnd);
+    std::map<std::string, std::optional<mac::PrefValue>> storedBefore;
+    for (Fix fix : Fix::allCases)
+        storedBefore[std::string(fix.rawValue())] = prefs().value(fix.rawValue());
     const auto contents = SettingsBackup::read(settingsFile(fixes, {{"appearance", "dark"}}));
     ASSERT_TRUE(contents);
     const auto live = this->live();
     EXPECT_EQ(SettingsBackup::apply(*contents, prefs(), &live), std::nullopt);
     ASSERT_EQ(log.calls.size(), 1u) << "a fix already in the imported state is not restarted";
     EXPECT_EQ(log.calls[0].first, Fix::homeEnd);
+    // Nor is its switch written: one left at its default goes on following the default.
+    for (Fix fix : Fix::allCases) {
+        if (fix != Fix::homeEnd) {
+            EXPECT_EQ(prefs().value(fix.rawValue()), storedBefore.at(std::string(fix.rawValue())))
+                << fix.rawValue();
+        }
+    }
+    EXPECT_EQ(prefs().boolean("homeEnd"), !Fix(Fix::homeEnd).defaultOn());
     EXPECT_EQ(mac::AppearanceCenter::application(), mac::Appearance::darkAqua) << "applied at once";
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 #include "platform/Accessibility.h"
@@ -100,6 +101,67 @@ TEST_F(Accessibility, AHungApplicationFailsAfterTheTimeOutAndAnswersALongerOne) 
     EXPECT_TRUE(system.attribute("AXFocusedApplication").ok());
     EXPECT_EQ(system.attribute("AXFocusedUIElement").error(), AXError::cannotComplete);
     system.setMessagingTimeout(0);
+}
+
+TEST_F(Accessibility, AsyncWritesActWhenTheApplicationAnswersAndTheLastUnsentOneWins) {
+    AXElement w = window("A");
+    std::vector<AXError> results;
+    auto note = [&](AXError e) { results.push_back(e); };
+    // Nothing moves before the application has had its turn.
+    w.setAttributeAsync("AXPosition", Point{10, 30}, note);
+    EXPECT_EQ(scene.windows().window(a)->frame.origin, (Point{100, 100}));
+    scene.settle();
+    EXPECT_EQ(scene.windows().window(a)->frame.origin, (Point{10, 30}));
+    EXPECT_EQ(results, std::vector<AXError>{AXError::success});
+
+    // While the application is slow the queue holds what is not sent yet: a newer position
+    // takes the place of the waiting one, and both senders hear the result.
+    app->answerDelay = 0.3;
+    results.clear();
+    w.setAttributeAsync("AXPosition", Point{20, 40}, note);
+    w.setAttributeAsync("AXSize", Size{640, 480}, note);
+    w.setAttributeAsync("AXPosition", Point{50, 60}, note);
+    w.setAttributeAsync("AXPosition", Point{70, 80}, note);
+    const double waitedBefore = scene.desktop().mainThreadAccessibilityWaits.total;
+    scene.wait(0.35);
+    EXPECT_EQ(scene.windows().window(a)->frame, (Rect{20, 40, 500, 400}));
+    scene.wait(0.7);
+    EXPECT_EQ(scene.windows().window(a)->frame, (Rect{70, 80, 640, 480}));
+    EXPECT_EQ(results.size(), 4u);
+    EXPECT_TRUE(std::all_of(results.begin(), results.end(), [](AXError e) { return e == AXError::success; }));
+    EXPECT_EQ(scene.desktop().mainThreadAccessibilityWaits.total, waitedBefore) << "nobody waited";
+    app->answerDelay = 0;
+}
+
+TEST_F(Accessibility, AHungApplicationTimesAsyncWritesOutAndHoldsUpOnlyItsOwn) {
+    auto& hung =
+        scene.launch<sim::HungApp>("com.example.hung", "Hung", std::numeric_limits<double>::infinity());
+    const uint32_t stuck = scene.openWindow(hung, "Stuck", {100, 100, 400, 300});
+    AXElement stuckWindow = AXElement::application(hung.pid());
+    hung.answerDelay = 0;
+    stuckWindow = stuckWindow.get<std::vector<AXElement>>("AXWindows").value().front();
+    hung.answerDelay = std::numeric_limits<double>::infinity();
+    stuckWindow.setMessagingTimeout(1.0);
+
+    std::vector<AXError> results;
+    stuckWindow.setAttributeAsync("AXPosition", Point{300, 300}, [&](AXError e) { results.push_back(e); });
+    stuckWindow.performActionAsync("AXRaise", [&](AXError e) { results.push_back(e); });
+    window("B").setAttributeAsync("AXPosition", Point{0, 30});
+    scene.settle();
+    EXPECT_EQ(scene.windows().window(b)->frame.origin, (Point{0, 30})) << "another application answered";
+    scene.wait(0.9);
+    EXPECT_TRUE(results.empty());
+    scene.wait(0.2);
+    EXPECT_EQ(results, std::vector<AXError>{AXError::cannotComplete});
+    scene.wait(1.0);
+    EXPECT_EQ(results, (std::vector<AXError>{AXError::cannotComplete, AXError::cannotComplete}));
+    EXPECT_EQ(scene.windows().window(stuck)->frame.origin, (Point{100, 100}));
+    EXPECT_EQ(scene.desktop().mainThreadAccessibilityWaits.total, 0);
+
+    // Waiting calls on the main thread are noted: each holds every event tap.
+    stuckWindow.setMessagingTimeout(0.25);
+    EXPECT_FALSE(stuckWindow.get<std::string>("AXTitle"));
+    EXPECT_EQ(scene.desktop().mainThreadAccessibilityWaits.longest, 0.25);
 }
 
 TEST_F(Accessibility, CallsFailWithoutTrustAndOnElementsThatAreGone) {

@@ -145,8 +145,11 @@ TEST_F(BackdropBlurTest, APartialRedrawUnderThePanelEqualsAFullOne) {
         cairo_surface_destroy(s);
         return img;
     };
+    EXPECT_FALSE(redraw(small).pixels == whole.pixels) << "the check below can tell the difference";
     EXPECT_TRUE(redraw(widened).pixels == whole.pixels);
-    EXPECT_FALSE(redraw(small).pixels == whole.pixels) << "the check above can tell the difference";
+    // With nothing beneath changed since (the panel's own content changed), a small area redrawn
+    // alone lays the kept blur down as it is.
+    EXPECT_TRUE(redraw(small).pixels == whole.pixels);
     cairo_surface_destroy(full);
 }
 

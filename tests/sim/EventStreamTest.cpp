@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -154,6 +155,64 @@ TEST_F(EventStream, ASlowTapIsDisabledToldAndCanBeEnabledAgain) {
     scene.hid().disableTapsForUserInput();
     EXPECT_EQ(told.back(), EventType::tapDisabledByUserInput);
     EXPECT_FALSE(tap->isEnabled());
+}
+
+// A modal session begun by an event handler runs a nested loop that keeps the stream going: this
+// process's handler takes the keys queued behind the one that began it and those that arrive
+// meanwhile, in order; a tap's callback that waits so is given up on, as after its time-out.
+TEST_F(EventStream, ANestedLoopInAHandlerKeepsTheStreamGoing) {
+    sim::HostApp& host = scene.desktop().hostApp();
+    const auto ownHandler = host.onKey;
+    scene.desktop().setKeyFocusOverride(host.pid());
+    std::vector<uint16_t> handled;
+    auto escapeSeen = [&] { return std::find(handled.begin(), handled.end(), 53) != handled.end(); };
+    // The person presses Escape a second into the session.
+    auto pressEscapeLater = [&] {
+        return RunLoop::main().scheduleTimer(
+            1, false, [&](Timer&) { scene.hid().inject(Event::keyboard(nullptr, 53, true)); },
+            RunLoopMode::common);
+    };
+    host.onKey = [&](const Event& e) {
+        if (e.type() != EventType::keyDown)
+            return;
+        handled.push_back(e.keyCode());
+        if (e.keyCode() == 0) {
+            auto escape = pressEscapeLater();
+            RunLoop::main().runUntil(escapeSeen, 60, RunLoopMode::modalPanel);
+            handled.push_back(999);  // the session ended
+        }
+    };
+    scene.hid().inject(Event::keyboard(nullptr, 0, true));
+    scene.hid().inject(Event::keyboard(nullptr, 1, true));
+    scene.settle();
+    EXPECT_EQ(handled, (std::vector<uint16_t>{0, 1, 53, 999}));
+    host.onKey = ownHandler;
+    scene.desktop().setKeyFocusOverride(std::nullopt);
+
+    std::vector<EventType> told;
+    auto waiting = EventTap::create(TapPlacement::headInsert, TapKind::filter, kKeys,
+                                    [&](EventType type, const Event& e) -> std::optional<Event> {
+                                        if (type == EventType::tapDisabledByTimeout) {
+                                            told.push_back(type);
+                                            return std::nullopt;
+                                        }
+                                        if (type == EventType::keyDown && e.keyCode() == 2) {
+                                            auto escape = pressEscapeLater();
+                                            RunLoop::main().runUntil([&] { return !app->keys.empty(); }, 60,
+                                                                     RunLoopMode::modalPanel);
+                                            return std::nullopt;  // too late: the key went on as it came
+                                        }
+                                        return e;
+                                    });
+    ASSERT_TRUE(waiting);
+    app->keys.clear();
+    scene.keyDown(2);
+    EXPECT_EQ(told, std::vector<EventType>{EventType::tapDisabledByTimeout});
+    EXPECT_FALSE(waiting->isEnabled());
+    std::vector<uint16_t> codes;
+    for (const Event& e : app->keys)
+        codes.push_back(e.keyCode());
+    EXPECT_EQ(codes, (std::vector<uint16_t>{53, 2}));
 }
 
 TEST_F(EventStream, TapsNeedAccessibilityTrust) {

@@ -87,6 +87,7 @@ TEST_F(IconThemeTest, FilesAndFoldersShowTheirKindsIcons) {
         {"report.pdf", "mimetypes", "application-pdf"},
         {"letter.docx", "mimetypes", "x-office-document"},
         {"sums.xlsx", "mimetypes", "x-office-spreadsheet"},
+        {"Budget.csv", "mimetypes", "text-csv"},
         {"talk.pptx", "mimetypes", "x-office-presentation"},
         {"data.qqq", "mimetypes", "unknown"},
         {"Makefile", "mimetypes", "unknown"},

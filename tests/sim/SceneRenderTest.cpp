@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace mac;
 using mac::sim::Scene;
@@ -125,6 +126,75 @@ TEST(SceneRender, TextEditDocumentsOnTwoScreens) {
                     ++dark;
         EXPECT_GT(dark, 20) << x0 << "," << y0;
     }
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t pixelOf(cairo_surface_t* s, int x, int y) {
+    return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                             size_t(y) * size_t(cairo_image_surface_get_stride(s)))[x];
+}
+
+// Whether two pixels differ by more than the rounding of an antialiased edge drawn under another
+// clip (a level or two).
+bool differ(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2)
+            return true;
+    return false;
+}
+
+// An area redrawn alone shows what the whole screen drawn afresh shows there, however thin and
+// wherever it lies in a window's shadow: bands beside each edge of a window over another, out to
+// where the shadow ends, each drawn alone over a picture of another moment.
+TEST(SceneRender, ThinAreasAroundAWindowRedrawnAloneMatchTheWholePicture) {
+    Scene scene;
+    scene.addScreen(800, 600, 2);
+    auto& app = scene.launch("com.example.editor", "Editor");
+    sim::WindowSpec back;
+    back.title = "Back";
+    back.frame = {60, 60, 600, 440};
+    back.painter = solid(217, 235, 255);
+    scene.openWindow(app, back);
+    sim::WindowSpec front;
+    front.title = "Front";
+    front.frame = {200, 160, 300, 200};
+    front.painter = solid(255, 255, 255);
+    scene.openWindow(app, front);
+    const Rect f = front.frame;
+    cairo_surface_t* whole = sim::DesktopRenderer::renderDesktop(scene.desktop(), 2);
+    cairo_surface_flush(whole);
+    const int width = cairo_image_surface_get_width(whole), height = cairo_image_surface_get_height(whole);
+    cairo_surface_t* pieces = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    for (double out = 0; out <= 11; out += 0.5) {
+        const Rect bands[] = {{f.minX(), f.maxY() + out, f.width(), 0.5},
+                              {f.minX(), f.minY() - out - 0.5, f.width(), 0.5},
+                              {f.minX() - out - 0.5, f.minY(), 0.5, f.height()},
+                              {f.maxX() + out, f.minY(), 0.5, f.height()}};
+        for (const Rect& band : bands) {
+            cairo_t* cr = cairo_create(pieces);
+            cairo_set_source_rgb(cr, 1, 0, 1);
+            cairo_paint(cr);
+            cairo_scale(cr, 2, 2);
+            cairo_rectangle(cr, band.minX(), band.minY(), band.width(), band.height());
+            cairo_clip(cr);
+            cairo_set_source_rgb(cr, 0x20 / 255.0, 0x20 / 255.0, 0x20 / 255.0);
+            cairo_paint(cr);
+            sim::DesktopRenderer::drawDesktop(cr, scene.desktop());
+            cairo_destroy(cr);
+            cairo_surface_flush(pieces);
+            long off = 0;
+            for (int y = int(band.minY() * 2); y < int(band.maxY() * 2); ++y)
+                for (int x = int(band.minX() * 2); x < int(band.maxX() * 2); ++x)
+                    off += differ(pixelOf(whole, x, y), pixelOf(pieces, x, y));
+            EXPECT_EQ(off, 0) << "band at " << band.minX() << ", " << band.minY() << ", " << band.width()
+                              << " × " << band.height();
+        }
+    }
+    cairo_surface_destroy(pieces);
+    cairo_surface_destroy(whole);
 }
 
 }  // namespace

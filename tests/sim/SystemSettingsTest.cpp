@@ -6,13 +6,18 @@
 #include <fstream>
 
 #include "platform/Accessibility.h"
+#include "platform/KeyCodes.h"
+#include "platform/KeyboardLayout.h"
+#include "platform/Preferences.h"
 #include "platform/WindowCapture.h"
 #include "platform/Workspace.h"
+#include "platform/sim/KeyLayout.h"
 #include "platform/sim/PrivacyDatabase.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/apps/SystemSettings.h"
+#include "platform/sim/apps/TextEdit.h"
 
 namespace {
 
@@ -65,6 +70,47 @@ TEST_F(SystemSettingsTest, TheSwitchGrantsWhatTheAppAskedForAndTakesItBack) {
     clickSwitch(settings, 0);
     EXPECT_TRUE(mac::ScreenCaptureAccess::preflight());
     EXPECT_EQ(settings.panes.size(), 2u);
+}
+
+// The Keyboard pane lists the layouts with the one in use switched on; choosing another changes at
+// once what every key types, tells whoever asked to hear it, and is kept where the text input
+// system keeps it.
+TEST(SystemSettingsKeyboard, ChoosingALayoutChangesWhatTheKeysType) {
+    mac::sim::TemporaryHome home;
+    mac::sim::Scene scene;
+    scene.addScreen(1440, 900);
+    auto& editor = scene.launch<mac::sim::TextEdit>();
+    const uint32_t document = editor.newDocument();
+    int told = 0;
+    const uint64_t token = mac::KeyboardLayout::addChangeHandler([&] { ++told; });
+    auto& settings = scene.launch<SystemSettings>();
+    ASSERT_TRUE(settings.openDocument("x-apple.systempreferences:com.apple.Keyboard-Settings.extension"));
+    scene.settle();
+    EXPECT_EQ(settings.pane(), SystemSettings::Pane::keyboard);
+    auto state = [&] {
+        std::vector<std::string> out;
+        for (const auto& row : settings.rows())
+            out.push_back(row.name + (row.allowed ? " on" : " off"));
+        return out;
+    };
+    EXPECT_EQ(state(), (std::vector<std::string>{"U.S. on", "French off", "German off"}));
+
+    const mac::Rect w = scene.windows().window(settings.window())->frame;
+    const mac::Rect french = settings.rows().at(1).switchFrame;
+    scene.click({w.minX() + french.midX(), w.minY() + french.midY()});
+    EXPECT_EQ(state(), (std::vector<std::string>{"U.S. off", "French on", "German off"}));
+    EXPECT_EQ(mac::KeyboardLayout::currentIdentifier(), "com.apple.keylayout.French");
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(mac::Preferences::domain(mac::sim::KeyLayout::preferencesDomain)
+                  .text(mac::sim::KeyLayout::preferencesKey),
+              "com.apple.keylayout.French");
+
+    // The keys a U.S. keyboard marks Q, W and ; type a, z and m.
+    scene.desktop().activate(editor.pid());
+    for (uint16_t key : {mac::KeyCode::q, mac::KeyCode::w, uint16_t{41}})
+        scene.press(key);
+    EXPECT_EQ(editor.view(document)->text(), u"azm");
+    mac::KeyboardLayout::removeChangeHandler(token);
 }
 
 TEST(PrivacyDatabase, KeepsDecisionsAndResetsByServiceAndApp) {

@@ -70,7 +70,7 @@ TEST_F(SystemUITest, SystemShortcutsShowTheirWindowsAndEscapeDismissesThem) {
         {"Command+Space", mac::KeyCode::space, command, {"Spotlight"}},
         {"Control+Command+Space", mac::KeyCode::space, control | command, {"CharacterPalette"}},
         {"Shift+Command+5", 23, shift | command, {"Screenshot"}},
-        {"Shift+Command+4", 21, shift | command, {"Screenshot"}},
+        {"Shift+Command+4", 21, shift | command, {"screencaptureui"}},
         {"Control+Up", mac::KeyCode::up, control, {"Dock"}},
     };
     for (const Case& c : cases) {

@@ -2,10 +2,12 @@
 // and extending them, and every change redrawn at once, whatever made it.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Accessibility.h"
@@ -231,22 +233,67 @@ TEST_F(TextEditMouseTest, TheCaretAndTheSelectionAreDrawnInDarkMode) {
 
 namespace {
 
-// Documents save themselves: a document with a file on close and on quit, a new one kept for
-// the next launch on quit; closing a new one with text asks to keep it, and a quit never asks.
-TEST(TextEditAutosave, DocumentsSaveThemselvesOnCloseAndQuit) {
-    enum class End { closeButton, commandW, commandQ };
+// A document whose file is a hard link to one outside the simulated Mac, or is swapped for a
+// symbolic link to one after it was opened: the save replaces the file in the home, and the one
+// outside keeps its bytes.
+TEST(TextEditAutosave, ASaveNeverWritesThroughALink) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvalen-outside-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    const std::filesystem::path outside = std::filesystem::path(pattern) / "outside.txt";
+    for (bool hard : {true, false}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link put in its place");
+        std::ofstream(outside, std::ios::trunc) << "Fixed";
+        sim::TemporaryHome home;
+        Scene scene;
+        scene.addScreen(1440, 900, 1);
+        const auto file = home.home().documents() / "Linked.txt";
+        if (hard)
+            std::filesystem::create_hard_link(outside, file);
+        else
+            std::ofstream(file) << "Fixed";
+        auto* app = &scene.launch<TextEdit>();
+        ASSERT_TRUE(app->openDocument(file.string()));
+        scene.settle();
+        if (!hard) {
+            std::filesystem::remove(file);
+            std::filesystem::create_symlink(outside, file);
+        }
+        scene.press(KeyCode::down, command);
+        scene.type("!");
+        scene.press(KeyCode::w, command);
+        scene.settle();
+        std::ifstream in(outside);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "Fixed");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+        std::ifstream saved(file);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(saved)), {}), "Fixed!");
+    }
+    std::filesystem::remove_all(pattern);
+}
+
+// Documents save themselves: a document with a file on close, on quit and when the simulated Mac
+// shuts down (logs out), a new one kept for the next launch on quit and shut-down; closing a new
+// one with text asks to keep it in a sheet that takes keys and clicks, and a quit never asks.
+TEST(TextEditAutosave, DocumentsSaveThemselvesOnCloseQuitAndShutDown) {
+    enum class End { closeButton, commandW, commandQ, logOut };
+    enum class Sheet { none, deleteClicked, deleteKey, saveClicked };
     struct Case {
         const char* name;
         bool withFile;
         End end;
+        Sheet answer = Sheet::none;
     };
     const Case cases[] = {
         {"a file closed by its button", true, End::closeButton},
         {"a file closed by Command+W", true, End::commandW},
         {"a file when TextEdit quits", true, End::commandQ},
-        {"a new document closed by its button", false, End::closeButton},
-        {"a new document closed by Command+W", false, End::commandW},
+        {"a file when the simulated Mac shuts down", true, End::logOut},
+        {"a new document closed by its button, Delete clicked", false, End::closeButton,
+         Sheet::deleteClicked},
+        {"a new document closed by Command+W, Command+Backspace", false, End::commandW, Sheet::deleteKey},
+        {"a new document closed by Command+W, Save clicked", false, End::commandW, Sheet::saveClicked},
         {"a new document when TextEdit quits", false, End::commandQ},
+        {"a new document when the simulated Mac shuts down", false, End::logOut},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,6 +325,9 @@ TEST(TextEditAutosave, DocumentsSaveThemselvesOnCloseAndQuit) {
             case End::commandQ:
                 scene.press(KeyCode::q, command);
                 break;
+            case End::logOut:
+                scene.desktop().logOut();
+                break;
         }
         scene.settle();
         if (c.withFile) {
@@ -287,14 +337,36 @@ TEST(TextEditAutosave, DocumentsSaveThemselvesOnCloseAndQuit) {
             EXPECT_EQ(scene.windows().window(window), nullptr);
             continue;
         }
-        if (c.end != End::commandQ) {
-            // The sheet asks; Command+Backspace deletes the new document.
+        if (c.answer != Sheet::none) {
+            // The sheet asks; a click on one of its buttons, or Command+Backspace, answers.
             ASSERT_TRUE(app->panel());
             EXPECT_TRUE(app->panel()->closing);
             EXPECT_NE(scene.windows().window(window), nullptr);
-            scene.press(KeyCode::backspace, command);
+            if (c.answer == Sheet::deleteKey) {
+                scene.press(KeyCode::backspace, command);
+            } else {
+                const std::string title = c.answer == Sheet::saveClicked ? "Save" : "Delete";
+                std::optional<AXElement> button;
+                const auto windowParts = AXElement::application(pid)
+                                             .get<AXElement>("AXFocusedWindow")
+                                             .value_or(AXElement())
+                                             .get<std::vector<AXElement>>("AXChildren")
+                                             .value_or(std::vector<AXElement>{});
+                ASSERT_FALSE(windowParts.empty());
+                for (const AXElement& e : windowParts.back()
+                                              .get<std::vector<AXElement>>("AXChildren")
+                                              .value_or(std::vector<AXElement>{}))
+                    if (e.get<std::string>("AXTitle") == title)
+                        button = e;
+                ASSERT_TRUE(button);
+                const Point at = button->get<Point>("AXPosition").value();
+                const Size size = button->get<Size>("AXSize").value();
+                scene.click({at.x + size.width / 2, at.y + size.height / 2});
+            }
             scene.settle();
             EXPECT_EQ(scene.windows().window(window), nullptr);
+            EXPECT_EQ(std::filesystem::exists(home.home().documents() / "Untitled.txt"),
+                      c.answer == Sheet::saveClicked);
             continue;
         }
         // Quit without a question; the next launch brings the text back, untitled.

@@ -2,6 +2,8 @@
 // virtual time; the panel's layout rules as tables.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "main/core/app/Coordinates.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/switcher/DockNewWindow.h"
@@ -218,6 +220,45 @@ TEST_F(DockPreviewsTest, MinimisedWindowsAreMarkedAndTurningTheFixOffStillHidesT
     EXPECT_FALSE(previews().isShowing());
 }
 
+// The hover's states hold whatever becomes of the fix while the pointer rests on an icon: leaving
+// the icon returns to idle, and the show timer shows nothing once the fix no longer applies or
+// the pointer has gone. No panel comes up afterwards, however long one waits.
+TEST_F(DockPreviewsTest, AHoverEndsWhateverBecomesOfTheFixMeanwhile) {
+    setOn(Fix::dockNewWindow, true);
+    struct Row {
+        const char* what;
+        std::function<void()> meanwhile;  // while the pointer rests, before the show timer ends
+        bool moveAway;
+    } rows[] = {
+        {"TextEdit excluded, brought to the front by a middle click",
+         [&] { scene->click(centre(icon("com.apple.TextEdit")), 0, mac::MouseButton::center); }, true},
+        {"the switch turned off, the pointer still there", [&] { setOn(Fix::dockPreviews, false); }, false},
+        {"the switch turned off, the pointer moved away", [&] { setOn(Fix::dockPreviews, false); }, true},
+    };
+    delegate->core.excludedApps.add("com.apple.TextEdit");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        setOn(Fix::dockPreviews, true);
+        activate(*finder);
+        scene->moveMouse({700, 300});
+        scene->wait(0.5);
+        scene->moveMouse(centre(icon("com.apple.TextEdit")));
+        scene->wait(0.1);
+        ASSERT_TRUE(previews().hoverApp());
+        row.meanwhile();
+        scene->wait(0.05);
+        if (row.moveAway) {
+            scene->moveMouse({700, 300});
+            scene->press(mac::KeyCode::a);
+        }
+        scene->wait(4);
+        EXPECT_FALSE(previews().isShowing());
+        if (row.moveAway) {
+            EXPECT_FALSE(previews().hoverApp());
+        }
+    }
+}
+
 TEST_F(DockPreviewsTest, PicturesComeWhenAllowedAtTwiceTheTileSize) {
     WindowPreviews::setEnabled(true);
     rest("com.apple.TextEdit");
@@ -272,12 +313,13 @@ TEST_F(DockPreviewsTest, ARestartedDockIsFoundAtTheNextReadOfItsFrame) {
     EXPECT_NE(*after, *before);
     EXPECT_LT(after->minX(), 10);
 
-    // On a left Dock the panel stands 8 points right of the icon, one tile per row.
+    // On a left Dock the panel stands 8 points right of the icon and of the Dock's edge, one tile
+    // per row.
     rest("com.apple.TextEdit");
     ASSERT_TRUE(previews().isShowing());
     const mac::Rect panel = Coordinates::flip(previews().panel()->frame());
     EXPECT_GE(panel.minX(), icon("com.apple.TextEdit").maxX() + 8);
-    EXPECT_LE(panel.minX(), icon("com.apple.TextEdit").maxX() + 15);
+    EXPECT_LE(panel.minX(), icon("com.apple.TextEdit").maxX() + 20);
     EXPECT_DOUBLE_EQ(panel.width(), 220);
     EXPECT_TRUE(scene->writePng(::testing::TempDir() + "dock-previews-left.png"));
 }
@@ -384,8 +426,8 @@ TEST(DockPreviewsLayout, PanelsFollowTheDocksSideAndStayInsideTheUsableArea) {
         {"one window", "bottom", {696, 10, 48, 48}, 1, small, 1, {600, 88, 240, 190}},
         {"twelve of them", "bottom", {696, 10, 48, 48}, 12, small, 6, {30, 88, 1380, 190}},
         {"no pictures", "bottom", {696, 10, 48, 48}, 3, plain, 3, {402, 88, 636, 84}},
-        {"far right", "bottom", {1380, 10, 48, 48}, 1, small, 1, {1196, 88, 240, 190}},
-        {"left Dock", "left", {11, 400, 48, 48}, 2, medium, 2, {74, 155, 350, 538}},
+        {"far right", "bottom", {1380, 10, 48, 48}, 1, small, 1, {1192, 88, 240, 190}},
+        {"left Dock", "left", {11, 400, 48, 48}, 2, medium, 2, {78, 155, 350, 538}},
         {"Left is bottom", "Left", {696, 10, 48, 48}, 1, small, 1, {600, 88, 240, 190}},
         {"right Dock", "right", {1381, 400, 48, 48}, 1, plain, 1, {1153, 382, 220, 84}},
     };

@@ -16,6 +16,7 @@
 #include "platform/Preferences.h"
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/HidSystem.h"
+#include "platform/sim/KeyLayout.h"
 #include "platform/sim/SimSound.h"
 #include "platform/sim/apps/TestApps.h"
 #include "platform/sim/apps/TextEdit.h"
@@ -257,6 +258,23 @@ TEST_F(SwitcherSceneTest, TypingNarrowsByNameOrTitleAndAMissBeeps) {
     scene->releaseModifiers(O);
     scene->wait(0.1);
     EXPECT_EQ(frontName(), "Café");
+}
+
+// On a French keyboard the keys type what their caps say (A where a U.S. keyboard has Q, M beside
+// L): the search reads the keys through the layout in use.
+TEST_F(SwitcherSceneTest, TypingFollowsTheKeyboardLayoutInUse) {
+    mac::sim::KeyLayout::select("com.apple.keylayout.French");
+    openPanel();
+    const int beeps = mac::sim::beepCount();
+    for (uint16_t key : {mac::KeyCode::g, mac::KeyCode::q, uint16_t{41}})
+        scene->press(key);
+    EXPECT_EQ(switcher().query(), "gam");
+    EXPECT_EQ(switcher().windowCount(), 1u);
+    EXPECT_EQ(switcher().selectedTitle(), "Gamma doc");
+    EXPECT_EQ(mac::sim::beepCount(), beeps);
+    scene->releaseModifiers(O);
+    scene->wait(0.1);
+    EXPECT_EQ(frontName(), "Gamma");
 }
 
 // The switcher draws at most 30 tiles, but the search looks through the whole list: a window

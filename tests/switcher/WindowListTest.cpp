@@ -1,9 +1,11 @@
 // The switcher's window list, read from simulated scenes: what is listed, in which order, and
 // what is left out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "main/windows/WindowList.h"
 #include "platform/Preferences.h"
+#include "platform/WindowList.h"
 #include "platform/sim/apps/TestApps.h"
 #include "platform/ui/Window.h"
 #include "tests/switcher/SwitcherScene.h"
@@ -91,6 +93,36 @@ TEST_F(WindowListTest, OtherSpacesListFullScreenWindowsAndDesktopWindowsOnlyBehi
     activate(a);
     list = WindowList::current({});
     EXPECT_EQ(titles(list), (std::vector<std::string>{"Front", "Movie", "Elsewhere"}));
+}
+
+// Without Screen Recording the window server withholds other applications' window titles: a
+// window known only from it is listed under its application's name, on another Space and of an
+// application that does not answer alike.
+TEST_F(WindowListTest, WindowsWhoseTitlesAreWithheldAreListedByApplicationName) {
+    scene->desktop().permissions().screenRecording = false;
+    auto& a = app("Alpha");
+    auto& b = app("Beta");
+    auto& hung = scene->launch<mac::sim::HungApp>("com.example.hung", "Hung", 30.0);
+    window(a, "Front", {100, 100, 500, 300});
+    const uint32_t full = window(b, "Movie", {200, 200, 500, 300});
+    const uint32_t stuck = window(hung, "Stuck", {300, 300, 500, 300});
+    activate(a);
+    scene->windows().setFullScreen(full, true);
+    activate(a);
+    WindowList::setShowWindowlessApps(false);
+
+    for (const mac::WindowInfo& w : mac::copyWindowList(mac::WindowListOption::all))
+        EXPECT_FALSE(w.name && w.ownerPid != ::getpid()) << w.number << " of " << w.ownerName;
+    auto list = WindowList::current({});
+    EXPECT_EQ(titles(list), (std::vector<std::string>{"Front", "Hung", "Beta"}));
+    EXPECT_EQ(list[1].windowID, stuck);
+    EXPECT_TRUE(list[1].unanswered);
+    EXPECT_EQ(list[2].windowID, full);
+    EXPECT_TRUE(list[2].otherSpace);
+
+    // Allowed to record the screen, the window server tells the titles.
+    scene->desktop().permissions().screenRecording = true;
+    EXPECT_EQ(titles(WindowList::current({})), (std::vector<std::string>{"Front", "Stuck", "Movie"}));
 }
 
 TEST_F(WindowListTest, WindowlessApplicationsFollowTheirOption) {

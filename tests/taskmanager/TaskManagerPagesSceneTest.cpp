@@ -64,8 +64,7 @@ class TaskManagerPagesTest : public test::TaskManagerScene {
         return s.str();
     }
     void hook(std::string_view name, std::optional<std::string> object = std::nullopt) {
-        hooks().handleHook(name,
-                           {std::string(HookRegistry::prefix) + std::string(name), std::move(object), {}});
+        hooks().handleHook(name, {std::string(HookRegistry::prefix) + std::string(name), std::move(object)});
     }
 };
 

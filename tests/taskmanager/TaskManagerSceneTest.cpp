@@ -199,7 +199,7 @@ TEST_F(TaskManagerSceneTest, RowMenuEndsTheClickedApplicationWithoutAsking) {
     const int row = rowOf("TextEdit");
     ASSERT_GE(row, 0);
     EXPECT_FALSE(tm().selectedKey());
-    mac::sim::ModalScript::chooseMenuItem("End task");
+    mac::sim::ModalScript::chooseMenuItem("End Task");
     scene->click(rowPoint(row), 0, mac::MouseButton::right);
     scene->settle();
     scene->wait(1);
@@ -220,8 +220,8 @@ TEST_F(TaskManagerSceneTest, RowMenuLeftOpenActsOnTheProcessItWasOpenedOn) {
         bool textEditEnded;
         const char* alert;  // the alert's message, or "" for none
     } rows[] = {
-        {"a new application sorts before it", "Edit Alpha", false, "End task", true, ""},
-        {"it quits and the next row moves up", "Zed Edit", true, "Force quit", true,
+        {"a new application sorts before it", "Edit Alpha", false, "End Task", true, ""},
+        {"it quits and the next row moves up", "Zed Edit", true, "Force Quit", true,
          "\u201cTextEdit\u201d is no longer running."},
     };
     tm().show();
@@ -554,7 +554,7 @@ TEST_F(TaskManagerSceneTest, PicturesInLightAndDark) {
     // A selected application that does not answer is force-quit from the button.
     scene->click(rowPoint(rowOf("Stuck")));
     scene->settle();
-    EXPECT_EQ(page().endButton->title(), "Force quit");
+    EXPECT_EQ(page().endButton->title(), "Force Quit");
     EXPECT_TRUE(page().endButton->isEnabled());
     for (auto [appearance, file] : {std::pair{mac::Appearance::aqua, "processes-light.png"},
                                     std::pair{mac::Appearance::darkAqua, "processes-dark.png"}}) {

@@ -10,6 +10,7 @@
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/ui/CairoContext.h"
+#include "platform/sim/ui/ViewPainter.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/TextField.h"
@@ -253,6 +254,42 @@ TEST(DrawingCaches, AMaterialDrawnInPiecesEqualsTheMaterialMaskedWhole) {
                                drawn.data()))
             << c.name;
     }
+}
+
+// A material's kept coverage serves only where it was drawn: a window redrawn first in a small
+// area (as the screen redraws what changed) and then whole must look as one drawn whole at once.
+TEST(DrawingCaches, AMaterialFirstDrawnInASmallAreaIsWholeWhenDrawnWhole) {
+    auto windowWithMaterial = [] {
+        auto window = std::make_shared<Window>(Rect{0, 0, 400, 300}, StyleMask::borderless);
+        window->setOpaque(false);
+        window->setBackgroundColor(Color::clear());
+        auto material = make<VisualEffectView>(Rect{0, 0, 400, 300});
+        material->setMaterial(Material::hudWindow);
+        material->setMaskImage(Picture::drawn({49, 49}, [](GraphicsContext& g, Rect r) {
+                                   g.setFillColor(Color::black());
+                                   g.fillRoundedRect(r, 24);
+                               }).resizable({24, 24, 24, 24}, Picture::ResizingMode::tile));
+        window->setContentView(material);
+        return window;
+    };
+    auto draw = [](Window& window, const Rect* area) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, 2, 2);
+        if (area) {
+            cairo_rectangle(cr, area->minX(), area->minY(), area->width(), area->height());
+            cairo_clip(cr);
+        }
+        sim::paintWindow(window, cr, 400, 300);
+        cairo_destroy(cr);
+        std::vector<uint32_t> pixels = pixelsOf(surface);
+        cairo_surface_destroy(surface);
+        return pixels;
+    };
+    const auto fresh = windowWithMaterial(), redrawn = windowWithMaterial();
+    const Rect small{180, 130, 40, 30};
+    draw(*redrawn, &small);
+    EXPECT_EQ(draw(*redrawn, nullptr), draw(*fresh, nullptr));
 }
 
 }  // namespace

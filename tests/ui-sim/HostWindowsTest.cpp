@@ -130,8 +130,10 @@ TEST_F(HostWindowsTest, WindowsJoinTheWindowListWithTheirLevelsAndFollowTheirFra
         scene.windows().setFrame(i->number, {100, 100, 300, 150});
         EXPECT_EQ(w->frame(), (Rect{100, kScreenHeight - 100 - 150, 300, 150}));
 
+        // A change of the content reaches the server once the change at hand is done.
         uint64_t version = sw->contentVersion;
         w->contentView()->setNeedsDisplay();
+        scene.settle();
         EXPECT_GT(scene.windows().window(i->number)->contentVersion, version);
 
         w->orderOut();
@@ -205,6 +207,24 @@ TEST_F(HostWindowsTest, ClicksAndTypingThroughTheEventStreamReachTheControls) {
     scene.press(KeyCode::v, ModifierFlag::command);
     EXPECT_EQ(field->stringValue(), "pasted");
     Menu::setMainMenu(nullptr);
+}
+
+// A click on a control of a window that is not the key window brings the window forward and
+// acts on the control at once, as a Mac's controls click through.
+TEST_F(HostWindowsTest, AClickOnAControlOfAWindowBehindActsAtOnce) {
+    auto back = titledWindow({200, 300, 400, 200});
+    int clicks = 0;
+    auto button = Button::push("Save", [&](Control&) { ++clicks; });
+    button->setFrameOrigin({20, 20});
+    root->addSubview(button);
+    back->makeKeyAndOrderFront();
+    auto front = std::make_shared<Window>(Rect{700, 300, 300, 200}, StyleMask::titled);
+    front->makeKeyAndOrderFront();
+    ASSERT_FALSE(back->isKeyWindow());
+    scene.click(centre(*button));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(back->isKeyWindow());
+    front->close();
 }
 
 TEST_F(HostWindowsTest, NonActivatingPanelTakesClicksWithoutActivating) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/RunLoop.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PopUpButton.h"
+#include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
@@ -227,6 +231,57 @@ TEST(ViewTest, CapturedPicturesDrawInImageViews) {
     view->setImageScaling(ImageScaling::axesIndependently);
     Bitmap b = renderView(*view, {20, 10}, 1);
     expectColour(b.pixel(3, 5), {1, 0, 0, 1});
+}
+
+// Controls show their state by colour as a Mac draws them: a disabled default button wears no
+// accent, a busy bar fills no part of its track as progress would, and the selected segment
+// stands out from its track, light and dark.
+TEST(ViewTest, ControlsShowTheirStateInTheirColours) {
+    auto countBlue = [](const Bitmap& b, int x0, int x1, int y) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x) {
+            const RGBA p = b.pixel(x, y);
+            n += p.b > 0.8 && p.r < 0.5 ? 1 : 0;
+        }
+        return n;
+    };
+    for (Appearance appearance : {Appearance::aqua, Appearance::darkAqua}) {
+        auto root = make<View>(Rect{0, 0, 300, 100});
+        root->setAppearance(appearance);
+        auto button = Button::push("Send");
+        button->setKeyEquivalent("\r");
+        button->setFrame({10, 60, 100, 30});
+        root->addSubview(button);
+        auto busy = make<ProgressIndicator>(Rect{10, 30, 280, 12});
+        busy->setIndeterminate(true);
+        root->addSubview(busy);
+        auto segments = SegmentedControl::make({"Auto", "Light", "Dark"}, [](Control&) {});
+        segments->setFrameOrigin({150, 62});
+        segments->setSelectedSegment(0);
+        root->addSubview(segments);
+
+        Bitmap b = renderView(*root, {300, 100}, 1);
+        EXPECT_GT(countBlue(b, 12, 108, 25), 50) << "the default button wears the accent";
+        button->setEnabled(false);
+        b = renderView(*root, {300, 100}, 1);
+        EXPECT_EQ(countBlue(b, 12, 108, 25), 0) << "a disabled default button wears no accent";
+        // Stripes of accent along the whole track, its last third included.
+        const int row = 100 - 36;
+        EXPECT_GT(countBlue(b, 200, 290, row), 20);
+        EXPECT_LT(countBlue(b, 200, 290, row), 80);
+        // The selected segment's fill against the unselected track beside it.
+        const Rect first = segments->rectForSegment(0), second = segments->rectForSegment(1);
+        const int y = 100 - 62 - int(segments->frame().height() / 2);
+        const RGBA selected = b.pixel(150 + int(first.minX()) + 4, y);
+        const RGBA track = b.pixel(150 + int(second.minX()) + 4, y);
+        auto luminance = [](RGBA c) {
+            auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+        };
+        const double a = luminance(selected), t = luminance(track);
+        EXPECT_GE((std::max(a, t) + 0.05) / (std::min(a, t) + 0.05), 3.0)
+            << (appearance == Appearance::aqua ? "light" : "dark");
+    }
 }
 
 }  // namespace

@@ -120,7 +120,24 @@ TEST_F(Controls, ASwitchIsTurnedOffCheckedAndPutBack) {
                            "FAIL  Page › Toggle = off: the window shrank to 150×100",
                            "INFO  Page: 1 control(s) tried",
                        }));
-    EXPECT_EQ(step, "Page › Toggle = off");
+    EXPECT_EQ(step, "Page › Toggle (put back)");
+}
+
+TEST_F(Controls, AnAlertRaisedWhilePuttingAControlBackIsReportedUnderThatControl) {
+    // Turning the first box off again asks first, as the update checks do; the second box asks
+    // nothing.
+    auto asks = addRow("Asks", mac::Button::checkBox("Asks"));
+    asks->setAction([&](mac::Control&) {
+        if (asks->state() == mac::ControlState::off)
+            alertNotes.push_back("Turn off? / You'll miss fixes");
+    });
+    addRow("Quiet", mac::Button::checkBox("Quiet", [](mac::Control&) {}));
+    explore();
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "NOTE  Page › Asks (put back): an alert appeared: \"Turn off? / You'll miss "
+                           "fixes\" (dismissed)",
+                           "INFO  Page: 2 control(s) tried",
+                       }));
 }
 
 TEST_F(Controls, PopUpsAndSlidersTryTheirValuesAndArePutBack) {

@@ -10,8 +10,10 @@
 #include "main/placement/KeepOnTop.h"
 #include "platform/FileLocations.h"
 #include "platform/LoginItem.h"
+#include "platform/sim/apps/Dock.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/FinderScripting.h"
+#include "platform/sim/apps/TextEdit.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Menu.h"
@@ -80,6 +82,9 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
     // Finder, for the New menu the explorer opens as ⌃⌥N does.
     auto& workspace = scene->desktop().workspace();
     workspace.open(*workspace.installed(mac::sim::Finder::bundleID), {});
+    // The Dock with TextEdit and a document of it, for the Dock's preview.
+    scene->launch<mac::sim::TextEdit>().newDocument();
+    mac::sim::Dock::start(scene->desktop());
     // Three windows for the switcher's panel and Snap Assist's, one with a title too long for a
     // tile.
     for (int i = 0; i < 3; ++i) {
@@ -143,10 +148,32 @@ TEST_F(Explorer, ARunWalksEveryWindowAndPutsEverythingBack) {
             EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + suffix + ".png"))) << name << suffix;
     EXPECT_TRUE(fs::exists(pictures() / "taskmanager-settings-dark-smallest.png"));
     // The panels, opened and closed by the explorer itself; the self-test panel in every state.
-    for (const char* name :
-         {"switcher", "copy-path-note", "clipboard-history", "snap-assist", "new-menu",
-          "self-test-panel-countdown", "self-test-panel-running", "self-test-panel-stopping",
-          "self-test-panel-stopped", "self-test-panel-finished-with-failures"})
+    for (const char* name : {"switcher",
+                             "copy-path-note",
+                             "clipboard-history",
+                             "clipboard-history-off",
+                             "snap-assist",
+                             "new-menu",
+                             "self-test-panel-countdown",
+                             "self-test-panel-running",
+                             "self-test-panel-stopping",
+                             "self-test-panel-stopped",
+                             "self-test-panel-finished-with-failures",
+                             "self-test-panel-finished-all-passed",
+                             "dock-preview",
+                             "review-prompt",
+                             "updated",
+                             "software-update-checking",
+                             "software-update-up-to-date",
+                             "software-update-offer",
+                             "software-update-downloading",
+                             "software-update-ready",
+                             "software-update-error",
+                             "alert-crash-report-offer",
+                             "alert-uninstall",
+                             "alert-newsletter-sign-up",
+                             "status-menu",
+                             "status-menu-fixes"})
         for (const char* suffix : {"-light", "-dark"})
             EXPECT_TRUE(fs::exists(pictures() / (std::string(name) + suffix + ".png"))) << name << suffix;
     EXPECT_FALSE(app.selfTest.panel().window()->isVisible());

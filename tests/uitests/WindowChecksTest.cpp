@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "main/blocks/WindowPalette.h"
 #include "main/core/look/BrandFont.h"
 #include "main/core/look/ReadableColours.h"
 #include "main/settings/FoldRow.h"
@@ -13,7 +14,9 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PopUpButton.h"
+#include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/VisualEffectView.h"
 #include "tests/uitests/ExplorerFixture.h"
@@ -183,6 +186,44 @@ TEST_F(Checks, LabelsNameViewsByOwnLabelTitleNearbyTextOrClass) {
 }
 
 // One fixture window per rule of look: each broken one gives its line, its sound twin none.
+// A progress bar drawn in colours of its own: the fill over the first half of the track.
+class ChecksPaintedBar : public mac::ProgressIndicator {
+  public:
+    ChecksPaintedBar(mac::Color fill, mac::Color track) : fill_(std::move(fill)), track_(std::move(track)) {
+        setMaxValue(100);
+        setDoubleValue(50);
+    }
+    void draw(mac::GraphicsContext& context, const mac::Rect&) override {
+        context.setFillColor(track_);
+        context.fillRect(bounds());
+        context.setFillColor(fill_);
+        context.fillRect({0, 0, bounds().width() / 2, bounds().height()});
+    }
+
+  private:
+    mac::Color fill_, track_;
+};
+
+// Segments whose chosen one is a white pill on a light grey track, as some toolkits draw them.
+class ChecksPaleSegments : public mac::SegmentedControl {
+  public:
+    void draw(mac::GraphicsContext& context, const mac::Rect&) override {
+        context.setFillColor(mac::Color(0.89, 0.89, 0.89, 1));
+        context.fillRect(bounds());
+        context.setFillColor(mac::Color::whiteColor());
+        context.fillRect(rectForSegment(selectedSegment()));
+    }
+};
+
+// A button that keeps its accent when disabled.
+class ChecksStubbornButton : public mac::Button {
+  public:
+    void draw(mac::GraphicsContext& context, const mac::Rect&) override {
+        context.setFillColor(mac::Color::controlAccent());
+        context.fillRoundedRect(bounds(), 5);
+    }
+};
+
 TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
     using Build = std::function<void(mac::Window&)>;
     const std::string longText = "Drag a window to the left or right edge to fill half the screen";
@@ -243,6 +284,59 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
             auto text = label("Paused for 10 minutes", {20, 40, 300, 20});
             text->setTextColor(colour);
             w.contentView()->addSubview(text);
+        };
+    };
+    // A label of two runs: a title, then a date in the given colour.
+    auto withDate = [&](mac::Color dateColour) {
+        return [&, dateColour](mac::Window& w) {
+            mac::AttributedString text("Version 1.2",
+                                       {.font = mac::Font::system(13), .color = mac::Color::label()});
+            text.append(
+                mac::AttributedString("  12 March", {.font = mac::Font::system(13), .color = dateColour}));
+            auto heading = mac::TextField::label("");
+            heading->setAttributedStringValue(text);
+            heading->setFrame({20, 40, 300, 20});
+            w.contentView()->addSubview(heading);
+        };
+    };
+    auto sized = [&](mac::Color colour, double points) {
+        return [&, colour, points](mac::Window& w) {
+            auto text = label("Paused for 10 minutes", {20, 40, 400, 30});
+            text->setTextColor(colour);
+            text->setFont(mac::Font::system(points));
+            w.contentView()->addSubview(text);
+        };
+    };
+    auto bar = [&](std::shared_ptr<mac::ProgressIndicator> made) {
+        return [&, made](mac::Window& w) {
+            made->setFrame({20, 40, 300, 12});
+            w.contentView()->addSubview(made);
+        };
+    };
+    auto halfBar = [](bool busy) {
+        auto made = std::make_shared<mac::ProgressIndicator>();
+        made->setDoubleValue(50);
+        made->setIndeterminate(busy);
+        return made;
+    };
+    auto segments = [&](std::shared_ptr<mac::SegmentedControl> made) {
+        return [&, made](mac::Window& w) {
+            made->setSegmentCount(3);
+            for (int i = 0; i < 3; ++i)
+                made->setLabel(std::vector<std::string>{"Auto", "Light", "Dark"}[size_t(i)], i);
+            made->setSelectedSegment(0);
+            made->setFrame({20, 40, 200, 22});
+            w.contentView()->addSubview(made);
+        };
+    };
+    auto disabledDefault = [&](std::shared_ptr<mac::Button> made) {
+        return [&, made](mac::Window& w) {
+            made->setTitle("Send Review");
+            made->setBezelStyle(mac::BezelStyle::push);
+            made->setKeyEquivalent("\r");
+            made->setEnabled(false);
+            made->setFrame({20, 40, 120, 28});
+            w.contentView()->addSubview(made);
         };
     };
     auto onHud = [&](mac::Color colour) {
@@ -346,10 +440,23 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
             }
         };
     };
+    // Secondary text on a card, as the settings pages show descriptions.
+    auto onCard = [&](mac::Color colour) {
+        return [&, colour](mac::Window& w) {
+            auto card = std::make_shared<mac::View>(mac::Rect{10, 30, 500, 50});
+            card->setWantsLayer(true);
+            card->layer()->backgroundColor = cardColour().resolved(w.effectiveAppearance());
+            auto text = label("Paused for 10 minutes", {10, 10, 300, 20});
+            text->setTextColor(colour);
+            card->addSubview(text);
+            w.contentView()->addSubview(card);
+        };
+    };
     struct Row {
         const char* what;
         Build build;
         const char* expected;  // the start of the finding, or nothing
+        bool dark = false;
     };
     const Row rows[] = {
         {"text cut by an ancestor", inBox(200), "text cut off: \""},
@@ -400,6 +507,41 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
              w.contentView()->addSubview(field);
          },
          nullptr},
+        {"body text in the stock secondary grey", coloured(mac::Color::secondaryLabel()),
+         "text hard to read at "},
+        {"body text in the readable secondary grey", coloured(ReadableColours::secondaryText()), nullptr},
+        {"the stock secondary grey at 18 points", sized(mac::Color::secondaryLabel(), 18), nullptr},
+        {"an 11-point heading in a pale orange", sized(mac::Color(0.761, 0.369, 0, 1), 11),
+         "text hard to read at "},
+        {"an 11-point heading in the heading orange", sized(headingOrange(), 11), nullptr},
+        {"a title with a pale date", withDate(mac::Color(0, 0, 0, 0.4)), "text hard to read at "},
+        {"a title with a readable date", withDate(ReadableColours::secondaryText()), nullptr},
+        {"a blue fill on a red track",
+         bar(std::make_shared<ChecksPaintedBar>(mac::Color(0.04, 0.52, 1, 1),
+                                                mac::Color(0.88, 0.24, 0.24, 1))),
+         "progress fill hard to see at "},
+        {"a white fill on a dark red track",
+         bar(std::make_shared<ChecksPaintedBar>(mac::Color::whiteColor(), mac::Color(0.56, 0.07, 0.07, 1))),
+         nullptr},
+        {"the toolkit's bar half full", bar(halfBar(false)), nullptr},
+        {"the toolkit's busy bar", bar(halfBar(true)), nullptr},
+        {"a white segment on a pale track", segments(std::make_shared<ChecksPaleSegments>()),
+         "selected segment hard to tell at "},
+        {"the toolkit's segments", segments(std::make_shared<mac::SegmentedControl>()), nullptr},
+        {"a disabled button in the accent", disabledDefault(std::make_shared<ChecksStubbornButton>()),
+         "disabled button keeps a coloured fill: "},
+        {"the toolkit's disabled default button", disabledDefault(std::make_shared<mac::Button>()), nullptr},
+        {"the readable secondary grey, dark", coloured(ReadableColours::secondaryText()), nullptr, true},
+        {"the stock secondary grey on a dark card", onCard(mac::Color::secondaryLabel()),
+         "text hard to read at ", true},
+        {"the readable secondary grey on a dark card", onCard(ReadableColours::secondaryText()), nullptr,
+         true},
+        {"the readable secondary grey on a card", onCard(ReadableColours::secondaryText()), nullptr},
+        {"an 11-point heading in the heading orange, dark", sized(headingOrange(), 11), nullptr, true},
+        {"the toolkit's bar half full, dark", bar(halfBar(false)), nullptr, true},
+        {"the toolkit's segments, dark", segments(std::make_shared<mac::SegmentedControl>()), nullptr, true},
+        {"the toolkit's disabled default button, dark", disabledDefault(std::make_shared<mac::Button>()),
+         nullptr, true},
         {"black on the HUD material", onHud(mac::Color::black()), "text hard to read at "},
         {"white on the HUD material", onHud(mac::Color::whiteColor()), nullptr},
         {"a faint glyph", glyph(mac::Color(0.88, 0.88, 0.88, 1)), "symbol hard to see at "},
@@ -425,8 +567,9 @@ TEST_F(Checks, RulesOfLookFailEachBrokenWindowAndPassItsSoundTwin) {
     for (const Row& row : rows) {
         log.clear();
         mac::Window& w = plainWindow({600, 300});
+        w.setAppearance(row.dark ? mac::Appearance::darkAqua : mac::Appearance::aqua);
         row.build(w);
-        checks->checkLook(w, "w");
+        checks->checkLook(w, "w", false);
         const auto found = lines();
         if (!row.expected) {
             EXPECT_TRUE(found.empty()) << row.what << ": " << ::testing::PrintToString(found);
@@ -503,7 +646,7 @@ TEST_F(Checks, MenuRowsKeepInsideTheirHighlightAndCanBeRead) {
         auto item = std::make_shared<ChecksMenuRow>(row.iconX, row.titleColour);
         item->setFrame({0, 50, 240, 22});
         w.contentView()->addSubview(item);
-        checks->checkLook(w, "w");
+        checks->checkLook(w, "w", false);
         const auto found = lines();
         if (!row.expected) {
             EXPECT_TRUE(found.empty()) << row.what << ": " << ::testing::PrintToString(found);

@@ -139,7 +139,9 @@ class LiveWindowTest : public ::testing::Test {
         xvfb_.reset();
     }
 
-    void startRunner() {
+    // Starts the runner on the test's home; a first boot opens System Settings at the
+    // Accessibility switch.
+    void startRunner(bool firstBoot = true) {
         home_ = temp_.root() / "home";
         runner_ = std::make_unique<Process>(
             std::vector<std::string>{std::string(CORVALEN_BUILD_DIR) + "/corvalen-sim", "--home",
@@ -158,7 +160,8 @@ class LiveWindowTest : public ::testing::Test {
         // earlier would never come.
         ASSERT_TRUE(waitFor(
             [&] { return fileText(temp_.root() / "runner.log").find("booted") != std::string::npos; }, 60));
-        ASSERT_TRUE(waitFor([&] { return report().value("frontmost", "") == "System Settings"; }, 20));
+        if (firstBoot)
+            ASSERT_TRUE(waitFor([&] { return report().value("frontmost", "") == "System Settings"; }, 20));
     }
 
     std::string xdotool(std::vector<std::string> args) {
@@ -225,6 +228,58 @@ class LiveWindowTest : public ::testing::Test {
         ASSERT_TRUE(waitFor([&] { return report().value("accessibilityTrusted", false); }, 10));
         ASSERT_TRUE(waitFor([&] { return report().value("eventTaps", 0) > tapsBefore; }, 20))
             << report().dump();
+    }
+    // Clicks the Dock's last tile: the window minimised last.
+    void clickLastDockTile() {
+        json dock;
+        const json r = report();
+        for (const auto& w : r["windows"])
+            if (w["owner"] == "Dock" && w["title"] == "Dock")
+                dock = w["frame"];
+        ASSERT_TRUE(dock.is_array()) << r.dump();
+        click(dock[0].get<double>() + dock[2].get<double>() - 35,
+              dock[1].get<double>() + dock[3].get<double>() / 2);
+    }
+    // Closes the runner's window as the window manager's close button does.
+    void closeWindow() {
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = window_;
+        close.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+        close.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x_, window_, False, NoEventMask, &close);
+        XSync(x_, False);
+    }
+    // Whether one of Corvalen's windows with this title is on the screen.
+    bool ownWindowShown(const std::string& title) {
+        const json r = report();
+        for (const auto& w : r["ownWindows"])
+            if (w.value("title", "") == title)
+                return true;
+        return false;
+    }
+    // A labelled element of Corvalen's windows on the screen, found by label or identifier; null
+    // when none shows.
+    json element(const std::string& key, const std::string& value) {
+        const json r = report();
+        for (const auto& w : r["ownWindows"])
+            for (const auto& e : w["elements"])
+                if (e[key] == value)
+                    return e;
+        return json();
+    }
+    void clickElement(const json& e) {
+        const json f = e["frame"];
+        click(f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + f[3].get<double>() / 2);
+    }
+    // Waits for the element labelled `label` and clicks it.
+    void clickLabelled(const std::string& label) {
+        json e;
+        ASSERT_TRUE(waitFor([&] { return !(e = element("label", label)).is_null(); }, 10)) << label << "\n"
+                                                                                           << report().dump();
+        clickElement(e);
     }
     // The frame (points) of the frontmost window an application owns; empty when it has none.
     json frameOf(const std::string& owner) {
@@ -436,15 +491,7 @@ TEST_F(LiveWindowTest, APersonGrantsTypesUsesTheFixesAndQuits) {
         << off << " of " << pixels << " pixels differ";
 
     // Closing the window quits cleanly, with the usage counts saved.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window_;
-    close.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x_, window_, False, NoEventMask, &close);
-    XSync(x_, False);
+    closeWindow();
     EXPECT_EQ(runner_->wait(30), 0) << fileText(temp_.root() / "runner.log");
     auto prefs =
         mac::sim::decodePlist(fileText(home_ / "Library" / "Preferences" / "com.corvalen.mac.plist"));
@@ -599,14 +646,7 @@ TEST_F(LiveWindowTest, MinimisedWindowsComeBackFromTheDockAsTheyWent) {
         // The yellow button, then the Dock's last tile: the minimised window.
         click(frame[0].get<double>() + 33, frame[1].get<double>() + 14);
         ASSERT_TRUE(waitFor([&] { return frameOf(c.owner).is_null(); }, 10)) << report().dump();
-        json dock;
-        const json r = report();
-        for (const auto& w : r["windows"])
-            if (w["owner"] == "Dock" && w["title"] == "Dock")
-                dock = w["frame"];
-        ASSERT_TRUE(dock.is_array()) << r.dump();
-        click(dock[0].get<double>() + dock[2].get<double>() - 35,
-              dock[1].get<double>() + dock[3].get<double>() / 2);
+        clickLastDockTile();
         ASSERT_TRUE(waitFor([&] { return frameOf(c.owner) == frame; }, 10)) << report().dump();
         moveTo(20, 700);
         EXPECT_TRUE(waitFor([&] { return windowShowsPicture(); }, 20));
@@ -711,19 +751,6 @@ TEST_F(LiveWindowTest, ADisplayThatGoesAwayEndsTheRunnerWithItsSettingsIntact) {
 TEST_F(LiveWindowTest, TheWheelScrollsSettingsWindowsAsNaturalScrollingAndTheFixSay) {
     startRunner();
     grantAccessibility();
-    // A labelled element of Corvalen's windows on the screen, found by label or identifier.
-    auto element = [&](const std::string& key, const std::string& value) {
-        const json r = report();
-        for (const auto& w : r["ownWindows"])
-            for (const auto& e : w["elements"])
-                if (e[key] == value)
-                    return e;
-        return json();
-    };
-    auto clickElement = [&](const json& e) {
-        const json f = e["frame"];
-        click(f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + f[3].get<double>() / 2);
-    };
     // The status item opens Corvalen's menu.
     const json statusItem = element("role", "AXMenuButton");
     ASSERT_FALSE(statusItem.is_null()) << report().dump();
@@ -810,6 +837,63 @@ TEST_F(LiveWindowTest, TheWheelScrollsSettingsWindowsAsNaturalScrollingAndTheFix
         EXPECT_TRUE(rollUntil(towardShowsBelow, limit)) << position() << " of " << limit;
         EXPECT_TRUE(rollUntil(!towardShowsBelow, 0)) << position() << " of " << limit;
     }
+}
+
+// A person's walk: Fixes › Folders first asks to restart Finder in an alert that the screen shows
+// and a click answers; ⌘W closes Corvalen's settings window and the status menu opens it again;
+// ⌘M sends it to the Dock, whose tile brings it back; text typed into TextEdit survives the
+// simulated Mac's shut-down by its window's close button, found again after the next start.
+TEST_F(LiveWindowTest, APersonsWalkThroughAnAlertCorvalensWindowsAndTextEdit) {
+    startRunner();
+    grantAccessibility();
+    clickElement(element("role", "AXMenuButton"));
+    clickLabelled("Fixes");
+    clickLabelled("Folders first");
+    json later;
+    ASSERT_TRUE(waitFor([&] { return !(later = element("label", "Later")).is_null(); }, 10))
+        << report().dump() << fileText(temp_.root() / "runner.log");
+    // The screen shows the alert and keeps taking input: the pointer moves over it.
+    moveTo(20, 700);
+    EXPECT_TRUE(waitFor([&] { return windowShowsPicture(); }, 20));
+    clickElement(later);
+    EXPECT_TRUE(waitFor([&] { return element("label", "Later").is_null(); }, 10)) << report().dump();
+    auto finder =
+        mac::sim::decodePlist(fileText(home_ / "Library" / "Preferences" / "com.apple.finder.plist"));
+    ASSERT_TRUE(finder && finder->asDictionary());
+    EXPECT_EQ(finder->asDictionary()->at("_FXSortFoldersFirst").asBool(), true);
+
+    // The settings window: ⌘W closes it, the status menu opens it again, ⌘M minimises it and
+    // the Dock's last tile brings it back.
+    const std::string settings = "Corvalen Settings";
+    auto openSettings = [&] {
+        clickElement(element("role", "AXMenuButton"));
+        clickLabelled("Settings…");
+        ASSERT_TRUE(waitFor([&] { return ownWindowShown(settings); }, 10)) << report().dump();
+    };
+    openSettings();
+    xdotool({"key", "super+w"});
+    EXPECT_TRUE(waitFor([&] { return !ownWindowShown(settings); }, 10)) << inputLog();
+    openSettings();
+    xdotool({"key", "super+m"});
+    ASSERT_TRUE(waitFor([&] { return !ownWindowShown(settings); }, 10)) << inputLog();
+    clickLastDockTile();
+    EXPECT_TRUE(waitFor([&] { return ownWindowShown(settings); }, 10)) << report().dump();
+
+    // Text typed at the start of TextEdit's document, then the simulated Mac's window closed.
+    const json text = frameOf("TextEdit");
+    ASSERT_TRUE(text.is_array()) << report().dump();
+    click(text[0].get<double>() + 4, text[1].get<double>() + 28 + 10);
+    ASSERT_TRUE(waitFor([&] { return report().value("frontmost", "") == "TextEdit"; }, 10));
+    xdotool({"type", "--delay", "15", "Kept words. "});
+    ASSERT_TRUE(waitFor([&] { return report().value("focusedText", "").starts_with("Kept words. "); }, 10))
+        << report().dump();
+    closeWindow();
+    ASSERT_EQ(runner_->wait(30), 0) << fileText(temp_.root() / "runner.log");
+    startRunner(false);
+    EXPECT_TRUE(fileText(home_ / "Documents" / "Try Corvalen.txt").starts_with("Kept words. "))
+        << fileText(home_ / "Documents" / "Try Corvalen.txt");
+    closeWindow();
+    EXPECT_EQ(runner_->wait(30), 0);
 }
 
 // The stand-in tools reach a running simulated Mac: "open" finds its applications and brings a

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,16 @@ class ScreenCanvasTest : public ::testing::Test {
         windows_.push_back(scene_.windows().windowsOf(textEdit.pid()).front());
         windows_.push_back(finder.openFolder(home_.root() / "Documents"));
         windows_.push_back(scene_.openWindow(plain, "Plain", {500, 300, 500, 360}));
+        // A small window whose colour changes with each redraw it reports, under the middle of the
+        // screen where the switcher's panel shows.
+        sim::WindowSpec small;
+        small.title = "Small";
+        small.frame = {600, 370, 90, 60};
+        small.painter = [shade = shade_](cairo_t* cr, double, double) {
+            cairo_set_source_rgb(cr, 0.2 + 0.1 * (*shade % 5), 0.5, 0.3);
+            cairo_paint(cr);
+        };
+        windows_.push_back(scene_.openWindow(plain, small));
         scene_.windows().setFrame(windows_[0], {80, 120, 520, 380});
         scene_.windows().setFrame(windows_[1], {360, 200, 600, 420});
         scene_.settle();
@@ -71,6 +82,7 @@ class ScreenCanvasTest : public ::testing::Test {
     sim::Scene scene_;
     sim::ScreenCanvas canvas_{scene_.desktop(), nullptr};
     std::vector<uint32_t> windows_;
+    std::shared_ptr<int> shade_ = std::make_shared<int>(0);
 };
 
 TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
@@ -94,6 +106,10 @@ TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
              panel.show({&list, list.size(), "", 1, false}, none);
          }},
         {"its selection moved", [&] { panel.markSelected(2); }},
+        {"a small area of it redrawn alone",
+         [&] {
+             ws.damageArea({620, 390, 30, 20});
+         }},
         {"a window beneath it changed", [&] { ws.contentChanged(windows_[1]); }},
         {"a window beneath it moved",
          [&] {
@@ -112,6 +128,27 @@ TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
         canvas_.redraw();
         EXPECT_EQ(differingPixels(canvas_), 0) << "after " << step.change;
     }
+}
+
+// The switcher's panel drawn, a Tab redraws the two tiles whose selection changed, not the panel.
+TEST_F(ScreenCanvasTest, ATabRedrawsTheTilesThatChangedAlone) {
+    cv::SwitcherPanel panel;
+    std::vector<cv::SwitchableWindow> list = cv::WindowList::current({});
+    ASSERT_GE(list.size(), 3u);
+    cv::SwitcherPanel::Callbacks none{[](size_t) {}, [](size_t) {}, [](std::string) {}, [] { return false; }};
+    panel.show({&list, list.size(), "", 1, false}, none);
+    scene_.settle();
+    canvas_.redraw();
+    const Rect frame = panel.window()->frame();
+    const double panelPixels = frame.width() * frame.height() * 4;
+    const uint64_t before = canvas_.pixelsRedrawn();
+    panel.markSelected(2);
+    scene_.settle();
+    canvas_.redraw();
+    const double redrawn = double(canvas_.pixelsRedrawn() - before);
+    EXPECT_GT(redrawn, 0);
+    EXPECT_LT(redrawn, panelPixels * 0.75) << "of " << panelPixels;
+    EXPECT_EQ(differingPixels(canvas_), 0);
 }
 
 TEST_F(ScreenCanvasTest, AnAreaReportedManyTimesIsDrawnOnce) {

@@ -4,6 +4,17 @@
 
 namespace cv {
 
+const mac::AXElement& bounded(const mac::AXElement& element) {
+    element.setMessagingTimeout(mainThreadTimeout);
+    return element;
+}
+
+std::vector<mac::AXElement> bounded(std::vector<mac::AXElement> elements) {
+    for (const mac::AXElement& e : elements)
+        bounded(e);
+    return elements;
+}
+
 std::optional<mac::AXValue> attribute(const mac::AXElement& element, std::string_view name) {
     mac::AXResult<mac::AXValue> r = element.attribute(name);
     if (!r)

@@ -188,7 +188,7 @@ bool outsideTextReduce(std::string_view text, std::string& out) {
 std::string bounded(std::string_view text) {
     std::string reduced;
     const bool cut = outsideTextReduce(text, reduced);
-    std::string out = mac::repairedUtf8(reduced);
+    std::string out = mac::withCodePointsPerCharacter(mac::repairedUtf8(reduced), maxCodePointsPerCharacter);
     const size_t count = mac::characterCount(out);
     if (count <= maxCharacters && !cut)
         return out;

@@ -1,5 +1,8 @@
 #include "main/core/clipboard/ClipRow.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace cv {
 
 ClipRow::ClipRow(mac::Rect frame, const std::string& text, std::function<void()> onPress)
@@ -14,7 +17,10 @@ ClipRow::ClipRow(mac::Rect frame, const std::string& text, std::function<void()>
     // Wrapping is set last: a tail-truncating cell would otherwise keep to one line, and the
     // label shows two before its "…".
     label_->setWraps(true);
-    label_->setFrame({10, 4, frame.width() - 20, frame.height() - 8});
+    // One line or two, the text stands in the middle of the row.
+    const double width = frame.width() - 2 * textInset;
+    const double height = std::min(std::ceil(label_->heightForWidth(width)), frame.height() - 8);
+    label_->setFrame({textInset, (frame.height() - height) / 2, width, height});
     // A clip longer than the two lines ends with "…"; its tool tip holds the whole label.
     if (label_->isTruncated())
         label_->setToolTip(text);

@@ -14,6 +14,8 @@ namespace cv {
 class ClipRow : public mac::View {
   public:
     static constexpr double height = 40;
+    // Where the clip's text starts in the row.
+    static constexpr double textInset = 10;
 
     ClipRow(mac::Rect frame, const std::string& label, std::function<void()> action);
 

@@ -239,7 +239,8 @@ void ClipboardHistory::showPanel(mac::Point origin) {
             auto header = mac::TextField::label(ClipboardPanelContent::header);
             header->setFont(mac::Font::system(11, mac::FontWeight::medium));
             header->setTextColor(mac::Color::white(1, 0.6));
-            header->setFrame({16, m + 16, 348, 16});
+            // Its text in line with the clips' texts.
+            header->setFrame({10 + ClipRow::textInset, m + 16, 340, 16});
             container->addSubview(header);
             const double pitch = ClipboardPanelContent::rowPitch;
             const size_t n = content_.rows.size();
@@ -272,7 +273,7 @@ void ClipboardHistory::showPanel(mac::Point origin) {
             label->setTextColor(white);
             label->setFrame({18, 54, 344, 54});
             container->addSubview(label);
-            offRow_ = ClosureButton::make("Turn on", [this] {
+            offRow_ = ClosureButton::make("Turn On", [this] {
                 switches_.setOn(Fix::clipboardHistory, true);
                 close();
             });
@@ -331,10 +332,9 @@ KeyDecision ClipboardHistory::decide(const KeyPress& key, KeyContext& context, I
     if (shortcuts_.action(key.code, key.flags) == ShortcutAction::clipboardHistory)
         return context.swallow([this] { close(); });
     namespace K = mac::KeyCode;
-    // A key held with Control, Option or Command belongs to someone else (a snapping key, a
-    // menu shortcut): it closes the panel and goes on, as any key the panel has no use for.
-    const bool commandKey = (key.flags & (Flag::control | Flag::option | Flag::command)) != 0;
-    switch (commandKey ? int64_t{-1} : key.code) {
+    // The panel's keys are its own whatever modifiers are held: the person who opened it with
+    // Control-Option-V may still hold both while choosing.
+    switch (key.code) {
         case K::up:
             return context.swallow([this] { select(selected_ - 1); });
         case K::down:

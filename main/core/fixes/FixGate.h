@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/fixes/Fix.h"
@@ -28,6 +29,14 @@ class FixGate {
     bool isOn(Fix fix, mac::Date now) const {
         return isSwitchedOn(fix) && !isPaused(now) && !frontExcluded();
     }
+    // Whether a fix may act now on a window of the application `bundle`, whichever application
+    // is in front: switched on, not paused, and that application not excluded. The window fixes
+    // judge the window they act on this way.
+    bool isOnForApp(Fix fix, std::optional<std::string_view> bundle) const {
+        return isOnForSomeApp(fix) && !(excluded_ && excluded_->contains(bundle));
+    }
+    // Switched on and not paused: a window fix may act on the window of some application.
+    bool isOnForSomeApp(Fix fix) const { return isSwitchedOn(fix) && !(pausedUntil_ && pausedNow()); }
     // `isOn` when memory alone tells, as it does unless the switch is read afresh or a pause is
     // held; nothing then.
     std::optional<bool> isOnHeld(Fix fix) const {

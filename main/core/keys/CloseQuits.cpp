@@ -34,7 +34,8 @@ CloseQuits::~CloseQuits() {
 }
 
 PressDecision CloseQuits::pressed(const ButtonPress& press, InputEnvironment& env) {
-    if (press.button != 0 || !env.isOn(Fix::closeQuits))
+    // The application whose window is closed decides, whichever is in front.
+    if (press.button != 0 || !env.isOnForSomeApp(Fix::closeQuits))
         return PressDecision::pass();
     return PressDecision::pass([this, at = press.at, &env] { check(at, env); });
 }
@@ -52,7 +53,8 @@ void CloseQuits::check(mac::Point at, InputEnvironment& env) {
     if (!app)
         return;
     const std::string bundle = app->bundleIdentifier().value_or("");
-    if (std::find(excluded.begin(), excluded.end(), bundle) != excluded.end())
+    if (std::find(excluded.begin(), excluded.end(), bundle) != excluded.end() ||
+        !env.isOnForApp(Fix::closeQuits, app->bundleIdentifier()))
         return;
     std::erase_if(timers_, [](const mac::TimerRef& t) { return !t || !t->isValid(); });
     timers_.push_back(mac::mainLoop().scheduleTimer(delay, false, [app = *app, &env](mac::Timer&) {

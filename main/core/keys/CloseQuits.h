@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main/core/app/AXHelpers.h"
 #include "main/core/keys/PointerWatcher.h"
 #include "platform/RunLoop.h"
 
@@ -19,7 +20,7 @@ class CloseQuits : public PointerWatcher {
     // How long an application gets to close the window before its windows are counted.
     static constexpr double delay = 0.8;
     // How long the application under the pointer may take to say what was clicked.
-    static constexpr double lookupTimeout = 0.25;
+    static constexpr double lookupTimeout = mainThreadTimeout;
 
     CloseQuits() = default;
     ~CloseQuits() override;

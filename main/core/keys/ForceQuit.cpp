@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "main/core/app/AXHelpers.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/core/keys/PostedEvents.h"
 #include "platform/Accessibility.h"
@@ -25,28 +26,32 @@ std::optional<mac::AXElement> firstChild(const mac::AXElement& e) {
     auto children = e.get<std::vector<mac::AXElement>>("AXChildren");
     if (!children || children->empty())
         return std::nullopt;
-    return children->front();
+    return bounded(children->front());
 }
 
 // Presses the Force Quit item of the application's Apple menu and notes how it went; false when
 // it has none.
-bool pressAppleMenuForceQuit(const mac::RunningApplication& front, std::string& trace) {
+bool pressAppleMenuForceQuit(const mac::RunningApplication& front, std::string& trace,
+                             const std::weak_ptr<bool>& alive) {
     auto app = mac::AXElement::application(front.processIdentifier());
-    auto menuBar = app.get<mac::AXElement>("AXMenuBar");
+    auto menuBar = bounded(app).get<mac::AXElement>("AXMenuBar");
     if (!menuBar)
         return false;
+    bounded(*menuBar);
     auto appleMenu = firstChild(*menuBar);
     auto menu = appleMenu ? firstChild(*appleMenu) : std::nullopt;
     auto items = menu ? menu->get<std::vector<mac::AXElement>>("AXChildren") : std::nullopt;
     if (!items)
         return false;
-    for (const auto& item : *items) {
+    for (const auto& item : bounded(*items)) {
         const std::string title = item.get<std::string>("AXTitle").value_or("");
         const std::string commandChar = item.get<std::string>("AXMenuItemCmdChar").value_or("");
         if (title.starts_with("Force Quit") || commandChar == "\x1B") {
-            const auto result = item.performAction("AXPress");
-            trace = "menu item in " + bundleOf(front) + ", result " +
-                    std::to_string(static_cast<int32_t>(result));
+            trace = "menu item in " + bundleOf(front);
+            item.performActionAsync("AXPress", [&trace, alive, was = trace](mac::AXError result) {
+                if (auto live = alive.lock(); live && *live && trace == was)
+                    trace += ", result " + std::to_string(static_cast<int32_t>(result));
+            });
             return true;
         }
     }
@@ -82,7 +87,7 @@ void ForceQuit::open(bool retried) {
             return;
         }
     }
-    if (front && pressAppleMenuForceQuit(*front, trace_))
+    if (front && pressAppleMenuForceQuit(*front, trace_, alive_))
         return;
     trace_ = "keys ⌥⌘Esc (front " + bundleOf(front) + ")";
     const uint64_t cmd = Flag::command, cmdOpt = Flag::command | Flag::option;

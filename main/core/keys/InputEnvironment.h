@@ -39,6 +39,11 @@ class InputEnvironment {
     // The fixes' gate, read without a call: every event asks it.
     bool isOn(Fix fix) const { return gate_->isOn(fix); }
     bool isSwitchedOn(Fix fix) const { return gate_->isSwitchedOn(fix); }
+    // For the window fixes, which judge the application that owns the window they act on.
+    bool isOnForApp(Fix fix, std::optional<std::string_view> bundle) const {
+        return gate_->isOnForApp(fix, bundle);
+    }
+    bool isOnForSomeApp(Fix fix) const { return gate_->isOnForSomeApp(fix); }
     std::optional<bool> isOnHeld(Fix fix) const { return gate_->isOnHeld(fix); }
     // The application whose window or panel has the keyboard focus, else the frontmost one. The
     // answer stays valid until the next call.

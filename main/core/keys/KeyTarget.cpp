@@ -1,4 +1,5 @@
 #include "main/core/keys/KeyTarget.h"
+#include "main/core/app/AXHelpers.h"
 
 #include "platform/Workspace.h"
 
@@ -7,7 +8,7 @@ namespace cv {
 namespace {
 
 // How long the application may take to name its focused element.
-constexpr double keyTargetTimeout = 0.2;
+constexpr double keyTargetTimeout = mainThreadTimeout;
 
 std::optional<int32_t> frontPid() {
     auto front = mac::Workspace::frontmostApplication();

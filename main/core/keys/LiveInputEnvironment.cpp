@@ -1,4 +1,5 @@
 #include "main/core/keys/LiveInputEnvironment.h"
+#include "main/core/app/AXHelpers.h"
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ namespace cv {
 namespace {
 
 // Inside the tap callback no application may take longer than this to answer Accessibility.
-constexpr double tapTimeout = 0.1;
+constexpr double tapTimeout = mainThreadTimeout;
 // The system status bar's thickness.
 constexpr double statusBarThickness = 24;
 

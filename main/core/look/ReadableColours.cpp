@@ -17,6 +17,11 @@ const mac::Color& secondarySymbol() {
     return colour;
 }
 
+const mac::Color& secondaryText() {
+    static const mac::Color colour = mac::Color::lightDark({0, 0, 0, 0.6}, {1, 1, 1, 0.62});
+    return colour;
+}
+
 const mac::Color& warning() {
     static const mac::Color colour = mac::Color::lightDark({0.60, 0.28, 0.0, 1}, {1.0, 0.62, 0.04, 1});
     return colour;

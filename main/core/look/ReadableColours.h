@@ -17,6 +17,10 @@ const mac::Color& accentSymbol();
 // A symbol in grey beside secondary text (a gear, a lock): opaque, and darker (lighter in dark)
 // than the secondary text grey, as a thin symbol shows less of its colour than text does.
 const mac::Color& secondarySymbol();
+// Secondary text (descriptions, notes, captions): greyer than the label colour, yet 4.5:1 on
+// the pages, cards and sidebars in both appearances, where the stock secondary grey reads
+// about 4:1 and less on a dark card.
+const mac::Color& secondaryText();
 // A warning flag's text ("Not responding"): a deeper orange in light appearance that reads as
 // small text, the system orange in dark.
 const mac::Color& warning();

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/KeyboardLayout.h"
+
 namespace cv {
 
 namespace {
@@ -21,29 +23,21 @@ constexpr std::array<std::pair<int64_t, std::string_view>, 34> specialNames = {{
 constexpr std::array<int64_t, 19> functionKeys = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
                                                   103, 111, 105, 107, 113, 106, 64, 79,  80};
 
-// What each key types on a US layout without modifiers; empty where it types nothing.
-constexpr std::array<std::string_view, 93> usLayout = [] {
-    std::array<std::string_view, 93> t{};
-    constexpr std::pair<int, std::string_view> keys[] = {
-        {0, "a"},  {1, "s"},   {2, "d"},  {3, "f"},  {4, "h"},  {5, "g"},  {6, "z"},  {7, "x"},
-        {8, "c"},  {9, "v"},   {10, "§"}, {11, "b"}, {12, "q"}, {13, "w"}, {14, "e"}, {15, "r"},
-        {16, "y"}, {17, "t"},  {18, "1"}, {19, "2"}, {20, "3"}, {21, "4"}, {22, "6"}, {23, "5"},
-        {24, "="}, {25, "9"},  {26, "7"}, {27, "-"}, {28, "8"}, {29, "0"}, {30, "]"}, {31, "o"},
-        {32, "u"}, {33, "["},  {34, "i"}, {35, "p"}, {37, "l"}, {38, "j"}, {39, "'"}, {40, "k"},
-        {41, ";"}, {42, "\\"}, {43, ","}, {44, "/"}, {45, "n"}, {46, "m"}, {47, "."}, {50, "`"},
-        {65, "."}, {67, "*"},  {69, "+"}, {75, "/"}, {78, "-"}, {81, "="}, {82, "0"}, {83, "1"},
-        {84, "2"}, {85, "3"},  {86, "4"}, {87, "5"}, {88, "6"}, {89, "7"}, {91, "8"}, {92, "9"},
-    };
-    for (auto [code, text] : keys)
-        t[code] = text;
-    return t;
-}();
-
+// Letters in upper case: ASCII and the Latin-1 letters the keyboard layouts type (é, ü, ç...).
 std::string upperCased(std::string_view text) {
     std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c >= 'a' && c <= 'z') {
+            out[i] = static_cast<char>(c - 'a' + 'A');
+        } else if (c == 0xC3 && i + 1 < out.size()) {
+            // U+00E0 to U+00FE, but for the division sign, are the small letters of U+00C0 to U+00DE.
+            unsigned char next = static_cast<unsigned char>(out[i + 1]);
+            if (next >= 0xA0 && next <= 0xBE && next != 0xB7)
+                out[i + 1] = static_cast<char>(next - 0x20);
+            ++i;
+        }
+    }
     return out;
 }
 
@@ -53,9 +47,11 @@ std::string Shortcut::keyName(int64_t code) {
     for (auto [special, name] : specialNames)
         if (special == code)
             return std::string(name);
-    if (code >= 0 && code < static_cast<int64_t>(usLayout.size())) {
-        std::string_view text = usLayout[code];
-        bool visible = std::any_of(text.begin(), text.end(), [](char c) { return c != ' ' && c != '\t'; });
+    if (code >= 0 && code <= 0xFFFF) {
+        const std::string text = mac::KeyboardLayout::characters(static_cast<uint16_t>(code));
+        const bool visible = std::any_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) > ' ' && c != 0x7F;
+        });
         if (visible)
             return upperCased(text);
     }
@@ -63,7 +59,8 @@ std::string Shortcut::keyName(int64_t code) {
 }
 
 bool Shortcut::hasSpecialName(int64_t code) {
-    return std::any_of(specialNames.begin(), specialNames.end(), [code](const auto& s) { return s.first == code; });
+    return std::any_of(specialNames.begin(), specialNames.end(),
+                       [code](const auto& s) { return s.first == code; });
 }
 
 bool Shortcut::isFunctionKey(int64_t code) {

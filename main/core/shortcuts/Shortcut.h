@@ -20,7 +20,8 @@ struct Shortcut {
     // The modifier symbols in the order ⌃ ⌥ ⇧ ⌘, then the key name, with no separators.
     std::string display() const;
     // A key code's display name: a fixed name for arrows, function keys and the like, else
-    // what the key types on a US layout, upper-cased; "Key " and the code when it types nothing.
+    // what the key types on the keyboard layout in use, upper-cased; "Key " and the code when it
+    // types nothing.
     static std::string keyName(int64_t code);
     // Whether the key has one of the fixed names (arrows, Tab, Space, function keys...) rather
     // than what it types.

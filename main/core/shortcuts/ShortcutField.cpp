@@ -1,6 +1,9 @@
 #include "main/core/shortcuts/ShortcutField.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "platform/KeyboardLayout.h"
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
@@ -34,6 +37,8 @@ ShortcutField::ShortcutField(ShortcutAction action, Shortcuts& shortcuts) : reco
 
 ShortcutField::~ShortcutField() {
     monitor_.reset();
+    if (layoutHandler_)
+        mac::KeyboardLayout::removeChangeHandler(layoutHandler_);
 }
 
 void ShortcutField::clicked() {
@@ -90,6 +95,16 @@ void ShortcutField::viewDidMoveToWindow() {
         recordingChanged();
     }
     inWindow_ = inWindow;
+    // While it shows, the field names its key on the keyboard layout in use.
+    if (inWindow && !layoutHandler_) {
+        std::weak_ptr<mac::View> weak = weak_from_this();
+        layoutHandler_ = mac::KeyboardLayout::addChangeHandler([weak] {
+            if (auto view = weak.lock())
+                static_cast<ShortcutField*>(view.get())->update();
+        });
+    } else if (!inWindow && layoutHandler_) {
+        mac::KeyboardLayout::removeChangeHandler(std::exchange(layoutHandler_, 0));
+    }
     Button::viewDidMoveToWindow();
 }
 

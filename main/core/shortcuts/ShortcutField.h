@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,8 @@ class ShortcutField : public mac::Button {
     ShortcutRecorder recorder_;
     mac::EventMonitor::Token monitor_;
     bool inWindow_ = false;
+    // Told when the user picks another keyboard layout, while the field is in a window.
+    uint64_t layoutHandler_ = 0;
 };
 
 }  // namespace cv

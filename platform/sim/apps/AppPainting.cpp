@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/sim/CaretBlink.h"
+#include "platform/sim/ui/TextEngine.h"
 #include "platform/ui/Appearance.h"
 
 namespace mac::sim::AppPainting {
@@ -103,36 +109,139 @@ void fillRect(cairo_t* cr, double x, double y, double w, double h, uint32_t rgb,
     cairo_fill(cr);
 }
 
+namespace {
+
+// Text layouts kept for drawing: the simulated apps draw the same names and lines at every
+// paint, and laying a text out costs far more than drawing it. Each scale, rotation and set of
+// font options of the drawing has a context of its own, made as a layout made for the drawing
+// would make it, so a kept layout draws the same glyphs as a fresh one. Emptied when full and
+// when fonts change. Main thread only, as all drawing of the simulated screen.
+class KeptTextLayouts {
+  public:
+    static constexpr size_t capacity = 4096;
+    static constexpr size_t maxContexts = 8;
+
+    ~KeptTextLayouts() { clear(); }
+
+    // A layout of `s` in the apps' font for drawing into `cr`, `width` wide when given (cut with
+    // an ellipsis), centred or not. The caller drops its reference.
+    PangoLayout* layout(cairo_t* cr, const std::string& s, double size, bool bold,
+                        std::optional<double> width, bool centred) {
+        if (generation_ != TextEngine::fontGeneration()) {
+            clear();
+            generation_ = TextEngine::fontGeneration();
+        }
+        const size_t context = contextFor(cr);
+        std::string key;
+        for (const double value : {double(context), size, double(bold), width.value_or(-1), double(centred)})
+            key.append(reinterpret_cast<const char*>(&value), sizeof value);
+        key += s;
+        if (auto it = layouts_.find(key); it != layouts_.end())
+            return PANGO_LAYOUT(g_object_ref(it->second));
+        PangoLayout* made = pango_layout_new(contexts_[context].context);
+        PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans");
+        pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+        pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_layout_set_font_description(made, font);
+        pango_font_description_free(font);
+        pango_layout_set_text(made, s.c_str(), -1);
+        if (width) {
+            pango_layout_set_width(made, static_cast<int>(std::max(0.0, *width) * PANGO_SCALE));
+            pango_layout_set_ellipsize(made, PANGO_ELLIPSIZE_END);
+            pango_layout_set_alignment(made, centred ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
+        }
+        if (layouts_.size() >= capacity)
+            dropLayouts();
+        layouts_.emplace(std::move(key), PANGO_LAYOUT(g_object_ref(made)));
+        return made;
+    }
+
+  private:
+    struct Context {
+        cairo_matrix_t matrix;
+        cairo_font_options_t* surfaceOptions;
+        cairo_font_options_t* ownOptions;
+        PangoContext* context;
+    };
+
+    // The context for the drawing's scale, rotation and font options, brought up to date with
+    // the drawing when made only: Pango counts every update as a change, which would lay every
+    // kept layout of the context out again.
+    size_t contextFor(cairo_t* cr) {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        cairo_font_options_t* surface = cairo_font_options_create();
+        cairo_surface_get_font_options(cairo_get_target(cr), surface);
+        cairo_font_options_t* own = cairo_font_options_create();
+        cairo_get_font_options(cr, own);
+        for (size_t i = 0; i < contexts_.size(); ++i) {
+            const Context& c = contexts_[i];
+            if (c.matrix.xx == m.xx && c.matrix.yx == m.yx && c.matrix.xy == m.xy && c.matrix.yy == m.yy &&
+                cairo_font_options_equal(c.surfaceOptions, surface) &&
+                cairo_font_options_equal(c.ownOptions, own)) {
+                cairo_font_options_destroy(surface);
+                cairo_font_options_destroy(own);
+                return i;
+            }
+        }
+        if (contexts_.size() >= maxContexts)
+            clear();
+        PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        pango_cairo_update_context(cr, context);
+        contexts_.push_back({m, surface, own, context});
+        return contexts_.size() - 1;
+    }
+    void dropLayouts() {
+        for (auto& [key, layout] : layouts_)
+            g_object_unref(layout);
+        layouts_.clear();
+    }
+    void clear() {
+        dropLayouts();
+        for (Context& c : contexts_) {
+            g_object_unref(c.context);
+            cairo_font_options_destroy(c.surfaceOptions);
+            cairo_font_options_destroy(c.ownOptions);
+        }
+        contexts_.clear();
+    }
+
+    std::vector<Context> contexts_;
+    std::unordered_map<std::string, PangoLayout*> layouts_;
+    uint64_t generation_ = 0;
+};
+
+KeptTextLayouts* keptLayouts = nullptr;
+
+// Given back at exit, so that leak checks see only real leaks.
+KeptTextLayouts& textLayouts() {
+    if (!keptLayouts) {
+        keptLayouts = new KeptTextLayouts;
+        std::atexit([] {
+            delete keptLayouts;
+            keptLayouts = nullptr;
+        });
+    }
+    return *keptLayouts;
+}
+
+}  // namespace
+
 void text(cairo_t* cr, const std::string& s, double x, double midY, double width, double size, uint32_t rgb,
           bool centred, bool bold) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans");
-    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-    pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, s.c_str(), -1);
-    pango_layout_set_width(layout, static_cast<int>(std::max(0.0, width) * PANGO_SCALE));
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    pango_layout_set_alignment(layout, centred ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
+    PangoLayout* layout = textLayouts().layout(cr, s, size, bold, width, centred);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
     setColour(cr, rgb);
     cairo_move_to(cr, x, midY - h / 2.0);
     pango_cairo_show_layout(cr, layout);
-    pango_font_description_free(font);
     g_object_unref(layout);
 }
 
 double textWidth(cairo_t* cr, const std::string& s, double size, bool bold) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans");
-    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-    pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, s.c_str(), -1);
+    PangoLayout* layout = textLayouts().layout(cr, s, size, bold, std::nullopt, false);
     PangoRectangle logical{};
     pango_layout_get_extents(layout, nullptr, &logical);
-    pango_font_description_free(font);
     g_object_unref(layout);
     return logical.width / double(PANGO_SCALE);
 }

@@ -9,9 +9,11 @@
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimWorkspace.h"
+#include "platform/sim/SystemUI.h"
 #include "platform/sim/WorkspaceIcons.h"
 #include "platform/sim/apps/AppPainting.h"
 #include "platform/sim/apps/Finder.h"
+#include "platform/sim/apps/TextEdit.h"
 
 namespace mac::sim {
 
@@ -161,9 +163,13 @@ void Dock::press(size_t index) {
     }
     if (item.pid) {
         d.activate(item.pid);
-        // Reopening an application without windows: Finder opens a window on the home folder.
+        // Reopening an application without windows: Finder opens a window on the home folder,
+        // TextEdit a new document.
         if (auto* finder = dynamic_cast<Finder*>(d.app(item.pid)); finder && finder->browserWindows().empty())
             finder->openFolder(currentHome().root());
+        if (auto* textEdit = dynamic_cast<TextEdit*>(d.app(item.pid));
+            textEdit && textEdit->windows().empty())
+            textEdit->newDocument();
         return;
     }
     if (const InstalledApp* a = d.workspace().installed(item.bundleIdentifier))
@@ -172,6 +178,11 @@ void Dock::press(size_t index) {
 }
 
 void Dock::mouseEvent(uint32_t window, Point local, const Event& event) {
+    // Mission Control's overlays are the Dock's windows too.
+    if (event.type() == EventType::leftMouseDown && desktop().systemUI().isMissionControlWindow(window)) {
+        desktop().systemUI().missionControlClick(event.location());
+        return;
+    }
     if (window != window_ || event.type() != EventType::leftMouseUp)
         return;
     auto list = items();

@@ -803,9 +803,14 @@ void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) cons
     double barY = h - bars;
     if (settings_.showPathbar) {
         fillRect(cr, 0, barY, w, barHeight, ink.bar);
+        // The folder as the Mac names it: the disk, Users, the person's home, then the folders
+        // inside it; the machine's own folders above the home never show.
         std::string path;
-        for (const auto& part : b->folder())
-            if (!part.empty() && part != "/")
+        const fs::path inHome = b->folder().lexically_relative(homeFolder());
+        const bool inside = !inHome.empty() && *inHome.begin() != "..";
+        fs::path shown = inside ? fs::path("Users") / homeFolder().filename() / inHome : b->folder();
+        for (const auto& part : shown)
+            if (!part.empty() && part != "/" && part != ".")
                 path += (path.empty() ? "" : " › ") + part.string();
         text(cr, FinderNames::diskName + std::string(path.empty() ? "" : " › ") + path, 8,
              barY + barHeight / 2, w - 16, 11, ink.secondary);
@@ -1131,6 +1136,7 @@ void Finder::commitRename() {
         }
     }
     refresh();
+    desktop().itemsMoved();
 }
 
 void Finder::newFolder() {
@@ -1160,6 +1166,7 @@ void Finder::moveToBin(const std::vector<fs::path>& selected) {
         moveItem(item, bin / name);
     }
     refresh();
+    desktop().itemsMoved();
 }
 
 void Finder::askDelete(const std::vector<fs::path>& items) {
@@ -1280,6 +1287,8 @@ void Finder::pasteItems(bool move) {
     refresh();
     if (!pasted.empty())
         selectInTarget(pasted);
+    if (move)
+        desktop().itemsMoved();
 }
 
 void Finder::copyPaths() {
@@ -1609,6 +1618,7 @@ void Finder::dropItems(std::vector<fs::path> items, const fs::path& folder) {
             mac::FileManager::copyItem(item, folder / name);
     }
     refresh();
+    desktop().itemsMoved();
 }
 
 // ---- Context menu ------------------------------------------------------------------------
@@ -1750,6 +1760,12 @@ void Finder::paintRenameField(cairo_t* cr, double x, double y, double width, dou
     const FinderTextField& f = rename_->field;
     const uint32_t active = desktop().activeWindow();
     const bool lit = rename_->window ? active == rename_->window : desktop().frontmostPid() == pid();
+    // The field grows about its middle to show the whole name, as an icon's label field does.
+    const double needed = AppPainting::textWidth(cr, f.text, size) + 12;
+    if (needed > width) {
+        x -= (needed - width) / 2;
+        width = needed;
+    }
     AppPainting::editField(cr, f.text, f.selectionStart(), f.selectionStart() + f.selectionLength(), x, y,
                            width, height, size, lit);
 }

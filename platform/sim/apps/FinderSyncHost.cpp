@@ -219,6 +219,12 @@ void FinderSyncHost::stop(Extension& e) {
     e.pid = -1;
 }
 
+void FinderSyncHost::stopForBreakingProtocol(Extension& e, const std::string& why) {
+    log_("Finder Sync: " + e.identifier + " " + why + "; stopping it");
+    stop(e);
+    fallen_[e.identifier] = e.registrySeen;
+}
+
 void FinderSyncHost::stopAll() {
     for (auto& e : running_)
         stop(e);
@@ -250,10 +256,7 @@ bool FinderSyncHost::send(Extension& e, const std::string& line) {
     if (e.pid <= 0 || e.toChild < 0)
         return false;
     if (e.outbox.size() + line.size() + 1 > outboxLimit) {
-        // It stays down, as one that ended by itself, until the registry is written again.
-        log_("Finder Sync: " + e.identifier + " does not read what Finder sends; stopping it");
-        stop(e);
-        fallen_[e.identifier] = e.registrySeen;
+        stopForBreakingProtocol(e, "does not read what Finder sends");
         return false;
     }
     e.outbox += line;
@@ -333,8 +336,10 @@ bool FinderSyncHost::readLine(Extension& e, std::string& line, double seconds) {
 bool FinderSyncHost::watches(Extension& e, const fs::path& target) {
     if (!e.greeted) {
         std::string line;
-        if (!readLine(e, line, greetingTimeLimit))
+        if (!readLine(e, line, greetingTimeLimit)) {
+            stopForBreakingProtocol(e, "did not greet in time");
             return false;
+        }
         e.greeted = true;
         std::string error;
         if (auto directories = FinderSyncReply::greeting(line, error))
@@ -368,9 +373,13 @@ std::vector<FinderMenuItem> FinderSyncHost::menuItems(int kind, const fs::path& 
         }
         if (!answered) {
             ++e.lateReplies;
-            log_("Finder Sync: " + e.identifier + " did not answer a menu request in time");
+            if (++e.missedInARow >= missedRepliesLimit)
+                stopForBreakingProtocol(e, "missed the deadline of its replies twice in a row");
+            else
+                log_("Finder Sync: " + e.identifier + " did not answer a menu request in time");
             continue;
         }
+        e.missedInARow = 0;
         std::string error;
         auto entries = FinderSyncReply::menu(line, error);
         if (!entries) {

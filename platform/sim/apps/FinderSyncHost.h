@@ -26,13 +26,18 @@ namespace mac::sim {
 // Menu kinds: 0 the items' context menu, 1 a folder's background, 2 the sidebar, 3 the toolbar.
 // Every name and path travels as a JSON string, never as code. A line with a part missing or of
 // the wrong type is dropped with one log line: the extension then watches nothing (greeting) or
-// adds nothing to that menu (reply).
+// adds nothing to that menu (reply). An extension that does not greet in time, or misses the
+// deadline of its replies twice in a row (a line it never finishes, or silence), is stopped and
+// started again as one that crashed.
 class FinderSyncHost {
   public:
-    // How long a running extension has to answer a menu request.
-    static constexpr double replyTimeLimit = 2.0;
+    // How long a running extension has to answer a menu request or a choice: a right-click
+    // never waits longer for it. One that misses this twice in a row is stopped.
+    static constexpr double replyTimeLimit = 0.1;
+    static constexpr int missedRepliesLimit = 2;
     // How long a newly started extension has to greet: a cold start of its process, under load
-    // or in an instrumented build, takes far longer than one reply.
+    // or in an instrumented build, takes far longer than one reply. Waited for once: one that
+    // does not greet in time is stopped.
     static constexpr double greetingTimeLimit = 10.0;
     // How long an extension has to end when stopped before it is killed.
     static constexpr double stopTimeLimit = 1.0;
@@ -78,11 +83,16 @@ class FinderSyncHost {
         // Menu replies that came too late: they are still on their way and are skipped, so a
         // later request never takes an earlier request's answer.
         int lateReplies = 0;
+        // Replies missed one after the other.
+        int missedInARow = 0;
         // The registry's write time when this extension was last seen running.
         std::filesystem::file_time_type registrySeen;
     };
     bool start(Extension& e);
     void stop(Extension& e);
+    // Stops an extension that broke the protocol, saying why once; it stays down, as one that
+    // ended by itself, until the registry is written again.
+    void stopForBreakingProtocol(Extension& e, const std::string& why);
     // Queues a line for the extension and writes what it takes without waiting; an extension
     // whose outbox is full is stopped. False when the line will not reach it.
     bool send(Extension& e, const std::string& line);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cairo.h>
+
 #include <string>
 #include <vector>
 
@@ -10,7 +12,8 @@ namespace mac::sim {
 
 // A small window of the system's own user interface (Force Quit, Spotlight, the emoji picker,
 // the screenshot toolbar). It takes the keys while it shows; Escape clears its field or closes
-// it. Spotlight-like panels take the key focus while another application stays frontmost.
+// it. Spotlight-like panels take the key focus while another application stays frontmost, and a
+// click anywhere outside them closes them.
 class SystemPanel : public SimApp {
   public:
     enum class Focus { activates, keyOnly };
@@ -29,7 +32,11 @@ class SystemPanel : public SimApp {
     void show();
     void close();
     bool isShowing() const { return window_ != 0; }
+    uint32_t window() const { return window_; }
     const std::string& fieldText() const { return field_; }
+    // A press somewhere on the screen outside the panel: a panel that only holds the key focus
+    // closes.
+    void pressedElsewhere();
 
     void keyEvent(const Event& event) override;
     void windowClosed(uint32_t window) override;
@@ -41,6 +48,20 @@ class SystemPanel : public SimApp {
                            const AXValue& value) override;
     uint32_t axFocusedElement() const override { return style_.hasField && window_ ? 1 : 0; }
 
+  protected:
+    // Draws the panel: its material, and the field with what was typed.
+    virtual void paint(cairo_t* cr, double width, double height) const;
+    // The rounded, outlined material of an untitled panel floating over the screen.
+    static void paintMaterial(cairo_t* cr, double width, double height);
+    // Told after the field's text changed.
+    virtual void fieldChanged() {}
+    // Resizes the shown panel, its top edge staying where it is.
+    void setHeight(double height);
+    // The field's frame in the panel, top left origin.
+    Rect fieldFrame() const;
+    const Style& style() const { return style_; }
+    void redraw() const;
+
   private:
     void releaseFocus();
 
@@ -49,12 +70,34 @@ class SystemPanel : public SimApp {
     std::string field_;
 };
 
-// The screenshot tool: launched, it shows its toolbar; closing the toolbar quits it.
+// Force Quit Applications: the running applications, one chosen; Force Quit (or Return) ends it
+// at once.
+class ForceQuitPanel : public SystemPanel {
+  public:
+    ForceQuitPanel();
+    // The applications listed, in order.
+    std::vector<int32_t> listed() const;
+    void keyEvent(const Event& event) override;
+    void mouseEvent(uint32_t window, Point local, const Event& event) override;
+
+  protected:
+    void paint(cairo_t* cr, double width, double height) const override;
+
+  private:
+    void forceQuitChosen();
+    size_t chosen_ = 0;
+};
+
+// The screenshot tool: launched, it shows its toolbar; closing the toolbar quits it. The
+// toolbar only points to Shift+Command+4 for an area: its own capture buttons are not built.
 class ScreenshotTool : public SystemPanel {
   public:
     static constexpr const char* bundleID = "com.apple.screenshot.launcher";
     ScreenshotTool();
     void didFinishLaunching() override { show(); }
+
+  protected:
+    void paint(cairo_t* cr, double width, double height) const override;
 };
 
 // Opening this application shows Mission Control and ends at once.

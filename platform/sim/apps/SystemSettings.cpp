@@ -4,8 +4,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/Bundle.h"
 #include "platform/Preferences.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/KeyLayout.h"
+#include "platform/sim/WorkspaceIcons.h"
 #include "platform/sim/apps/AppPainting.h"
 #include "platform/sim/apps/FinderScripting.h"
 
@@ -33,6 +36,8 @@ constexpr PaneText kPanes[] = {
     {SystemSettings::Pane::automation, "Privacy_Automation", "Automation",
      "Allow the applications below to control other applications."},
     {SystemSettings::Pane::desktopAndDock, "Desktop-Settings.extension", "Desktop & Dock", "Windows"},
+    {SystemSettings::Pane::keyboard, "Keyboard-Settings.extension", "Keyboard",
+     "Input source: the keyboard layout you type with."},
 };
 
 // The tiling switches of the Desktop & Dock pane: their text and their settings keys.
@@ -80,8 +85,9 @@ bool SystemSettings::openDocument(const std::string& url) {
 void SystemSettings::showPane(Pane pane) {
     pane_ = pane;
     scrollY_ = 0;
-    desktop().windowServer().setTitle(window_,
-                                      pane == Pane::desktopAndDock ? "Desktop & Dock" : "Privacy & Security");
+    desktop().windowServer().setTitle(window_, pane == Pane::desktopAndDock ? "Desktop & Dock"
+                                               : pane == Pane::keyboard     ? "Keyboard"
+                                                                            : "Privacy & Security");
     desktop().windowServer().contentChanged(window_);
 }
 
@@ -111,13 +117,19 @@ std::vector<std::pair<std::string, bool>> SystemSettings::entries() const {
                 add(t.title, windows.boolean(t.key).value_or(true));
             break;
         }
+        case Pane::keyboard:
+            for (const KeyLayout::Layout& layout : KeyLayout::layouts())
+                add(layout.name, KeyLayout::current() == layout.identifier);
+            break;
     }
     return out;
 }
 
 std::vector<SystemSettings::Row> SystemSettings::rows() const {
     std::vector<Row> out;
-    const double w = 715 - kSidebarWidth, scroll = scrollOffset();
+    // The switches keep to the pane's right edge, however wide the window is.
+    const SimWindow* window = desktop().windowServer().window(window_);
+    const double w = (window ? window->frame.width() : 715) - kSidebarWidth, scroll = scrollOffset();
     for (auto& [name, allowed] : entries()) {
         const double y = WindowServer::titleBarHeight + kListTop + out.size() * kRowHeight - scroll;
         out.push_back({std::move(name),
@@ -145,6 +157,15 @@ bool SystemSettings::setAllowed(size_t row, bool allowed) {
             break;
         case Pane::desktopAndDock:
             Preferences::domain(Preferences::windowManagerDomain).set(kTilingSwitches[row].key, allowed);
+            desktop().windowServer().contentChanged(window_);
+            return true;
+        case Pane::keyboard:
+            // One layout is always in use: turning one on chooses it, the one in use stays on.
+            if (allowed) {
+                const std::string chosen = KeyLayout::layouts()[row].identifier;
+                Preferences::domain(KeyLayout::preferencesDomain).set(KeyLayout::preferencesKey, chosen);
+                KeyLayout::select(chosen);
+            }
             desktop().windowServer().contentChanged(window_);
             return true;
     }
@@ -184,7 +205,9 @@ void SystemSettings::scrollEvent(uint32_t window, Point local, const Event& even
 }
 
 Rect SystemSettings::sidebarItemFrame(Pane pane) const {
-    const double y = WindowServer::titleBarHeight + 56 + static_cast<int>(pane) * 32;
+    // The privacy panes under their heading, then Desktop & Dock on its own below a gap.
+    const double gap = pane == Pane::desktopAndDock ? 20 : 0;
+    const double y = WindowServer::titleBarHeight + 56 + static_cast<int>(pane) * 32 + gap;
     return {10, y, kSidebarWidth - 20, 28};
 }
 
@@ -248,11 +271,14 @@ void SystemSettings::paint(cairo_t* cr, double w, double h) const {
         const Row& row = list[i];
         const double midY = kListTop + i * kRowHeight + kRowHeight / 2;
         // Applications have an icon; settings are text alone.
-        const double textX = pane_ == Pane::desktopAndDock ? x + 8 : x + 42;
-        if (pane_ != Pane::desktopAndDock) {
-            roundedRect(cr, x + 4, midY - 13, 26, 26, 6);
-            setColour(cr, colourFor(row.name));
-            cairo_fill(cr);
+        const bool setting = pane_ == Pane::desktopAndDock || pane_ == Pane::keyboard;
+        const double textX = setting ? x + 8 : x + 42;
+        if (!setting) {
+            // The applications asking are Corvalen, with the icon its bundle carries.
+            IconArt::paint(cr,
+                           WorkspaceIcons::forBundle(Bundle::main().bundlePath().string(),
+                                                     IconArt::devicePixels(cr, 26)),
+                           x + 4, midY - 13, 26);
         }
         text(cr, row.name, textX, midY, w - textX - 120, 13, words);
         Rect s = row.switchFrame;

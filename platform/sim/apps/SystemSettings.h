@@ -15,11 +15,12 @@ namespace mac::sim {
 // turns on to grant it (and off to take it back). A deep link
 // ("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility") opens a pane,
 // which it records. Desktop & Dock holds the window tiling switches of window management's
-// settings ("com.apple.WindowManager").
+// settings ("com.apple.WindowManager"); Keyboard has one switch per keyboard layout, the one in
+// use on, and turning another on chooses it (kept in "com.apple.HIToolbox").
 class SystemSettings : public SimApp {
   public:
     static constexpr const char* bundleID = "com.apple.systempreferences";
-    enum class Pane { accessibility, screenRecording, automation, desktopAndDock };
+    enum class Pane { accessibility, screenRecording, automation, desktopAndDock, keyboard };
 
     SystemSettings() : SimApp(bundleID, "System Settings") {}
 
@@ -40,7 +41,7 @@ class SystemSettings : public SimApp {
     void showPane(Pane pane);
     uint32_t window() const { return window_; }
 
-    // One application (or, in Desktop & Dock, one setting) in the shown pane's list.
+    // One application (or, in Desktop & Dock and Keyboard, one setting) in the shown pane's list.
     struct Row {
         std::string name;
         bool allowed = false;

@@ -3,6 +3,7 @@
 #include "platform/Utf8.h"
 
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/AtomicFile.h"
 #include "platform/FileLocations.h"
 #include "platform/sim/CaretBlink.h"
 #include "platform/sim/Desktop.h"
@@ -84,6 +86,28 @@ bool editField(std::string& field, bool& selected, const Event& e, uint64_t mods
     field += t;
     return true;
 }
+
+// A button of the save sheet in the content area of a document window `width` points wide.
+Rect sheetButtonFrame(double width, uint32_t button) {
+    const double x = (width - kSheetSize.width) / 2, y = kSheetSize.height - 40;
+    switch (button) {
+        case TextEdit::deleteButton:
+            return {x + 20, y, 70, 24};
+        case TextEdit::cancelButton:
+            return {x + kSheetSize.width - 180, y, 70, 24};
+        case TextEdit::saveButton:
+            return {x + kSheetSize.width - 100, y, 80, 24};
+        default:
+            return {};
+    }
+}
+
+const char* sheetButtonTitle(uint32_t button) {
+    return button == TextEdit::deleteButton ? "Delete" : button == TextEdit::cancelButton ? "Cancel" : "Save";
+}
+
+// Where to look for a file that was renamed or moved: the home folder, at most this many items.
+constexpr size_t kMostItemsFollowed = 50000;
 
 }  // namespace
 
@@ -199,11 +223,22 @@ int64_t TextEdit::positionAt(const TextView& v, Point content) const {
 
 void TextEdit::mouseEvent(uint32_t window, Point local, const Event& event) {
     auto it = documents_.find(window);
-    if (it == documents_.end() || (panel_ && panel_->window == window))
+    const Point content{local.x, local.y - WindowServer::titleBarHeight};
+    if (panel_ && panel_->window == window) {
+        // The sheet holds the window: a button acts when a press on it is released over it.
+        if (event.type() == EventType::leftMouseDown) {
+            sheetPress_ = sheetButtonAt(window, content);
+        } else if (event.type() == EventType::leftMouseUp) {
+            const uint32_t pressed = std::exchange(sheetPress_, 0);
+            if (pressed && sheetButtonAt(window, content) == pressed)
+                pressSheetButton(pressed);
+        }
+        return;
+    }
+    if (it == documents_.end())
         return;
     TextView& v = it->second.view;
     syncView(window, v);
-    const Point content{local.x, local.y - WindowServer::titleBarHeight};
     switch (event.type()) {
         case EventType::leftMouseDown:
             if (content.y < 0)
@@ -238,15 +273,17 @@ void TextEdit::paintSaveSheet(cairo_t* cr, double width, uint32_t window) const 
     text(cr, panel_->name, x + kSheetSize.width / 2 - 144, 32, 288, 12, typed);
     text(cr, "Where: " + std::filesystem::path(panel_->directory).filename().string(), x + 20, 70,
          kSheetSize.width - 40, 12, words);
+    auto button = [&](uint32_t which, double inset, uint32_t fill, uint32_t words) {
+        const Rect r = sheetButtonFrame(width, which);
+        fillRect(cr, r.minX(), r.minY(), r.width(), r.height(), fill);
+        text(cr, sheetButtonTitle(which), r.minX() + inset, r.minY() + 12, 60, 12, words);
+    };
     if (panel_->closing) {
         text(cr, "Do you want to keep this new document?", x + 20, 100, kSheetSize.width - 40, 12, typed);
-        fillRect(cr, x + 20, kSheetSize.height - 40, 70, 24, field);
-        text(cr, "Delete", x + 30, kSheetSize.height - 28, 60, 12, dark ? 0xFF6B6B : 0xB00020);
+        button(deleteButton, 10, field, dark ? 0xFF6B6B : 0xB00020);
     }
-    fillRect(cr, x + kSheetSize.width - 180, kSheetSize.height - 40, 70, 24, field);
-    text(cr, "Cancel", x + kSheetSize.width - 172, kSheetSize.height - 28, 60, 12, typed);
-    fillRect(cr, x + kSheetSize.width - 100, kSheetSize.height - 40, 80, 24, ink.accent);
-    text(cr, "Save", x + kSheetSize.width - 80, kSheetSize.height - 28, 60, 12, 0xFFFFFF);
+    button(cancelButton, 8, field, typed);
+    button(saveButton, 20, ink.accent, 0xFFFFFF);
     if (panel_->goToShowing) {
         const double gx = (width - kGoToSize.width) / 2;
         fillRect(cr, gx, 0, kGoToSize.width, kGoToSize.height, dark ? ink.menu : 0xF6F6F6);
@@ -287,12 +324,16 @@ uint32_t TextEdit::openWindowFor(const std::string& title, const std::string& pa
 }
 
 bool TextEdit::writeDocument(const std::string& path, const std::string& text) {
-    // Documents are saved inside the simulated Mac only.
+    // Documents are saved inside the simulated Mac only, and a save replaces the file (written
+    // beside it, then renamed over it): a link in its place, symbolic or hard, is replaced too
+    // and never carries the text to a file outside.
     if (!SimRoot::current().holdsItem(path))
         return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return bool(out.flush());
+    struct stat st {};
+    auto mode = std::filesystem::perms(0644);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        mode = std::filesystem::perms(st.st_mode & 0777);
+    return mac::writeFileAtomically(path, text, mode);
 }
 
 bool TextEdit::openDocument(const std::string& pathOrURL) {
@@ -313,8 +354,63 @@ bool TextEdit::openDocument(const std::string& pathOrURL) {
         return false;
     std::stringstream content;
     content << in.rdbuf();
-    openWindowFor(std::filesystem::path(path).filename().string(), path, content.str());
+    const uint32_t n = openWindowFor(std::filesystem::path(path).filename().string(), path, content.str());
+    documents_[n].file = identityOf(path);
     return true;
+}
+
+std::optional<TextEdit::FileIdentity> TextEdit::identityOf(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FileIdentity{uint64_t(info.st_dev), uint64_t(info.st_ino)};
+}
+
+void TextEdit::followFile(uint32_t window, Document& doc) {
+    if (doc.path.empty() || !doc.file || identityOf(doc.path) == doc.file)
+        return;
+    // The file is no longer where the document had it: look for it in the home folder, as the
+    // file system's own identity names it whatever its name and folder.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::optional<fs::path> found;
+    size_t seen = 0;
+    for (fs::recursive_directory_iterator
+             it(FileLocations::home(), fs::directory_options::skip_permission_denied, ec),
+         end;
+         it != end && !found && seen < kMostItemsFollowed; it.increment(ec), ++seen) {
+        if (ec)
+            break;
+        if (!it->is_symlink(ec) && it->is_regular_file(ec) && identityOf(it->path().string()) == doc.file)
+            found = it->path();
+    }
+    if (!found || !SimRoot::current().holdsItem(*found)) {
+        // Gone for good: from now on the document keeps to its path, so that its text is kept.
+        doc.file.reset();
+        return;
+    }
+    doc.path = found->string();
+    auto& ws = desktop().windowServer();
+    ws.setTitle(window, found->filename().string());
+    if (SimWindow* w = ws.window(window))
+        w->spec.document = fileURL(doc.path);
+}
+
+bool TextEdit::save(uint32_t window, Document& doc) {
+    followFile(window, doc);
+    if (!writeDocument(doc.path, doc.view.utf8()))
+        return false;
+    doc.file = identityOf(doc.path);
+    return true;
+}
+
+void TextEdit::desktopChanged() {
+    for (auto& [n, doc] : documents_)
+        followFile(n, doc);
+}
+
+void TextEdit::itemsMoved() {
+    desktopChanged();
 }
 
 uint32_t TextEdit::newDocument() {
@@ -401,6 +497,7 @@ void TextEdit::finishPanel(bool accept) {
         return;
     }
     it->second.path = target;
+    it->second.file = identityOf(target);
     ws.setTitle(p.window, p.name);
     if (SimWindow* w = ws.window(p.window))
         w->spec.document = fileURL(target);
@@ -426,7 +523,7 @@ void TextEdit::closeDocument(uint32_t window) {
         return;  // the sheet answers first
     Document& doc = it->second;
     if (!doc.path.empty()) {
-        writeDocument(doc.path, doc.view.utf8());
+        save(window, doc);
     } else if (!doc.view.text().empty()) {
         showSavePanel(window);
         if (panel_ && panel_->window == window)
@@ -449,7 +546,7 @@ void TextEdit::willTerminate() {
     const std::filesystem::path folder = autosaveFolder();
     for (auto& [n, doc] : documents_) {
         if (!doc.path.empty()) {
-            writeDocument(doc.path, doc.view.utf8());
+            save(n, doc);
             continue;
         }
         if (doc.view.text().empty())
@@ -502,11 +599,10 @@ std::vector<Menu> TextEdit::menus() {
                     Document* doc = keyDocument();
                     if (!doc)
                         return;
-                    if (doc->path.empty()) {
+                    if (doc->path.empty())
                         showSavePanel(keyWindow());
-                    } else {
-                        writeDocument(doc->path, doc->view.utf8());
-                    }
+                    else
+                        save(keyWindow(), *doc);
                 }}}};
     Menu edit{"Edit",
               {{"Undo", "z", MenuItemModifier::none, true, withDoc(&TextView::undo)},
@@ -567,10 +663,7 @@ bool TextEdit::panelKey(const Event& e, uint64_t mods) {
         return true;
     }
     if (p.closing && e.keyCode() == mac::KeyCode::backspace && mods == EventFlag::command) {
-        // Delete: the new document goes unsaved.
-        const uint32_t window = p.window;
-        panel_.reset();
-        desktop().windowServer().close(window);
+        deleteClosingDocument();
         return true;
     }
     if ((e.keyCode() == mac::KeyCode::returnKey || e.keyCode() == mac::KeyCode::enter) && mods == 0) {
@@ -580,6 +673,36 @@ bool TextEdit::panelKey(const Event& e, uint64_t mods) {
     if (p.kind == FilePanel::Kind::save && editField(p.name, p.nameSelected, e, mods))
         return true;
     return !(mods & EventFlag::command);
+}
+
+void TextEdit::deleteClosingDocument() {
+    if (!panel_ || !panel_->closing)
+        return;
+    // The new document goes unsaved.
+    const uint32_t window = panel_->window;
+    panel_.reset();
+    desktop().windowServer().close(window);
+}
+
+uint32_t TextEdit::sheetButtonAt(uint32_t window, Point content) const {
+    const SimWindow* w = desktop().windowServer().window(window);
+    if (!w || !panel_ || panel_->window != window || panel_->kind != FilePanel::Kind::save ||
+        panel_->goToShowing)
+        return 0;
+    for (uint32_t button : {saveButton, cancelButton, deleteButton})
+        if ((button != deleteButton || panel_->closing) &&
+            sheetButtonFrame(w->frame.width(), button).contains(content))
+            return button;
+    return 0;
+}
+
+void TextEdit::pressSheetButton(uint32_t button) {
+    if (button == saveButton)
+        finishPanel(true);
+    else if (button == cancelButton)
+        finishPanel(false);
+    else if (button == deleteButton)
+        deleteClosingDocument();
 }
 
 void TextEdit::keyEvent(const Event& event) {
@@ -627,6 +750,10 @@ Rect TextEdit::panelFrame(uint32_t window, uint32_t element) const {
     }
     if (element == saveNameField)
         return {f.midX() - 150, top + 20, 300, 24};
+    if (element == saveButton || element == cancelButton || element == deleteButton) {
+        const Rect r = sheetButtonFrame(f.width(), element);
+        return {f.minX() + r.minX(), top + r.minY(), r.width(), r.height()};
+    }
     if (element == scrollArea || element == textArea)
         return {f.minX(), top, f.width(), f.height() - WindowServer::titleBarHeight};
     if (element == scrollBar)
@@ -652,6 +779,10 @@ std::vector<uint32_t> TextEdit::axChildren(uint32_t window, uint32_t element) co
             break;
         case savePanel:
             out.push_back(saveNameField);
+            out.push_back(saveButton);
+            out.push_back(cancelButton);
+            if (panel_ && panel_->closing)
+                out.push_back(deleteButton);
             if (panel_ && panel_->goToShowing)
                 out.push_back(goToSheet);
             break;
@@ -667,17 +798,27 @@ std::vector<uint32_t> TextEdit::axChildren(uint32_t window, uint32_t element) co
 AXResult<AXValue> TextEdit::axAttribute(uint32_t window, uint32_t element, std::string_view name) const {
     auto doc = documents_.find(window);
     bool panelHere = panel_ && panel_->window == window;
+    const bool sheetButton = element == saveButton || element == cancelButton || element == deleteButton;
     bool exists =
         (element <= scrollBar && doc != documents_.end()) ||
         (panelHere &&
          (((element == savePanel || element == saveNameField) && panel_->kind == FilePanel::Kind::save) ||
-          ((element == goToSheet || element == pathField) && panel_->goToShowing)));
+          ((element == goToSheet || element == pathField) && panel_->goToShowing) ||
+          (sheetButton && panel_->kind == FilePanel::Kind::save &&
+           (element != deleteButton || panel_->closing))));
     if (!exists)
         return AXError::invalidUIElement;
     if (name == "AXPosition")
         return AXValue(panelFrame(window, element).origin);
     if (name == "AXSize")
         return AXValue(panelFrame(window, element).size);
+    if (sheetButton) {
+        if (name == "AXRole")
+            return AXValue(std::string("AXButton"));
+        if (name == "AXTitle")
+            return AXValue(std::string(sheetButtonTitle(element)));
+        return AXError::attributeUnsupported;
+    }
     if (element == scrollArea) {
         if (name == "AXRole")
             return AXValue(std::string("AXScrollArea"));
@@ -791,6 +932,16 @@ uint32_t TextEdit::axElementAt(uint32_t window, Point local) const {
     if (w && local.x >= w->frame.width() - 15)
         return scrollBar;
     return textArea;
+}
+
+AXError TextEdit::axPerformAction(uint32_t window, uint32_t element, std::string_view action) {
+    if (action != "AXPress" || (element != saveButton && element != cancelButton && element != deleteButton))
+        return AXError::actionUnsupported;
+    if (!panel_ || panel_->window != window || panel_->kind != FilePanel::Kind::save ||
+        (element == deleteButton && !panel_->closing))
+        return AXError::invalidUIElement;
+    pressSheetButton(element);
+    return AXError::success;
 }
 
 uint32_t TextEdit::axFocusedElement() const {

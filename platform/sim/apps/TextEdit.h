@@ -33,6 +33,9 @@ class TextEdit : public SimApp {
         saveNameField = 11,
         goToSheet = 12,
         pathField = 13,
+        saveButton = 14,
+        cancelButton = 15,
+        deleteButton = 16,
     };
 
     struct FilePanel {
@@ -74,6 +77,9 @@ class TextEdit : public SimApp {
     void closeButton(uint32_t window) override;
     void didFinishLaunching() override;
     void willTerminate() override;
+    // A document follows its file when it was renamed or moved, and its title says so.
+    void desktopChanged() override;
+    void itemsMoved() override;
     // Closes a window as File › Close does: a document saves itself first, and a new document
     // with text asks whether to keep it.
     void closeDocument(uint32_t window);
@@ -87,14 +93,35 @@ class TextEdit : public SimApp {
                            const AXValue& value) override;
     uint32_t axElementAt(uint32_t window, Point local) const override;
     uint32_t axFocusedElement() const override;
+    AXError axPerformAction(uint32_t window, uint32_t element, std::string_view action) override;
 
   private:
+    // A file as the file system knows it, whatever its name and folder.
+    struct FileIdentity {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
     struct Document {
         std::string path;
         TextView view;
+        // The file's identity, taken when it was opened or saved.
+        std::optional<FileIdentity> file;
     };
 
     Document* keyDocument();
+    static std::optional<FileIdentity> identityOf(const std::string& path);
+    // Finds a document's file where it went when it was renamed or moved inside the simulated
+    // Mac, and retitles the window. A file that is gone leaves the document as it was.
+    void followFile(uint32_t window, Document& doc);
+    // Writes the document to its file (followed first); false when that fails.
+    bool save(uint32_t window, Document& doc);
+    // Closes a new document's window without keeping it (the sheet's Delete).
+    void deleteClosingDocument();
+    // The sheet's button under a point of the window's content area: one of the Element numbers
+    // of its buttons, or 0.
+    uint32_t sheetButtonAt(uint32_t window, Point content) const;
+    void pressSheetButton(uint32_t button);
     // Writes `text` to `path` when the path lies inside the simulated Mac; false otherwise or when
     // the write fails.
     static bool writeDocument(const std::string& path, const std::string& text);
@@ -110,6 +137,8 @@ class TextEdit : public SimApp {
 
     std::map<uint32_t, Document> documents_;
     std::optional<FilePanel> panel_;
+    // The sheet's button a press began on, acting when released over it.
+    uint32_t sheetPress_ = 0;
     int untitled_ = 0;
     int cascade_ = 0;
 };

@@ -29,6 +29,7 @@ const char* RunnerOptions::usage() {
            "  --self-test-parts NAMES  the same for the named parts only (such as finder,newitem)\n"
            "  --explore             run Corvalen's UI explorer headless in virtual time; prints each\n"
            "                        line and exits 1 unless it found no problem\n"
+           "  --appearance MODE     start Corvalen with its appearance set to light or dark\n"
            "  --help                show this text\n";
 }
 

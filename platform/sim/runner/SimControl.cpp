@@ -14,6 +14,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/Preferences.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/KeyLayout.h"
 #include "platform/sim/PrivacyDatabase.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/SimLoginItem.h"
@@ -147,6 +148,11 @@ void SimControl::loadLoginItem() {
 
 std::string SimControl::volumeFile(const SimHome& home) {
     return (home.system() / "output-volume").string();
+}
+
+void SimControl::loadKeyboardLayout() {
+    if (auto chosen = Preferences::domain(KeyLayout::preferencesDomain).text(KeyLayout::preferencesKey))
+        KeyLayout::select(*chosen);
 }
 
 void SimControl::loadVolume() {

@@ -56,6 +56,9 @@ class SimControl {
     // so that it outlives a restart (or a crash) of the simulated Mac as a Mac's volume does.
     static std::string volumeFile(const SimHome& home);
     void loadVolume();
+    // The keyboard layout the user chose in System Settings, kept in the home's preferences as a
+    // Mac keeps it: put in use at boot.
+    void loadKeyboardLayout();
     // Whether Corvalen opens at login, kept in the home's system folder like the permissions:
     // read at boot, written whenever Corvalen registers or unregisters itself.
     static std::string loginItemFile(const SimHome& home);

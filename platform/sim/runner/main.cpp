@@ -2,6 +2,7 @@
 // starts Corvalen in it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
     control.loadPermissions();
     control.grant(options.grants);
     control.loadVolume();
+    control.loadKeyboardLayout();
     control.loadLoginItem();
 
     std::unique_ptr<InputRecorder> recorder;
@@ -242,13 +244,19 @@ int main(int argc, char** argv) {
     const auto permissionsFound = control.permissionsFound();
     if (options.selfTest || options.explore)
         SelfTestRun::prepare(desktop, control, firstBoot);
-    else if (firstBoot)
+    // The explorer pictures panels of other applications' windows (the switcher, the Dock's
+    // previews) too: a first boot's windows give it some. The self-test opens its own.
+    if (firstBoot && !options.selfTest)
         FirstBoot::openWindows(desktop, home);
     if (options.appearance)
         mac::Preferences::standard().set("appearance", *options.appearance);
     std::printf("Simulated Mac booted; its home folder is %s\n", home.root().c_str());
-    // Without a window nothing shows that the run goes on, nor how to see the screen.
-    if (!viewer && !options.runFor && !options.screenshot && !options.selfTest && !options.explore)
+    // Without a window nothing shows that the run goes on, nor how to see the screen. The silent
+    // uninstaller ends the run on its own.
+    const bool uninstalls = std::find(options.appArguments.begin(), options.appArguments.end(),
+                                      "--uninstall") != options.appArguments.end();
+    if (!viewer && !options.runFor && !options.screenshot && !options.selfTest && !options.explore &&
+        !uninstalls)
         std::printf(
             "Running headless until Control+C; --screenshot PATH writes a picture of the "
             "screen\n");
@@ -315,6 +323,9 @@ int main(int argc, char** argv) {
     realTime.reset();
     if (status == 0)
         status = corvalen.exitStatus();
+    // The simulated Mac shuts down as a Mac logs out: each application is asked to quit and keeps
+    // what it keeps on quitting (TextEdit saves its documents and keeps new ones for next time).
+    desktop.logOut();
     corvalen.terminate();
     recorder.reset();
     viewer.reset();

@@ -11,8 +11,8 @@ namespace mac {
 namespace {
 
 struct WindowState {
-    // Front to back. Windows on screen are held here; windows ordered out stay listed while
-    // their owner keeps them.
+    // Front to back. Windows on screen or minimised are held here; windows ordered out stay
+    // listed while their owner keeps them.
     std::vector<std::weak_ptr<Window>> order;
     std::vector<std::shared_ptr<Window>> onScreen;
     std::weak_ptr<Window> key;
@@ -79,9 +79,11 @@ void AppWindows::noteOrderedFront(Window& w) {
 }
 
 void AppWindows::noteOrderedOut(Window& w) {
-    // Keep the window alive until this call is done; after it, its owner decides.
+    // Keep the window alive until this call is done; after it, its owner decides. A minimised
+    // window stays held: it lives on in the Dock.
     auto self = w.weak_from_this().lock();
-    std::erase_if(state().onScreen, [&](auto& x) { return x.get() == &w; });
+    if (!w.isMiniaturized())
+        std::erase_if(state().onScreen, [&](auto& x) { return x.get() == &w; });
     if (state().key.lock().get() == &w) {
         state().key.reset();
         w.resignKey();

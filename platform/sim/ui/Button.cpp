@@ -198,17 +198,20 @@ void Button::draw(GraphicsContext& context, const Rect& dirty) {
         return;
     }
 
-    // A destructive button never wears the accent, even as the default: its title shows red.
-    bool accent = !destructive_ && (isDefaultButton() || (showsState() && state_ == ControlState::on));
+    // A destructive button never wears the accent, even as the default: its title shows red. A
+    // disabled button wears neither the accent nor its bezel colour: it draws as any disabled
+    // button, so it never reads as the action Return would take.
+    bool accent =
+        enabled && !destructive_ && (isDefaultButton() || (showsState() && state_ == ControlState::on));
     if (bordered_) {
         Rect bezel = insetRect(b, 0.5, 1);
         double radius = bezelStyle_ == BezelStyle::circular ? bezel.height() / 2
                         : bezelStyle_ == BezelStyle::inlineBadge || bezelStyle_ == BezelStyle::recessed
                             ? bezel.height() / 2
                             : 5;
-        Color fill = bezelColor_ ? *bezelColor_
-                     : accent    ? Color::controlAccent()
-                                 : Color::lightDark({1, 1, 1, 1}, {0.4, 0.4, 0.4, 1});
+        Color fill = bezelColor_ && enabled ? *bezelColor_
+                     : accent               ? Color::controlAccent()
+                                            : Color::lightDark({1, 1, 1, 1}, {0.4, 0.4, 0.4, 1});
         if (highlighted_)
             fill = accent ? Color::selectedContent()
                           : Color::lightDark({0.85, 0.85, 0.85, 1}, {0.5, 0.5, 0.5, 1});

@@ -1,5 +1,6 @@
 #include "platform/sim/ui/HostWindows.h"
 
+#include <cctype>
 #include <cmath>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "platform/RunLoop.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/KeyLayout.h"
+#include "platform/sim/ui/KeptWindowPicture.h"
 #include "platform/sim/ui/MenuWindow.h"
 #include "platform/sim/ui/ToolkitAccessibility.h"
 #include "platform/sim/ui/ViewPainter.h"
@@ -109,6 +111,23 @@ HostWindows::HostWindows(Desktop& desktop) : desktop_(desktop) {
     host.onMouse = [this](uint32_t n, Point local, const Event& e) { mouse(n, local, e); };
     host.onScroll = [this](uint32_t n, Point local, const Event& e) { scroll(n, local, e); };
     host.onKey = [this](const Event& e) { key(e); };
+    host.onClose = [this](uint32_t n) {
+        if (Window* w = window(n)) {
+            auto keep = w->weak_from_this().lock();
+            w->performClose();
+        }
+    };
+    host.onMinimise = [this](uint32_t n, bool minimised) {
+        Window* w = window(n);
+        if (!w)
+            return;
+        auto keep = w->weak_from_this().lock();
+        if (minimised)
+            w->miniaturize();
+        else
+            w->deminiaturize();
+    };
+    host.onMenus = [this] { return menuBar(); };
     // While a menu is open it has the keyboard, whichever application is active: Escape and the
     // left arrow close the innermost submenu, and Escape closes a menu with none open.
     desktop_.hid().addSystemKeyHandler([this, alive = std::weak_ptr<bool>(alive_)](const Event& e) {
@@ -156,6 +175,9 @@ HostWindows::~HostWindows() {
     host.onMouse = nullptr;
     host.onScroll = nullptr;
     host.onKey = nullptr;
+    host.onClose = nullptr;
+    host.onMinimise = nullptr;
+    host.onMenus = nullptr;
     host.accessibility = nullptr;
     TextEditing::clipboardReader() = oldReader_;
     TextEditing::clipboardWriter() = oldWriter_;
@@ -208,7 +230,11 @@ WindowSpec HostWindows::specFor(Window& w) const {
     std::weak_ptr<Window> weak = w.weak_from_this();
     spec.painter = [weak](cairo_t* cr, double width, double height) {
         if (auto strong = weak.lock())
-            paintWindow(*strong, cr, width, height);
+            paintKeptWindow(*strong, cr, width, height);
+    };
+    spec.picture = [weak](cairo_t* cr, double width, double height) {
+        auto strong = weak.lock();
+        return strong ? keptWindowPicture(*strong, cr, width, height) : BackdropBlur::WindowPicture{};
     };
     spec.backdrop = [weak] {
         auto strong = weak.lock();
@@ -220,6 +246,8 @@ WindowSpec HostWindows::specFor(Window& w) const {
 void HostWindows::orderedIn(Window& w) {
     WindowServer& ws = desktop_.windowServer();
     if (uint32_t n = serverNumber(w)) {
+        // Back from the Dock, or raised.
+        ws.setMinimised(n, false);
         changed(w);
         ws.raise(n);
         return;
@@ -228,7 +256,7 @@ void HostWindows::orderedIn(Window& w) {
         return;
     HostApp& host = desktop_.hostApp();
     uint32_t number = ws.open(host.pid(), host.name(), specFor(w), uint32_t(w.windowNumber()));
-    windows_[number] = {w.weak_from_this(), &w};
+    windows_[number] = {w.weak_from_this(), &w, hostBackdropAreas(w)};
     if (w.isKeyWindow())
         host.setKeyWindow(number);
 }
@@ -237,6 +265,11 @@ void HostWindows::orderedOut(Window& w) {
     uint32_t n = serverNumber(w);
     if (!n)
         return;
+    if (w.isMiniaturized()) {
+        // A minimised window keeps its place in the server, shown in the Dock.
+        desktop_.windowServer().setMinimised(n, true);
+        return;
+    }
     windows_.erase(n);
     desktop_.windowServer().close(n);
     if (Window* key = AppWindows::keyWindow())
@@ -250,6 +283,9 @@ void HostWindows::changed(Window& w) {
     if (!sw || syncing_)
         return;
     syncing_ = true;
+    // What the server composites the window with changes all of it.
+    const bool wholeWindow = sw->spec.layer != w.level() || sw->spec.alpha != w.alphaValue() ||
+                             sw->spec.opaqueCornerRadius != opaqueCornerRadius(w);
     sw->spec.layer = w.level();
     sw->spec.alpha = w.alphaValue();
     sw->spec.ignoresMouse = w.ignoresMouseEvents();
@@ -260,7 +296,10 @@ void HostWindows::changed(Window& w) {
     Rect frame = toServer(w.frame());
     if (sw->frame != frame)
         desktop_.windowServer().setFrame(n, frame);
-    desktop_.windowServer().contentChanged(n);
+    if (wholeWindow)
+        desktop_.windowServer().contentChanged(n);
+    else
+        contentMayHaveChanged(n);
     if (w.isKeyWindow())
         desktop_.hostApp().setKeyWindow(n);
     syncing_ = false;
@@ -275,12 +314,27 @@ void HostWindows::serverMoved(uint32_t number, Rect frame) {
     syncing_ = false;
 }
 
+bool HostWindows::blockedByModal(const Window& w) const {
+    const Window* modal = AppWindows::modalWindow();
+    // Menus (a pop-up button's list in the modal window) stay usable.
+    return modal && &w != modal && w.level() < WindowLevel::popUpMenu;
+}
+
 void HostWindows::mouse(uint32_t number, Point local, const Event& event) {
     Window* w = window(number);
     auto type = mouseType(event.type());
     if (!w || !type)
         return;
     auto keep = w->weak_from_this().lock();
+    if (blockedByModal(*w)) {
+        // While a modal window runs, the application's other windows take no clicks: a press
+        // beeps and brings the modal window forward.
+        if (*type == MouseEventType::leftDown || *type == MouseEventType::rightDown) {
+            AppWindows::beep();
+            AppWindows::modalWindow()->makeKeyAndOrderFront();
+        }
+        return;
+    }
     if (titleBar(*w, number, local, *type))
         return;
     MouseEvent e;
@@ -290,7 +344,7 @@ void HostWindows::mouse(uint32_t number, Point local, const Event& event) {
     e.modifierFlags = event.flags() & ModifierFlag::deviceIndependentMask;
     w->sendRoutedMouseEvent(e);
     if (uint32_t n = serverNumber(*w))
-        desktop_.windowServer().contentChanged(n);
+        contentMayHaveChanged(n);
 }
 
 bool HostWindows::titleBar(Window& w, uint32_t number, Point local, MouseEventType type) {
@@ -360,7 +414,7 @@ bool HostWindows::titleBar(Window& w, uint32_t number, Point local, MouseEventTy
 
 void HostWindows::scroll(uint32_t number, Point local, const Event& event) {
     Window* w = window(number);
-    if (!w)
+    if (!w || blockedByModal(*w))
         return;
     auto keep = w->weak_from_this().lock();
     MouseEvent e;
@@ -387,7 +441,94 @@ void HostWindows::key(const Event& event) {
     auto keep = w->weak_from_this().lock();
     w->sendKeyEvent(*e);
     if (uint32_t n = serverNumber(*w))
-        desktop_.windowServer().contentChanged(n);
+        contentMayHaveChanged(n);
+}
+
+void HostWindows::contentMayHaveChanged(uint32_t number) {
+    const bool scheduled = !contentPending_.empty();
+    contentPending_.insert(number);
+    if (scheduled)
+        return;
+    RunLoop::main().performBlock([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired())
+            reportContentChanges();
+    });
+}
+
+// The changed areas come from the window's kept picture, brought up to date now: the views that
+// moved, changed or were marked for display, wherever the change came from. A window the screen
+// does not draw from a kept picture, or whose blurring parts moved, changed everywhere.
+void HostWindows::reportContentChanges() {
+    const std::set<uint32_t> pending = std::move(contentPending_);
+    contentPending_.clear();
+    WindowServer& ws = desktop_.windowServer();
+    for (uint32_t n : pending) {
+        auto at = windows_.find(n);
+        Window* w = window(n);
+        if (!w || at == windows_.end() || !ws.window(n))
+            continue;
+        auto keep = w->weak_from_this().lock();
+        std::vector<Rect> backdrop = hostBackdropAreas(*w);
+        const bool backdropMoved = backdrop != at->second.backdrop;
+        at->second.backdrop = std::move(backdrop);
+        const std::optional<std::vector<Rect>> areas = keptWindowChanges(*w);
+        if (!areas || backdropMoved)
+            ws.contentChanged(n);
+        else if (!areas->empty())
+            ws.contentChanged(n, *areas);
+    }
+}
+
+std::vector<sim::Menu> HostWindows::menuBar() const {
+    std::vector<sim::Menu> bar;
+    const auto main = mac::Menu::mainMenu();
+    if (!main)
+        return bar;
+    for (const auto& top : main->items()) {
+        if (!top->submenu() || top->isHidden())
+            continue;
+        // The first menu is the application's, titled with its name.
+        sim::Menu menu{bar.empty() ? desktop_.hostApp().name() : top->title(), {}};
+        for (const auto& item : top->submenu()->items()) {
+            if (item->isSeparatorItem() || item->isHidden())
+                continue;
+            // The choice reaches this process after the window server's tracking is over, as a
+            // menu's action does, so that an item that begins a modal session holds no lock.
+            sim::MenuItem row{item->title(), item->keyEquivalent(), MenuItemModifier::none, item->isEnabled(),
+                              [weak = std::weak_ptr<mac::MenuItem>(item)] {
+                                  RunLoop::main().performBlock([weak] {
+                                      if (auto chosen = weak.lock())
+                                          chosen->perform();
+                                  });
+                              }};
+            const uint64_t mask = item->keyEquivalentModifierMask();
+            if (row.keyEquivalent.size() == 1 &&
+                std::isupper(static_cast<unsigned char>(row.keyEquivalent[0]))) {
+                row.keyEquivalent[0] = char(std::tolower(static_cast<unsigned char>(row.keyEquivalent[0])));
+                row.modifiers |= MenuItemModifier::shift;
+            }
+            if (mask & ModifierFlag::shift)
+                row.modifiers |= MenuItemModifier::shift;
+            if (mask & ModifierFlag::option)
+                row.modifiers |= MenuItemModifier::option;
+            if (mask & ModifierFlag::control)
+                row.modifiers |= MenuItemModifier::control;
+            if (!(mask & ModifierFlag::command))
+                row.modifiers |= MenuItemModifier::noCommand;
+            // The window commands are dimmed while no window of this process can take them.
+            if (const auto action = item->standardAction();
+                action == StandardAction::performClose || action == StandardAction::performMiniaturize) {
+                const Window* key = AppWindows::keyWindow();
+                row.enabled =
+                    row.enabled && key &&
+                    key->hasStyle(action == StandardAction::performClose ? StyleMask::closable
+                                                                         : StyleMask::miniaturizable);
+            }
+            menu.items.push_back(std::move(row));
+        }
+        bar.push_back(std::move(menu));
+    }
+    return bar;
 }
 
 void HostWindows::pressElsewhere(const Event& event) {
@@ -395,10 +536,12 @@ void HostWindows::pressElsewhere(const Event& event) {
     if (t != EventType::leftMouseDown && t != EventType::rightMouseDown && t != EventType::otherMouseDown)
         return;
     // A press on another application's window makes that window the key window of the system,
-    // so this application's key window (a non-activating panel, say) loses key status.
+    // so this application's key window (a non-activating panel, say) loses key status. The menu
+    // bar, its menus and the Dock never take key status.
     const SimWindow* under =
         desktop_.windowServer().window(desktop_.windowServer().windowAt(event.location()));
-    if (under && under->ownerPid != desktop_.hostApp().pid() && AppWindows::keyWindow())
+    if (under && under->ownerPid != desktop_.hostApp().pid() && under->ownerPid != Desktop::windowServerPid &&
+        under->ownerPid != Desktop::dockPid && AppWindows::keyWindow())
         AppWindows::resignKeyWindow();
 }
 

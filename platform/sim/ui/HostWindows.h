@@ -5,9 +5,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "platform/Events.h"
 #include "platform/Geometry.h"
+#include "platform/sim/SimApp.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
@@ -45,12 +48,20 @@ class HostWindows {
     struct Entry {
         std::weak_ptr<Window> window;
         Window* raw = nullptr;
+        // The parts that blur what lies beneath, as the screen was last told of them.
+        std::vector<Rect> backdrop;
     };
 
     void orderedIn(Window& window);
     void orderedOut(Window& window);
     void changed(Window& window);
+    // Something in the window may look different: once the event or change at hand is done, the
+    // screen hears which areas of it changed.
+    void contentMayHaveChanged(uint32_t number);
+    void reportContentChanges();
     void serverMoved(uint32_t number, Rect frame);
+    // Whether a modal window runs that is not `window` and keeps the mouse from it.
+    bool blockedByModal(const Window& window) const;
     void mouse(uint32_t number, Point local, const Event& event);
     // A press on a titled window's title bar: its buttons act, the bar drags the window. Answers
     // whether the event was the title bar's.
@@ -59,6 +70,8 @@ class HostWindows {
     void key(const Event& event);
     void trackMenu(const Event& event);
     void pressElsewhere(const Event& event);
+    // The menu bar as this process's main menu makes it.
+    std::vector<Menu> menuBar() const;
     void menuOpened(mac::Menu& menu, bool open, View* view, Point location);
     WindowSpec specFor(Window& window) const;
     double primaryHeight() const;
@@ -73,6 +86,7 @@ class HostWindows {
     Desktop& desktop_;
     std::optional<TitlePress> titlePress_;
     std::map<uint32_t, Entry> windows_;  // by server number
+    std::set<uint32_t> contentPending_;
     bool syncing_ = false;
     uint64_t frameToken_ = 0;
     std::unique_ptr<MenuWindow> menu_;

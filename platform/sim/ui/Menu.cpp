@@ -45,6 +45,22 @@ bool MenuItem::perform() {
         action(*this);
         return true;
     }
+    if (standardAction_ == StandardAction::performClose ||
+        standardAction_ == StandardAction::performMiniaturize) {
+        // The key window closes (its delegate may refuse) or goes to the Dock, as its buttons do.
+        Window* key = AppWindows::keyWindow();
+        const bool close = standardAction_ == StandardAction::performClose;
+        if (!key || !key->hasStyle(close ? StyleMask::closable : StyleMask::miniaturizable)) {
+            AppWindows::beep();
+            return false;
+        }
+        auto keep = key->weak_from_this().lock();
+        if (close)
+            key->performClose();
+        else
+            key->miniaturize();
+        return true;
+    }
     if (standardAction_) {
         Window* key = AppWindows::keyWindow();
         for (View* v = key ? key->firstResponder() : nullptr; v; v = v->superview())
@@ -184,8 +200,11 @@ bool Menu::performKeyEquivalent(const KeyEvent& e) {
         std::string pressed = e.charactersIgnoringModifiers;
         for (char& c : pressed)
             c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (pressed == lower && mask == mods)
-            return item->perform();
+        // The matching item takes the key, whether or not its action could act (it beeps then).
+        if (pressed == lower && mask == mods) {
+            item->perform();
+            return true;
+        }
     }
     return false;
 }

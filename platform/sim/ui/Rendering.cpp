@@ -14,29 +14,36 @@
 #include <utility>
 
 #include "platform/sim/ui/CairoContext.h"
+#include "platform/sim/ui/KeptWindowPicture.h"
 #include "platform/sim/ui/RedrawAreas.h"
 #include "platform/sim/ui/ViewPainter.h"
 #include "platform/ui/ImageData.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
 namespace mac {
 
-// A window's spare picture memory. A picture hands its memory back when it is dropped (on any
-// thread), and the window's next picture of the same size draws into it: a large picture drawn
-// into fresh memory costs more in page faults than in drawing. A picture handed back unwritten
-// still shows the kept picture as it was then, so the next one copies in only what changed since.
+// A window's pictures. The window's last picture is kept (rows padded to whole four-pixel
+// blocks) at one scale, and the next draws only the areas that changed into it: for pictures
+// handed out (`renderWindow`) and for the screen, which draws the window's own windows from it.
+// A picture handed out hands its memory back when it is dropped (on any thread), and the
+// window's next picture of the same size is copied into it: a large picture drawn into fresh
+// memory costs more in page faults than in drawing. A picture handed back unwritten still shows
+// the kept picture as it was then, so the next one copies in only what changed since.
 struct WindowBackingStore {
     std::mutex lock;
     std::vector<uint32_t> spare;
     // The kept picture's version the spare shows, when it is handed back unwritten.
     std::optional<uint64_t> spareVersion;
-    // The window's last picture (rows padded to whole four-pixel blocks), kept on the main
-    // thread, and what it showed: the next picture draws only the areas that changed into it and
-    // is handed out as a copy of it.
-    std::vector<uint32_t> kept;
+    // The kept picture, main thread only. Every piece is cleared before it is drawn, so its
+    // memory is taken without being cleared first.
+    std::unique_ptr<uint32_t[]> kept;
+    size_t keptSize = 0;
     int keptWidth = 0;
     int keptHeight = 0;
+    double keptScale = 0;
     sim::RedrawAreas areas;
     // Each drawing of the kept picture is a version. The areas that differ from the version
     // before are kept for the last few versions; anything older was drawn whole since.
@@ -47,7 +54,15 @@ struct WindowBackingStore {
         std::vector<cairo_rectangle_int_t> areas;
     };
     std::deque<Changed> recent;
+    // Whether the screen drew the window from the kept picture the last time it drew it.
+    bool screenDrawsKept = false;
 };
+
+std::shared_ptr<WindowBackingStore>& backingStoreOf(Window& window) {
+    if (!window.backingStore_)
+        window.backingStore_ = std::make_shared<WindowBackingStore>();
+    return window.backingStore_;
+}
 
 namespace {
 
@@ -126,21 +141,26 @@ void paintKeptPiece(Window& window, WindowBackingStore& store, double scale, int
 // after more than these draws is copied whole.
 constexpr size_t rememberedVersions = 8;
 
-// Brings the window's kept picture up to date: every piece when its size or anything about the
-// whole window changed, otherwise the pieces that a changed area meets. Rows are padded to whole
-// four-pixel blocks, as pixman composites in blocks from 16-byte boundaries.
-void updateKeptPicture(Window& window, WindowBackingStore& store, double scale, int w, int h) {
+// Brings the window's kept picture up to date: every piece when its size or scale or anything
+// about the whole window changed, otherwise the pieces that a changed area meets. Rows are
+// padded to whole four-pixel blocks, as pixman composites in blocks from 16-byte boundaries.
+// Answers the areas (device pixels) that changed, or nothing when all of it was drawn.
+std::optional<std::vector<cairo_rectangle_int_t>> updateKeptPicture(Window& window, WindowBackingStore& store,
+                                                                    double scale, int w, int h) {
     const int stride = (w + 3) & ~3;
     const int columns = (stride + keptPieceSize - 1) / keptPieceSize,
               rows = (h + keptPieceSize - 1) / keptPieceSize;
     auto changed = store.areas.changed(window, scale, w, h);
     std::vector<bool> due(size_t(columns) * size_t(rows), false);
-    if (!changed || store.keptWidth != w || store.keptHeight != h) {
-        // Every piece clears itself before it is drawn.
-        if (store.kept.size() != size_t(stride) * size_t(h))
-            store.kept = std::vector<uint32_t>(size_t(stride) * size_t(h));
+    std::optional<std::vector<cairo_rectangle_int_t>> answer;
+    if (!changed || store.keptWidth != w || store.keptHeight != h || store.keptScale != scale) {
+        if (store.keptSize != size_t(stride) * size_t(h)) {
+            store.keptSize = size_t(stride) * size_t(h);
+            store.kept.reset(new uint32_t[store.keptSize]);
+        }
         store.keptWidth = w;
         store.keptHeight = h;
+        store.keptScale = scale;
         due.assign(due.size(), true);
         store.wholeSince = ++store.version;
         store.recent.clear();
@@ -156,8 +176,9 @@ void updateKeptPicture(Window& window, WindowBackingStore& store, double scale, 
                 for (int column = x0 / keptPieceSize; column <= (x1 - 1) / keptPieceSize; ++column)
                     due[size_t(row) * size_t(columns) + size_t(column)] = true;
         }
+        answer = inside;
         if (inside.empty())
-            return;
+            return answer;
         store.recent.push_back({++store.version, std::move(inside)});
         if (store.recent.size() > rememberedVersions)
             store.recent.pop_front();
@@ -166,6 +187,7 @@ void updateKeptPicture(Window& window, WindowBackingStore& store, double scale, 
         for (int column = 0; column < columns; ++column)
             if (due[size_t(row) * size_t(columns) + size_t(column)])
                 paintKeptPiece(window, store, scale, stride, h, column, row);
+    return answer;
 }
 
 // Copies rows `y` to `y + height` and columns `x` to `x + width` of the kept picture into a
@@ -213,9 +235,7 @@ Bitmap renderWindow(Window& window, double scale) {
     int w = int(f.width() * scale), h = int(f.height() * scale);
     if (w <= 0 || h <= 0)
         return {};
-    auto& store = window.backingStore_;
-    if (!store)
-        store = std::make_shared<WindowBackingStore>();
+    auto& store = backingStoreOf(window);
     updateKeptPicture(window, *store, scale, w, h);
     std::vector<uint32_t> memory;
     std::optional<uint64_t> shown;
@@ -240,6 +260,79 @@ Bitmap renderWindow(Window& window, double scale) {
                       }
                   });
 }
+
+namespace sim {
+
+namespace {
+
+// Whether the window shows an insertion point, which blinks on the live screen by its own
+// clock: such a window is drawn straight, so that each blink draws it.
+bool showsInsertionPoint(Window& window) {
+    if (!window.isKeyWindow())
+        return false;
+    View* responder = window.firstResponder();
+    const auto* field = dynamic_cast<const TextField*>(responder);
+    return (field && field->isEditing()) || dynamic_cast<const TextView*>(responder);
+}
+
+}  // namespace
+
+BackdropBlur::WindowPicture keptWindowPicture(Window& window, cairo_t* cr, double width, double height) {
+    WindowBackingStore& store = *backingStoreOf(window);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double scale = m.xx;
+    const int w = int(std::lround(width * scale)), h = int(std::lround(height * scale));
+    constexpr double slack = 1e-9;
+    const Rect f = window.frame();
+    const bool onGrid = m.xy == 0 && m.yx == 0 && scale > 0 && m.yy == scale &&
+                        std::abs(m.x0 - std::round(m.x0)) < slack &&
+                        std::abs(m.y0 - std::round(m.y0)) < slack && std::abs(width * scale - w) < slack &&
+                        std::abs(height * scale - h) < slack && w > 0 && h > 0 && f.width() == width &&
+                        f.height() == height && int(f.width() * scale) == w && int(f.height() * scale) == h;
+    store.screenDrawsKept = onGrid && !showsInsertionPoint(window);
+    if (!store.screenDrawsKept)
+        return {};
+    updateKeptPicture(window, store, scale, w, h);
+    const int stride = (w + 3) & ~3;
+    return {cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(store.kept.get()),
+                                                CAIRO_FORMAT_ARGB32, w, h, stride * 4),
+            int(std::lround(m.x0)), int(std::lround(m.y0))};
+}
+
+void paintKeptWindow(Window& window, cairo_t* cr, double width, double height) {
+    const BackdropBlur::WindowPicture picture = keptWindowPicture(window, cr, width, height);
+    if (!picture.pixels) {
+        paintWindow(window, cr, width, height);
+        return;
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, picture.pixels, picture.x, picture.y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(picture.pixels);
+}
+
+std::optional<std::vector<Rect>> keptWindowChanges(Window& window) {
+    WindowBackingStore& store = *backingStoreOf(window);
+    if (!store.screenDrawsKept || showsInsertionPoint(window))
+        return std::nullopt;
+    const double scale = store.keptScale;
+    const Rect f = window.frame();
+    const int w = int(f.width() * scale), h = int(f.height() * scale);
+    if (w <= 0 || h <= 0)
+        return std::nullopt;
+    const auto changed = updateKeptPicture(window, store, scale, w, h);
+    if (!changed)
+        return std::nullopt;
+    std::vector<Rect> areas;
+    for (const cairo_rectangle_int_t& r : *changed)
+        areas.push_back({r.x / scale, r.y / scale, r.width / scale, r.height / scale});
+    return areas;
+}
+
+}  // namespace sim
 
 bool writeViewPNG(View& view, Size size, const std::string& path, double scale) {
     Bitmap b = renderView(view, size, scale);

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/FileLocations.h"
+#include "platform/Preferences.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/StackView.h"
@@ -25,8 +27,32 @@ bool SavePanel::hasExtension(const std::string& path) const {
     return false;
 }
 
+namespace {
+
+// Where the application's open and save panels were last confirmed, as the platform keeps it in
+// the application's preferences.
+constexpr const char* lastFolderKey = "NSNavLastRootDirectory";
+
+// The folder a panel opens at when the application names none: the last one used while it
+// still exists, else Documents.
+std::string proposedFolder() {
+    std::error_code ec;
+    if (auto last = Preferences::standard().text(lastFolderKey); last && fs::is_directory(*last, ec))
+        return *last;
+    return FileLocations::documents().string();
+}
+
+void rememberFolder(const fs::path& chosen) {
+    std::error_code ec;
+    const fs::path folder = fs::is_directory(chosen, ec) ? chosen : chosen.parent_path();
+    if (!folder.empty())
+        Preferences::standard().set(lastFolderKey, folder.string());
+}
+
+}  // namespace
+
 void SavePanel::build() {
-    whereField_ = TextField::field(directory);
+    whereField_ = TextField::field(directory.empty() ? proposedFolder() : directory);
     whereField_->setAccessibilityIdentifier("panelLocation");
     whereField_->setFixedWidth(360);
     nameField_ = TextField::field(nameFieldStringValue);
@@ -80,7 +106,10 @@ Window& SavePanel::window() {
 
 int SavePanel::runModal() {
     build();
-    return AppWindows::runModal(*window_);
+    const int response = AppWindows::runModal(*window_);
+    if (response == PanelResponse::ok && !path_.empty())
+        rememberFolder(path_);
+    return response;
 }
 
 OpenPanel::OpenPanel() {

@@ -96,6 +96,17 @@ std::vector<double> SegmentedControl::segmentWidths() const {
     return widths;
 }
 
+Rect SegmentedControl::rectForSegment(int segment) const {
+    if (segment < 0 || segment >= segmentCount())
+        return {};
+    const auto widths = segmentWidths();
+    double x = 1;
+    for (int i = 0; i < segment; ++i)
+        x += widths[size_t(i)];
+    const Rect b = insetRect(bounds(), 0.5, 1);
+    return {x, b.minY() + 1, widths[size_t(segment)], b.height() - 2};
+}
+
 Size SegmentedControl::intrinsicContentSize() const {
     double total = 2;
     for (auto& s : segments_) {
@@ -114,20 +125,28 @@ void SegmentedControl::draw(GraphicsContext& context, const Rect& dirty) {
     double x = 1;
     double lineHeight = std::ceil(font().lineHeight());
     auto widths = segmentWidths();
+    // The selected segment stands out from the track in the accent, its title in the colour
+    // that reads on it: a deep blue with white in light appearance, a light blue with black in
+    // dark.
+    static const Color selectedFill = Color::lightDark({0, 0.392, 0.882, 1}, {0.45, 0.7, 1, 1});
+    static const Color selectedTitle = Color::lightDark({1, 1, 1, 1}, {0, 0, 0, 0.85});
     for (size_t i = 0; i < segments_.size(); ++i) {
         Rect seg{x, b.minY() + 1, widths[i], b.height() - 2};
-        if (segments_[i].selected) {
-            context.setFillColor(Color::lightDark({1, 1, 1, 1}, {0.45, 0.45, 0.45, 1}));
+        const bool selected = segments_[i].selected;
+        if (selected) {
+            context.setFillColor(selectedFill);
             context.fillRoundedRect(seg, 5);
         }
+        const Color title = selected ? selectedTitle : Color::label();
         if (!segments_[i].image.empty()) {
             Size is = segments_[i].image.size();
             context.drawImage(segments_[i].image,
-                              {seg.midX() - is.width / 2, seg.midY() - is.height / 2, is.width, is.height});
+                              {seg.midX() - is.width / 2, seg.midY() - is.height / 2, is.width, is.height}, 1,
+                              title);
         } else {
             ParagraphStyle centred;
             centred.alignment = TextAlignment::center;
-            context.drawText(AttributedString(segments_[i].label, {font(), Color::label(), centred}),
+            context.drawText(AttributedString(segments_[i].label, {font(), title, centred}),
                              {seg.minX(), (bounds().height() - lineHeight) / 2, seg.width(), lineHeight},
                              {LineBreakMode::byTruncatingTail, 1, false});
         }

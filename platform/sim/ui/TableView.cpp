@@ -82,6 +82,16 @@ int TableView::columnAt(Point p) const {
     return -1;
 }
 
+Rect TableView::headerTitleRect(int column) const {
+    const auto widths = columnWidths();
+    if (column < 0 || column >= int(widths.size()))
+        return {};
+    double x = 0;
+    for (int c = 0; c < column; ++c)
+        x += widths[size_t(c)];
+    return {x + 6, 4, widths[size_t(column)] - 12, headerHeight - 6};
+}
+
 std::vector<double> TableView::columnWidths() const {
     std::vector<double> widths;
     double others = 0;
@@ -136,7 +146,7 @@ void TableView::draw(GraphicsContext& context, const Rect& dirty) {
         const TableColumn& col = columns_[c];
         ParagraphStyle p;
         p.alignment = col.headerAlignment;
-        Rect title{x + 6, 4, widths[c] - 12, headerHeight - 6};
+        const Rect title = headerTitleRect(int(c));
         context.drawText(AttributedString(col.title, {col.headerFont, Color::secondaryLabel(), p}), title,
                          {LineBreakMode::byTruncatingTail, 1, false});
         if (!col.sortKey.empty() && col.sortKey == sortKey_) {

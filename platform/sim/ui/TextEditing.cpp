@@ -280,6 +280,9 @@ bool TextEditing::perform(StandardAction action, bool& changed) {
             redo_.pop_back();
             changed = true;
             return true;
+        case StandardAction::performClose:
+        case StandardAction::performMiniaturize:
+            return false;
     }
     return false;
 }

@@ -20,6 +20,9 @@ struct VisualEffectView::DrawnMask {
         bool flipped = false;
         Appearance appearance = Appearance::aqua;
         cairo_pattern_t* coverage = nullptr;
+        // The device area the coverage was drawn over: the clip then, which may have held only
+        // a piece of the box.
+        double drawnOver[4] = {0, 0, 0, 0};
         // The device pixels the coverage spans, and runs of its rows, top to bottom, each whole
         // covered or not: a whole covered run is filled without the mask.
         int left = 0, top = 0, width = 0;
@@ -40,16 +43,19 @@ struct VisualEffectView::DrawnMask {
         for (Part& part : parts)
             cairo_pattern_destroy(part.coverage);
     }
-    const Part* find(const cairo_matrix_t& m, const double (&box)[4], bool flipped, Appearance a) const {
+    // A part drawn the same way whose coverage was drawn over all of `needed` (device area).
+    const Part* find(const cairo_matrix_t& m, const double (&box)[4], bool flipped, Appearance a,
+                     const double (&needed)[4]) const {
         for (const Part& p : parts)
             if (p.flipped == flipped && p.appearance == a && std::equal(box, box + 4, p.box) &&
                 m.xx == p.matrix.xx && m.yx == p.matrix.yx && m.xy == p.matrix.xy && m.yy == p.matrix.yy &&
-                m.x0 == p.matrix.x0 && m.y0 == p.matrix.y0)
+                m.x0 == p.matrix.x0 && m.y0 == p.matrix.y0 && p.drawnOver[0] <= needed[0] &&
+                p.drawnOver[1] <= needed[1] && p.drawnOver[2] >= needed[2] && p.drawnOver[3] >= needed[3])
                 return &p;
         return nullptr;
     }
     const Part& add(const cairo_matrix_t& m, const double (&box)[4], bool flipped, Appearance a,
-                    cairo_pattern_t* coverage) {
+                    const double (&drawnOver)[4], cairo_pattern_t* coverage) {
         if (parts.size() >= kept) {
             cairo_pattern_destroy(parts.front().coverage);
             parts.erase(parts.begin());
@@ -59,6 +65,7 @@ struct VisualEffectView::DrawnMask {
         std::copy(box, box + 4, part.box);
         part.flipped = flipped;
         part.appearance = a;
+        std::copy(drawnOver, drawnOver + 4, part.drawnOver);
         part.coverage = cairo_pattern_reference(coverage);
         findCoveredRows(part);
         parts.push_back(std::move(part));
@@ -146,17 +153,21 @@ void VisualEffectView::draw(GraphicsContext& context, const Rect& dirty) {
     const double box[4] = {left, top, std::ceil(*std::max_element(x, x + 4)) - left,
                            std::ceil(*std::max_element(y, y + 4)) - top};
     cairo_rectangle(cr, box[0], box[1], box[2], box[3]);
-    cairo_set_matrix(cr, &matrix);
     cairo_clip(cr);
+    // What is drawn now, in device space: a coverage drawn under a smaller clip serves only
+    // within it.
+    double clip[4];
+    cairo_clip_extents(cr, &clip[0], &clip[1], &clip[2], &clip[3]);
+    cairo_set_matrix(cr, &matrix);
     DrawnMask& drawn = drawnMask_ ? *drawnMask_ : *(drawnMask_ = std::make_shared<DrawnMask>());
     const bool flipped = cairoContext->isFlipped();
     const Appearance appearance = effectiveAppearance();
-    const DrawnMask::Part* part = drawn.find(matrix, box, flipped, appearance);
+    const DrawnMask::Part* part = drawn.find(matrix, box, flipped, appearance, clip);
     if (!part) {
         cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
         context.drawImage(*mask_, bounds());
         cairo_pattern_t* mask = cairo_pop_group(cr);
-        part = &drawn.add(matrix, box, flipped, appearance, mask);
+        part = &drawn.add(matrix, box, flipped, appearance, clip, mask);
         cairo_pattern_destroy(mask);
     }
     cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);

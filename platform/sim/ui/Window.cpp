@@ -211,6 +211,8 @@ void Window::makeKeyWindow() {
 void Window::orderOut() {
     if (!visible_ && !miniaturized_)
         return;
+    // A minimised window ordered out leaves the Dock too.
+    miniaturized_ = false;
     setVisible(false);
     AppWindows::noteOrderedOut(*this);
 }
@@ -219,7 +221,6 @@ void Window::close() {
     auto keep = weak_from_this().lock();
     if (delegate_.willClose)
         delegate_.willClose();
-    miniaturized_ = false;
     orderOut();
     if (parent_)
         parent_->removeChildWindow(*this);

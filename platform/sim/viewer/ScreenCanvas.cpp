@@ -99,13 +99,25 @@ void ScreenCanvas::paint(cairo_t* cr, const Rect& area) const {
     cairo_save(cr);
     cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
     cairo_clip(cr);
+    // The letterbox around the screens; on them, whatever no window covers.
+    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+    for (const SimScreen& s : desktop_.screens()) {
+        const double x0 = std::ceil(origin_.x + (s.frame.minX() - bounds_.minX()) * scale_),
+                     y0 = std::ceil(origin_.y + (s.frame.minY() - bounds_.minY()) * scale_),
+                     x1 = std::floor(origin_.x + (s.frame.maxX() - bounds_.minX()) * scale_),
+                     y1 = std::floor(origin_.y + (s.frame.maxY() - bounds_.minY()) * scale_);
+        if (x1 > x0 && y1 > y0)
+            cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_source_rgb(cr, ((kLetterbox >> 16) & 0xFF) / 255.0, ((kLetterbox >> 8) & 0xFF) / 255.0,
                          (kLetterbox & 0xFF) / 255.0);
-    cairo_paint(cr);
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_translate(cr, origin_.x, origin_.y);
     cairo_scale(cr, scale_, scale_);
     cairo_translate(cr, -bounds_.minX(), -bounds_.minY());
-    DesktopRenderer::drawDesktop(cr, desktop_);
+    DesktopRenderer::drawDesktop(cr, desktop_, kLetterbox);
     DesktopRenderer::drawPointer(cr, desktop_.hid().pointer());
     cairo_restore(cr);
 }
