@@ -26,6 +26,18 @@
 using namespace mac;
 
 namespace {
+// Set in a child forked from this test program. The child inherits the leak checker's list of the
+// parent's threads, which it cannot stop, and its check at exit then misses its own writer
+// thread's stack: what that thread holds would be reported as leaked. The child's leaks are the
+// parent's, checked there.
+bool forkedChild = false;
+}  // namespace
+
+extern "C" int __lsan_is_turned_off() {
+    return forkedChild ? 1 : 0;
+}
+
+namespace {
 
 class PreferencesTest : public test::PreferencesFixture {};
 
@@ -635,6 +647,7 @@ TEST_F(PreferencesTest, AWriteReplacesTheOneWaitingAndAnOrderlyEndFlushesIt) {
         ASSERT_EQ(::pipe(ready), 0);
         pid_t pid = ::fork();
         if (pid == 0) {
+            forkedChild = true;
             // The lock belongs to the parent's open file; the child's writer must wait for it.
             ::close(lockFd);
             ::close(ready[0]);

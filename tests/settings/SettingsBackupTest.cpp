@@ -353,6 +353,7 @@ TEST_F(SettingsBackupTest, ARefusedWriteChangesNothingAndStartsNothing) {
 
     // A settings file the system cannot open (a link that leads back to itself): writing the
     // domain would lose whatever it holds, so the write is refused, at once and whole.
+    mac::Preferences::flush();
     std::filesystem::remove(domainFile());
     std::filesystem::create_symlink(domainFile().filename(), domainFile());
     prefs().synchronize();
