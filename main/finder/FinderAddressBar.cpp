@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/look/ReadableColours.h"
 #include "main/finder/AddressBarPath.h"
@@ -67,7 +68,7 @@ std::optional<mac::StandardAction> editingAction(const mac::KeyEvent& e) {
     std::string key = e.charactersIgnoringModifiers;
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
     const bool shift = e.has(mac::ModifierFlag::shift);
-    if (key == "c")
+    if (key == "c" || (key == "a" && BreakTable::isBroken(FeatureBreak::addressBarEditKeys)))
         return mac::StandardAction::copy;
     if (key == "v")
         return mac::StandardAction::paste;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "main/core/app/BreakTable.h"
 #include "platform/FileManager.h"
 #include "platform/TextCompare.h"
 #include "platform/Utf8.h"
@@ -291,8 +292,9 @@ Made create(const fs::path& home, const fs::path& folder, std::string_view name,
             made.error = copied.error;
             return made;
         }
+        const mode_t mode = BreakTable::isBroken(FeatureBreak::newItemMode) ? 0755 : 0644;
         Fd file{
-            ::openat(dir.fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+            ::openat(dir.fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
         if (file.fd < 0) {
             if (errno == EEXIST)
                 continue;

@@ -279,7 +279,7 @@ void SnapAssist::markKeys(KeyInterest& keys, InputEnvironment&) {
 }
 
 PressDecision SnapAssist::pressed(const ButtonPress& press, InputEnvironment&) {
-    if (press.button != 0 || !showing_)
+    if (press.button != 0 || !showing_ || BreakTable::isBroken(FeatureBreak::snapAssistClickOutside))
         return PressDecision::pass();
     return PressDecision::pass([this, alive = std::weak_ptr(alive_), at = press.at] {
         if (alive.lock())

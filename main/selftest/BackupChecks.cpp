@@ -213,7 +213,22 @@ void realKeysPaused(const Row& row, RunningApp& app) {
     const bool userBlocked = lock.blocks(mac::EventType::keyDown, user, now);
     const bool testBlocked = lock.blocks(mac::EventType::keyDown, test, now);
     lock.stop();
-    row(userBlocked && !testBlocked && !lock.isOn(), "");
+    // ⌥ held down as the run starts: letting it go gets through (it would stay held otherwise),
+    // pressing it again does not.
+    auto option = [](uint64_t flags) {
+        mac::Event event = mac::Event::keyboard(nullptr, mac::KeyCode::leftOption, true);
+        event.setType(mac::EventType::flagsChanged);
+        event.setFlags(flags);
+        return event;
+    };
+    lock.start(now, Flag::option);
+    const bool releaseBlocked = lock.blocks(mac::EventType::flagsChanged, option(0), now);
+    const bool pressBlocked = lock.blocks(mac::EventType::flagsChanged, option(Flag::option), now);
+    lock.stop();
+    row(userBlocked && !testBlocked && !releaseBlocked && pressBlocked && !lock.isOn(),
+        "a key blocked " + DetailText::boolean(userBlocked) + ", the test's " +
+            DetailText::boolean(testBlocked) + "; a held ⌥ let go blocked " +
+            DetailText::boolean(releaseBlocked) + ", pressed again " + DetailText::boolean(pressBlocked));
 }
 
 void onlyTheVersion(const Row& row, RunningApp& app) {

@@ -186,11 +186,14 @@ void pauseAndResume(const Row& row, RunningApp& app) {
     const bool before = switches.isOn(Fix::closeQuits);
     Pause::pause(60);
     const bool paused = switches.isOn(Fix::closeQuits);
+    // The pause ends by itself when its time is up: the stored end stays until then and after.
+    const bool ended = switches.isOn(Fix::closeQuits, mac::mainLoop().now() + 61);
     Pause::resume();
     const bool after = switches.isOn(Fix::closeQuits);
     if (saved)
         Pause::pause(*saved - mac::mainLoop().now());
-    row(!paused && after == before, "");
+    row(!paused && ended == before && after == before,
+        "paused " + DetailText::boolean(paused) + ", on when its time is up " + DetailText::boolean(ended));
 }
 
 void turnedOffInApp(const Row& row, RunningApp& app) {

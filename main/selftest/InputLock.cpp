@@ -32,7 +32,8 @@ void InputLock::start(mac::Date, uint64_t heldModifiers) {
     escPresses_.clear();
     heldKeys_ = held_.keys();
     heldButtons_ = held_.buttons();
-    heldModifiers_ = heldModifiers & lockModifierMask;
+    heldModifiers_ =
+        BreakTable::isBroken(FeatureBreak::inputLockHeldModifier) ? 0 : heldModifiers & lockModifierMask;
     if (timer_)
         timer_->invalidate();
     std::weak_ptr<bool> alive = alive_;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/BreakTable.h"
 #include "main/core/keys/EventFlags.h"
 #include "main/switcher/DockPreviews.h"
 
@@ -27,7 +28,8 @@ DockNewWindow::~DockNewWindow() {
 
 PressDecision DockNewWindow::pressed(const ButtonPress& press, InputEnvironment& env) {
     const bool middle = press.button == 2;
-    const bool shiftClick = press.button == 0 && (press.flags & modifierMask) == Flag::shift;
+    const bool shiftClick = press.button == 0 && ((press.flags & modifierMask) == Flag::shift ||
+                                                  BreakTable::isBroken(FeatureBreak::dockNewWindowClick));
     if ((!middle && !shiftClick) || !env.isOn(Fix::dockNewWindow))
         return PressDecision::pass();
     auto url = dockApp(press.at);

@@ -603,6 +603,10 @@ mac::Point DockPreviews::tileCentre(size_t index) const {
     return Coordinates::flip(mac::Point{p.minX() + f.midX(), p.minY() + f.midY()});
 }
 
+mac::Rect DockPreviews::tileFrame(size_t index) const {
+    return index < tiles_.size() ? tiles_[index]->frame() : mac::Rect{};
+}
+
 bool DockPreviews::tileHasPicture(size_t index) const {
     return index < tiles_.size() && tiles_[index]->hasPicture();
 }

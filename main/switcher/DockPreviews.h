@@ -119,6 +119,8 @@ class DockPreviews : public PointerWatcher {
     // the window shows in it.
     std::string tileTitle(size_t index) const;
     mac::Point tileCentre(size_t index) const;
+    // A tile's frame in the panel; empty when there is no such tile.
+    mac::Rect tileFrame(size_t index) const;
     bool tileHasPicture(size_t index) const;
     const std::shared_ptr<LivePreviews>& live() const { return live_; }
 

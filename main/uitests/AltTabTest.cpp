@@ -10,6 +10,7 @@
 #include "main/selftest/CountedUse.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
+#include "main/selftest/TailWatch.h"
 #include "main/switcher/SwitcherLayoutChecks.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/ScreenOrder.h"
@@ -34,9 +35,13 @@ constexpr uint16_t leftOption = 58;
 
 const char* const switchName = "Alt-Tab switches to the previous window";
 const char* const switchNameCommand = "Alt-Tab (on ⌘Tab) switches to the previous window";
+const char* const typingName =
+    "Alt-Tab: typing part of a window's name finds it, and letting go switches to it";
 const char* const samePlaceName = "Two windows in the same place each get their own picture";
 const char* const offersName = "Snap Assist offers your other windows";
 const char* const choosingName = "Choosing a window snaps it into the other half";
+const char* const byMouseName =
+    "Snap Assist by mouse: a click outside closes it, a click on a window chooses it";
 const char* const redCrossName = "The red ✕ on an Alt-Tab preview closes that window, and Alt-Tab stays open";
 const char* const deleteName = "Delete in Alt-Tab closes the highlighted window";
 const char* const minimisesName = "Self-test minimises a Finder window";
@@ -49,6 +54,17 @@ std::string frameText(const std::optional<mac::Rect>& frame) {
 
 std::vector<mac::AXElement> windowsOf(const mac::AXElement& app) {
     return app.get<std::vector<mac::AXElement>>("AXWindows").value_or(std::vector<mac::AXElement>{});
+}
+
+// Where a person clicks Snap Assist's tile: its centre, in window-server coordinates.
+std::optional<mac::Point> tileCentre(const SnapAssist& assist, size_t index) {
+    const auto& tiles = assist.tiles();
+    const mac::Window* window = assist.panel();
+    if (index >= tiles.size() || !window)
+        return std::nullopt;
+    const mac::Rect inWindow = tiles[index]->convertTo(tiles[index]->bounds(), nullptr);
+    const mac::Rect content = window->contentRectForFrame(window->frame());
+    return Coordinates::flip(mac::Point{content.minX() + inWindow.midX(), content.minY() + inWindow.midY()});
 }
 
 std::string lastLines(const std::vector<std::string>& lines, size_t count) {
@@ -71,8 +87,8 @@ SelfTestPart AltTabTest::part(RunningApp& app) {
 }
 
 std::vector<std::string> AltTabTest::checkNames() {
-    std::vector<std::string> names = {switchName,   samePlaceName, offersName,   choosingName,
-                                      redCrossName, deleteName,    minimisesName};
+    std::vector<std::string> names = {switchName,  typingName,   samePlaceName, offersName,   choosingName,
+                                      byMouseName, redCrossName, deleteName,    minimisesName};
     for (auto& name : SwitcherLayoutChecks::names())
         names.push_back(name);
     names.push_back(listsName);
@@ -185,6 +201,7 @@ void AltTabTest::run(const fs::path& folder) {
     element_ = mac::AXElement::application(textEditApp_->processIdentifier());
 
     switchToPrevious();
+    typeToSearch();
     samePlace();
     snapAssist();
     closeFromSwitcher();
@@ -218,6 +235,38 @@ void AltTabTest::switchToPrevious() {
           after != before && after.starts_with("window-") && use.counted(),
           before + " → " + after + ", " + use.detail() + "; list: " + DetailText::list(list) +
               "; steps: " + DetailText::list(app_.switcher.trace()));
+}
+
+void AltTabTest::typeToSearch() {
+    TestOperations& ops = app_.selfTest.operations();
+    WindowSwitcher& switcher = app_.switcher;
+    app_.selfTest.panel().step("Testing typing in Alt-Tab");
+    const std::string before = frontTitle();
+    const bool a = before != "window-a.txt";
+    const std::string wanted = a ? "window-a.txt" : "window-b.txt";
+    // A user who switched typing off has it on for this test alone.
+    const bool wasOn = WindowSwitcher::typeToSearch();
+    if (!wasOn)
+        WindowSwitcher::setTypeToSearch(true);
+    holdModifier();
+    ops.press(mac::KeyCode::tab, modifierFlag_);
+    const bool shown = ops.waitFor(2.0, [&] { return switcher.panelShowing(); });
+    for (uint16_t code : {a ? mac::KeyCode::a : mac::KeyCode::b, mac::KeyCode::period, mac::KeyCode::t})
+        ops.press(code, modifierFlag_);
+    // What the panel shows: the typed text above the windows that match it.
+    const std::string typed = std::string("\u201C") + (a ? "a" : "b") + ".t\u201D";
+    std::string shownLine;
+    const bool narrowed = ops.waitFor(1.0, [&] {
+        const mac::TextField* line = switcher.panel().searchLine();
+        shownLine = line ? line->stringValue() : "";
+        return shownLine.starts_with(typed) && switcher.windowCount() == 1;
+    });
+    releaseModifier();
+    const bool switched = ops.waitFor(1.0, [&] { return frontTitle() == wanted; });
+    if (!wasOn)
+        WindowSwitcher::setTypeToSearch(false);
+    check(typingName, shown && narrowed && switched,
+          "shown '" + shownLine + "', " + before + " → " + frontTitle());
 }
 
 void AltTabTest::samePlace() {
@@ -257,8 +306,8 @@ void AltTabTest::snapAssist() {
     app_.selfTest.panel().step("Testing Snap Assist");
     const auto screens = mac::Screens::all();
     if (!app_.core.switches.isOn(Fix::snapAssist) || screens.empty()) {
-        report("SKIP  " + std::string(offersName) + "  (switched off)");
-        report("SKIP  " + std::string(choosingName) + "  (switched off)");
+        for (const char* name : {offersName, choosingName, byMouseName})
+            report("SKIP  " + std::string(name) + "  (switched off)");
         return;
     }
     SnapAssist& assist = app_.placement.snapAssist;
@@ -270,6 +319,13 @@ void AltTabTest::snapAssist() {
     auto frontWin = testWindow(element_, front);
     const std::optional<mac::Rect> saved[2] = {frontWin ? axFrame(*frontWin) : std::nullopt,
                                                otherWin ? axFrame(*otherWin) : std::nullopt};
+    auto putBack = [&] {
+        if (frontWin && saved[0])
+            WindowFrames::setFrame(*frontWin, *saved[0]);
+        if (otherWin && saved[1])
+            WindowFrames::setFrame(*otherWin, *saved[1]);
+        pause(0.4);
+    };
     ops.press(mac::KeyCode::left, controlOption);
     ops.waitFor(2.0, [&] { return assist.isShowing(); });
     const bool showing = assist.isShowing();
@@ -279,30 +335,72 @@ void AltTabTest::snapAssist() {
           "offered " + DetailText::list(
                            {offered.begin(), offered.begin() + std::min<std::ptrdiff_t>(4, offered.size())}));
     const auto frontFrame = frontWin ? axFrame(*frontWin) : std::nullopt;
-    if (showing && found != offered.end() && otherWin && frontFrame) {
+    if (!showing || found == offered.end() || !otherWin || !frontFrame) {
+        check(choosingName, false, "Snap Assist didn't offer " + other);
+        report("SKIP  " + std::string(byMouseName) + "  (nothing offered)");
+        putBack();
+        assist.allowDuringSelfTest = false;
+        assist.hide();
+        return;
+    }
+    const mac::Point centre = Coordinates::flip(mac::Point{frontFrame->midX(), frontFrame->midY()});
+    const mac::ScreenInfo* scr = &screens.front();
+    for (const auto& s : screens)
+        if (ScreenOrder::mouseIn(centre, s.frame)) {
+            scr = &s;
+            break;
+        }
+    const mac::Rect target = DragSnap::rect(DragSnap::Zone::right, DragSnap::area(*scr));
+    // The chosen window fills the other half and comes forward; the keys that chose it stay with
+    // the panel.
+    auto chosen = [&](const std::string& how) {
+        auto frame = axFrame(*otherWin);
+        const bool placed = frame && near(*frame, target, 30);
+        return std::pair{placed && frontTitle() == other, (frame ? DetailText::rect(*frame) : "?") +
+                                                              ", wanted " + DetailText::rect(target) +
+                                                              ", front " + frontTitle() + how};
+    };
+    {
+        TailWatch keys(mac::eventMaskBit(mac::EventType::keyDown));
         for (auto n = found - offered.begin(); n > 0; --n)
             ops.press(mac::KeyCode::right, none);
         ops.press(mac::KeyCode::returnKey, none);
-        pause(0.6);
-        const mac::Point centre = Coordinates::flip(mac::Point{frontFrame->midX(), frontFrame->midY()});
-        const mac::ScreenInfo* scr = &screens.front();
-        for (const auto& s : screens)
-            if (ScreenOrder::mouseIn(centre, s.frame)) {
-                scr = &s;
-                break;
-            }
-        const mac::Rect target = DragSnap::rect(DragSnap::Zone::right, DragSnap::area(*scr));
-        auto frame = axFrame(*otherWin);
-        check(choosingName, frame && near(*frame, target, 30),
-              (frame ? DetailText::rect(*frame) : "?") + ", wanted " + DetailText::rect(target));
-    } else {
-        check(choosingName, false, "Snap Assist didn't offer " + other);
+        ops.waitFor(1.0, [&] { return chosen("").first; });
+        auto [passed, detail] = chosen("; " + std::to_string(keys.seen().size()) + " keys reached TextEdit");
+        check(choosingName, passed && keys.seen().empty(), detail);
     }
-    if (frontWin && saved[0])
-        WindowFrames::setFrame(*frontWin, *saved[0]);
-    if (otherWin && saved[1])
-        WindowFrames::setFrame(*otherWin, *saved[1]);
-    pause(0.4);
+    putBack();
+
+    // By mouse: a click outside closes the panel, a click on a window's tile chooses it. The
+    // first window comes forward again, so the same one is offered.
+    auto frontAgain = [&] {
+        frontWin->performAction("AXRaise");
+        ops.ensureFront(*textEditApp_, "before Snap Assist by mouse");
+        ops.waitFor(1.0, [&] { return frontTitle() == front; });
+    };
+    frontAgain();
+    ops.press(mac::KeyCode::left, controlOption);
+    const bool shownAgain = ops.waitFor(2.0, [&] { return assist.isShowing(); });
+    pause(0.3);
+    if (auto snapped = axFrame(*frontWin))
+        ops.click(Coordinates::flip(mac::Point{snapped->midX(), snapped->midY()}));
+    const bool closedByClick = ops.waitFor(1.0, [&] { return !assist.isShowing(); });
+    putBack();
+    frontAgain();
+    ops.press(mac::KeyCode::left, controlOption);
+    ops.waitFor(2.0, [&] { return assist.isShowing(); });
+    pause(0.3);
+    const auto titles = assist.offeredTitles();
+    const auto index = static_cast<size_t>(std::find(titles.begin(), titles.end(), other) - titles.begin());
+    const auto tile = tileCentre(assist, index);
+    if (tile)
+        ops.click(*tile);
+    ops.waitFor(1.0, [&] { return chosen("").first; });
+    auto [passed, detail] = chosen("");
+    check(
+        byMouseName, shownAgain && closedByClick && tile && passed,
+        "closed by a click outside " + DetailText::boolean(closedByClick) + "; chose by its tile: " + detail);
+    putBack();
     assist.allowDuringSelfTest = false;
     assist.hide();
 }
@@ -440,9 +538,18 @@ void AltTabTest::layoutAndMinimised(const fs::path& folder) {
     }
     check(listsName, entry.has_value(), detail);
     if (entry) {
-        app_.raiser.bringForward(*entry);
+        // As a person does: ⌥Tab on to it, then let go.
+        WindowSwitcher& switcher = app_.switcher;
+        holdModifier();
+        ops.press(mac::KeyCode::tab, modifierFlag_);
+        ops.waitFor(2.0, [&] { return switcher.panelShowing(); });
+        for (size_t pass = switcher.windowCount(); pass > 0 && switcher.selectedTitle() != name; --pass)
+            ops.press(mac::KeyCode::tab, modifierFlag_);
+        const std::string highlighted = switcher.selectedTitle();
+        releaseModifier();
         check(bringsBackName,
-              ops.waitFor(3.0, [&] { return entry->element.get<bool>("AXMinimized") == false; }));
+              ops.waitFor(3.0, [&] { return entry->element.get<bool>("AXMinimized") == false; }),
+              "highlighted " + highlighted);
     } else {
         report("SKIP  " + std::string(bringsBackName) + "  (nothing minimised)");
     }

@@ -47,6 +47,7 @@ class AltTabTest {
     void open(const std::string& name);
 
     void switchToPrevious();
+    void typeToSearch();
     void samePlace();
     void snapAssist();
     void closeFromSwitcher();

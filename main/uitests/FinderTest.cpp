@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "main/core/app/Coordinates.h"
+#include "main/core/clipboard/ClipboardHistory.h"
+#include "main/core/shortcuts/Shortcuts.h"
 #include "main/selftest/CountedUse.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
@@ -12,6 +15,7 @@
 #include "platform/FileLocations.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
+#include "platform/Screens.h"
 #include "platform/Workspace.h"
 
 namespace cv {
@@ -29,6 +33,7 @@ using scriptedKeys::option;
 using scriptedKeys::shift;
 
 const char* const historyName = "Clipboard history keeps what you copy, newest first";
+const char* const historyPanelName = "Clipboard history opens on its shortcut, and a click outside closes it";
 
 void writeText(const fs::path& file, std::string_view text) {
     mac::writeFileAtomically(file, text);
@@ -73,13 +78,25 @@ SelfTestPart FinderTest::part(RunningApp& app) {
     return {"finder",
             [&app](const fs::path& folder) { FinderTest(app).run(folder); },
             true,
-            {"Cut and paste moves a file", "F2 then Enter renames", "Delete moves the file to the Bin",
-             "Enter opens the selected file", "Backspace goes back", "Alt+↑ goes up a folder",
-             "Alt+← goes back", "Alt+→ goes forward", "Ctrl+Shift+N makes a new folder",
-             "Ctrl+L opens the address bar", "Address bar shows this folder's path",
-             "Address bar goes to a typed path", "F4 opens the address bar, Esc closes it",
-             "Shift+Delete asks to delete straight away", "Ctrl+Shift+C copies the selected file's path",
-             "Ctrl+Shift+C with nothing selected copies the folder's path", historyName,
+            {"Cut and paste moves a file",
+             "F2 then Enter renames",
+             "Delete moves the file to the Bin",
+             "Enter opens the selected file",
+             "Backspace goes back",
+             "Alt+↑ goes up a folder",
+             "Alt+← goes back",
+             "Alt+→ goes forward",
+             "Ctrl+Shift+N makes a new folder",
+             "Ctrl+L opens the address bar",
+             "Address bar shows this folder's path",
+             "Address bar: ⌘A then ⌘C copies the path",
+             "Address bar goes to a typed path",
+             "F4 opens the address bar, Esc closes it",
+             "Shift+Delete asks to delete straight away",
+             "Ctrl+Shift+C copies the selected file's path",
+             "Ctrl+Shift+C with nothing selected copies the folder's path",
+             historyName,
+             historyPanelName,
              "⌘I with two files selected opens one Inspector window, and again closes it",
              "⌥Enter (Alt+Enter) opens the same Properties window"}};
 }
@@ -297,6 +314,16 @@ void FinderTest::addressBar() {
     if (!shown)
         return;
     const bool keyboard = bar.hasKeyboard();
+    // ⌘A and ⌘C work in the bar as in any text field: → first drops the selection it opens with.
+    const auto general = mac::Pasteboard::general();
+    general.clearContents();
+    general.setString("-");
+    press(Key::right, none);
+    press(Key::a, command);
+    press(Key::c, command);
+    const bool copied = waitFor(2.0, [&] { return resolved(general.string().value_or("")) == expectedPath; });
+    check("Address bar: ⌘A then ⌘C copies the path", copied,
+          "pasteboard '" + general.string().value_or("") + "'");
     press(Key::a, command);
     ops.typeText(folderA_.string());
     pause(0.3);
@@ -375,6 +402,31 @@ void FinderTest::copyPath() {
         return two.size() == 2 && resolved(two[0]) == resolved(folder_) && resolved(two[1]) == resolved(keep);
     });
     check(historyName, kept, "newest " + DetailText::list(newest()));
+
+    // As a person reaches it: its shortcut shows the panel; a click beside it closes it again.
+    ClipboardHistory& panel = app_.core.clipboardHistory;
+    const auto shortcut = Shortcuts::current(ShortcutAction::clipboardHistory);
+    if (shortcut)
+        press(static_cast<uint16_t>(shortcut->code), shortcut->mods);
+    const bool opened =
+        waitFor(2.0, [&] { return panel.isOpen() && panel.panel() && panel.panel()->isVisible(); });
+    bool closed = false;
+    if (opened) {
+        const mac::Rect frame = Coordinates::flip(panel.panelFrame());
+        const auto screens = mac::Screens::all();
+        const mac::Rect screen = screens.empty() ? frame : Coordinates::flip(screens.front().visibleFrame);
+        // Beside the panel, on whichever side has room.
+        const double x = frame.minX() - screen.minX() > screen.maxX() - frame.maxX() ? frame.minX() - 60
+                                                                                     : frame.maxX() + 60;
+        if (!app_.core.selfTest.stopped)
+            app_.selfTest.operations().click({x, frame.midY()});
+        closed = waitFor(2.0, [&] { return !panel.isOpen() && !panel.panel()->isVisible(); });
+    }
+    if (panel.isOpen())
+        panel.close();
+    check(historyPanelName, opened && closed,
+          "shortcut " + (shortcut ? shortcut->display() : std::string("none")) + ", shown " +
+              DetailText::boolean(opened) + ", closed by the click " + DetailText::boolean(closed));
 }
 
 void FinderTest::inspector() {

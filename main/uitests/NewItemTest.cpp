@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "main/core/app/AXHelpers.h"
 #include "main/core/keys/PostedEvents.h"
@@ -274,13 +275,23 @@ void NewItemTest::finderMenuCheck(const fs::path& folder) {
         auto running = TestOperations::runningApp(TestOperations::finderID);
         return running && app_.core.environment.isEditingText(running->processIdentifier());
     });
+    // A document as any other: the owner reads and writes it, and nobody can run it.
+    std::error_code ec;
+    const fs::perms mode = fs::symlink_status(made, ec).permissions();
+    constexpr fs::perms readWrite = fs::perms::owner_read | fs::perms::owner_write;
+    const bool plain = !ec && fs::is_regular_file(fs::symlink_status(made, ec)) &&
+                       (mode & readWrite) == readWrite && (mode & fs::perms::owner_exec) == fs::perms::none &&
+                       (mode & fs::perms::group_exec) == fs::perms::none &&
+                       (mode & fs::perms::others_exec) == fs::perms::none;
     state.runLoopFor(0.3);
     ops.press(mac::KeyCode::escape, 0);
-    log.check(menuCheck, fileMade && nameReady && use.counted(),
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%03o", static_cast<unsigned>(mode) & 0777u);
+    log.check(menuCheck, fileMade && plain && nameReady && use.counted(),
               (fileMade && nameReady ? "made it, name ready to type"
                : fileMade            ? "made it, but the name wasn't ready to type"
                                      : "no new file") +
-                  std::string(", ") + use.detail());
+                  std::string(", mode ") + (fileMade ? octal : "-") + ", " + use.detail());
 }
 
 }  // namespace cv

@@ -2,15 +2,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
+#include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
+#include "main/core/keys/EventFlags.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/selftest/CountedUse.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
+#include "main/switcher/DockPreviews.h"
 #include "main/uitests/ScriptedKeys.h"
+#include "main/windows/WindowPreviews.h"
 #include "platform/Events.h"
+#include "platform/FileLocations.h"
 #include "platform/KeyCodes.h"
+#include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/Workspace.h"
 
@@ -28,6 +35,13 @@ using scriptedKeys::none;
 constexpr const char* activityMonitorID = "com.apple.ActivityMonitor";
 
 const char* const commandEName = "⌘E opens a Finder window";
+const char* const dockPreviewName =
+    "Dock previews: pointing at Finder's icon shows its windows at the size chosen, pointing away hides "
+    "them, "
+    "and pointing back shows them again";
+const char* const dockNewWindowName =
+    "New window from the Dock: a middle click or ⇧-click on Finder's icon opens a "
+    "window, a plain click only brings Finder forward";
 const char* const activityMonitorName = "Ctrl+Shift+Esc can open Activity Monitor instead";
 const char* const forceQuitName = "Ctrl+Alt+Delete opens Force Quit";
 const char* const printScreenName = "PrtSc opens the screenshot toolbar";
@@ -72,8 +86,9 @@ SelfTestPart ShortcutsTest::part(RunningApp& app) {
 }
 
 std::vector<std::string> ShortcutsTest::checkNames() {
-    return {commandEName,       activityMonitorName, forceQuitName,      printScreenName, emojiName,
-            missionControlName, firstDockAppName,    spotlightFieldName, commandTapName};
+    return {commandEName,      activityMonitorName, forceQuitName,    printScreenName,
+            emojiName,         missionControlName,  firstDockAppName, dockPreviewName,
+            dockNewWindowName, spotlightFieldName,  commandTapName};
 }
 
 int ShortcutsTest::count(const mac::AXElement& app) {
@@ -120,6 +135,7 @@ void ShortcutsTest::run() {
     emoji();
     missionControl();
     firstDockApp();
+    dock();
     spotlight();
 }
 
@@ -259,6 +275,95 @@ void ShortcutsTest::firstDockApp() {
     ops.press(K::digits.front(), controlOption);
     const bool front = ops.waitFor(3.0, [] { return frontBundle() == TestOperations::finderID; });
     app_.selfTest.log().check(firstDockAppName, front, "front: " + frontBundle());
+}
+
+void ShortcutsTest::mouse(mac::EventType type, mac::Point at, mac::MouseButton button, uint64_t flags) {
+    // After a stop only a button's release goes out.
+    const bool release = type == mac::EventType::leftMouseUp || type == mac::EventType::otherMouseUp;
+    if (app_.core.selfTest.stopped && !release)
+        return;
+    auto event = mac::Event::mouse(ownEventSource(), type, at, button);
+    event.setFlags(flags);
+    mac::postEvent(event);
+}
+
+void ShortcutsTest::dock() {
+    TestOperations& ops = app_.selfTest.operations();
+    ResultLog& log = app_.selfTest.log();
+    app_.selfTest.panel().step("Testing the Dock with the pointer");
+    DockPreviews& dock = app_.dockPreviews;
+    auto finders = mac::RunningApplication::withBundleIdentifier(TestOperations::finderID);
+    std::optional<mac::Rect> icon;
+    for (const auto& item : dock.dockAppItems())
+        if (auto url = item.get<std::string>("AXURL"); url && url->find("/Finder.app") != std::string::npos)
+            icon = axFrame(item);
+    // Like ⌘E, the Dock's checks need Finder's icon in the Dock; without it they write no line.
+    if (finders.empty() || !icon)
+        return;
+    const mac::AXElement finder = mac::AXElement::application(finders.front().processIdentifier());
+    const auto windowsNow = [&finder] {
+        return finder.get<std::vector<mac::AXElement>>("AXWindows").value_or(std::vector<mac::AXElement>{});
+    };
+    const auto before = windowsNow();
+    // A window of Finder's to preview.
+    mac::Workspace::openFiles({mac::FileLocations::home().string()});
+    ops.waitFor(3.0, [&] { return windowsNow().size() > before.size(); });
+    const mac::Point onIcon{icon->midX(), icon->midY()};
+    const mac::Point away{icon->midX(), icon->minY() - 300};
+
+    // The size the user chose, read from the stored choice by its name.
+    DockPreviews::Size chosen = DockPreviews::Size::small;
+    const auto raw = mac::Preferences::standard().text(DockPreviews::sizeKey);
+    for (DockPreviews::Size size : DockPreviews::allSizes())
+        if (raw == DockPreviews::rawValue(size))
+            chosen = size;
+    const mac::Size wanted =
+        DockPreviews::tileSize(WindowPreviews::enabled() && WindowPreviews::permitted(), chosen);
+    mouse(mac::EventType::mouseMoved, onIcon, mac::MouseButton::left, 0);
+    const bool shown = ops.waitFor(2.0, [&] { return dock.isShowing() && dock.tileCount() > 0; });
+    const mac::Rect tile = dock.tileFrame(0);
+    mouse(mac::EventType::mouseMoved, away, mac::MouseButton::left, 0);
+    const bool hidden = ops.waitFor(2.0, [&] { return !dock.isShowing(); });
+    // Pointing at the same icon again shows them again.
+    mouse(mac::EventType::mouseMoved, onIcon, mac::MouseButton::left, 0);
+    const bool again = ops.waitFor(2.0, [&] { return dock.isShowing() && dock.tileCount() > 0; });
+    mouse(mac::EventType::mouseMoved, away, mac::MouseButton::left, 0);
+    const bool hiddenAgain = ops.waitFor(2.0, [&] { return !dock.isShowing(); });
+    log.check(dockPreviewName,
+              shown && hidden && again && hiddenAgain && std::abs(tile.width() - wanted.width) < 1 &&
+                  std::abs(tile.height() - wanted.height) < 1,
+              "shown " + DetailText::boolean(shown) + ", tile " + std::to_string(std::lround(tile.width())) +
+                  "×" + std::to_string(std::lround(tile.height())) + " (" + DockPreviews::title(chosen) +
+                  " " + std::to_string(std::lround(wanted.width)) + "×" +
+                  std::to_string(std::lround(wanted.height)) + "), hidden after " +
+                  DetailText::boolean(hidden) + ", shown again " + DetailText::boolean(again));
+
+    // Clicks on the icon, each with its button up at once, the pointer left where it was.
+    auto click = [&](mac::MouseButton button, uint64_t flags) {
+        const bool left = button == mac::MouseButton::left;
+        const size_t was = windowsNow().size();
+        mouse(left ? mac::EventType::leftMouseDown : mac::EventType::otherMouseDown, onIcon, button, flags);
+        pause(0.05);
+        mouse(left ? mac::EventType::leftMouseUp : mac::EventType::otherMouseUp, onIcon, button, flags);
+        ops.waitFor(2.0, [&] { return windowsNow().size() > was; });
+        pause(0.3);
+        mouse(mac::EventType::mouseMoved, away, mac::MouseButton::left, 0);
+        ops.waitFor(1.0, [&] { return !dock.isShowing(); });
+        return static_cast<int>(windowsNow().size()) - static_cast<int>(was);
+    };
+    const int middle = click(mac::MouseButton::center, 0);
+    const int shifted = click(mac::MouseButton::left, Flag::shift);
+    const int plain = click(mac::MouseButton::left, 0);
+    log.check(dockNewWindowName, middle == 1 && shifted == 1 && plain == 0,
+              "new windows: middle click " + std::to_string(middle) + ", ⇧-click " + std::to_string(shifted) +
+                  ", plain click " + std::to_string(plain));
+
+    // The windows the test opened close again.
+    for (const auto& window : windowsNow())
+        if (std::find(before.begin(), before.end(), window) == before.end())
+            if (auto close = window.get<mac::AXElement>("AXCloseButton"))
+                close->performAction("AXPress");
+    pause(0.5);
 }
 
 void ShortcutsTest::spotlight() {

@@ -7,6 +7,7 @@
 #include "main/selftest/SelfTestParts.h"
 #include "main/selftest/TestOperations.h"
 #include "platform/Accessibility.h"
+#include "platform/Events.h"
 
 namespace cv {
 
@@ -15,7 +16,8 @@ struct RunningApp;
 // The self-test part "shortcuts": the Windows key shortcuts pressed as the user would — ⌘E,
 // Control+Shift+Escape with Activity Monitor, Control+Alt+Delete, PrtSc, the emoji picker,
 // Mission Control, the first Dock application, Backspace in Spotlight over Finder and a bare
-// tap of Command — each judged by the windows that appear, and each dismissed again.
+// tap of Command — each judged by the windows that appear, and each dismissed again; and the
+// Dock's own fixes with the pointer: previews of Finder's windows, and new windows by a click.
 class ShortcutsTest {
   public:
     explicit ShortcutsTest(RunningApp& app) : app_(app) {}
@@ -38,6 +40,10 @@ class ShortcutsTest {
     void emoji();
     void missionControl();
     void firstDockApp();
+    void dock();
+    // Posts a mouse event of the self-test's own at `at`, with `flags` held; after a stop, only
+    // a release.
+    void mouse(mac::EventType type, mac::Point at, mac::MouseButton button, uint64_t flags);
     void spotlight();
     void spotlightOverFinder();
     void commandTap();

@@ -4,6 +4,7 @@
 // from /proc as the connection is accepted, before any of its message.
 #include "platform/ServiceConnection.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>

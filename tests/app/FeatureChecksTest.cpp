@@ -195,7 +195,7 @@ TEST_F(FeatureChecksTest, BreakingCasesGiveTheirRows) {
         {.name = "the app in front already turned off",
          .arrange = [](AppDelegate& app) { app.core.excludedApps.add(mac::sim::Finder::bundleID); },
          .expected = {{27, result(std::nullopt, "the app in front is already turned off")},
-                      {26, result(true, "")}}},
+                      {26, result(true, "paused false, on when its time is up false")}}},
         {.name = "live previews switched off",
          .arrange = [](AppDelegate&) { LivePreviews::setEnabled(false); },
          .expected = {{31, result(std::nullopt, "live previews switched off")}}},

@@ -113,16 +113,25 @@ void setPreference(const fs::path& root, const std::string& key, mac::PrefValue 
 TEST(SelfTestRunner, EachPartAloneWritesTheLinesOfAPass) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> parts = {
         {"finder",
-         {"PASS  Cut and paste moves a file", "PASS  F2 then Enter renames",
-          "PASS  Delete moves the file to the Bin", "PASS  Enter opens the selected file",
-          "PASS  Backspace goes back", "PASS  Alt+↑ goes up a folder", "PASS  Alt+← goes back",
-          "PASS  Alt+→ goes forward", "PASS  Ctrl+Shift+N makes a new folder",
-          "PASS  Ctrl+L opens the address bar", "PASS  Address bar shows this folder's path",
-          "PASS  Address bar goes to a typed path", "PASS  F4 opens the address bar, Esc closes it",
+         {"PASS  Cut and paste moves a file",
+          "PASS  F2 then Enter renames",
+          "PASS  Delete moves the file to the Bin",
+          "PASS  Enter opens the selected file",
+          "PASS  Backspace goes back",
+          "PASS  Alt+↑ goes up a folder",
+          "PASS  Alt+← goes back",
+          "PASS  Alt+→ goes forward",
+          "PASS  Ctrl+Shift+N makes a new folder",
+          "PASS  Ctrl+L opens the address bar",
+          "PASS  Address bar shows this folder's path",
+          "PASS  Address bar: ⌘A then ⌘C copies the path",
+          "PASS  Address bar goes to a typed path",
+          "PASS  F4 opens the address bar, Esc closes it",
           "PASS  Shift+Delete asks to delete straight away",
           "PASS  Ctrl+Shift+C copies the selected file's path",
           "PASS  Ctrl+Shift+C with nothing selected copies the folder's path",
           "PASS  Clipboard history keeps what you copy, newest first",
+          "PASS  Clipboard history opens on its shortcut, and a click outside closes it",
           "PASS  ⌘I with two files selected opens one Inspector window, and again closes it",
           "PASS  ⌥Enter (Alt+Enter) opens the same Properties window"}},
         {"desktop",
@@ -133,7 +142,7 @@ TEST(SelfTestRunner, EachPartAloneWritesTheLinesOfAPass) {
          {"PASS  Right-click › New: makes New Text Document.txt, then (2), and a blank document  (New Text "
           "Document.txt, New Text Document (2).txt, New Rich Text Document.rtf ",
           "PASS  Right-click › New: Finder's menu makes a Text Document in the folder  (made it, name ready "
-          "to type, counted in My Usage)"}},
+          "to type, mode "}},
     };
     for (const auto& [part, expected] : parts) {
         mac::sim::TemporaryHome home;
@@ -492,7 +501,7 @@ TEST(SelfTestRunner, TheTaskManagerSettingsAreBackAfterARunAndAfterACrash) {
     auto result = runner({"--self-test-parts", "shortcuts,taskmanager", "--home", root.string()});
     EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
     const auto lines = resultLines(result.standardOutput);
-    EXPECT_EQ(lines.size(), 16u) << result.standardOutput;
+    EXPECT_EQ(lines.size(), 18u) << result.standardOutput;
     for (const auto& line : lines)
         EXPECT_TRUE(line.starts_with("PASS  ")) << line;
     expectAsSet("after the run");

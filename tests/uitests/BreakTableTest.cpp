@@ -11,7 +11,9 @@
 
 #include "main/core/app/BreakTable.h"
 #include "main/selftest/CheckHooks.h"
+#include "main/uitests/NewItemTest.h"
 #include "main/uitests/VolumeTest.h"
+#include "platform/sim/apps/Dock.h"
 #include "tests/uitests/ScriptedScene.h"
 
 namespace cv::test {
@@ -81,6 +83,23 @@ std::vector<BreakRow> breakRows() {
          {},
          {"Grab and move: the pointer shows a hand or resize arrows while dragging, and goes back after"}},
         {FeatureBreak::backupUnknownMember, {}, {backupRow}, {backupRow}},
+        {FeatureBreak::clipboardClickOutside,
+         {"finder"},
+         {},
+         {"Clipboard history opens on its shortcut, and a click outside closes it"}},
+        {FeatureBreak::snapAssistClickOutside,
+         {"alttab"},
+         {},
+         {"Snap Assist by mouse: a click outside closes it, a click on a window chooses it"}},
+        {FeatureBreak::dockNewWindowClick,
+         {"shortcuts"},
+         {},
+         {"New window from the Dock: a middle click or ⇧-click on Finder's icon opens a window, a plain "
+          "click only brings Finder forward"}},
+        {FeatureBreak::pauseEnd, {}, {pauseRow}, {pauseRow}},
+        {FeatureBreak::addressBarEditKeys, {"finder"}, {}, {"Address bar: ⌘A then ⌘C copies the path"}},
+        {FeatureBreak::inputLockHeldModifier, {}, {inputLockRow}, {inputLockRow}},
+        {FeatureBreak::newItemMode, {"newitem"}, {}, {NewItemTest::menuCheck}},
     };
 }
 
@@ -115,6 +134,9 @@ TEST_F(BreakTableTest, EachBreakFailsItsFeaturesLinesAndTheyPassUnbroken) {
         GTEST_SKIP() << "the break table is built only with -DCORVALEN_BREAK_TABLE=ON";
     MendedAtEnd mended;
     secondScreen();
+    // The Dock, for the rows that click Finder's icon in it.
+    mac::sim::Dock::start(scene->desktop());
+    scene->settle();
     launch();
     for (const auto& row : breakRows()) {
         SCOPED_TRACE(std::string(BreakTable::name(row.which)));

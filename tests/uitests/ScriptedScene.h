@@ -28,7 +28,8 @@ struct Posted {
     // A key, mouse button or modifier let go: all that may go out after a stop.
     bool isRelease() const {
         return type == mac::EventType::keyUp || type == mac::EventType::leftMouseUp ||
-               type == mac::EventType::rightMouseUp || (type == mac::EventType::flagsChanged && flags == 0);
+               type == mac::EventType::rightMouseUp || type == mac::EventType::otherMouseUp ||
+               (type == mac::EventType::flagsChanged && flags == 0);
     }
 };
 

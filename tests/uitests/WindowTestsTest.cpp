@@ -114,7 +114,8 @@ TEST_F(WindowTestsTest, OnCommandTabTheLeftCommandKeyIsHeld) {
             EXPECT_EQ(event.flags, 0x100000u);
         }
     }
-    EXPECT_EQ(holds, 2);
+    // Switching, typing a name, closing from the switcher and bringing back the minimised window.
+    EXPECT_EQ(holds, 4);
 }
 
 // A part run before the test under scrutiny, changing what the test finds.
@@ -140,6 +141,8 @@ TEST_F(WindowTestsTest, AltTabSkipsWhatItCannotSet) {
               (std::vector<std::string>{
                   "SKIP  Snap Assist offers your other windows  (switched off)",
                   "SKIP  Choosing a window snaps it into the other half  (switched off)",
+                  "SKIP  Snap Assist by mouse: a click outside closes it, a click on a window chooses it  "
+                  "(switched off)",
                   "SKIP  The red ✕ on an Alt-Tab preview closes that window  (needs three test "
                   "windows, found 2)",
                   "SKIP  Delete in Alt-Tab closes the highlighted window  (needs three test windows)",

@@ -99,12 +99,26 @@ std::string_view name(FeatureBreak which) {
             return "grabPointer";
         case FeatureBreak::backupUnknownMember:
             return "backupUnknownMember";
+        case FeatureBreak::clipboardClickOutside:
+            return "clipboardClickOutside";
+        case FeatureBreak::snapAssistClickOutside:
+            return "snapAssistClickOutside";
+        case FeatureBreak::dockNewWindowClick:
+            return "dockNewWindowClick";
+        case FeatureBreak::pauseEnd:
+            return "pauseEnd";
+        case FeatureBreak::addressBarEditKeys:
+            return "addressBarEditKeys";
+        case FeatureBreak::inputLockHeldModifier:
+            return "inputLockHeldModifier";
+        case FeatureBreak::newItemMode:
+            return "newItemMode";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::backupUnknownMember); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::newItemMode); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -17,7 +17,10 @@ namespace cv {
 // of an app whose last window closed, the quit End task sends, a pause in force, the exclusion
 // of the app in front and the pasteboard a plain paste puts back; and, found by the mutation run
 // (tools/mutate), the wheel's step on the event road, the pin keep on top lets go, the corner
-// pointer a resize shows and the member of a settings file that an import leaves out.
+// pointer a resize shows, the member of a settings file that an import leaves out, the click
+// outside clipboard history's panel and outside Snap Assist's, and the rule that tells a Dock
+// click for a new window from a plain one, the end of a pause, the address bar's ⌘A and the
+// modifier the input lock lets go of, and the mode of a document the New menu makes.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -48,6 +51,13 @@ enum class FeatureBreak {
     keepOnTopUnpin,
     grabPointer,
     backupUnknownMember,
+    clipboardClickOutside,
+    snapAssistClickOutside,
+    dockNewWindowClick,
+    pauseEnd,
+    addressBarEditKeys,
+    inputLockHeldModifier,
+    newItemMode,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests

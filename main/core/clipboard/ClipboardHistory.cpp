@@ -361,7 +361,7 @@ void ClipboardHistory::markKeys(KeyInterest& keys, InputEnvironment&) {
 }
 
 PressDecision ClipboardHistory::pressed(const ButtonPress& press, InputEnvironment&) {
-    if (!isOpen_ || press.button != 0)
+    if (!isOpen_ || press.button != 0 || BreakTable::isBroken(FeatureBreak::clipboardClickOutside))
         return PressDecision::pass();
     return PressDecision::pass([this, at = press.at] { clickedOutside(at); });
 }

@@ -10,7 +10,8 @@ bool FixGate::pausedNow() const {
 }
 
 bool FixGate::pausedAt(mac::Date now) const {
-    return now < *pausedUntil_ && !BreakTable::isBroken(FeatureBreak::pause);
+    return (now < *pausedUntil_ || BreakTable::isBroken(FeatureBreak::pauseEnd)) &&
+           !BreakTable::isBroken(FeatureBreak::pause);
 }
 
 }  // namespace cv
