@@ -29,6 +29,7 @@
 #include "bench/LiveScreen.h"
 #include "platform/sim/NotificationDatagram.h"
 #include "platform/sim/NotificationSocket.h"
+#include "tests/support/Xdotool.h"
 
 // Last: the X11 headers define macros that clash with other names.
 #include <X11/Xlib.h>
@@ -202,19 +203,7 @@ class Session {
     pid_t runnerPid() const { return runner_->pid(); }
     double scale() const { return scale_; }
 
-    std::string xdotool(std::vector<std::string> args) {
-        std::string command = "DISPLAY=" + display_ + " xdotool";
-        for (const auto& a : args)
-            command += " '" + a + "'";
-        std::string out;
-        if (FILE* p = ::popen(command.c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, p))
-                out += buffer;
-            ::pclose(p);
-        }
-        return out;
-    }
+    std::string xdotool(const std::vector<std::string>& args) { return test::xdotool(display_, args); }
     void run(std::vector<std::string> argv) {
         std::string command = "CORVALEN_HOME='" + home_.string() + "'";
         for (const auto& a : argv)

@@ -30,6 +30,7 @@
 #include "platform/sim/SimHome.h"
 #include "tests/support/FileText.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/Xdotool.h"
 
 // Last: the X11 headers define macros that clash with other names.
 #include <X11/Xlib.h>
@@ -166,19 +167,7 @@ class LiveWindowTest : public ::testing::Test {
             ASSERT_TRUE(waitFor([&] { return report().value("frontmost", "") == "System Settings"; }, 20));
     }
 
-    std::string xdotool(std::vector<std::string> args) {
-        std::string command = "DISPLAY=" + display_ + " xdotool";
-        for (const auto& a : args)
-            command += " '" + a + "'";
-        std::string out;
-        if (FILE* p = ::popen(command.c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, p))
-                out += buffer;
-            ::pclose(p);
-        }
-        return out;
-    }
+    std::string xdotool(const std::vector<std::string>& args) { return test::xdotool(display_, args); }
 
     // Asks the running simulated Mac for a report and reads it.
     json report() {
