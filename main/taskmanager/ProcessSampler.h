@@ -56,6 +56,8 @@ class ProcessSampler {
     // finished groups come back, to `done` on the main thread. Nothing comes back once the
     // sampler is gone.
     void sampleAsync(double now, std::function<void(std::vector<ProcessGroup>)> done);
+    // Whether a not-responding probe is still out (its answer reaches the main thread later).
+    bool isProbing() const { return !probing_.empty(); }
 
     // The user's processes in the kernel's order.
     static std::vector<Raw> rawProcesses(const mac::ProcessStatistics& statistics);

@@ -203,7 +203,8 @@ TEST_F(ProcessSamplerTest, HungApplicationIsFlaggedAfterTwoCyclesAndClearedByOne
     app.answerDelay = 30;
     auto cycle = [&](double at) {
         auto groups = sampler.sample(at);
-        mac::mainLoop().runUntil([&] { return false; }, 0.2);
+        // The cycle's probe answers on the main thread once its time-out has passed.
+        EXPECT_TRUE(mac::mainLoop().runUntil([&] { return !sampler.isProbing(); }, 10));
         return groups;
     };
     auto flagged = [&](const std::vector<ProcessGroup>& groups) {
