@@ -541,6 +541,55 @@ bool refreshKept(Kept& kept, cairo_surface_t* target, const cairo_matrix_t& toPi
 
 namespace {
 
+constexpr double everywhere = 1e9;
+
+// The blur's reach in target pixels, and the block it shrinks the target by, at the scale of
+// `ctm`.
+int reachOn(const cairo_matrix_t& ctm) {
+    return std::max(1, static_cast<int>(std::lround(radius * ctm.xx)));
+}
+
+int stepFor(int reach) {
+    return std::clamp(reach / 5, 1, 8);
+}
+
+// The part of the target, in its pixels, that blurring `areas` (user space, cut to the box from
+// (`x0`, `y0`) to (`x1`, `y1`)) reads: the areas widened by the reach, so that the blur near
+// their edges draws on what lies around them, within the target.
+std::array<int, 4> partOf(const std::vector<Rect>& areas, const cairo_matrix_t& toPixels, int reach, int tw,
+                          int th, double x0, double y0, double x1, double y1) {
+    std::array<int, 4> p{tw, th, 0, 0};
+    for (const Rect& a : areas) {
+        const double ux0 = std::max(a.minX(), x0), uy0 = std::max(a.minY(), y0);
+        const double ux1 = std::min(a.maxX(), x1), uy1 = std::min(a.maxY(), y1);
+        if (ux0 >= ux1 || uy0 >= uy1)
+            continue;
+        p[0] = std::min(p[0], static_cast<int>(std::floor(toPixels.xx * ux0 + toPixels.x0)));
+        p[1] = std::min(p[1], static_cast<int>(std::floor(toPixels.yy * uy0 + toPixels.y0)));
+        p[2] = std::max(p[2], static_cast<int>(std::ceil(toPixels.xx * ux1 + toPixels.x0)));
+        p[3] = std::max(p[3], static_cast<int>(std::ceil(toPixels.yy * uy1 + toPixels.y0)));
+    }
+    return {std::max(p[0] - reach, 0), std::max(p[1] - reach, 0), std::min(p[2] + reach, tw),
+            std::min(p[3] + reach, th)};
+}
+
+// Whether every pixel of the row covers in full: its alpha at least 32, which the backdrop
+// then replaces whatever lies beneath (see `coverOne`).
+bool coversInFull(const uint32_t* row, int count) {
+    const BackdropQuad high{0xE0000000u, 0xE0000000u, 0xE0000000u, 0xE0000000u};
+    BackdropQuad missing{0, 0, 0, 0};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        BackdropQuad pixels;
+        std::memcpy(&pixels, row + i, sizeof pixels);
+        missing |= (BackdropQuad)((pixels & high) == 0);
+    }
+    uint32_t any = missing[0] | missing[1] | missing[2] | missing[3];
+    for (; i < count; ++i)
+        any |= (row[i] & 0xE0000000u) == 0;
+    return any == 0;
+}
+
 // Whether one of the clip's rectangles (user space) holds the target's pixels from (`x0`, `y0`)
 // to (`x1`, `y1`): then all of them are drawn afresh in this frame.
 bool clipHolds(cairo_t* cr, const cairo_matrix_t& toPixels, int x0, int y0, int x1, int y1) {
@@ -581,36 +630,21 @@ Use drawWithBackdrop(cairo_t* cr, Size size, const std::vector<Rect>& areas,
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(target, &ox, &oy);
-    const int reach = std::max(1, static_cast<int>(std::lround(radius * ctm.xx)));
+    const int reach = reachOn(ctm);
     const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
-    auto partOf = [&](double x0, double y0, double x1, double y1) {
-        std::array<int, 4> p{tw, th, 0, 0};
-        for (const Rect& a : areas) {
-            const double ux0 = std::max(a.minX(), x0), uy0 = std::max(a.minY(), y0);
-            const double ux1 = std::min(a.maxX(), x1), uy1 = std::min(a.maxY(), y1);
-            if (ux0 >= ux1 || uy0 >= uy1)
-                continue;
-            p[0] = std::min(p[0], static_cast<int>(std::floor(ctm.xx * ux0 + ctm.x0 + ox)));
-            p[1] = std::min(p[1], static_cast<int>(std::floor(ctm.yy * uy0 + ctm.y0 + oy)));
-            p[2] = std::max(p[2], static_cast<int>(std::ceil(ctm.xx * ux1 + ctm.x0 + ox)));
-            p[3] = std::max(p[3], static_cast<int>(std::ceil(ctm.yy * uy1 + ctm.y0 + oy)));
-        }
-        return std::array<int, 4>{std::max(p[0] - reach, 0), std::max(p[1] - reach, 0),
-                                  std::min(p[2] + reach, tw), std::min(p[3] + reach, th)};
-    };
-    constexpr double everywhere = 1e9;
-    const auto [fx0, fy0, fx1, fy1] = partOf(-everywhere, -everywhere, everywhere, everywhere);
-    const auto [px0, py0, px1, py1] = partOf(cx0, cy0, cx1, cy1);
+    // The user space's map to the target's pixels.
+    cairo_matrix_t toPixels = ctm;
+    toPixels.x0 += ox;
+    toPixels.y0 += oy;
+    const auto [fx0, fy0, fx1, fy1] =
+        partOf(areas, toPixels, reach, tw, th, -everywhere, -everywhere, everywhere, everywhere);
+    const auto [px0, py0, px1, py1] = partOf(areas, toPixels, reach, tw, th, cx0, cy0, cx1, cy1);
     if (px0 >= px1 || py0 >= py1) {
         paint(cr);
         return Use::plain;
     }
     cairo_surface_flush(target);
-    const int step = std::clamp(reach / 5, 1, 8);
-    // The user space's map to the target's pixels.
-    cairo_matrix_t toPixels = ctm;
-    toPixels.x0 += ox;
-    toPixels.y0 += oy;
+    const int step = stepFor(reach);
     const bool keepable = kept && cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32;
     std::vector<std::array<int, 4>> changedPixels;
     for (const Rect& c : changed)
@@ -741,6 +775,87 @@ Use drawWithBackdrop(cairo_t* cr, Size size, const std::vector<Rect>& areas,
     cairo_pattern_destroy(window);
     cairo_surface_destroy(blurred);
     return use;
+}
+
+std::vector<cairo_rectangle_int_t> coveredFromKept(cairo_t* cr, const std::vector<Rect>& areas,
+                                                   const Kept& kept, const WindowPicture& picture) {
+    std::vector<cairo_rectangle_int_t> covered;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (areas.empty() || !picture.pixels || !kept.made ||
+        cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        cairo_surface_get_type(picture.pixels) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(picture.pixels) != CAIRO_FORMAT_ARGB32 || ctm.xy != 0 || ctm.yx != 0 ||
+        !(ctm.xx > 0) || !(ctm.yy > 0))
+        return covered;
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_matrix_t toPixels = ctm;
+    toPixels.x0 += ox;
+    toPixels.y0 += oy;
+    const int reach = reachOn(ctm);
+    const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+    const auto [fx0, fy0, fx1, fy1] =
+        partOf(areas, toPixels, reach, tw, th, -everywhere, -everywhere, everywhere, everywhere);
+    if (!madeFor(kept, target, toPixels, fx0, fy0, fx1, fy1, reach, stepFor(reach)))
+        return covered;
+    // The backdrop is laid pixel by pixel only where the areas cut the clip into whole pixels;
+    // elsewhere it goes through a mask, which blends with what lies beneath.
+    cairo_save(cr);
+    for (const Rect& a : areas)
+        cairo_rectangle(cr, a.minX(), a.minY(), a.width(), a.height());
+    cairo_clip(cr);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    const bool pixelWise = clip->status == CAIRO_STATUS_SUCCESS;
+    cairo_rectangle_list_destroy(clip);
+    cairo_restore(cr);
+    if (!pixelWise)
+        return covered;
+    // What is being drawn, in target pixels, and where the window's picture has pixels.
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    const int shiftX = -picture.x - static_cast<int>(std::lround(ox)),
+              shiftY = -picture.y - static_cast<int>(std::lround(oy));
+    const int bx0 =
+                  std::max({static_cast<int>(std::floor(toPixels.xx * cx0 + toPixels.x0)), kept.x0, -shiftX}),
+              by0 =
+                  std::max({static_cast<int>(std::floor(toPixels.yy * cy0 + toPixels.y0)), kept.y0, -shiftY}),
+              bx1 = std::min({static_cast<int>(std::ceil(toPixels.xx * cx1 + toPixels.x0)), kept.x1,
+                              cairo_image_surface_get_width(picture.pixels) - shiftX}),
+              by1 = std::min({static_cast<int>(std::ceil(toPixels.yy * cy1 + toPixels.y0)), kept.y1,
+                              cairo_image_surface_get_height(picture.pixels) - shiftY});
+    cairo_surface_flush(picture.pixels);
+    constexpr double slack = 1e-6;
+    for (const Rect& a : areas) {
+        // The whole pixels inside the area, within the box.
+        const int x0 = std::max(bx0,
+                                static_cast<int>(std::ceil(toPixels.xx * a.minX() + toPixels.x0 - slack))),
+                  y0 = std::max(by0,
+                                static_cast<int>(std::ceil(toPixels.yy * a.minY() + toPixels.y0 - slack))),
+                  x1 = std::min(bx1,
+                                static_cast<int>(std::floor(toPixels.xx * a.maxX() + toPixels.x0 + slack))),
+                  y1 = std::min(by1,
+                                static_cast<int>(std::floor(toPixels.yy * a.maxY() + toPixels.y0 + slack)));
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        // Runs of rows the window covers in full from end to end (a rounded material leaves out
+        // its rounded top and bottom rows), in device space.
+        int runStart = -1;
+        for (int y = y0; y <= y1; ++y) {
+            const bool full =
+                y < y1 && coversInFull(windowRow(picture.pixels, y + shiftY) + shiftX + x0, x1 - x0);
+            if (full && runStart < 0)
+                runStart = y;
+            if (!full && runStart >= 0) {
+                covered.push_back({x0 - static_cast<int>(std::lround(ox)),
+                                   runStart - static_cast<int>(std::lround(oy)), x1 - x0, y - runStart});
+                runStart = -1;
+            }
+        }
+    }
+    return covered;
 }
 
 }  // namespace mac::sim::BackdropBlur

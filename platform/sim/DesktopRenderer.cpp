@@ -344,6 +344,48 @@ void mergePieces(std::vector<Rect>& pieces, size_t limit) {
     }
 }
 
+// A window that shows, with the part of the area being drawn that it is drawn in.
+struct Shown {
+    const SimWindow* window;
+    std::vector<Rect> area;  // empty: the whole visible area
+    // A blurring window's parts and its kept picture, when asked for before it is drawn.
+    std::optional<std::vector<Rect>> backdrop;
+    BackdropBlur::WindowPicture picture;
+};
+
+// Where a window drawn over its blurred backdrop hides what lies below it as an opaque window
+// does: where its kept backdrop serves as it is and its picture covers in full, the pixels are
+// the backdrop and the window over it, whatever is beneath. Only when nothing beneath changed
+// since the backdrop was kept, and no window beneath blurs (its own backdrop may change as it is
+// drawn in this frame, and this one's with it). The window's parts and picture are kept in
+// `shown` for its drawing.
+std::vector<Rect> coveredByKeptBackdrop(cairo_t* cr, Desktop& desktop, Shown& shown, const PixelGrid& grid) {
+    const SimWindow& w = *shown.window;
+    if (!w.spec.backdrop || !w.spec.picture || w.spec.alpha < 1)
+        return {};
+    shown.backdrop = w.spec.backdrop();
+    if (shown.backdrop->empty())
+        return {};
+    const std::optional<BackdropCache::Summary> beneath = summaryBeneath(desktop, w, *shown.backdrop, grid);
+    if (!beneath || std::any_of(beneath->windows.begin(), beneath->windows.end(),
+                                [](const BackdropCache::Beneath& b) { return b.blurs; }))
+        return {};
+    const BackdropCache::Changes changes =
+        desktop.windowServer().backdropCache().changesBeneath(w.number, *beneath);
+    if (!changes.kept || !changes.areas.empty())
+        return {};
+    cairo_save(cr);
+    cairo_translate(cr, w.frame.minX(), w.frame.minY());
+    shown.picture = w.spec.picture(cr, w.frame.width(), w.frame.height());
+    const std::vector<cairo_rectangle_int_t> covered =
+        BackdropBlur::coveredFromKept(cr, *shown.backdrop, *changes.kept, shown.picture);
+    cairo_restore(cr);
+    std::vector<Rect> parts;
+    for (const cairo_rectangle_int_t& r : covered)
+        parts.push_back(grid.toPoints(r.x, r.y, r.x + r.width, r.y + r.height));
+    return parts;
+}
+
 }  // namespace
 
 void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> background) {
@@ -361,10 +403,6 @@ void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> backgrou
     // window in front of it hides. Only that part is drawn, so the desktop picture and the
     // windows below an opaque window cost nothing where it covers them; the pixels are the
     // same, for the parts are whole pixels that the window in front paints over completely.
-    struct Shown {
-        const SimWindow* window;
-        std::vector<Rect> area;  // empty: the whole visible area
-    };
     std::vector<Shown> shown;
     const std::optional<PixelGrid> grid = pixelGrid(cr);
     std::vector<Rect> open;
@@ -391,10 +429,13 @@ void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> backgrou
             if (area.empty())
                 continue;  // hidden
         }
-        shown.push_back({&w, std::move(area)});
+        shown.push_back({&w, std::move(area), std::nullopt, {}});
         if (!grid)
             continue;
-        for (const Rect& hole : opaqueParts(w, *grid)) {
+        std::vector<Rect> holes = opaqueParts(w, *grid);
+        for (const Rect& part : coveredByKeptBackdrop(cr, desktop, shown.back(), *grid))
+            holes.push_back(part);
+        for (const Rect& hole : holes) {
             std::vector<Rect> rest;
             bool cut = false;
             for (const Rect& r : open)
@@ -443,13 +484,14 @@ void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> backgrou
             }
         };
         if (w.spec.backdrop) {
-            const std::vector<Rect> areas = w.spec.backdrop();
+            const std::vector<Rect> areas = it->backdrop ? *it->backdrop : w.spec.backdrop();
             const std::optional<BackdropCache::Summary> beneath =
                 grid ? summaryBeneath(desktop, w, areas, *grid) : std::nullopt;
             BackdropCache& cache = ws.backdropCache();
             // A window that keeps its pixels is laid down from them, not drawn aside first.
             const BackdropBlur::WindowPicture picture =
-                w.spec.picture && w.spec.alpha >= 1 && !areas.empty()
+                it->picture.pixels ? it->picture
+                : w.spec.picture && w.spec.alpha >= 1 && !areas.empty()
                     ? w.spec.picture(cr, w.frame.width(), w.frame.height())
                     : BackdropBlur::WindowPicture{};
             if (beneath) {

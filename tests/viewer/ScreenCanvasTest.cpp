@@ -70,7 +70,8 @@ class ScreenCanvasTest : public ::testing::Test {
         sim::WindowSpec small;
         small.title = "Small";
         small.frame = {600, 370, 90, 60};
-        small.painter = [shade = shade_](cairo_t* cr, double, double) {
+        small.painter = [shade = shade_, paints = smallPaints_](cairo_t* cr, double, double) {
+            ++*paints;
             cairo_set_source_rgb(cr, 0.2 + 0.1 * (*shade % 5), 0.5, 0.3);
             cairo_paint(cr);
         };
@@ -87,6 +88,8 @@ class ScreenCanvasTest : public ::testing::Test {
     sim::ScreenCanvas canvas_{scene_.desktop(), nullptr};
     std::vector<uint32_t> windows_;
     std::shared_ptr<int> shade_ = std::make_shared<int>(0);
+    // How often the small window was painted.
+    std::shared_ptr<int> smallPaints_ = std::make_shared<int>(0);
 };
 
 TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
@@ -201,6 +204,61 @@ TEST_F(ScreenCanvasTest, ATabRedrawsTheTilesThatChangedAlone) {
     EXPECT_GT(redrawn, 0);
     EXPECT_LT(redrawn, panelPixels * 0.75) << "of " << panelPixels;
     EXPECT_EQ(differingPixels(canvas_), 0);
+}
+
+// Pixels that differ between two pictures of the same size.
+long differingPixels(cairo_surface_t* a, cairo_surface_t* b) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    long off = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(a); ++y) {
+        const auto* p = reinterpret_cast<const uint32_t*>(
+            cairo_image_surface_get_data(a) + size_t(y) * size_t(cairo_image_surface_get_stride(a)));
+        const auto* q = reinterpret_cast<const uint32_t*>(
+            cairo_image_surface_get_data(b) + size_t(y) * size_t(cairo_image_surface_get_stride(b)));
+        for (int x = 0; x < cairo_image_surface_get_width(a); ++x)
+            off += p[x] != q[x];
+    }
+    return off;
+}
+
+// The switcher's panel shown again over what did not change beneath it lays its kept blur over
+// what it covers: the windows there are not drawn again, and the picture is the one a blur made
+// afresh draws, even on a blank canvas (where the panel's rounded corners and see-through parts
+// would show anything left undrawn).
+TEST_F(ScreenCanvasTest, APanelShownAgainOverNoChangeDrawsNothingBeneathWhatItCovers) {
+    cv::SwitcherPanel panel;
+    std::vector<cv::SwitchableWindow> list = cv::WindowList::current({});
+    ASSERT_GE(list.size(), 3u);
+    cv::SwitcherPanel::Callbacks none{[](size_t) {}, [](size_t) {}, [](std::string) {}, [] { return false; }};
+    auto& ws = scene_.windows();
+    for (const bool pictures : {false, true}) {
+        SCOPED_TRACE(pictures ? "pictures" : "icons");
+        panel.show({&list, list.size(), "", 1, pictures}, none);
+        scene_.settle();
+        canvas_.redraw();
+        const Rect small = ws.window(windows_[3])->frame,
+                   under = ws.window(panel.window()->windowNumber())->frame;
+        ASSERT_EQ(under.intersection(small), small) << "the small window lies beneath the panel";
+        panel.hide();
+        scene_.settle();
+        canvas_.redraw();
+        const int paints = *smallPaints_;
+        panel.show({&list, list.size(), "", 1, pictures}, none);
+        scene_.settle();
+        canvas_.redraw();
+        EXPECT_EQ(*smallPaints_, paints) << "the small window beneath the panel was drawn again";
+        cairo_surface_t* kept = canvas_.pictureAfresh();
+        ws.backdropCache().clear();
+        cairo_surface_t* fresh = canvas_.pictureAfresh();
+        EXPECT_EQ(differingPixels(kept, fresh), 0) << "drawn afresh from the kept blur";
+        cairo_surface_destroy(kept);
+        cairo_surface_destroy(fresh);
+        EXPECT_EQ(differingPixels(canvas_), 0) << "on the screen";
+        panel.hide();
+        scene_.settle();
+        canvas_.redraw();
+    }
 }
 
 TEST_F(ScreenCanvasTest, AnAreaReportedManyTimesIsDrawnOnce) {
