@@ -778,7 +778,8 @@ Use drawWithBackdrop(cairo_t* cr, Size size, const std::vector<Rect>& areas,
 }
 
 std::vector<cairo_rectangle_int_t> coveredFromKept(cairo_t* cr, const std::vector<Rect>& areas,
-                                                   const Kept& kept, const WindowPicture& picture) {
+                                                   const Kept& kept, const WindowPicture& picture,
+                                                   const std::vector<Rect>& changed) {
     std::vector<cairo_rectangle_int_t> covered;
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
@@ -799,8 +800,30 @@ std::vector<cairo_rectangle_int_t> coveredFromKept(cairo_t* cr, const std::vecto
     const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
     const auto [fx0, fy0, fx1, fy1] =
         partOf(areas, toPixels, reach, tw, th, -everywhere, -everywhere, everywhere, everywhere);
-    if (!madeFor(kept, target, toPixels, fx0, fy0, fx1, fy1, reach, stepFor(reach)))
+    const int step = stepFor(reach);
+    if (!madeFor(kept, target, toPixels, fx0, fy0, fx1, fy1, reach, step))
         return covered;
+    // With changes beneath, the kept backdrop is brought up to date from the target's blocks
+    // they touch, blurred again together within their box, when all of it is drawn now; else it
+    // is blurred afresh from the target. That box is left out.
+    std::array<int, 4> read{0, 0, 0, 0};
+    if (!changed.empty()) {
+        if (!clipHolds(cr, toPixels, fx0, fy0, fx1, fy1))
+            return covered;
+        read = {fx1, fy1, fx0, fy0};
+        for (const Rect& c : changed) {
+            const int cx0 = std::max(static_cast<int>(std::floor(toPixels.xx * c.minX() + toPixels.x0)), fx0),
+                      cy0 = std::max(static_cast<int>(std::floor(toPixels.yy * c.minY() + toPixels.y0)), fy0),
+                      cx1 = std::min(static_cast<int>(std::ceil(toPixels.xx * c.maxX() + toPixels.x0)), fx1),
+                      cy1 = std::min(static_cast<int>(std::ceil(toPixels.yy * c.maxY() + toPixels.y0)), fy1);
+            if (cx0 >= cx1 || cy0 >= cy1)
+                continue;
+            read = {std::min(read[0], fx0 + (cx0 - fx0) / step * step),
+                    std::min(read[1], fy0 + (cy0 - fy0) / step * step),
+                    std::max(read[2], std::min(fx1, fx0 + (cx1 - fx0 + step - 1) / step * step)),
+                    std::max(read[3], std::min(fy1, fy0 + (cy1 - fy0 + step - 1) / step * step))};
+        }
+    }
     // The backdrop is laid pixel by pixel only where the areas cut the clip into whole pixels;
     // elsewhere it goes through a mask, which blends with what lies beneath.
     cairo_save(cr);
@@ -849,8 +872,17 @@ std::vector<cairo_rectangle_int_t> coveredFromKept(cairo_t* cr, const std::vecto
             if (full && runStart < 0)
                 runStart = y;
             if (!full && runStart >= 0) {
-                covered.push_back({x0 - static_cast<int>(std::lround(ox)),
-                                   runStart - static_cast<int>(std::lround(oy)), x1 - x0, y - runStart});
+                // The run less the box read, in device space.
+                std::vector<std::array<int, 4>> pieces{{x0, runStart, x1, y}};
+                if (read[0] < x1 && x0 < read[2] && read[1] < y && runStart < read[3])
+                    pieces = {{x0, runStart, x1, std::max(runStart, read[1])},
+                              {x0, std::min(y, read[3]), x1, y},
+                              {x0, std::max(runStart, read[1]), std::max(x0, read[0]), std::min(y, read[3])},
+                              {std::min(x1, read[2]), std::max(runStart, read[1]), x1, std::min(y, read[3])}};
+                for (const auto& [px0, py0, px1, py1] : pieces)
+                    if (px0 < px1 && py0 < py1)
+                        covered.push_back({px0 - static_cast<int>(std::lround(ox)),
+                                           py0 - static_cast<int>(std::lround(oy)), px1 - px0, py1 - py0});
                 runStart = -1;
             }
         }

@@ -354,9 +354,9 @@ struct Shown {
 };
 
 // Where a window drawn over its blurred backdrop hides what lies below it as an opaque window
-// does: where its kept backdrop serves as it is and its picture covers in full, the pixels are
-// the backdrop and the window over it, whatever is beneath. Only when nothing beneath changed
-// since the backdrop was kept, and no window beneath blurs (its own backdrop may change as it is
+// does: where its kept backdrop serves (brought up to date from what changed beneath, which is
+// drawn) and its picture covers in full, the pixels are the backdrop and the window over it,
+// whatever is beneath. Not when a window beneath blurs (its own backdrop may change as it is
 // drawn in this frame, and this one's with it). The window's parts and picture are kept in
 // `shown` for its drawing.
 std::vector<Rect> coveredByKeptBackdrop(cairo_t* cr, Desktop& desktop, Shown& shown, const PixelGrid& grid) {
@@ -370,15 +370,19 @@ std::vector<Rect> coveredByKeptBackdrop(cairo_t* cr, Desktop& desktop, Shown& sh
     if (!beneath || std::any_of(beneath->windows.begin(), beneath->windows.end(),
                                 [](const BackdropCache::Beneath& b) { return b.blurs; }))
         return {};
-    const BackdropCache::Changes changes =
+    BackdropCache::Changes changes =
         desktop.windowServer().backdropCache().changesBeneath(w.number, *beneath);
-    if (!changes.kept || !changes.areas.empty())
+    // What changed is blurred again from the target when the window is drawn whole: not when
+    // windows in front leave only parts of it to draw.
+    if (!changes.kept || (!changes.areas.empty() && !shown.area.empty()))
         return {};
+    for (Rect& r : changes.areas)
+        r = {r.minX() - w.frame.minX(), r.minY() - w.frame.minY(), r.width(), r.height()};
     cairo_save(cr);
     cairo_translate(cr, w.frame.minX(), w.frame.minY());
     shown.picture = w.spec.picture(cr, w.frame.width(), w.frame.height());
     const std::vector<cairo_rectangle_int_t> covered =
-        BackdropBlur::coveredFromKept(cr, *shown.backdrop, *changes.kept, shown.picture);
+        BackdropBlur::coveredFromKept(cr, *shown.backdrop, *changes.kept, shown.picture, changes.areas);
     cairo_restore(cr);
     std::vector<Rect> parts;
     for (const cairo_rectangle_int_t& r : covered)

@@ -222,43 +222,52 @@ long differingPixels(cairo_surface_t* a, cairo_surface_t* b) {
     return off;
 }
 
-// The switcher's panel shown again over what did not change beneath it lays its kept blur over
-// what it covers: the windows there are not drawn again, and the picture is the one a blur made
-// afresh draws, even on a blank canvas (where the panel's rounded corners and see-through parts
-// would show anything left undrawn).
-TEST_F(ScreenCanvasTest, APanelShownAgainOverNoChangeDrawsNothingBeneathWhatItCovers) {
+// The switcher's panel shown again lays its kept blur over what it covers: the windows there are
+// not drawn again unless they changed meanwhile, and the picture is the one a blur made afresh
+// draws, on the screen and on a blank canvas (where the panel's rounded corners and see-through
+// parts would show anything left undrawn).
+TEST_F(ScreenCanvasTest, APanelShownAgainDrawsBeneathWhatItCoversOnlyWhatChanged) {
     cv::SwitcherPanel panel;
     std::vector<cv::SwitchableWindow> list = cv::WindowList::current({});
     ASSERT_GE(list.size(), 3u);
     cv::SwitcherPanel::Callbacks none{[](size_t) {}, [](size_t) {}, [](std::string) {}, [] { return false; }};
     auto& ws = scene_.windows();
-    for (const bool pictures : {false, true}) {
-        SCOPED_TRACE(pictures ? "pictures" : "icons");
-        panel.show({&list, list.size(), "", 1, pictures}, none);
-        scene_.settle();
-        canvas_.redraw();
-        const Rect small = ws.window(windows_[3])->frame,
-                   under = ws.window(panel.window()->windowNumber())->frame;
-        ASSERT_EQ(under.intersection(small), small) << "the small window lies beneath the panel";
-        panel.hide();
-        scene_.settle();
-        canvas_.redraw();
-        const int paints = *smallPaints_;
-        panel.show({&list, list.size(), "", 1, pictures}, none);
-        scene_.settle();
-        canvas_.redraw();
-        EXPECT_EQ(*smallPaints_, paints) << "the small window beneath the panel was drawn again";
-        cairo_surface_t* kept = canvas_.pictureAfresh();
-        ws.backdropCache().clear();
-        cairo_surface_t* fresh = canvas_.pictureAfresh();
-        EXPECT_EQ(differingPixels(kept, fresh), 0) << "drawn afresh from the kept blur";
-        cairo_surface_destroy(kept);
-        cairo_surface_destroy(fresh);
-        EXPECT_EQ(differingPixels(canvas_), 0) << "on the screen";
-        panel.hide();
-        scene_.settle();
-        canvas_.redraw();
-    }
+    for (const bool pictures : {false, true})
+        for (const bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(pictures ? "pictures" : "icons") + (changed ? ", changed beneath" : ""));
+            panel.show({&list, list.size(), "", 1, pictures}, none);
+            scene_.settle();
+            canvas_.redraw();
+            const Rect small = ws.window(windows_[3])->frame,
+                       under = ws.window(panel.window()->windowNumber())->frame;
+            ASSERT_EQ(under.intersection(small), small) << "the small window lies beneath the panel";
+            panel.hide();
+            scene_.settle();
+            canvas_.redraw();
+            const int paints = *smallPaints_;
+            if (changed) {
+                // The small window, under the middle of the panel, in another colour.
+                ++*shade_;
+                ws.contentChanged(windows_[3]);
+            }
+            panel.show({&list, list.size(), "", 1, pictures}, none);
+            scene_.settle();
+            canvas_.redraw();
+            if (changed)
+                EXPECT_GT(*smallPaints_, paints) << "the small window changed beneath the panel";
+            else
+                EXPECT_EQ(*smallPaints_, paints) << "the small window beneath the panel was drawn again";
+            cairo_surface_t* kept = canvas_.pictureAfresh();
+            ws.backdropCache().clear();
+            cairo_surface_t* fresh = canvas_.pictureAfresh();
+            EXPECT_EQ(differingPixels(kept, fresh), 0) << "drawn afresh from the kept blur";
+            cairo_surface_destroy(kept);
+            cairo_surface_destroy(fresh);
+            EXPECT_EQ(differingPixels(canvas_), 0) << "on the screen";
+            panel.hide();
+            scene_.settle();
+            canvas_.redraw();
+        }
 }
 
 TEST_F(ScreenCanvasTest, AnAreaReportedManyTimesIsDrawnOnce) {
