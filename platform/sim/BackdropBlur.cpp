@@ -451,7 +451,7 @@ bool refreshKept(Kept& kept, cairo_surface_t* target, const cairo_matrix_t& toPi
         kept.step = step;
         kept.reach = reach;
         kept.made = true;
-        // Every pixel of the three is made below: the memory they had, or take, is used as it is.
+        // Every pixel of the three is made below: the memory they had is reused as it is.
         kept.reduced.resize(static_cast<size_t>(sw) * sh);
         kept.blurred.resize(static_cast<size_t>(sw + 2) * (sh + 2));
         kept.backdrop.resize(static_cast<size_t>(width) * height);
@@ -493,7 +493,7 @@ bool refreshKept(Kept& kept, cairo_surface_t* target, const cairo_matrix_t& toPi
                      b[2], b[3]);
     // A shrunk pixel's blur draws on those within three boxes of it: those are blurred again,
     // from a part reaching three boxes further still, whose own edges then do not reach them.
-    PixelBuffer part;
+    std::vector<uint32_t> part;
     for (const auto& b : blocks) {
         const int ox0 = std::max(b[0] - spread, 0), oy0 = std::max(b[1] - spread, 0);
         const int ox1 = std::min(b[2] + spread, sw), oy1 = std::min(b[3] + spread, sh);

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <utility>
 #include <vector>
 
 #include "platform/Geometry.h"
@@ -15,28 +13,6 @@ namespace mac::sim::BackdropBlur {
 // How far the blur spreads, in points: a frosted look that still shows the shapes beneath.
 inline constexpr double radius = 20;
 
-// Pixels of a buffer that is written whole before it is read: an element added is left as the
-// memory held it, not cleared first (clearing a large buffer costs as much as writing it).
-template <typename T>
-struct UnclearedAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = UnclearedAllocator<U>;
-    };
-    UnclearedAllocator() = default;
-    template <typename U>
-    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
-    template <typename U>
-    void construct(U* at) noexcept {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* at, Args&&... args) {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-};
-using PixelBuffer = std::vector<uint32_t, UnclearedAllocator<uint32_t>>;
-
 // One window's blurred backdrop kept from frame to frame, with what it was made for: the
 // target's pixel grid and size and the part of it blurred. Only `drawWithBackdrop` reads it.
 struct Kept {
@@ -45,9 +21,9 @@ struct Kept {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the part blurred, in target pixels
     int step = 0, reach = 0;
     bool made = false;
-    PixelBuffer reduced;   // the part shrunk by `step`, each pixel its block's mean
-    PixelBuffer blurred;   // the shrunk part blurred, with a border repeating its edges
-    PixelBuffer backdrop;  // the blurred part scaled back up, pixel for pixel
+    std::vector<uint32_t> reduced;   // the part shrunk by `step`, each pixel its block's mean
+    std::vector<uint32_t> blurred;   // the shrunk part blurred, with a border repeating its edges
+    std::vector<uint32_t> backdrop;  // the blurred part scaled back up, pixel for pixel
 };
 
 // A window's own pixels kept on the target's grid: a picture at the target's scale and the
