@@ -1,4 +1,5 @@
 #include "platform/sim/BackdropBlur.h"
+#include "platform/sim/KeptBackdropCover.h"
 
 #include <algorithm>
 #include <array>

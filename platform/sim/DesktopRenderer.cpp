@@ -13,6 +13,7 @@
 #include "platform/sim/BackdropBlur.h"
 #include "platform/sim/BackdropCache.h"
 #include "platform/sim/Desktop.h"
+#include "platform/sim/KeptBackdropCover.h"
 #include "platform/sim/MenuBarMenus.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/WorkspaceIcons.h"
