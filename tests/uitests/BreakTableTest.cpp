@@ -40,6 +40,12 @@ const char* const livePreviewsRow = "Live previews keep updating while shown";
 const char* const pauseRow = "Pause turns every fix off, and Resume turns them back on";
 const char* const exclusionsRow = "Turning Corvalen off in an app stops every fix there";
 const char* const backupRow = "Export & Backup: settings export and import the same";
+const char* const explorerOnRow =
+    "Explorer-style Finder windows: on sets extensions, path bar, status bar and List view";
+const char* const explorerOffRow = "Explorer-style Finder windows: off puts the old settings back";
+const char* const foldersFirstRow = "Folders first: reads Finder's setting";
+const char* const desktopColumnsRow = "Desktop top-left: starts top-left, fills down, then the next column";
+const char* const desktopRenamedRow = "Desktop free spot: a renamed icon stays put, a new one moves";
 const char* const plainPasteRow = "Paste as plain text: ⌃⌥⇧V, and what you copied is put back exactly";
 
 std::vector<BreakRow> breakRows() {
@@ -100,6 +106,22 @@ std::vector<BreakRow> breakRows() {
         {FeatureBreak::addressBarEditKeys, {"finder"}, {}, {"Address bar: ⌘A then ⌘C copies the path"}},
         {FeatureBreak::inputLockHeldModifier, {}, {inputLockRow}, {inputLockRow}},
         {FeatureBreak::newItemMode, {"newitem"}, {}, {NewItemTest::menuCheck}},
+        {FeatureBreak::explorerWindowsRestore, {}, {explorerOnRow, explorerOffRow}, {explorerOffRow}},
+        {FeatureBreak::newItemLeavesOpen, {"newitem"}, {}, {NewItemTest::madeCheck}},
+        {FeatureBreak::foldersFirstSetting, {}, {foldersFirstRow}, {foldersFirstRow}},
+        {FeatureBreak::desktopCellSize, {}, {desktopColumnsRow}, {desktopColumnsRow}},
+        {FeatureBreak::desktopNewOnKept, {}, {desktopRenamedRow}, {desktopRenamedRow}},
+        {FeatureBreak::desktopSwitchOff, {"desktop"}, {}, {"Desktop new file finds a spot by itself"}},
+        {FeatureBreak::addressBarList, {"finder"}, {}, {"Address bar: suggestions follow what you type"}},
+        {FeatureBreak::addressBarHint,
+         {"finder"},
+         {},
+         {"Address bar: a wrong path says so until you type again"}},
+        {FeatureBreak::addressBarPaste, {"finder"}, {}, {"Address bar: ⌘X then ⌘V puts the path back once"}},
+        {FeatureBreak::newItemDesktop,
+         {"desktop"},
+         {},
+         {"Right-click › New on the desktop: the name is ready to type there, and no window opens"}},
     };
 }
 
