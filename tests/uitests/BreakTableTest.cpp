@@ -14,6 +14,7 @@
 #include "main/uitests/NewItemTest.h"
 #include "main/uitests/VolumeTest.h"
 #include "platform/sim/apps/Dock.h"
+#include "platform/sim/apps/FinderScripting.h"
 #include "tests/uitests/ScriptedScene.h"
 
 namespace cv::test {
@@ -26,6 +27,8 @@ struct BreakRow {
     std::vector<std::string> checks;
     // The lines that must fail while it is broken.
     std::vector<std::string> failing;
+    // The break leaves its feature's state broken: Corvalen starts afresh before the mended run.
+    bool relaunch = false;
 };
 
 const char* const dragSnapLine = "Drag to snap: a window dragged to the left edge fills the left half";
@@ -111,7 +114,7 @@ std::vector<BreakRow> breakRows() {
         {FeatureBreak::foldersFirstSetting, {}, {foldersFirstRow}, {foldersFirstRow}},
         {FeatureBreak::desktopCellSize, {}, {desktopColumnsRow}, {desktopColumnsRow}},
         {FeatureBreak::desktopNewOnKept, {}, {desktopRenamedRow}, {desktopRenamedRow}},
-        {FeatureBreak::desktopSwitchOff, {"desktop"}, {}, {"Desktop new file finds a spot by itself"}},
+        {FeatureBreak::desktopSwitchOff, {"desktop"}, {}, {"Desktop new file finds a spot by itself"}, true},
         {FeatureBreak::addressBarList, {"finder"}, {}, {"Address bar: suggestions follow what you type"}},
         {FeatureBreak::addressBarHint,
          {"finder"},
@@ -125,9 +128,12 @@ std::vector<BreakRow> breakRows() {
     };
 }
 
-// Mends every break when the test ends, however it ends.
+// Mends every break when the test ends, however it ends, and takes back Finder's consent.
 struct MendedAtEnd {
-    ~MendedAtEnd() { BreakTable::set(std::nullopt); }
+    ~MendedAtEnd() {
+        BreakTable::set(std::nullopt);
+        mac::sim::FinderScripting::shared().reset();
+    }
 };
 
 class BreakTableTest : public ScriptedScene {
@@ -156,8 +162,10 @@ TEST_F(BreakTableTest, EachBreakFailsItsFeaturesLinesAndTheyPassUnbroken) {
         GTEST_SKIP() << "the break table is built only with -DCORVALEN_BREAK_TABLE=ON";
     MendedAtEnd mended;
     secondScreen();
-    // The Dock, for the rows that click Finder's icon in it.
+    // The Dock, for the rows that click Finder's icon in it; Finder's consent to be scripted,
+    // for the desktop rows.
     mac::sim::Dock::start(scene->desktop());
+    mac::sim::FinderScripting::shared().consent = mac::sim::FinderScripting::Consent::allowed;
     scene->settle();
     launch();
     for (const auto& row : breakRows()) {
@@ -165,6 +173,10 @@ TEST_F(BreakTableTest, EachBreakFailsItsFeaturesLinesAndTheyPassUnbroken) {
         BreakTable::set(row.which);
         const auto broken = limitedRun(row);
         BreakTable::set(std::nullopt);
+        if (row.relaunch) {
+            delegate.reset();
+            launch();
+        }
         for (const auto& name : row.failing) {
             const auto line = lineNamed(broken, name);
             ASSERT_TRUE(line) << name << "\n" << testing::PrintToString(broken);
