@@ -86,6 +86,12 @@ class ProcessStatistics {
     // `startTime` (a pid can be reused by another process). False when it is gone, another
     // process now holds the pid, or the signal could not be sent.
     virtual bool sendSignal(int32_t pid, uint64_t startTime, int signal) const = 0;
+    // The paths of the files and folders a process of this user holds open, from the kernel's
+    // list of its descriptors; nothing when it is gone or not readable.
+    virtual std::vector<std::string> openPaths(int32_t pid) const {
+        (void)pid;
+        return {};
+    }
 };
 
 }  // namespace mac

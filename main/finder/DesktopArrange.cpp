@@ -1,5 +1,6 @@
 #include "main/finder/DesktopArrange.h"
 
+#include "main/core/app/BreakTable.h"
 #include "main/finder/FoldersFirst.h"
 #include "platform/FileLocations.h"
 #include "platform/Screens.h"
@@ -146,6 +147,8 @@ void DesktopArrange::start() {
 
 void DesktopArrange::stop() {
     started_ = false;
+    if (BreakTable::isBroken(FeatureBreak::desktopSwitchOff))
+        started_ = true;
     if (desktopWatch_)
         desktopWatch_->cancel();
     desktopWatch_.reset();

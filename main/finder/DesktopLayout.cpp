@@ -82,6 +82,8 @@ bool nameOrder(std::string_view a, std::string_view b) {
 }
 
 mac::Size cellSize(double iconSize, double gridSpacing) {
+    if (BreakTable::isBroken(FeatureBreak::desktopCellSize))
+        return {iconSize + gridSpacing + 7, iconSize + gridSpacing - 6};
     return {iconSize + gridSpacing + 6, iconSize + gridSpacing - 6};
 }
 
@@ -131,6 +133,8 @@ std::vector<Item> newIcons(const std::vector<Item>& items, const Positions& know
     std::unordered_set<std::string_view> names;
     for (const Item& item : items)
         names.insert(item.name);
+    if (BreakTable::isBroken(FeatureBreak::desktopNewOnKept))
+        names.clear();
     std::vector<std::pair<mac::Point, bool>> vacated;  // spot, used up
     for (const auto& [name, spot] : known)
         if (!names.count(name))

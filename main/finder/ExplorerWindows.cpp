@@ -1,5 +1,6 @@
 #include "main/finder/ExplorerWindows.h"
 
+#include "main/core/app/BreakTable.h"
 #include "main/finder/FoldersFirst.h"
 #include "platform/Preferences.h"
 
@@ -65,7 +66,7 @@ void set(bool on, bool askToRestart) {
         const mac::PrefValue::Dictionary* keep = saved ? saved->asDictionary() : nullptr;
         for (const Setting& s : settings()) {
             const mac::PrefValue* old = nullptr;
-            if (keep) {
+            if (keep && !BreakTable::isBroken(FeatureBreak::explorerWindowsRestore)) {
                 auto it = keep->find(savedName(s));
                 if (it != keep->end())
                     old = &it->second;

@@ -319,8 +319,11 @@ bool FinderAddressBar::keyEquivalent(const mac::KeyEvent& event) {
     // Sent through the responder chain, as the Edit menu sends it.
     for (mac::View* v = panel_->firstResponder(); v; v = v->superview())
         if (auto* control = dynamic_cast<mac::Control*>(v);
-            control && control->performStandardAction(*action))
+            control && control->performStandardAction(*action)) {
+            if (BreakTable::isBroken(FeatureBreak::addressBarPaste))
+                return false;
             return true;
+        }
     return false;
 }
 
@@ -372,7 +375,8 @@ bool FinderAddressBar::command(std::string_view name) {
 }
 
 void FinderAddressBar::textChanged() {
-    setHint(hintText, false);
+    if (!BreakTable::isBroken(FeatureBreak::addressBarHint))
+        setHint(hintText, false);
     refreshSuggestions();
 }
 
@@ -397,6 +401,8 @@ void FinderAddressBar::moveHighlight(int step) {
 
 void FinderAddressBar::showList() {
     if (!listPanel_)
+        return;
+    if (suggestions_.empty() && BreakTable::isBroken(FeatureBreak::addressBarList))
         return;
     if (!panel_ || suggestions_.empty()) {
         hideList();

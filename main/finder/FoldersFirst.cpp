@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/keys/AppOpening.h"
 #include "platform/Preferences.h"
 #include "platform/RunLoop.h"
@@ -25,6 +26,8 @@ mac::Preferences finder() {
 
 std::optional<bool> storedSwitch() {
     auto value = finder().value("_FXSortFoldersFirst");
+    if (BreakTable::isBroken(FeatureBreak::foldersFirstSetting))
+        return std::nullopt;
     if (!value)
         return std::nullopt;
     if (auto b = value->asBool())

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/app/FileURL.h"
 #include "main/core/app/FinderExtensionBundle.h"
@@ -305,6 +306,8 @@ void NewItem::finish(std::optional<fs::path> document) {
     services_.countUse();
     bool parentIsDesktop =
         standardised(document->parent_path()) == standardised(mac::FileLocations::desktop());
+    if (BreakTable::isBroken(FeatureBreak::newItemDesktop))
+        parentIsDesktop = false;
     bool forDesktop = fromDesktop.has_value() ? *fromDesktop : !finderWindowUnderPointer();
     fromDesktop.reset();
     fs::path doc = *document;

@@ -25,6 +25,8 @@ namespace {
 struct Fd {
     int fd = -1;
     ~Fd() {
+        if (BreakTable::isBroken(FeatureBreak::newItemLeavesOpen))
+            return;
         if (fd >= 0)
             ::close(fd);
     }

@@ -48,16 +48,24 @@ std::vector<LayoutCheck> explorerWindows() {
     const auto saved = standard.value(savedKey);
 
     const bool wasOn = ExplorerWindows::isOn();
-    if (wasOn)
-        ExplorerWindows::set(false, false);
-    const ValueList off = valueList();
+    // Switched on over a user's own settings, each unlike File Explorer's, it must replace every
+    // one; switched off again, it must put each back.
+    const auto& settings = ExplorerWindows::settings();
+    standard.remove(savedKey);
+    ValueList own, explorer;
+    for (const auto& setting : settings) {
+        const bool isText = setting.onValue.asText() != nullptr;
+        const mac::PrefValue mine = isText ? mac::PrefValue("clmv") : mac::PrefValue(false);
+        domainNamed(setting.domain).set(setting.key, mine);
+        own.push_back(mine);
+        explorer.push_back(setting.onValue);
+    }
     ExplorerWindows::set(true, false);
-    const bool nowOn = ExplorerWindows::isOn();
+    const bool nowOn = valueList() == explorer;
     ExplorerWindows::set(false, false);
-    const bool restored = valueList() == off;
+    const bool restored = valueList() == own;
 
     // Every value goes back as it was before, an absent one removed again.
-    const auto& settings = ExplorerWindows::settings();
     for (size_t i = 0; i < settings.size(); ++i) {
         auto domain = domainNamed(settings[i].domain);
         if (before[i])

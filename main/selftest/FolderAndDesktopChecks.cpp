@@ -72,8 +72,26 @@ LayoutCheck nameOrderRow(std::string name, bool foldersFirst, const std::vector<
 }  // namespace
 
 LayoutCheck foldersFirst() {
-    return {"Folders first: reads Finder's setting", true,
-            FoldersFirst::isOn() ? "folders first is on" : "folders first is off"};
+    // Finder's own "Keep folders on top", set in Finder, is what the switch shows: on, off and
+    // never set. The user's own value goes back exactly.
+    auto finder = mac::Preferences::domain(mac::Preferences::finderDomain);
+    const auto stored = finder.value("_FXSortFoldersFirst");
+    const bool usersOwn = FoldersFirst::isOn();
+    bool follows = true;
+    for (const std::optional<bool> set :
+         {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
+        if (set)
+            finder.set("_FXSortFoldersFirst", *set);
+        else
+            finder.remove("_FXSortFoldersFirst");
+        follows = follows && FoldersFirst::isOn() == set.value_or(false);
+    }
+    if (stored)
+        finder.set("_FXSortFoldersFirst", *stored);
+    else
+        finder.remove("_FXSortFoldersFirst");
+    return {"Folders first: reads Finder's setting", follows,
+            usersOwn ? "folders first is on" : "folders first is off"};
 }
 
 LayoutCheck desktopNameOrder() {
@@ -94,7 +112,8 @@ LayoutCheck desktopColumns() {
     const int n = static_cast<int>((area.height() - 8) / size.height);
     bool passed = p.size() == 20 && n >= 1 && n < 20;
     if (passed) {
-        passed = p[0].x == p[1].x && p[1].y > p[0].y && p[n].x > p[0].x && p[n].y == p[0].y &&
+        // Finder's grid at 64-point icons and a spacing of 54: cells 124 points wide, 112 high.
+        passed = p[0].x == p[1].x && p[1].y - p[0].y == 112 && p[n].x - p[0].x == 124 && p[n].y == p[0].y &&
                  p[0].x < area.minX() + size.width;
         for (const mac::Point& position : p)
             passed = passed && position.y + size.height / 2 <= area.maxY() + 1 && position.x > area.minX() &&
@@ -102,7 +121,10 @@ LayoutCheck desktopColumns() {
     }
     const mac::Point first = p.empty() ? mac::Point{} : p[0];
     return {"Desktop top-left: starts top-left, fills down, then the next column", passed,
-            "first at " + xy(first) + "; " + std::to_string(n) + " per column"};
+            "first at " + xy(first) + "; " + std::to_string(n) + " per column" +
+                (p.size() > static_cast<size_t>(n) && n >= 1
+                     ? "; cells " + xy({p[n].x - p[0].x, p[1].y - p[0].y}, " by ")
+                     : std::string())};
 }
 
 LayoutCheck desktopFirstGap() {
@@ -136,14 +158,17 @@ LayoutCheck desktopSeveralNew() {
 LayoutCheck desktopRenamed() {
     const auto g = twelveCells();
     const mac::Point kept = g.empty() ? mac::Point{} : g[0];
-    const std::vector<DesktopLayout::Item> desktop = {
-        {"Renamed.txt", false, {600, 400}}, {"Brand new.txt", false, {1400, 90}}, {"Kept.txt", false, kept}};
+    // A new icon that Finder put on a kept icon's spot is new all the same: it moves off it.
+    const std::vector<DesktopLayout::Item> desktop = {{"Renamed.txt", false, {600, 400}},
+                                                      {"Brand new.txt", false, {1400, 90}},
+                                                      {"Kept.txt", false, kept},
+                                                      {"On Kept.txt", false, kept}};
     const DesktopLayout::Positions known = {{"Old name.txt", {600, 400}}, {"Kept.txt", kept}};
     std::vector<std::string> fresh;
     for (const auto& item : DesktopLayout::newIcons(desktop, known, cell()))
         fresh.push_back(item.name);
     return {"Desktop free spot: a renamed icon stays put, a new one moves",
-            fresh == std::vector<std::string>{"Brand new.txt"}, joinedTexts(fresh, ", ")};
+            fresh == std::vector<std::string>{"Brand new.txt", "On Kept.txt"}, joinedTexts(fresh, ", ")};
 }
 
 LayoutCheck taskManagerFont(TMFont& fonts) {

@@ -69,7 +69,8 @@ bool TestOperations::typeText(const std::string& text) {
         return false;
     if (state_.stopped)
         return true;
-    for (size_t start = 0; start < text.size();) {
+    // A stop ends the typing between two characters: after it, no key goes out.
+    for (size_t start = 0; start < text.size() && !state_.stopped;) {
         size_t end = start + 1;
         while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
             ++end;

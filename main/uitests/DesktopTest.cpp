@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include "main/finder/FoldersFirst.h"
+#include "main/finder/NewItemFiles.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
+#include "main/uitests/NewItemTest.h"
 #include "platform/AtomicFile.h"
+#include "platform/KeyCodes.h"
 #include "platform/Screens.h"
 
 namespace cv {
@@ -23,6 +26,8 @@ const char* const noTraceName = "Desktop leaves no trace";
 const char* const freeSpotName = "Desktop free spot (Auto arrange off)";
 const char* const slidesBackName = "Desktop slides back (Auto arrange on)";
 const char* const newFileName = "Desktop new file finds a spot by itself";
+const char* const newDocumentName =
+    "Right-click › New on the desktop: the name is ready to type there, and no window opens";
 
 const char* const file10 = "CV test 10.txt";
 const char* const file2 = "CV test 2.txt";
@@ -105,11 +110,13 @@ SelfTestPart DesktopTest::part(RunningApp& app) {
 }
 
 std::vector<std::string> DesktopTest::checkNames() {
-    return {topLeftName, aToZName, staysPutName, freeSpotName, slidesBackName, newFileName, noTraceName};
+    return {topLeftName,    aToZName,    staysPutName,    freeSpotName,
+            slidesBackName, newFileName, newDocumentName, noTraceName};
 }
 
 std::vector<std::string> DesktopTest::tableNames() {
-    return {topLeftName, aToZName, staysPutName, noTraceName, freeSpotName, slidesBackName, newFileName};
+    return {topLeftName,  aToZName,       staysPutName, noTraceName,
+            freeSpotName, slidesBackName, newFileName,  newDocumentName};
 }
 
 const std::vector<std::string>& DesktopTest::itemNames() {
@@ -187,7 +194,7 @@ bool DesktopTest::make(const std::string& name) {
 
 void DesktopTest::failFirstPass(const std::string& detail) {
     for (const auto& name : tableNames())
-        if (name != noTraceName)
+        if (name != noTraceName && name != newDocumentName)
             check(name, false, detail);
 }
 
@@ -346,6 +353,15 @@ void DesktopTest::slidesBack() {
 }
 
 void DesktopTest::newFileFindsASpot() {
+    // Switched off and on again as a person may: off, the Settings row has nothing to report;
+    // on, the desktop is in order again and its new files are watched again.
+    const DesktopArrange& arrange = app_.desktopArrange;
+    app_.core.switches.setOn(Fix::desktopTopLeft, false);
+    const bool idleWhenOff = waitFor(2.0, [&] { return arrange.status().kind == Status::Kind::idle; });
+    const std::string offStatus = statusText(arrange.status());
+    app_.core.switches.setOn(Fix::desktopTopLeft, true);
+    const bool inOrderWhenOn = waitFor(6.0, [&] { return arrange.status().kind == Status::Kind::arranged; });
+    const std::string onStatus = statusText(arrange.status());
     app_.desktopArrange.setAutoArrange(false);
     pause(2.5);
     auto desktop = read();
@@ -364,14 +380,66 @@ void DesktopTest::newFileFindsASpot() {
     const bool placed = waitFor(10.0, [&] { return spot && nearSpot(iconAt(fileLater), spot); });
     const auto x = iconAt(fileLater);
     const auto y = iconAt(fileLater);
-    check(newFileName, placed,
-          "new file at " + cut(x.value_or(mac::Point{}).x) + "," + cut(y.value_or(mac::Point{}).y) +
-              "; first free spot " + xy(spot));
+    check(newFileName, placed && idleWhenOff && inOrderWhenOn,
+          "switched off: " + offStatus + ", on again: " + onStatus + "; new file at " +
+              cut(x.value_or(mac::Point{}).x) + "," + cut(y.value_or(mac::Point{}).y) + "; first free spot " +
+              xy(spot));
+}
+
+// Right-click › New › Text Document on the desktop itself, as a person does: the document is made
+// on the Desktop and selected there with its name ready to type; no Finder window opens for it.
+void DesktopTest::newDocumentOnDesktop() {
+    const fs::path desktop = DesktopArrange::desktopURL();
+    const auto screens = mac::Screens::all();
+    auto finder = TestOperations::runningApp(TestOperations::finderID);
+    app_.newItem.registration().syncExtension();
+    if (!finder || screens.empty() || app_.newItem.registration().extensionEnabled() != true) {
+        check(newDocumentName, false,
+              !finder ? "Finder isn't running" : "the Finder extension isn't switched on");
+        return;
+    }
+    const fs::path made = NewItemFiles::uniqueURL("New Text Document.txt", desktop);
+    // Written down first, so that a crash right after leaves nothing behind.
+    if (!app_.selfTest.desktopJournal().keepItem(made)) {
+        check(newDocumentName, false, "can't keep a restore journal");
+        return;
+    }
+    newDocument_ = made.filename().string();
+    const mac::AXElement app = mac::AXElement::application(finder->processIdentifier());
+    using Elements = std::vector<mac::AXElement>;
+    const auto windows = [&app] { return app.get<Elements>("AXWindows").value_or(Elements{}); };
+    const Elements windowsBefore = windows();
+    // Low in the middle of the desktop, where neither icons nor the test's windows lie.
+    const mac::Rect area = DesktopLayout::usableArea(screens.front());
+    const mac::Point at{area.midX(), area.maxY() - 40};
+    if (auto failed = NewItemTest(app_).chooseTextDocument(at)) {
+        check(newDocumentName, false, *failed);
+        return;
+    }
+    const bool fileMade = waitFor(5.0, [&] {
+        std::error_code ec;
+        return fs::exists(made, ec);
+    });
+    const bool nameReady =
+        waitFor(4.0, [&] { return app_.core.environment.isEditingText(finder->processIdentifier()); });
+    const Elements windowsAfter = windows();
+    app_.selfTest.operations().press(mac::KeyCode::escape, 0);
+    check(newDocumentName, fileMade && nameReady && windowsAfter.size() == windowsBefore.size(),
+          std::string(fileMade ? "made " + made.filename().string() : "no new file") +
+              ", name ready to type " + DetailText::boolean(nameReady) + ", Finder windows " +
+              std::to_string(windowsBefore.size()) + " → " + std::to_string(windowsAfter.size()));
+    // A window opened for it goes again; the user's own stay.
+    for (const auto& window : windowsAfter)
+        if (std::find(windowsBefore.begin(), windowsBefore.end(), window) == windowsBefore.end())
+            if (auto button = window.get<mac::AXElement>("AXCloseButton"))
+                button->performAction("AXPress");
 }
 
 void DesktopTest::cleanUp() {
     if (app_.core.switches.isSwitchedOn(Fix::desktopTopLeft))
         app_.core.switches.setOn(Fix::desktopTopLeft, false);
+    // With the desktop order off, nothing moves the new document while Finder names it.
+    app_.selfTest.withFix(Fix::newItem, [this] { newDocumentOnDesktop(); });
     if (storedAutoArrange_)
         app_.core.defaults.set(DesktopArrange::autoArrangeKey, *storedAutoArrange_);
     else
@@ -384,6 +452,10 @@ void DesktopTest::cleanUp() {
             std::error_code ec;
             fs::remove_all(desktop / name, ec);
         }
+    if (newDocument_) {
+        std::error_code ec;
+        fs::remove(desktop / *newDocument_, ec);
+    }
     pause(1.5);
 
     std::vector<DesktopScripting::Move> back;

@@ -44,6 +44,7 @@ class DesktopTest {
     void freeSpot();
     void slidesBack();
     void newFileFindsASpot();
+    void newDocumentOnDesktop();
     void cleanUp();
 
     // Makes a test file or the test folder, never over an existing item; false when not made.
@@ -67,6 +68,8 @@ class DesktopTest {
     std::optional<mac::PrefValue> storedAutoArrange_;
     std::optional<Positions> savedKnown_;
     std::vector<std::string> made_;
+    // The document the New menu made on the Desktop, once made.
+    std::optional<std::string> newDocument_;
     mac::Rect area_;
     mac::Size cell_;
     Positions positions_;

@@ -16,7 +16,9 @@
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/Screens.h"
+#include "platform/WindowList.h"
 #include "platform/Workspace.h"
+#include "platform/ui/Window.h"
 
 namespace cv {
 
@@ -32,6 +34,9 @@ using scriptedKeys::none;
 using scriptedKeys::option;
 using scriptedKeys::shift;
 
+const char* const cutPasteName = "Address bar: ⌘X then ⌘V puts the path back once";
+const char* const suggestionsName = "Address bar: suggestions follow what you type";
+const char* const wrongPathName = "Address bar: a wrong path says so until you type again";
 const char* const historyName = "Clipboard history keeps what you copy, newest first";
 const char* const historyPanelName = "Clipboard history opens on its shortcut, and a click outside closes it";
 
@@ -90,6 +95,9 @@ SelfTestPart FinderTest::part(RunningApp& app) {
              "Ctrl+L opens the address bar",
              "Address bar shows this folder's path",
              "Address bar: ⌘A then ⌘C copies the path",
+             cutPasteName,
+             suggestionsName,
+             wrongPathName,
              "Address bar goes to a typed path",
              "F4 opens the address bar, Esc closes it",
              "Shift+Delete asks to delete straight away",
@@ -324,9 +332,11 @@ void FinderTest::addressBar() {
     const bool copied = waitFor(2.0, [&] { return resolved(general.string().value_or("")) == expectedPath; });
     check("Address bar: ⌘A then ⌘C copies the path", copied,
           "pasteboard '" + general.string().value_or("") + "'");
+    cutAndPastePath(expectedPath);
+    suggestionsAndHint();
     press(Key::a, command);
     ops.typeText(folderA_.string());
-    pause(0.3);
+    waitFor(2.0, [&] { return bar.typedText() == folderA_.string(); });
     const std::string typed = bar.typedText();
     const CountedUse use(app_.core.usage, Fix::finderKeys);
     press(Key::returnKey, none);
@@ -337,6 +347,56 @@ void FinderTest::addressBar() {
               typed + "', went to '" + bar.lastGoTo() + "', " + use.detail());
     press(Key::backspace, none);
     pause(0.8);
+}
+
+// ⌘X empties the bar, and ⌘V puts the path back once, in place of nothing.
+void FinderTest::cutAndPastePath(const std::string& expectedPath) {
+    FinderAddressBar& bar = app_.addressBar;
+    press(Key::a, command);
+    press(Key::x, command);
+    const bool emptied = waitFor(2.0, [&] { return bar.typedText().empty(); });
+    press(Key::v, command);
+    waitFor(2.0, [&] { return !bar.typedText().empty(); });
+    const std::string pasted = bar.typedText();
+    check(cutPasteName, emptied && resolved(pasted) == expectedPath,
+          "emptied " + DetailText::boolean(emptied) + ", then '" + pasted + "'");
+}
+
+// The list under the bar offers the folder's entries as the path is typed and goes away when
+// nothing matches; Return on a path that isn't there says so in red, and typing again brings
+// back the hint.
+void FinderTest::suggestionsAndHint() {
+    FinderAddressBar& bar = app_.addressBar;
+    TestOperations& ops = app_.selfTest.operations();
+    // Whether the window server shows the list now, as a person sees it.
+    const auto listOnScreen = [&bar] {
+        const mac::Window* list = bar.listPanel();
+        if (!list)
+            return false;
+        for (const auto& window : mac::copyWindowList(mac::WindowListOption::onScreenOnly))
+            if (window.number == static_cast<uint32_t>(list->windowNumber()))
+                return true;
+        return false;
+    };
+    press(Key::a, command);
+    ops.typeText(folder_.string() + "/Fol");
+    const bool offered = waitFor(2.0, [&] {
+        return listOnScreen() && bar.suggestions() == std::vector<std::string>{"Folder A", "Folder B"};
+    });
+    const std::vector<std::string> shown = bar.suggestions();
+    ops.typeText("x");
+    const bool withdrawn = waitFor(2.0, [&] { return bar.typedText().ends_with("Folx") && !listOnScreen(); });
+    check(suggestionsName, offered && withdrawn,
+          "offered " + DetailText::list(shown) + " " + DetailText::boolean(offered) + ", gone after x " +
+              DetailText::boolean(withdrawn));
+
+    press(Key::returnKey, none);
+    const bool refused = waitFor(2.0, [&] { return bar.hint() == "Can't find that"; });
+    const std::string said = bar.hint();
+    press(Key::backspace, none);
+    const bool hintBack = waitFor(2.0, [&] { return bar.hint() == FinderAddressBar::hintText; });
+    check(wrongPathName, refused && hintBack && bar.isShowing(),
+          "said '" + said + "', after typing '" + bar.hint() + "'");
 }
 
 void FinderTest::fourAndEscape() {

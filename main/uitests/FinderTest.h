@@ -32,6 +32,8 @@ class FinderTest {
     void backspace();
     void moreKeys();
     void addressBar();
+    void cutAndPastePath(const std::string& expectedPath);
+    void suggestionsAndHint();
     void fourAndEscape();
     void shiftDelete();
     void copyPath();

@@ -12,6 +12,7 @@
 #include "main/uitests/ExclusionLift.h"
 #include "platform/Events.h"
 #include "platform/KeyCodes.h"
+#include "platform/ProcessStatistics.h"
 #include "platform/Workspace.h"
 
 namespace cv {
@@ -154,15 +155,89 @@ void NewItemTest::documentsCheck(const fs::path& folder) {
         const uintmax_t bytes = fs::file_size(*third, ec);
         size = ec ? 0 : bytes;
     }
+    // Nothing of the folder is left open: a file held open keeps its disk from being ejected.
+    std::vector<std::string> held;
+    const std::string within = fs::weakly_canonical(folder, ec).string() + "/";
+    for (auto& path :
+         mac::ProcessStatistics::system().openPaths(mac::RunningApplication::current().processIdentifier()))
+        if ((path + "/").starts_with(within))
+            held.push_back(fs::path(path).filename().string());
+
     const bool passed = first && first->filename() == "New Text Document.txt" && second &&
-                        second->filename() == "New Text Document (2).txt" && size > 0;
+                        second->filename() == "New Text Document (2).txt" && size > 0 && held.empty();
     auto name = [](const std::optional<fs::path>& file) { return file ? file->filename().string() : "-"; };
-    app_.selfTest.log().check(
-        madeCheck, passed,
-        name(first) + ", " + name(second) + ", " + name(third) + " " + std::to_string(size) + " bytes");
+    app_.selfTest.log().check(madeCheck, passed,
+                              name(first) + ", " + name(second) + ", " + name(third) + " " +
+                                  std::to_string(size) + " bytes" +
+                                  (held.empty() ? "" : "; left open: " + DetailText::list(held)));
     for (const auto& file : {first, second, third})
         if (file)
             fs::remove(*file, ec);
+}
+
+std::optional<std::string> NewItemTest::chooseTextDocument(mac::Point at) {
+    TestOperations& ops = app_.selfTest.operations();
+    const SelfTestState& state = app_.core.selfTest;
+    // After a stop the Mac is the user's again: no pointer move or click goes out, but a button
+    // pressed before the stop is always let go.
+    if (!state.stopped)
+        postMouse(mac::EventType::mouseMoved, at, mac::MouseButton::left, false);
+    state.runLoopFor(0.3);
+    const bool pressed = !state.stopped;
+    if (pressed)
+        postMouse(mac::EventType::rightMouseDown, at, mac::MouseButton::right, true);
+    state.runLoopFor(0.08);
+    if (pressed)
+        postMouse(mac::EventType::rightMouseUp, at, mac::MouseButton::right, true);
+    state.runLoopFor(0.08);
+
+    std::optional<mac::AXElement> menu;
+    ops.waitFor(3.0, [&] {
+        menu = menuNear(at);
+        return menu.has_value();
+    });
+    if (!menu) {
+        const std::string under = describeElementAt(at);
+        ops.press(mac::KeyCode::escape, 0);
+        return "no menu appeared; clicked " + std::to_string(static_cast<int64_t>(at.x)) + "," +
+               std::to_string(static_cast<int64_t>(at.y)) + ", under the pointer: " + under +
+               ", front: " + frontmostBundleID();
+    }
+
+    const Elements entries = items(*menu);
+    auto newEntry = std::find_if(entries.begin(), entries.end(), [](const mac::AXElement& item) {
+        return item.get<std::string>("AXTitle") == "New";
+    });
+    if (newEntry == entries.end()) {
+        ops.press(mac::KeyCode::escape, 0);
+        std::vector<std::string> titles;
+        for (const auto& item : entries)
+            if (auto title = item.get<std::string>("AXTitle"); title && !title->empty())
+                titles.push_back(*title);
+        if (titles.size() > 8)
+            titles.erase(titles.begin(), titles.end() - 8);
+        return "no New in the menu; saw " + DetailText::list(titles);
+    }
+    newEntry->performAction("AXPress");
+    state.runLoopFor(0.6);
+    std::optional<mac::AXElement> textDocument;
+    for (const auto& child : newEntry->get<Elements>("AXChildren").value_or(Elements{})) {
+        if (roleOf(child) != "AXMenu")
+            continue;
+        for (const auto& item : items(child))
+            if (item.get<std::string>("AXTitle") == "Text Document") {
+                textDocument = item;
+                break;
+            }
+        break;
+    }
+    if (!textDocument) {
+        ops.press(mac::KeyCode::escape, 0);
+        ops.press(mac::KeyCode::escape, 0);
+        return "New had no Text Document";
+    }
+    textDocument->performAction("AXPress");
+    return std::nullopt;
 }
 
 void NewItemTest::finderMenuCheck(const fs::path& folder) {
@@ -198,73 +273,11 @@ void NewItemTest::finderMenuCheck(const fs::path& folder) {
     else if (auto scroll = rightmostScrollArea(*window))
         area = *scroll;
     const mac::Point at{area.minX() + std::min(area.width() / 4, 120.0), area.midY()};
-
-    // After a stop the Mac is the user's again: no pointer move or click goes out, but a button
-    // pressed before the stop is always let go.
-    if (!state.stopped)
-        postMouse(mac::EventType::mouseMoved, at, mac::MouseButton::left, false);
-    state.runLoopFor(0.3);
-    const bool pressed = !state.stopped;
-    if (pressed)
-        postMouse(mac::EventType::rightMouseDown, at, mac::MouseButton::right, true);
-    state.runLoopFor(0.08);
-    if (pressed)
-        postMouse(mac::EventType::rightMouseUp, at, mac::MouseButton::right, true);
-    state.runLoopFor(0.08);
-
-    std::optional<mac::AXElement> menu;
-    ops.waitFor(3.0, [&] {
-        menu = menuNear(at);
-        return menu.has_value();
-    });
-    if (!menu) {
-        const std::string under = describeElementAt(at);
-        ops.press(mac::KeyCode::escape, 0);
-        const mac::Rect integral{std::floor(area.minX()), std::floor(area.minY()), std::ceil(area.width()),
-                                 std::ceil(area.height())};
-        log.check(menuCheck, false,
-                  "no menu appeared; clicked " + std::to_string(static_cast<int64_t>(at.x)) + "," +
-                      std::to_string(static_cast<int64_t>(at.y)) + " in " + DetailText::rect(integral) +
-                      ", under the pointer: " + under + ", front: " + frontmostBundleID());
-        return;
-    }
-
-    const Elements entries = items(*menu);
-    auto newEntry = std::find_if(entries.begin(), entries.end(), [](const mac::AXElement& item) {
-        return item.get<std::string>("AXTitle") == "New";
-    });
-    if (newEntry == entries.end()) {
-        ops.press(mac::KeyCode::escape, 0);
-        std::vector<std::string> titles;
-        for (const auto& item : entries)
-            if (auto title = item.get<std::string>("AXTitle"); title && !title->empty())
-                titles.push_back(*title);
-        if (titles.size() > 8)
-            titles.erase(titles.begin(), titles.end() - 8);
-        log.check(menuCheck, false, "no New in the menu; saw " + DetailText::list(titles));
-        return;
-    }
-    newEntry->performAction("AXPress");
-    state.runLoopFor(0.6);
-    std::optional<mac::AXElement> textDocument;
-    for (const auto& child : newEntry->get<Elements>("AXChildren").value_or(Elements{})) {
-        if (roleOf(child) != "AXMenu")
-            continue;
-        for (const auto& item : items(child))
-            if (item.get<std::string>("AXTitle") == "Text Document") {
-                textDocument = item;
-                break;
-            }
-        break;
-    }
-    if (!textDocument) {
-        ops.press(mac::KeyCode::escape, 0);
-        ops.press(mac::KeyCode::escape, 0);
-        log.check(menuCheck, false, "New had no Text Document");
-        return;
-    }
     const CountedUse use(app_.core.usage, Fix::newItem);
-    textDocument->performAction("AXPress");
+    if (auto failed = chooseTextDocument(at)) {
+        log.check(menuCheck, false, *failed);
+        return;
+    }
 
     const fs::path made = folder / "New Text Document.txt";
     const bool fileMade = ops.waitFor(5.0, [&] {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "main/selftest/SelfTestParts.h"
@@ -35,6 +36,10 @@ class NewItemTest {
     // The frame of the scroll area (larger than 80 by 80 points) furthest to the right inside
     // the window, searched to depth 5 without looking inside a scroll area it takes.
     static std::optional<mac::Rect> rightmostScrollArea(const mac::AXElement& window);
+
+    // Right-clicks at `at` (screen coordinates, top left origin) and chooses New › Text Document
+    // in the menu that opens; what went wrong when it could not.
+    std::optional<std::string> chooseTextDocument(mac::Point at);
 
   private:
     void documentsCheck(const std::filesystem::path& folder);

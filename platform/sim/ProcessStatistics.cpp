@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -227,6 +228,29 @@ class SystemProcessStatistics final : public ProcessStatistics {
             s && s->starttime == startTime && ::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0) == 0;
         ::close(fd);
         return sent;
+    }
+
+    // The simulated applications run inside this process: their descriptors are listed with
+    // its own, and they have none of their own to list.
+    std::vector<std::string> openPaths(int32_t pid) const override {
+        std::vector<std::string> paths;
+        if (pid <= 0 || simulatedApp(pid))
+            return paths;
+        char folder[48];
+        std::snprintf(folder, sizeof folder, "/proc/%d/fd", pid);
+        DIR* dir = ::opendir(folder);
+        if (!dir)
+            return paths;
+        const int dirFd = ::dirfd(dir);
+        while (dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] == '.' || std::atoi(e->d_name) == dirFd)
+                continue;
+            // Sockets, pipes and the like name no path.
+            if (auto target = linkTarget(dirFd, e->d_name); target && target->starts_with('/'))
+                paths.push_back(std::move(*target));
+        }
+        ::closedir(dir);
+        return paths;
     }
 
   private:

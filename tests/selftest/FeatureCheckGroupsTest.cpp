@@ -59,10 +59,10 @@ TEST(DesktopFixtures, PlaceTheMadeUpDesktopsLikeFinder) {
     } rows[] = {
         {desktopNameOrder, "apple, Beta, file 2, File 10, Zebra"},
         {desktopFoldersFirst, "Beta, Zebra, apple, file 2, File 10"},
-        {desktopColumns, "first at 66, 73; 7 per column"},
+        {desktopColumns, "first at 66, 73; 7 per column; cells 124 by 112"},
         {desktopFirstGap, "went to 66, 297; the gap is at 66, 297"},
         {desktopSeveralNew, "a.txt 66,409; b.txt 66,521"},
-        {desktopRenamed, "Brand new.txt"},
+        {desktopRenamed, "Brand new.txt, On Kept.txt"},
     };
     for (const auto& row : rows) {
         const LayoutCheck result = row.check();
@@ -264,6 +264,7 @@ TEST_F(FeatureCheckScene, FoldersFirstRecordsFindersSetting) {
         EXPECT_EQ(FolderAndDesktopChecks::foldersFirst().detail,
                   on ? "folders first is on" : "folders first is off");
         EXPECT_EQ(FolderAndDesktopChecks::foldersFirst().passed, true);
+        EXPECT_EQ(finder.value("_FXSortFoldersFirst"), mac::PrefValue(on)) << "the user's own value is left";
     }
 }
 

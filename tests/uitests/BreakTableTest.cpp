@@ -14,6 +14,7 @@
 #include "main/uitests/NewItemTest.h"
 #include "main/uitests/VolumeTest.h"
 #include "platform/sim/apps/Dock.h"
+#include "platform/sim/apps/FinderScripting.h"
 #include "tests/uitests/ScriptedScene.h"
 
 namespace cv::test {
@@ -26,6 +27,8 @@ struct BreakRow {
     std::vector<std::string> checks;
     // The lines that must fail while it is broken.
     std::vector<std::string> failing;
+    // The break leaves its feature's state broken: Corvalen starts afresh before the mended run.
+    bool relaunch = false;
 };
 
 const char* const dragSnapLine = "Drag to snap: a window dragged to the left edge fills the left half";
@@ -40,6 +43,12 @@ const char* const livePreviewsRow = "Live previews keep updating while shown";
 const char* const pauseRow = "Pause turns every fix off, and Resume turns them back on";
 const char* const exclusionsRow = "Turning Corvalen off in an app stops every fix there";
 const char* const backupRow = "Export & Backup: settings export and import the same";
+const char* const explorerOnRow =
+    "Explorer-style Finder windows: on sets extensions, path bar, status bar and List view";
+const char* const explorerOffRow = "Explorer-style Finder windows: off puts the old settings back";
+const char* const foldersFirstRow = "Folders first: reads Finder's setting";
+const char* const desktopColumnsRow = "Desktop top-left: starts top-left, fills down, then the next column";
+const char* const desktopRenamedRow = "Desktop free spot: a renamed icon stays put, a new one moves";
 const char* const plainPasteRow = "Paste as plain text: ⌃⌥⇧V, and what you copied is put back exactly";
 
 std::vector<BreakRow> breakRows() {
@@ -100,12 +109,31 @@ std::vector<BreakRow> breakRows() {
         {FeatureBreak::addressBarEditKeys, {"finder"}, {}, {"Address bar: ⌘A then ⌘C copies the path"}},
         {FeatureBreak::inputLockHeldModifier, {}, {inputLockRow}, {inputLockRow}},
         {FeatureBreak::newItemMode, {"newitem"}, {}, {NewItemTest::menuCheck}},
+        {FeatureBreak::explorerWindowsRestore, {}, {explorerOnRow, explorerOffRow}, {explorerOffRow}},
+        {FeatureBreak::newItemLeavesOpen, {"newitem"}, {}, {NewItemTest::madeCheck}},
+        {FeatureBreak::foldersFirstSetting, {}, {foldersFirstRow}, {foldersFirstRow}},
+        {FeatureBreak::desktopCellSize, {}, {desktopColumnsRow}, {desktopColumnsRow}},
+        {FeatureBreak::desktopNewOnKept, {}, {desktopRenamedRow}, {desktopRenamedRow}},
+        {FeatureBreak::desktopSwitchOff, {"desktop"}, {}, {"Desktop new file finds a spot by itself"}, true},
+        {FeatureBreak::addressBarList, {"finder"}, {}, {"Address bar: suggestions follow what you type"}},
+        {FeatureBreak::addressBarHint,
+         {"finder"},
+         {},
+         {"Address bar: a wrong path says so until you type again"}},
+        {FeatureBreak::addressBarPaste, {"finder"}, {}, {"Address bar: ⌘X then ⌘V puts the path back once"}},
+        {FeatureBreak::newItemDesktop,
+         {"desktop"},
+         {},
+         {"Right-click › New on the desktop: the name is ready to type there, and no window opens"}},
     };
 }
 
-// Mends every break when the test ends, however it ends.
+// Mends every break when the test ends, however it ends, and takes back Finder's consent.
 struct MendedAtEnd {
-    ~MendedAtEnd() { BreakTable::set(std::nullopt); }
+    ~MendedAtEnd() {
+        BreakTable::set(std::nullopt);
+        mac::sim::FinderScripting::shared().reset();
+    }
 };
 
 class BreakTableTest : public ScriptedScene {
@@ -134,8 +162,10 @@ TEST_F(BreakTableTest, EachBreakFailsItsFeaturesLinesAndTheyPassUnbroken) {
         GTEST_SKIP() << "the break table is built only with -DCORVALEN_BREAK_TABLE=ON";
     MendedAtEnd mended;
     secondScreen();
-    // The Dock, for the rows that click Finder's icon in it.
+    // The Dock, for the rows that click Finder's icon in it; Finder's consent to be scripted,
+    // for the desktop rows.
     mac::sim::Dock::start(scene->desktop());
+    mac::sim::FinderScripting::shared().consent = mac::sim::FinderScripting::Consent::allowed;
     scene->settle();
     launch();
     for (const auto& row : breakRows()) {
@@ -143,6 +173,10 @@ TEST_F(BreakTableTest, EachBreakFailsItsFeaturesLinesAndTheyPassUnbroken) {
         BreakTable::set(row.which);
         const auto broken = limitedRun(row);
         BreakTable::set(std::nullopt);
+        if (row.relaunch) {
+            delegate.reset();
+            launch();
+        }
         for (const auto& name : row.failing) {
             const auto line = lineNamed(broken, name);
             ASSERT_TRUE(line) << name << "\n" << testing::PrintToString(broken);

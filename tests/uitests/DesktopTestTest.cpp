@@ -169,7 +169,7 @@ TEST_F(DesktopTestScene, EveryLinePassesAndTheDesktopIsAsItWas) {
     }
 }
 
-TEST_F(DesktopTestScene, WithoutFinderAutomationSevenSkipsAndNothingTouched) {
+TEST_F(DesktopTestScene, WithoutFinderAutomationEverySkipsAndNothingTouched) {
     userItem("Mine.txt", mac::Point{700, 500});
     scripting().consent = Consent::denied;
     launch();

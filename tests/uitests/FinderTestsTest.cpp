@@ -106,7 +106,7 @@ TEST_F(FinderTestsTest, FinderNotRunning) {
     scene->settle();
     auto lines = resultLines({"finder", "newitem"});
     EXPECT_EQ(notPassed(lines), std::vector<std::string>{cutFailed});
-    EXPECT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines.size(), 24u);
     auto running = TestOperations::runningApp(TestOperations::finderID);
     ASSERT_TRUE(running);
     finder = dynamic_cast<mac::sim::Finder*>(scene->desktop().app(running->processIdentifier()));
@@ -190,7 +190,7 @@ TEST_F(FinderTestsTest, TheUsersStateIsAsBeforeAfterARun) {
         SCOPED_TRACE(row.what);
         auto same = row.set(*delegate);
         const auto lines = resultLines({"finder", "newitem"});
-        EXPECT_EQ(lines.size(), 23u);
+        EXPECT_EQ(lines.size(), 26u);
         EXPECT_EQ(notPassed(lines), std::vector<std::string>{});
         same();
         EXPECT_EQ(testWindows(), std::vector<std::string>{});
@@ -204,7 +204,7 @@ TEST_F(FinderTestsTest, ATextEditTheUserHasOpenIsLeftAlone) {
     const auto lines = resultLines({"finder"});
     EXPECT_EQ(notPassed(lines),
               std::vector<std::string>{"SKIP  Enter opens a file: TextEdit is already open"});
-    EXPECT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines.size(), 24u);
     for (const auto& line : lines)
         EXPECT_EQ(line.find("Enter opens the selected file"), std::string::npos) << line;
     ASSERT_TRUE(TestOperations::runningApp(TestOperations::textEditID));

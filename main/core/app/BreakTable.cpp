@@ -113,12 +113,32 @@ std::string_view name(FeatureBreak which) {
             return "inputLockHeldModifier";
         case FeatureBreak::newItemMode:
             return "newItemMode";
+        case FeatureBreak::explorerWindowsRestore:
+            return "explorerWindowsRestore";
+        case FeatureBreak::newItemLeavesOpen:
+            return "newItemLeavesOpen";
+        case FeatureBreak::foldersFirstSetting:
+            return "foldersFirstSetting";
+        case FeatureBreak::desktopCellSize:
+            return "desktopCellSize";
+        case FeatureBreak::desktopNewOnKept:
+            return "desktopNewOnKept";
+        case FeatureBreak::desktopSwitchOff:
+            return "desktopSwitchOff";
+        case FeatureBreak::addressBarList:
+            return "addressBarList";
+        case FeatureBreak::addressBarHint:
+            return "addressBarHint";
+        case FeatureBreak::addressBarPaste:
+            return "addressBarPaste";
+        case FeatureBreak::newItemDesktop:
+            return "newItemDesktop";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::newItemMode); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::newItemDesktop); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

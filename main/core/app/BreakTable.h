@@ -20,7 +20,11 @@ namespace cv {
 // pointer a resize shows, the member of a settings file that an import leaves out, the click
 // outside clipboard history's panel and outside Snap Assist's, and the rule that tells a Dock
 // click for a new window from a plain one, the end of a pause, the address bar's ⌘A and the
-// modifier the input lock lets go of, and the mode of a document the New menu makes.
+// modifier the input lock lets go of, and the mode of a document the New menu makes; the
+// Finder settings Explorer-style windows put back, the files the New menu leaves open, Finder's
+// folders-first setting as read, the desktop's grid cell, a new icon on a kept icon's spot, the
+// desktop order switched off and on, the address bar's list, hint and paste, and the desktop
+// the New menu tells from a folder.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -58,6 +62,16 @@ enum class FeatureBreak {
     addressBarEditKeys,
     inputLockHeldModifier,
     newItemMode,
+    explorerWindowsRestore,
+    newItemLeavesOpen,
+    foldersFirstSetting,
+    desktopCellSize,
+    desktopNewOnKept,
+    desktopSwitchOff,
+    addressBarList,
+    addressBarHint,
+    addressBarPaste,
+    newItemDesktop,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
