@@ -235,6 +235,10 @@ struct Transfer {
     }
 
     void run() {
+        if (!Curl::shared().loaded) {
+            fail(WebFailure::other, "The network is not available to this application.");
+            return;
+        }
         auto address = parse(request.url);
         if (!address) {
             fail(WebFailure::other, "unsupported URL");
@@ -261,7 +265,7 @@ struct Transfer {
             }
         }
         const Curl& lib = Curl::shared();
-        CURL* curl = lib.loaded ? lib.easyInit() : nullptr;
+        CURL* curl = lib.easyInit();
         if (!curl) {
             if (file)
                 std::fclose(file);
@@ -270,7 +274,7 @@ struct Transfer {
                 std::error_code ec;
                 std::filesystem::remove(*request.destination, ec);
             }
-            fail(WebFailure::other, "The network is not available to this application.");
+            fail(WebFailure::other, "The transfer could not be prepared.");
             return;
         }
         curl_slist* headerList = nullptr;

@@ -102,7 +102,7 @@ class HttplibServer : public SiteServer {
                                              sink.write(body->data(), body->size() / 2);
                                          return offset == 0;
                                      });
-        } else if (!response.contentType.empty()) {
+        } else if (!response.body.empty() || !response.contentType.empty()) {
             out.set_content(response.body, response.contentType);
         }
     }
