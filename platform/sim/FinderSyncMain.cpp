@@ -124,7 +124,12 @@ int finderSyncMain(const std::function<std::unique_ptr<FinderSync>()>& makePrinc
             const bool chosen = item && item->title() == message["title"].get<std::string>();
             if (chosen) {
                 controller.setTargetedURL(textPath(message, "target"));
-                item->perform();
+                // Finder sends the item's action to the extension; an extension has no windows
+                // for the standard actions of a responder chain.
+                if (item->isEnabled() && !item->isHidden() && item->action()) {
+                    MenuItem::Action action = item->action();
+                    action(*item);
+                }
             }
             // Finder waits for the item's work to be done before it goes on.
             reply({{"chosen", chosen}});

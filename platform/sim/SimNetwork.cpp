@@ -1,6 +1,7 @@
 #include "platform/sim/SimNetwork.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace mac::sim::SimNetwork {
@@ -10,6 +11,13 @@ namespace {
 struct Routes {
     std::mutex lock;
     std::map<std::string, Route> byHost;
+    // Stand-ins started by the first request for their host; each once, every other request
+    // for the host waiting meanwhile.
+    struct Starter {
+        std::once_flag once;
+        std::function<void()> start;
+    };
+    std::map<std::string, std::shared_ptr<Starter>> onDemand;
     std::map<std::string, int> held;
     bool offline = false;
 };
@@ -27,9 +35,29 @@ void route(const std::string& host, Route r) {
 void removeRoute(const std::string& host) {
     std::lock_guard guard(routes().lock);
     routes().byHost.erase(host);
+    routes().onDemand.erase(host);
+}
+
+void routeOnDemand(const std::string& host, std::function<void()> start) {
+    auto starter = std::make_shared<Routes::Starter>();
+    starter->start = std::move(start);
+    std::lock_guard guard(routes().lock);
+    routes().onDemand[host] = std::move(starter);
 }
 
 std::optional<Route> routeFor(const std::string& host) {
+    std::shared_ptr<Routes::Starter> starter;
+    {
+        std::lock_guard guard(routes().lock);
+        if (auto it = routes().byHost.find(host); it != routes().byHost.end())
+            return it->second;
+        if (auto it = routes().onDemand.find(host); it != routes().onDemand.end())
+            starter = it->second;
+    }
+    if (!starter)
+        return std::nullopt;
+    // Outside the lock: the stand-in routes its host as it starts.
+    std::call_once(starter->once, [&] { starter->start(); });
     std::lock_guard guard(routes().lock);
     auto it = routes().byHost.find(host);
     if (it == routes().byHost.end())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,10 @@ struct Route {
 
 void route(const std::string& host, Route route);
 void removeRoute(const std::string& host);
+// A host whose stand-in `start` starts (and routes) when a request first asks the host's route:
+// once, on the requesting thread; `removeRoute` forgets it. Its libraries then load only when
+// the simulated Mac first reaches it.
+void routeOnDemand(const std::string& host, std::function<void()> start);
 std::optional<Route> routeFor(const std::string& host);
 
 // A stand-in holds a request to `host` without answering, from `holdBegin` to `holdEnd`. A

@@ -64,9 +64,12 @@ SimWorkspace::SimWorkspace(Desktop& desktop) : desktop_(desktop), alive_(std::ma
              [] { return std::make_unique<MissionControlLauncher>(); },
              {},
              "desktop-effects"});
+    InstalledApps::adopt(this);
 }
 
-SimWorkspace::~SimWorkspace() = default;
+SimWorkspace::~SimWorkspace() {
+    InstalledApps::withdraw(this);
+}
 
 void SimWorkspace::install(InstalledApp app) {
     std::string id = app.bundleIdentifier;
@@ -103,6 +106,18 @@ void SimWorkspace::publishInstalled() const {
 const InstalledApp* SimWorkspace::installed(const std::string& bundleIdentifier) const {
     auto it = installed_.find(bundleIdentifier);
     return it == installed_.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> SimWorkspace::pathForIdentifier(const std::string& bundleIdentifier) const {
+    if (const InstalledApp* app = installed(bundleIdentifier))
+        return app->path;
+    return std::nullopt;
+}
+
+std::optional<std::string> SimWorkspace::pathForContentType(const std::string& contentType) const {
+    if (const InstalledApp* app = opener(contentType))
+        return app->path;
+    return std::nullopt;
 }
 
 const InstalledApp* SimWorkspace::installedAt(const std::string& path) const {

@@ -11,16 +11,12 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 #include "platform/sim/IconTheme.h"
+#include "platform/sim/InstalledApps.h"
 
 namespace mac::sim {
 
 class Desktop;
 class SimApp;
-
-// The file in the simulated system's folder that lists the installed applications for every
-// process of the session (the register Launch Services keeps on a Mac): a JSON array of
-// {"identifier", "path", "contentTypes"}.
-inline constexpr const char* installedAppsFile = "launchservices.json";
 
 // An application installed on the simulated Mac: where its bundle lies, its name, its icon (a
 // name in the icon theme, and the colour of the square that stands in without one) and how to
@@ -44,7 +40,7 @@ struct MountedVolume {
 
 // The workspace of the simulated Mac: the installed applications, launching and quitting them,
 // the activation notices, and the record of URLs opened.
-class SimWorkspace {
+class SimWorkspace : public InstalledApps {
   public:
     explicit SimWorkspace(Desktop& desktop);
     ~SimWorkspace();
@@ -58,6 +54,8 @@ class SimWorkspace {
     const std::map<std::string, InstalledApp>& installedApps() const { return installed_; }
     // The installed application that opens a content type, or nullptr.
     const InstalledApp* opener(const std::string& contentType) const;
+    std::optional<std::string> pathForIdentifier(const std::string& bundleIdentifier) const override;
+    std::optional<std::string> pathForContentType(const std::string& contentType) const override;
 
     NotificationCenter& notificationCenter() { return center_; }
     // The icons every application, file and folder is drawn with.

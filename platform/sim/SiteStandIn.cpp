@@ -1,73 +1,18 @@
 #include "platform/sim/SiteStandIn.h"
 
-#include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rand.h>
-#include <openssl/x509v3.h>
-
 #include <condition_variable>
 #include <fstream>
 #include <thread>
 
 #include "platform/Thread.h"
 #include "platform/sim/SimNetwork.h"
+#include "platform/sim/SiteServer.h"
 
 namespace fs = std::filesystem;
 
 namespace mac::sim {
 
 namespace {
-
-bool addExtension(X509* cert, int nid, const std::string& value) {
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str());
-    if (!extension)
-        return false;
-    bool added = X509_add_ext(cert, extension, -1) == 1;
-    X509_EXTENSION_free(extension);
-    return added;
-}
-
-// A fresh P-256 key and a self-signed certificate for `host` and 127.0.0.1, valid for a day.
-bool makeCertificate(const std::string& host, const fs::path& certFile, const fs::path& keyFile) {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    bool ok = key && cert;
-    if (ok) {
-        unsigned char serial[8];
-        RAND_bytes(serial, sizeof serial);
-        X509_set_version(cert, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), long(serial[0] << 16 | serial[1] << 8 | serial[2]) + 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
-        X509_set_pubkey(cert, key);
-        X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>(host.c_str()), -1, -1, 0);
-        X509_set_issuer_name(cert, name);
-        ok = addExtension(cert, NID_basic_constraints, "critical,CA:TRUE") &&
-             addExtension(cert, NID_key_usage, "critical,digitalSignature,keyCertSign") &&
-             addExtension(cert, NID_ext_key_usage, "serverAuth") &&
-             addExtension(cert, NID_subject_alt_name, "DNS:" + host + ",IP:127.0.0.1") &&
-             X509_sign(cert, key, EVP_sha256()) > 0;
-    }
-    if (ok) {
-        BIO* certOut = BIO_new_file(certFile.c_str(), "w");
-        BIO* keyOut = BIO_new_file(keyFile.c_str(), "w");
-        ok = certOut && keyOut && PEM_write_bio_X509(certOut, cert) == 1 &&
-             PEM_write_bio_PrivateKey(keyOut, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-        BIO_free(certOut);
-        BIO_free(keyOut);
-        std::error_code ec;
-        fs::permissions(keyFile, fs::perms::owner_read | fs::perms::owner_write, ec);
-    }
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    return ok;
-}
 
 struct Resource {
     std::string body;
@@ -82,7 +27,7 @@ struct Resource {
 
 struct SiteStandIn::Server {
     std::string host;
-    std::unique_ptr<httplib::SSLServer> http;
+    std::unique_ptr<SiteServer> http;
     std::thread thread;
     int port = -1;
     mutable std::mutex lock;
@@ -91,20 +36,17 @@ struct SiteStandIn::Server {
     std::map<std::string, Resource> resources;
     std::vector<Request> requests;
 
-    void answer(const httplib::Request& in, httplib::Response& out) {
+    void answer(const SiteServer::Request& in, SiteServer::Response& out) {
         Resource resource;
-        Request record{in.method, in.path, {}, in.body};
+        Request record{in.method, in.path, in.query, in.body, in.headers};
         {
             std::lock_guard guard(lock);
-            for (const auto& [key, value] : in.params)
-                record.query.emplace_back(key, value);
-            for (const auto& [key, value] : in.headers)
-                record.headers[key] = value;
             requests.push_back(record);
             auto it = resources.find(in.path);
             if (it == resources.end()) {
                 out.status = 404;
-                out.set_content("{\"ok\":false,\"error\":\"Not found\"}", "application/json");
+                out.body = "{\"ok\":false,\"error\":\"Not found\"}";
+                out.contentType = "application/json";
                 return;
             }
             resource = it->second;
@@ -125,37 +67,38 @@ struct SiteStandIn::Server {
             }
             case Failure::serverError:
                 out.status = 500;
-                out.set_content("{\"ok\":false,\"error\":\"Internal error\"}", "application/json");
+                out.body = "{\"ok\":false,\"error\":\"Internal error\"}";
+                out.contentType = "application/json";
                 return;
             case Failure::malformedBody:
-                out.set_content("{\"items\": [ {\"version\": ", resource.contentType);
+                out.body = "{\"items\": [ {\"version\": ";
+                out.contentType = resource.contentType;
                 return;
             case Failure::wrongContentType:
-                out.set_content("<html><body>Maintenance</body></html>", "text/html");
+                out.body = "<html><body>Maintenance</body></html>";
+                out.contentType = "text/html";
                 return;
-            case Failure::cutShort: {
-                auto body = std::make_shared<std::string>(std::move(resource.body));
-                out.set_content_provider(body->size(), resource.contentType,
-                                         [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                             if (offset == 0)
-                                                 sink.write(body->data(), body->size() / 2);
-                                             return offset == 0;
-                                         });
+            case Failure::cutShort:
+                out.body = std::move(resource.body);
+                out.contentType = resource.contentType;
+                out.cutShort = true;
                 return;
-            }
             case Failure::serverErrorPage:
                 out.status = 500;
-                out.set_content("<html><body>Internal Server Error</body></html>", "text/html");
+                out.body = "<html><body>Internal Server Error</body></html>";
+                out.contentType = "text/html";
                 return;
             case Failure::none:
                 if (resource.reply) {
                     auto [status, body] = resource.reply(record);
                     out.status = status;
-                    out.set_content(body, "application/json");
+                    out.body = std::move(body);
+                    out.contentType = "application/json";
                     return;
                 }
                 out.status = resource.status;
-                out.set_content(resource.body, resource.contentType);
+                out.body = std::move(resource.body);
+                out.contentType = resource.contentType;
                 return;
         }
     }
@@ -167,21 +110,20 @@ SiteStandIn::SiteStandIn(std::string host, fs::path folder)
     std::error_code ec;
     fs::create_directories(folder_, ec);
     const fs::path key = folder_ / "site-key.pem";
-    if (!makeCertificate(host_, certificate(), key))
+    const SiteServer::Module* module = SiteServer::module();
+    if (!module || !module->makeCertificate(host_, certificate(), key))
         return;
-    server_->http = std::make_unique<httplib::SSLServer>(certificate().c_str(), key.c_str());
-    if (!server_->http->is_valid())
+    server_->http =
+        module->bind(certificate(), key,
+                     [server = server_.get()](const SiteServer::Request& in, SiteServer::Response& out) {
+                         server->answer(in, out);
+                     });
+    if (!server_->http)
         return;
-    server_->http->set_keep_alive_max_count(1);
-    auto handler = [this](const httplib::Request& in, httplib::Response& out) { server_->answer(in, out); };
-    server_->http->Get(R"(/.*)", handler);
-    server_->http->Post(R"(/.*)", handler);
-    server_->port = server_->http->bind_to_any_port("127.0.0.1");
-    if (server_->port <= 0)
-        return;
-    server_->thread = startThread([server = server_.get()] { server->http->listen_after_bind(); });
+    server_->port = server_->http->port();
+    server_->thread = startThread([server = server_.get()] { server->http->listen(); });
     // A stop before the server listens would be lost, so wait until it does.
-    while (!server_->http->is_running())
+    while (!server_->http->isListening())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SimNetwork::route(host_, {server_->port, certificate()});
     // The site's API accepts feedback, crash reports and reviews.
@@ -256,7 +198,8 @@ void SiteStandIn::presentUntrustedCertificate(bool on) {
         return;
     // The simulated Mac then trusts another certificate for the host than the one it is shown.
     const fs::path other = folder_ / "other-certificate.pem";
-    if (on && !fs::exists(other) && !makeCertificate(host_, other, folder_ / "other-key.pem"))
+    if (on && !fs::exists(other) &&
+        !SiteServer::module()->makeCertificate(host_, other, folder_ / "other-key.pem"))
         return;
     SimNetwork::route(host_, {server_->port, on ? other : certificate()});
 }

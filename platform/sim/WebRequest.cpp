@@ -3,6 +3,7 @@
 #include "platform/WebRequest.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +21,69 @@ namespace mac {
 
 namespace {
 
+// libcurl, loaded when the first address is checked or the first request made: it and the
+// libraries it needs (TLS, Kerberos, LDAP, SSH, IDN; some twenty) would otherwise load at every
+// start, before the first frame, for features that reach the web later if ever.
+struct Curl {
+    // The library's name for the dynamic loader, of the ABI the headers describe.
+    static constexpr const char* soname = "libcurl.so.4";
+
+    CURLcode (*globalInit)(long flags) = nullptr;
+    CURL* (*easyInit)() = nullptr;
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL*) = nullptr;
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+    void (*easyCleanup)(CURL*) = nullptr;
+    curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
+    void (*slistFreeAll)(curl_slist*) = nullptr;
+    CURLU* (*url)() = nullptr;
+    CURLUcode (*urlSet)(CURLU*, CURLUPart, const char*, unsigned int) = nullptr;
+    CURLUcode (*urlGet)(const CURLU*, CURLUPart, char**, unsigned int) = nullptr;
+    void (*urlCleanup)(CURLU*) = nullptr;
+    void (*freeMemory)(void*) = nullptr;
+    bool loaded = false;
+
+    // The process's one copy, loaded and initialised once; `loaded` is false when the library
+    // or one of its functions is missing.
+    static const Curl& shared() {
+        static const Curl curl = load();
+        return curl;
+    }
+
+  private:
+    template <typename F>
+    static bool find(void* library, F& function, const char* name) {
+        function = reinterpret_cast<F>(::dlsym(library, name));
+        return function != nullptr;
+    }
+
+    static Curl load() {
+        Curl c;
+        void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            std::fprintf(stderr, "WebRequest: cannot load %s: %s\n", soname, ::dlerror());
+            return c;
+        }
+        c.loaded =
+            find(library, c.globalInit, "curl_global_init") && find(library, c.easyInit, "curl_easy_init") &&
+            find(library, c.easySetopt, "curl_easy_setopt") &&
+            find(library, c.easyPerform, "curl_easy_perform") &&
+            find(library, c.easyGetinfo, "curl_easy_getinfo") &&
+            find(library, c.easyCleanup, "curl_easy_cleanup") &&
+            find(library, c.slistAppend, "curl_slist_append") &&
+            find(library, c.slistFreeAll, "curl_slist_free_all") && find(library, c.url, "curl_url") &&
+            find(library, c.urlSet, "curl_url_set") && find(library, c.urlGet, "curl_url_get") &&
+            find(library, c.urlCleanup, "curl_url_cleanup") && find(library, c.freeMemory, "curl_free");
+        if (!c.loaded) {
+            std::fprintf(stderr, "WebRequest: %s lacks a function: %s\n", soname, ::dlerror());
+            return c;
+        }
+        // Once, before any transfer's thread starts.
+        c.loaded = c.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        return c;
+    }
+};
+
 struct ParsedAddress {
     std::string scheme;
     std::string host;
@@ -27,25 +91,28 @@ struct ParsedAddress {
 };
 
 std::optional<ParsedAddress> parse(const std::string& url) {
-    CURLU* handle = curl_url();
+    const Curl& curl = Curl::shared();
+    if (!curl.loaded)
+        return std::nullopt;
+    CURLU* handle = curl.url();
     if (!handle)
         return std::nullopt;
     std::optional<ParsedAddress> out;
-    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    if (curl.urlSet(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* scheme = nullptr;
         char* host = nullptr;
         char* port = nullptr;
-        if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0') {
+        if (curl.urlGet(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl.urlGet(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0') {
             out = ParsedAddress{scheme, host, 0};
-            if (curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+            if (curl.urlGet(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
                 out->port = std::atoi(port);
         }
-        curl_free(scheme);
-        curl_free(host);
-        curl_free(port);
+        curl.freeMemory(scheme);
+        curl.freeMemory(host);
+        curl.freeMemory(port);
     }
-    curl_url_cleanup(handle);
+    curl.urlCleanup(handle);
     return out;
 }
 
@@ -87,11 +154,6 @@ std::pair<WebFailure, std::string> webFailureOf(CURLcode code, const std::string
         default:
             return {WebFailure::noConnection, "The network connection was lost."};
     }
-}
-
-void initialiseOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // The main run loop's real-work token of one transfer: given up while a stand-in holds the
@@ -173,6 +235,10 @@ struct Transfer {
     }
 
     void run() {
+        if (!Curl::shared().loaded) {
+            fail(WebFailure::other, "The network is not available to this application.");
+            return;
+        }
         auto address = parse(request.url);
         if (!address) {
             fail(WebFailure::other, "unsupported URL");
@@ -198,40 +264,52 @@ struct Transfer {
                 return;
             }
         }
-        CURL* curl = curl_easy_init();
+        const Curl& lib = Curl::shared();
+        CURL* curl = lib.easyInit();
+        if (!curl) {
+            if (file)
+                std::fclose(file);
+            file = nullptr;
+            if (request.destination) {
+                std::error_code ec;
+                std::filesystem::remove(*request.destination, ec);
+            }
+            fail(WebFailure::other, "The transfer could not be prepared.");
+            return;
+        }
         curl_slist* headerList = nullptr;
         curl_slist* connectTo = nullptr;
         for (const auto& [name, value] : request.headers)
-            headerList = curl_slist_append(headerList, (name + ": " + value).c_str());
-        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            headerList = lib.slistAppend(headerList, (name + ": " + value).c_str());
+        lib.easySetopt(curl, CURLOPT_URL, request.url.c_str());
+        lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
+        lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
         // The request's time-out runs on the run loop's clock (the timer in `start`), which ends
         // the transfer through `progress`. The transfer's own limit is only a backstop for a loop
         // that no longer runs: a short one would end loopback requests that a loaded machine
         // answers late, long before the run loop's clock reached the time-out.
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::max(30.0, request.timeout) * 1000));
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::write);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::header);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, long(std::max(30.0, request.timeout) * 1000));
+        lib.easySetopt(curl, CURLOPT_HTTPHEADER, headerList);
+        lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::write);
+        lib.easySetopt(curl, CURLOPT_WRITEDATA, this);
+        lib.easySetopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::header);
+        lib.easySetopt(curl, CURLOPT_HEADERDATA, this);
+        lib.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
+        lib.easySetopt(curl, CURLOPT_XFERINFODATA, this);
+        lib.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
         if (request.method == "POST") {
-            curl_easy_setopt(curl, CURLOPT_POST, 1L);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+            lib.easySetopt(curl, CURLOPT_POST, 1L);
+            lib.easySetopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            lib.easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
         } else if (request.method != "GET") {
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+            lib.easySetopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         }
         auto route = sim::SimNetwork::routeFor(address->host);
         if (!route && (address->host == sim::SimHome::siteHost ||
                        address->host.ends_with(std::string(".") + sim::SimHome::siteHost))) {
             // The product's site exists only as its stand-in; without one nothing answers.
-            curl_easy_cleanup(curl);
-            curl_slist_free_all(headerList);
+            lib.easyCleanup(curl);
+            lib.slistFreeAll(headerList);
             if (file)
                 std::fclose(file);
             file = nullptr;
@@ -246,17 +324,17 @@ struct Transfer {
             host = address->host;
             std::string entry = address->host + ":" + std::to_string(address->port) +
                                 ":127.0.0.1:" + std::to_string(route->port);
-            connectTo = curl_slist_append(connectTo, entry.c_str());
-            curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
-            curl_easy_setopt(curl, CURLOPT_CAINFO, route->trustedCertificate.c_str());
-            curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+            connectTo = lib.slistAppend(connectTo, entry.c_str());
+            lib.easySetopt(curl, CURLOPT_CONNECT_TO, connectTo);
+            lib.easySetopt(curl, CURLOPT_CAINFO, route->trustedCertificate.c_str());
+            lib.easySetopt(curl, CURLOPT_CAPATH, nullptr);
         }
-        CURLcode code = curl_easy_perform(curl);
+        CURLcode code = lib.easyPerform(curl);
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(curl);
-        curl_slist_free_all(headerList);
-        curl_slist_free_all(connectTo);
+        lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        lib.easyCleanup(curl);
+        lib.slistFreeAll(headerList);
+        lib.slistFreeAll(connectTo);
         if (file && std::fclose(file) != 0 && code == CURLE_OK)
             code = CURLE_WRITE_ERROR;
         file = nullptr;
@@ -297,7 +375,8 @@ bool isAllowedWebAddress(const std::string& url) {
 }
 
 WebTask WebRequest::start(std::function<void(WebResponse)> completion) const {
-    initialiseOnce();
+    // Loaded and initialised on this thread before any transfer's thread uses it.
+    Curl::shared();
     RunLoop& loop = RunLoop::main();
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     // Held from the start until the completion runs, so virtual time waits for the transfer.

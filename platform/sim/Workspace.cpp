@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimHome.h"
@@ -166,42 +164,6 @@ std::vector<RunningApplication> runningApplications() {
 
 std::optional<RunningApplication> frontmostApplication() {
     return RunningApplication::withPid(Desktop::shared().frontmostPid());
-}
-
-// In a process without the simulated desktop (an extension), the installed applications come
-// from the register the desktop's process writes.
-std::optional<std::string> fromRegister(const std::string& key, const std::string& wanted) {
-    std::ifstream in(sim::currentHome().system() / sim::installedAppsFile);
-    nlohmann::json apps = nlohmann::json::parse(in, nullptr, false);
-    if (!apps.is_array())
-        return std::nullopt;
-    for (const auto& app : apps) {
-        if (!app.is_object() || !app["path"].is_string())
-            continue;
-        const auto& value = app[key];
-        bool match = value.is_string()
-                         ? value.get<std::string>() == wanted
-                         : value.is_array() && std::find(value.begin(), value.end(), wanted) != value.end();
-        if (match)
-            return app["path"].get<std::string>();
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) {
-    if (!Desktop::exists())
-        return fromRegister("identifier", bundleIdentifier);
-    if (const sim::InstalledApp* a = Desktop::shared().workspace().installed(bundleIdentifier))
-        return a->path;
-    return std::nullopt;
-}
-
-std::optional<std::string> urlForApplicationToOpen(const std::string& contentType) {
-    if (!Desktop::exists())
-        return fromRegister("contentTypes", contentType);
-    if (const sim::InstalledApp* a = Desktop::shared().workspace().opener(contentType))
-        return a->path;
-    return std::nullopt;
 }
 
 std::optional<std::string> applicationName(const std::string& bundlePath) {

@@ -28,6 +28,7 @@ class MenuItem {
     void setTitle(std::string t) { title_ = std::move(t); }
     const std::optional<AttributedString>& attributedTitle() const { return attributedTitle_; }
     void setAttributedTitle(std::optional<AttributedString> t) { attributedTitle_ = std::move(t); }
+    const Action& action() const { return action_; }
     void setAction(Action a) { action_ = std::move(a); }
     bool hasAction() const { return action_ != nullptr || standardAction_.has_value(); }
     // An Edit-menu item sends its action to the key window's first responder.

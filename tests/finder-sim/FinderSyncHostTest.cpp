@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sim/InstalledApps.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/apps/FinderSyncHost.h"
 
@@ -30,14 +31,18 @@ class FinderSyncHostTest : public ::testing::Test {
                  const std::string& loop =
                      "while IFS= read -r line; do IFS= read -r r < \"$1\"; printf '%s\\n' \"$r\"; "
                      "done\n") {
-        fs::path bundle = home.root() / "Applications" / "Test.app" / "Contents" / "PlugIns" / "Sync.appex";
         fs::path script = home.root() / "extension.sh";
         std::ofstream(script) << (stubborn ? "trap '' TERM\n" : "") << "printf '%s\\n' '" << greeting << "'\n"
                               << loop << (stubborn ? "while :; do sleep 0.05; done\n" : "");
+        enable("/bin/sh", {script.string(), reply.string()});
+    }
+    // Installs and enables an extension whose bundle runs `program` with `arguments`, and starts it.
+    void enable(const fs::path& program, const std::vector<std::string>& arguments) {
+        fs::path bundle = home.root() / "Applications" / "Test.app" / "Contents" / "PlugIns" / "Sync.appex";
         ASSERT_TRUE(mac::sim::writeBundleInfo(bundle, {{"CFBundleIdentifier", "com.example.sync"},
                                                        {"CFBundleExecutable", "Sync"},
                                                        {"CFBundleVersion", "1"}}));
-        ASSERT_TRUE(mac::sim::setBundleExecutable(bundle, "/bin/sh", {script.string(), reply.string()}));
+        ASSERT_TRUE(mac::sim::setBundleExecutable(bundle, program, arguments));
         fs::create_directories(home.root() / ".system");
         std::ofstream(home.root() / ".system" / "pluginkit.json")
             << "{\"plugins\": [{\"path\": \"" << bundle.string()
@@ -212,6 +217,27 @@ TEST_F(FinderSyncHostTest, AnOversizeLineIsDroppedAndTheNextReplyUsed) {
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].title, "Fresh");
     }
+}
+
+// Corvalen's own extension, a process without the simulated desktop, learns which applications
+// are installed from the register the desktop's process writes. Entries with a field missing or
+// of the wrong type are passed over and the rest still read.
+TEST_F(FinderSyncHostTest, OurExtensionReadsTheRegisterOfInstalledApplicationsPastDamagedEntries) {
+    fs::create_directories(home.root() / ".system");
+    std::ofstream(home.root() / ".system" / mac::sim::installedAppsFile)
+        << R"([5, {"identifier": "com.microsoft.Word"},)"
+        << R"( {"path": "/Applications/Microsoft PowerPoint.app", "contentTypes": []},)"
+        << R"( {"identifier": "com.microsoft.Powerpoint", "path": 7},)"
+        << R"( {"identifier": "com.microsoft.Excel", "path": "/Applications/Microsoft Excel.app"}])";
+    ASSERT_NO_FATAL_FAILURE(enable(fs::path(CORVALEN_BUILD_DIR) / "Pellory", {}));
+
+    auto items = host.menuItems(1, home.root() / "Documents");
+    ASSERT_EQ(items.size(), 1u) << (logs.empty() ? "" : logs[0]);
+    std::vector<std::string> titles;
+    for (const auto& item : items[0].submenu)
+        titles.push_back(item.separator ? "---" : item.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Text Document", "Rich Text Document",
+                                                "Microsoft Excel Worksheet", "---", "More…"}));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +184,32 @@ TEST_F(WebRequestTest, TheProductSiteAnswersOnlyThroughItsStandIn) {
     auto r = fetch({.url = "https://corvalen.app/updates/feed.json"});
     EXPECT_FALSE(r.received);
     EXPECT_NE(r.error.find("could not be found"), std::string::npos) << r.error;
+}
+
+// The runner's site starts with the first request that reaches it, once, the requests made
+// meanwhile waiting for it.
+TEST_F(WebRequestTest, AStandInRoutedOnDemandStartsWithItsFirstRequestOnce) {
+    std::optional<SiteStandIn> later;
+    std::atomic<int> starts{0};
+    mac::sim::SimNetwork::routeOnDemand("later.example", [&] {
+        ++starts;
+        later.emplace("later.example", home_.root() / "later");
+        later->serve("/hello", "{\"hello\":1}", "application/json");
+    });
+    EXPECT_FALSE(later.has_value()) << "nothing starts before a request";
+    std::vector<std::optional<mac::WebResponse>> replies(3);
+    for (auto& reply : replies)
+        mac::WebRequest{.url = "https://later.example/hello"}.start(
+            [&reply](mac::WebResponse r) { reply = std::move(r); });
+    loop_.runUntil(
+        [&] { return std::all_of(replies.begin(), replies.end(), [](auto& r) { return r.has_value(); }); },
+        30);
+    EXPECT_EQ(starts, 1);
+    for (const auto& reply : replies) {
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_TRUE(reply->received) << reply->error;
+        EXPECT_EQ(reply->body, "{\"hello\":1}");
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/LaunchedChildren.h"
 #include "platform/sim/SimHome.h"
+#include "platform/sim/SimNetwork.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/SiteNewsletter.h"
 #include "platform/sim/SiteStandIn.h"
@@ -160,9 +161,14 @@ int main(int argc, char** argv) {
         }
         setMainBundlePath(bundle);
     }
-    // The product's web site, stood in for on loopback while the simulated Mac runs.
-    SiteStandIn site(SimHome::siteHost, home.system() / "site");
-    serveNewsletter(site);
+    // The product's web site, stood in for on loopback while the simulated Mac runs. It starts
+    // when the simulated Mac first reaches it, so that its HTTPS server and TLS libraries stay
+    // out of the start.
+    std::optional<SiteStandIn> site;
+    SimNetwork::routeOnDemand(SimHome::siteHost, [&site, folder = home.system() / "site"] {
+        site.emplace(SimHome::siteHost, folder);
+        serveNewsletter(*site);
+    });
     std::vector<std::string> appArguments{(bundle / "Contents" / "MacOS" / SimHome::appName).string()};
     appArguments.insert(appArguments.end(), options.appArguments.begin(), options.appArguments.end());
     setLaunchArguments(std::move(appArguments));
