@@ -100,6 +100,12 @@ std::vector<BreakRow> breakRows() {
         {FeatureBreak::addressBarEditKeys, {"finder"}, {}, {"Address bar: ⌘A then ⌘C copies the path"}},
         {FeatureBreak::inputLockHeldModifier, {}, {inputLockRow}, {inputLockRow}},
         {FeatureBreak::newItemMode, {"newitem"}, {}, {NewItemTest::menuCheck}},
+        {FeatureBreak::keepOnTopBorder, {"keepontop"}, {}, {"⌃⌥T pins the window you're in"}},
+        {FeatureBreak::keepOnTopShadow,
+         {"keepontop"},
+         {},
+         {"Clicking the copy brings the real window forward"}},
+        {FeatureBreak::snapAssistTileTitle, {"alttab"}, {}, {"Snap Assist offers your other windows"}},
     };
 }
 

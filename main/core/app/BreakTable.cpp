@@ -113,12 +113,18 @@ std::string_view name(FeatureBreak which) {
             return "inputLockHeldModifier";
         case FeatureBreak::newItemMode:
             return "newItemMode";
+        case FeatureBreak::keepOnTopBorder:
+            return "keepOnTopBorder";
+        case FeatureBreak::keepOnTopShadow:
+            return "keepOnTopShadow";
+        case FeatureBreak::snapAssistTileTitle:
+            return "snapAssistTileTitle";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::newItemMode); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::snapAssistTileTitle); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -20,7 +20,9 @@ namespace cv {
 // pointer a resize shows, the member of a settings file that an import leaves out, the click
 // outside clipboard history's panel and outside Snap Assist's, and the rule that tells a Dock
 // click for a new window from a plain one, the end of a pause, the address bar's ⌘A and the
-// modifier the input lock lets go of, and the mode of a document the New menu makes.
+// modifier the input lock lets go of, and the mode of a document the New menu makes; the ring
+// keep on top draws round a pinned window, the shadow its copy drops once the real window is
+// in front, and the window title under each of Snap Assist's tiles.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -58,6 +60,9 @@ enum class FeatureBreak {
     addressBarEditKeys,
     inputLockHeldModifier,
     newItemMode,
+    keepOnTopBorder,
+    keepOnTopShadow,
+    snapAssistTileTitle,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
