@@ -174,6 +174,8 @@ void SnapMove::followUp(int64_t generation, const mac::AXElement& window, mac::D
                         const mac::Rect& target) {
     if (generation != generation_)
         return;
+    if (BreakTable::isBroken(FeatureBreak::snapMoveTrace))
+        return;
     auto now = axFrame(WindowFrames::limited(window, WindowFrames::readTimeout));
     if (!now)
         return;

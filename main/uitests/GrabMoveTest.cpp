@@ -37,6 +37,8 @@ const char* const pointerShows =
 const char* const staysBelowMenuBar = "Grab and move: a window dragged up stops under the menu bar";
 const char* const switchedOff = "Grab and move: switched off, ⌃⌥ + drag doesn't move the window";
 const char* const dragSnaps = "Drag to snap: a window dragged to the left edge fills the left half";
+const char* const dragSnapOff =
+    "Drag to snap: switched off, a window dragged to an edge stays where it's dropped";
 
 const char* shapeName(mac::CursorShape shape) {
     switch (shape) {
@@ -75,7 +77,8 @@ SelfTestPart GrabMoveTest::part(RunningApp& app) {
 }
 
 std::vector<std::string> GrabMoveTest::checkNames() {
-    return {moves, rightResizes, shiftResizes, pointerShows, staysBelowMenuBar, switchedOff, dragSnaps};
+    return {moves,       rightResizes, shiftResizes, pointerShows, staysBelowMenuBar,
+            switchedOff, dragSnaps,    dragSnapOff};
 }
 
 std::vector<std::string> GrabMoveTest::failureNames() {
@@ -257,7 +260,8 @@ void GrabMoveTest::run(const fs::path& folder) {
 
     // Drag snap as the user drags: the title bar to the screen's left edge, no key held.
     if (DragSnap::macOSTilingOn()) {
-        log.report(std::string("SKIP  ") + dragSnaps + "  (macOS edge tiling is on, so Corvalen's waits)");
+        for (const char* name : {dragSnaps, dragSnapOff})
+            log.report(std::string("SKIP  ") + name + "  (macOS edge tiling is on, so Corvalen's waits)");
     } else {
         const mac::Rect before = frame();
         const mac::Rect screenFrame = Coordinates::flip(screen->frame);
@@ -269,6 +273,19 @@ void GrabMoveTest::run(const fs::path& folder) {
                   within(snapped.minX(), wanted.minX()) && within(snapped.minY(), wanted.minY()) &&
                       within(snapped.width(), wanted.width()) && within(snapped.height(), wanted.height()),
                   text(before) + " → " + text(snapped) + ", wanted " + text(wanted));
+
+        // Switched off, the same drag to the other edge moves the window by the drag and no more.
+        app_.core.switches.setOn(Fix::dragSnap, false);
+        const mac::Point grip{snapped.midX(), snapped.minY() + 10};
+        const double by = screenFrame.maxX() - 1 - grip.x;
+        drag(grip, {by, 0}, 0, false, nullptr);
+        app_.core.switches.setOn(Fix::dragSnap, true);
+        const mac::Rect dropped = frame();
+        log.check(dragSnapOff,
+                  within(dropped.minX(), snapped.minX() + by) && within(dropped.minY(), snapped.minY()) &&
+                      dropped.size == snapped.size,
+                  text(snapped) + " → " + text(dropped) + ", wanted +" +
+                      std::to_string(static_cast<int64_t>(by)) + ",+0 at the same size");
     }
 
     ops.quitTextEdit();

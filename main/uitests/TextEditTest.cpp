@@ -310,9 +310,20 @@ bool TextEditTest::snapping() {
               (std::abs(f->maxX() - leftHalf.maxX()) <= 40 && std::abs(f->minY() - leftHalf.minY()) <= 40 &&
                std::abs(f->height() - leftHalf.height()) <= 40 && f->minX() >= leftHalf.minX() &&
                f->minX() - leftHalf.minX() <= 160));
-    check("Snap left half", left, frameText(f));
+    // The trace written under the line, read when a snap goes wrong, tells the frame the window
+    // took and, once a check after the snap has looked, whether it stayed there.
+    const auto& snapTrace = app_.placement.snapMove.snapTrace();
+    auto traced = [&](const std::string& wanted, bool ending) {
+        return std::any_of(snapTrace.begin(), snapTrace.end(), [&](const std::string& line) {
+            return ending ? line.ends_with(wanted) : line == wanted;
+        });
+    };
+    ops.waitFor(1.0, [&] { return traced(" ok", true); });
+    const bool traceReads = f && traced("after set " + frameText(f), false) && traced(" ok", true);
+    check("Snap left half", left && traceReads,
+          frameText(f) + (traceReads ? "" : "; the trace doesn't tell the frame the window took"));
     std::string trace;
-    for (const auto& line : app_.placement.snapMove.snapTrace())
+    for (const auto& line : snapTrace)
         trace += (trace.empty() ? "" : " | ") + line;
     app_.selfTest.log().report("      trace: " + trace);
 

@@ -106,6 +106,7 @@ std::vector<BreakRow> breakRows() {
          {},
          {"Clicking the copy brings the real window forward"}},
         {FeatureBreak::snapAssistTileTitle, {"alttab"}, {}, {"Snap Assist offers your other windows"}},
+        {FeatureBreak::snapMoveTrace, {"textedit"}, {}, {"Snap left half"}},
     };
 }
 

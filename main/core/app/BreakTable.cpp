@@ -119,12 +119,14 @@ std::string_view name(FeatureBreak which) {
             return "keepOnTopShadow";
         case FeatureBreak::snapAssistTileTitle:
             return "snapAssistTileTitle";
+        case FeatureBreak::snapMoveTrace:
+            return "snapMoveTrace";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::snapAssistTileTitle); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::snapMoveTrace); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -22,7 +22,8 @@ namespace cv {
 // click for a new window from a plain one, the end of a pause, the address bar's ⌘A and the
 // modifier the input lock lets go of, and the mode of a document the New menu makes; the ring
 // keep on top draws round a pinned window, the shadow its copy drops once the real window is
-// in front, and the window title under each of Snap Assist's tiles.
+// in front, the window title under each of Snap Assist's tiles, and the check a ⌃⌥ snap's trace
+// records after it.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -63,6 +64,7 @@ enum class FeatureBreak {
     keepOnTopBorder,
     keepOnTopShadow,
     snapAssistTileTitle,
+    snapMoveTrace,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
