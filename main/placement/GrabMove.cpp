@@ -118,7 +118,8 @@ bool GrabMove::allowPointerInBackground() {
 }
 
 PressDecision GrabMove::pressed(const ButtonPress& press, InputEnvironment& env) {
-    if (press.button > 1 || !env.isSwitchedOn(Fix::grabMove))
+    const bool grabButton = press.button <= 1 || BreakTable::isBroken(FeatureBreak::grabMoveButtons);
+    if (!grabButton || !env.isSwitchedOn(Fix::grabMove))
         return PressDecision::pass();
     auto m = mode(press.flags, press.button == 1);
     if (!m || !begin(press.at, *m))

@@ -36,6 +36,7 @@ const char* const pointerShows =
     "Grab and move: the pointer shows a hand or resize arrows while dragging, and goes back after";
 const char* const staysBelowMenuBar = "Grab and move: a window dragged up stops under the menu bar";
 const char* const switchedOff = "Grab and move: switched off, ⌃⌥ + drag doesn't move the window";
+const char* const middleClick = "Grab and move: ⌃⌥ + a middle click goes on to the app";
 const char* const dragSnaps = "Drag to snap: a window dragged to the left edge fills the left half";
 const char* const dragSnapOff =
     "Drag to snap: switched off, a window dragged to an edge stays where it's dropped";
@@ -78,7 +79,7 @@ SelfTestPart GrabMoveTest::part(RunningApp& app) {
 
 std::vector<std::string> GrabMoveTest::checkNames() {
     return {moves,       rightResizes, shiftResizes, pointerShows, staysBelowMenuBar,
-            switchedOff, dragSnaps,    dragSnapOff};
+            switchedOff, middleClick,  dragSnaps,    dragSnapOff};
 }
 
 std::vector<std::string> GrabMoveTest::failureNames() {
@@ -257,6 +258,27 @@ void GrabMoveTest::run(const fs::path& folder) {
                          tail.count(T::leftMouseDragged) == 12;
     log.check(switchedOff, arrived && within(f6.minX(), f5.minX()) && within(f6.minY(), f5.minY()),
               text(f5) + " → " + text(f6) + ", " + reachedTextEdit());
+
+    // Only the left and right buttons grab: a middle click with ⌃⌥ reaches TextEdit, the window
+    // left where it is.
+    {
+        TailWatch others(mac::eventMaskBit(T::otherMouseDown) | mac::eventMaskBit(T::otherMouseUp));
+        const mac::Rect before = frame();
+        if (!app_.core.selfTest.stopped)
+            for (T type : {T::otherMouseDown, T::otherMouseUp}) {
+                auto event =
+                    mac::Event::mouse(ownEventSource(), type, middle(before), mac::MouseButton::center);
+                event.setFlags(controlOption);
+                mac::postEvent(event);
+                ops.pumpEvents(0.05);
+            }
+        ops.waitFor(1.0, [&] { return others.count(T::otherMouseUp) == 1; });
+        const bool reached = others.count(T::otherMouseDown) == 1 && others.count(T::otherMouseUp) == 1;
+        const mac::Rect after = frame();
+        log.check(middleClick, reached && after == before,
+                  std::to_string(others.count(T::otherMouseDown) + others.count(T::otherMouseUp)) +
+                      " of 2 reached TextEdit, " + text(before) + " → " + text(after));
+    }
 
     // Drag snap as the user drags: the title bar to the screen's left edge, no key held.
     if (DragSnap::macOSTilingOn()) {

@@ -107,6 +107,10 @@ std::vector<BreakRow> breakRows() {
          {"Clicking the copy brings the real window forward"}},
         {FeatureBreak::snapAssistTileTitle, {"alttab"}, {}, {"Snap Assist offers your other windows"}},
         {FeatureBreak::snapMoveTrace, {"textedit"}, {}, {"Snap left half"}},
+        {FeatureBreak::grabMoveButtons,
+         {"grabmove"},
+         {},
+         {"Grab and move: ⌃⌥ + a middle click goes on to the app"}},
     };
 }
 

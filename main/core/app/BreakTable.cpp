@@ -121,12 +121,14 @@ std::string_view name(FeatureBreak which) {
             return "snapAssistTileTitle";
         case FeatureBreak::snapMoveTrace:
             return "snapMoveTrace";
+        case FeatureBreak::grabMoveButtons:
+            return "grabMoveButtons";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::snapMoveTrace); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::grabMoveButtons); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -22,8 +22,8 @@ namespace cv {
 // click for a new window from a plain one, the end of a pause, the address bar's ⌘A and the
 // modifier the input lock lets go of, and the mode of a document the New menu makes; the ring
 // keep on top draws round a pinned window, the shadow its copy drops once the real window is
-// in front, the window title under each of Snap Assist's tiles, and the check a ⌃⌥ snap's trace
-// records after it.
+// in front, the window title under each of Snap Assist's tiles, the check a ⌃⌥ snap's trace
+// records after it, and the buttons grab and move takes.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -65,6 +65,7 @@ enum class FeatureBreak {
     keepOnTopShadow,
     snapAssistTileTitle,
     snapMoveTrace,
+    grabMoveButtons,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
