@@ -111,6 +111,7 @@ std::vector<BreakRow> breakRows() {
          {"grabmove"},
          {},
          {"Grab and move: ⌃⌥ + a middle click goes on to the app"}},
+        {FeatureBreak::otherScreenZone, {"textedit"}, {}, {"⌃⌥⇧ + the other arrow brings it back"}},
     };
 }
 

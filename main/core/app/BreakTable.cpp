@@ -123,12 +123,14 @@ std::string_view name(FeatureBreak which) {
             return "snapMoveTrace";
         case FeatureBreak::grabMoveButtons:
             return "grabMoveButtons";
+        case FeatureBreak::otherScreenZone:
+            return "otherScreenZone";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::grabMoveButtons); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::otherScreenZone); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;
