@@ -169,6 +169,8 @@ void GrabMove::apply(std::function<void(mac::AXError)> written) {
     const double dx = pending_->x - startPoint_.x, dy = pending_->y - startPoint_.y;
     if (dx == 0 && dy == 0 && !changed_)
         return;
+    if (BreakTable::isBroken(FeatureBreak::grabMoveLevel) && dy == 0 && !changed_)
+        return;
     if (!changed_)
         assist_.cancel();
     changed_ = true;

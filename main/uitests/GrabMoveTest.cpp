@@ -195,13 +195,14 @@ void GrabMoveTest::run(const fs::path& folder) {
 
     const mac::Rect f0 = frame();
     const CountedUse use(app_.core.usage, Fix::grabMove);
-    drag(middle(f0), {120, 70}, controlOption, false, note(mac::CursorShape::closedHand));
+    // Straight across, as a hand on a mouse often starts: no step moves the pointer up or down.
+    drag(middle(f0), {120, 0}, controlOption, false, note(mac::CursorShape::closedHand));
     const mac::Rect f1 = frame();
     log.check(moves,
-              within(f1.minX(), f0.minX() + 120) && within(f1.minY(), f0.minY() + 70) &&
+              within(f1.minX(), f0.minX() + 120) && within(f1.minY(), f0.minY()) &&
                   f1.width() == f0.width() && f1.height() == f0.height() && tail.seen().empty() &&
                   use.counted(),
-              text(f0) + " → " + text(f1) + ", wanted +120,+70, " + reachedTextEdit() + ", " + use.detail() +
+              text(f0) + " → " + text(f1) + ", wanted +120,+0, " + reachedTextEdit() + ", " + use.detail() +
                   "; " + grab.lastTrace());
 
     drag({f1.maxX() - 30, f1.maxY() - 30}, {80, 60}, controlOption, true,

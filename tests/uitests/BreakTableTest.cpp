@@ -112,6 +112,10 @@ std::vector<BreakRow> breakRows() {
          {},
          {"Grab and move: ⌃⌥ + a middle click goes on to the app"}},
         {FeatureBreak::otherScreenZone, {"textedit"}, {}, {"⌃⌥⇧ + the other arrow brings it back"}},
+        {FeatureBreak::grabMoveLevel,
+         {"grabmove"},
+         {},
+         {"Grab and move: ⌃⌥ + drag inside a window moves it"}},
     };
 }
 

@@ -125,12 +125,14 @@ std::string_view name(FeatureBreak which) {
             return "grabMoveButtons";
         case FeatureBreak::otherScreenZone:
             return "otherScreenZone";
+        case FeatureBreak::grabMoveLevel:
+            return "grabMoveLevel";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::otherScreenZone); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::grabMoveLevel); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -23,8 +23,8 @@ namespace cv {
 // modifier the input lock lets go of, and the mode of a document the New menu makes; the ring
 // keep on top draws round a pinned window, the shadow its copy drops once the real window is
 // in front, the window title under each of Snap Assist's tiles, the check a ⌃⌥ snap's trace
-// records after it, the buttons grab and move takes, and the half a window keeps as ⌃⌥⇧ moves
-// it to another screen.
+// records after it, the buttons grab and move takes, the half a window keeps as ⌃⌥⇧ moves it
+// to another screen, and a grab that starts straight across.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -68,6 +68,7 @@ enum class FeatureBreak {
     snapMoveTrace,
     grabMoveButtons,
     otherScreenZone,
+    grabMoveLevel,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
