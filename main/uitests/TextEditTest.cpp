@@ -311,17 +311,19 @@ bool TextEditTest::snapping() {
                std::abs(f->height() - leftHalf.height()) <= 40 && f->minX() >= leftHalf.minX() &&
                f->minX() - leftHalf.minX() <= 160));
     // The trace written under the line, read when a snap goes wrong, tells the frame the window
-    // took and, once a check after the snap has looked, whether it stayed there.
+    // started from and what a look after the snap found (it stayed, or where it is now).
     const auto& snapTrace = app_.placement.snapMove.snapTrace();
-    auto traced = [&](const std::string& wanted, bool ending) {
-        return std::any_of(snapTrace.begin(), snapTrace.end(), [&](const std::string& line) {
-            return ending ? line.ends_with(wanted) : line == wanted;
+    auto followedUp = [&] {
+        return std::any_of(snapTrace.begin(), snapTrace.end(), [](const std::string& line) {
+            return line.ends_with("s ok") || line.find("s now (") != std::string::npos;
         });
     };
-    ops.waitFor(1.0, [&] { return traced(" ok", true); });
-    const bool traceReads = f && traced("after set " + frameText(f), false) && traced(" ok", true);
+    ops.waitFor(1.0, followedUp);
+    const bool traceReads =
+        std::find(snapTrace.begin(), snapTrace.end(), "start " + frameText(before)) != snapTrace.end() &&
+        followedUp();
     check("Snap left half", left && traceReads,
-          frameText(f) + (traceReads ? "" : "; the trace doesn't tell the frame the window took"));
+          frameText(f) + (traceReads ? "" : "; the trace doesn't tell where the window started and went"));
     std::string trace;
     for (const auto& line : snapTrace)
         trace += (trace.empty() ? "" : " | ") + line;
