@@ -118,7 +118,8 @@ bool GrabMove::allowPointerInBackground() {
 }
 
 PressDecision GrabMove::pressed(const ButtonPress& press, InputEnvironment& env) {
-    if (press.button > 1 || !env.isSwitchedOn(Fix::grabMove))
+    const bool grabButton = press.button <= 1 || BreakTable::isBroken(FeatureBreak::grabMoveButtons);
+    if (!grabButton || !env.isSwitchedOn(Fix::grabMove))
         return PressDecision::pass();
     auto m = mode(press.flags, press.button == 1);
     if (!m || !begin(press.at, *m))
@@ -167,6 +168,8 @@ void GrabMove::apply(std::function<void(mac::AXError)> written) {
         return;
     const double dx = pending_->x - startPoint_.x, dy = pending_->y - startPoint_.y;
     if (dx == 0 && dy == 0 && !changed_)
+        return;
+    if (BreakTable::isBroken(FeatureBreak::grabMoveLevel) && dy == 0 && !changed_)
         return;
     if (!changed_)
         assist_.cancel();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/app/WindowAtPoint.h"
 #include "main/core/keys/PostedEvents.h"
@@ -59,7 +60,8 @@ class PinView : public mac::View {
         View::layout();
         const mac::Rect b = bounds();
         const double inset = KeepOnTop::border();
-        border_->setFrame(b);
+        if (!BreakTable::isBroken(FeatureBreak::keepOnTopBorder))
+            border_->setFrame(b);
         copy_->setFrame({b.minX() + inset, b.minY() + inset, std::max(0.0, b.width() - 2 * inset),
                          std::max(0.0, b.height() - 2 * inset)});
     }
@@ -300,7 +302,8 @@ void PinnedWindow::showReal() {
     showingCopy_ = false;
     view_->setShowsCopy(false);
     panel_->setIgnoresMouseEvents(true);
-    panel_->setHasShadow(false);
+    if (!BreakTable::isBroken(FeatureBreak::keepOnTopShadow))
+        panel_->setHasShadow(false);
 }
 
 void PinnedWindow::activateRealWindow() {

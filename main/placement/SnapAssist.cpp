@@ -183,7 +183,8 @@ void SnapAssist::show(const std::vector<SwitchableWindow>& windows, const mac::R
         // A long title ends with "…"; the tool tip holds all of it.
         title->setToolTip(windows[i].title);
         title->setFrame({34, 8, tw - 44, 16});
-        tile->addSubview(title);
+        if (!BreakTable::isBroken(FeatureBreak::snapAssistTileTitle))
+            tile->addSubview(title);
         content->addSubview(tile);
         tiles_.push_back(tile);
     }

@@ -174,6 +174,8 @@ void SnapMove::followUp(int64_t generation, const mac::AXElement& window, mac::D
                         const mac::Rect& target) {
     if (generation != generation_)
         return;
+    if (BreakTable::isBroken(FeatureBreak::snapMoveTrace))
+        return;
     auto now = axFrame(WindowFrames::limited(window, WindowFrames::readTimeout));
     if (!now)
         return;
@@ -205,7 +207,9 @@ void SnapMove::moveToNextScreen(bool right) {
     assist_.cancel();
     const mac::Rect from = DragSnap::area(*here), to = DragSnap::area(neighbour);
     mac::Rect placed;
-    if (auto z = spot(frame, from)) {
+    const std::optional<Zone> z =
+        BreakTable::isBroken(FeatureBreak::otherScreenZone) ? std::nullopt : spot(frame, from);
+    if (z) {
         placed = DragSnap::rect(*z, to);
     } else {
         const double w = std::min(frame.width(), to.width()), h = std::min(frame.height(), to.height());

@@ -1,6 +1,7 @@
 #include "main/uitests/AltTabTest.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "main/core/app/AXHelpers.h"
 #include "main/core/app/Coordinates.h"
@@ -13,6 +14,7 @@
 #include "main/selftest/TailWatch.h"
 #include "main/switcher/SwitcherLayoutChecks.h"
 #include "main/uitests/ExclusionLift.h"
+#include "main/uitests/LookRules.h"
 #include "main/uitests/ScreenOrder.h"
 #include "main/uitests/ScriptedKeys.h"
 #include "main/uitests/TextEditDocuments.h"
@@ -20,6 +22,8 @@
 #include "platform/KeyCodes.h"
 #include "platform/Screens.h"
 #include "platform/Utf8.h"
+#include "platform/WindowCapture.h"
+#include "platform/ui/Bitmap.h"
 
 namespace cv {
 
@@ -65,6 +69,51 @@ std::optional<mac::Point> tileCentre(const SnapAssist& assist, size_t index) {
     const mac::Rect inWindow = tiles[index]->convertTo(tiles[index]->bounds(), nullptr);
     const mac::Rect content = window->contentRectForFrame(window->frame());
     return Coordinates::flip(mac::Point{content.minX() + inWindow.midX(), content.minY() + inWindow.midY()});
+}
+
+// Snap Assist as a person sees it: a dark see-through panel, the highlighted first tile ringed
+// by a thin light rim, and each tile's window title written under its picture.
+std::pair<bool, std::string> assistLook(const SnapAssist& assist) {
+    const mac::Window* window = assist.panel();
+    const auto& tiles = assist.tiles();
+    const auto image = window
+                           ? mac::WindowCapture::ownWindowImage(static_cast<uint32_t>(window->windowNumber()))
+                           : std::nullopt;
+    if (!image || tiles.empty())
+        return {false, "no picture of the panel"};
+    const mac::Bitmap picture = mac::Bitmap::fromImage(*image);
+    if (picture.empty() || window->frame().width() <= 0)
+        return {false, "an empty picture of the panel"};
+    const double scale = picture.width() / window->frame().width();
+    const mac::RGBA black{0, 0, 0, 1};
+    // The colour a person sees over a dark desktop, at a spot of a tile (its own coordinates).
+    auto shade = [&](const AssistTile& tile, const mac::Rect& spot) {
+        const mac::RGBA c = LookRules::commonestColour(
+            picture, LookRules::pixelRect(tile.convertTo(spot, nullptr), *window, scale), black);
+        return (c.r + c.g + c.b) / 3;
+    };
+    // The backdrop between the heading and the tiles, beside the first tile.
+    const mac::Rect margin = tiles.front()->frame();
+    const mac::RGBA backdrop = picture.pixel(
+        static_cast<int>(5 * scale), static_cast<int>((window->frame().height() - margin.midY()) * scale));
+    const bool dark =
+        backdrop.a > 0.5 && backdrop.a < 0.9 && backdrop.r < 0.15 && backdrop.g < 0.15 && backdrop.b < 0.15;
+    const AssistTile& first = *tiles.front();
+    const double mid = first.bounds().height() / 2;
+    const double rim = shade(first, {0.25, mid - 1, 1, 2}), inside = shade(first, {2.5, mid - 1, 0.5, 2}),
+                 fill = shade(first, {5, mid - 1, 2, 2});
+    const bool ringed = rim - inside > 0.15 && std::abs(inside - fill) < 0.03;
+    int titled = 0;
+    for (const auto& tile : tiles) {
+        const mac::Rect strip = tile->convertTo(mac::Rect{34, 6, tile->bounds().width() - 44, 20}, nullptr);
+        if (LookRules::inkContrast(picture, LookRules::pixelRect(strip, *window, scale), black) >= 3)
+            ++titled;
+    }
+    const bool allTitled = titled == static_cast<int>(tiles.size());
+    return {dark && ringed && allTitled,
+            std::string("backdrop ") + (dark ? "dark, see-through" : "not the dark see-through one") +
+                ", rim " + (ringed ? "2 points" : "missing or not 2 points") + ", titles on " +
+                std::to_string(titled) + " of " + std::to_string(tiles.size()) + " tiles"};
 }
 
 std::string lastLines(const std::vector<std::string>& lines, size_t count) {
@@ -331,9 +380,12 @@ void AltTabTest::snapAssist() {
     const bool showing = assist.isShowing();
     const auto offered = assist.offeredTitles();
     const auto found = std::find(offered.begin(), offered.end(), other);
-    check(offersName, showing && found != offered.end(),
-          "offered " + DetailText::list(
-                           {offered.begin(), offered.begin() + std::min<std::ptrdiff_t>(4, offered.size())}));
+    const auto [looksRight, look] = showing ? assistLook(assist) : std::pair{false, std::string("not shown")};
+    check(offersName, showing && found != offered.end() && looksRight,
+          "offered " +
+              DetailText::list(
+                  {offered.begin(), offered.begin() + std::min<std::ptrdiff_t>(4, offered.size())}) +
+              "; " + look);
     const auto frontFrame = frontWin ? axFrame(*frontWin) : std::nullopt;
     if (!showing || found == offered.end() || !otherWin || !frontFrame) {
         check(choosingName, false, "Snap Assist didn't offer " + other);

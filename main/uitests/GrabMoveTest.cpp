@@ -36,7 +36,10 @@ const char* const pointerShows =
     "Grab and move: the pointer shows a hand or resize arrows while dragging, and goes back after";
 const char* const staysBelowMenuBar = "Grab and move: a window dragged up stops under the menu bar";
 const char* const switchedOff = "Grab and move: switched off, ⌃⌥ + drag doesn't move the window";
+const char* const middleClick = "Grab and move: ⌃⌥ + a middle click goes on to the app";
 const char* const dragSnaps = "Drag to snap: a window dragged to the left edge fills the left half";
+const char* const dragSnapOff =
+    "Drag to snap: switched off, a window dragged to an edge stays where it's dropped";
 
 const char* shapeName(mac::CursorShape shape) {
     switch (shape) {
@@ -75,7 +78,8 @@ SelfTestPart GrabMoveTest::part(RunningApp& app) {
 }
 
 std::vector<std::string> GrabMoveTest::checkNames() {
-    return {moves, rightResizes, shiftResizes, pointerShows, staysBelowMenuBar, switchedOff, dragSnaps};
+    return {moves,       rightResizes, shiftResizes, pointerShows, staysBelowMenuBar,
+            switchedOff, middleClick,  dragSnaps,    dragSnapOff};
 }
 
 std::vector<std::string> GrabMoveTest::failureNames() {
@@ -191,13 +195,14 @@ void GrabMoveTest::run(const fs::path& folder) {
 
     const mac::Rect f0 = frame();
     const CountedUse use(app_.core.usage, Fix::grabMove);
-    drag(middle(f0), {120, 70}, controlOption, false, note(mac::CursorShape::closedHand));
+    // Straight across, as a hand on a mouse often starts: no step moves the pointer up or down.
+    drag(middle(f0), {120, 0}, controlOption, false, note(mac::CursorShape::closedHand));
     const mac::Rect f1 = frame();
     log.check(moves,
-              within(f1.minX(), f0.minX() + 120) && within(f1.minY(), f0.minY() + 70) &&
+              within(f1.minX(), f0.minX() + 120) && within(f1.minY(), f0.minY()) &&
                   f1.width() == f0.width() && f1.height() == f0.height() && tail.seen().empty() &&
                   use.counted(),
-              text(f0) + " → " + text(f1) + ", wanted +120,+70, " + reachedTextEdit() + ", " + use.detail() +
+              text(f0) + " → " + text(f1) + ", wanted +120,+0, " + reachedTextEdit() + ", " + use.detail() +
                   "; " + grab.lastTrace());
 
     drag({f1.maxX() - 30, f1.maxY() - 30}, {80, 60}, controlOption, true,
@@ -255,9 +260,31 @@ void GrabMoveTest::run(const fs::path& folder) {
     log.check(switchedOff, arrived && within(f6.minX(), f5.minX()) && within(f6.minY(), f5.minY()),
               text(f5) + " → " + text(f6) + ", " + reachedTextEdit());
 
+    // Only the left and right buttons grab: a middle click with ⌃⌥ reaches TextEdit, the window
+    // left where it is.
+    {
+        TailWatch others(mac::eventMaskBit(T::otherMouseDown) | mac::eventMaskBit(T::otherMouseUp));
+        const mac::Rect before = frame();
+        if (!app_.core.selfTest.stopped)
+            for (T type : {T::otherMouseDown, T::otherMouseUp}) {
+                auto event =
+                    mac::Event::mouse(ownEventSource(), type, middle(before), mac::MouseButton::center);
+                event.setFlags(controlOption);
+                mac::postEvent(event);
+                ops.pumpEvents(0.05);
+            }
+        ops.waitFor(1.0, [&] { return others.count(T::otherMouseUp) == 1; });
+        const bool reached = others.count(T::otherMouseDown) == 1 && others.count(T::otherMouseUp) == 1;
+        const mac::Rect after = frame();
+        log.check(middleClick, reached && after == before,
+                  std::to_string(others.count(T::otherMouseDown) + others.count(T::otherMouseUp)) +
+                      " of 2 reached TextEdit, " + text(before) + " → " + text(after));
+    }
+
     // Drag snap as the user drags: the title bar to the screen's left edge, no key held.
     if (DragSnap::macOSTilingOn()) {
-        log.report(std::string("SKIP  ") + dragSnaps + "  (macOS edge tiling is on, so Corvalen's waits)");
+        for (const char* name : {dragSnaps, dragSnapOff})
+            log.report(std::string("SKIP  ") + name + "  (macOS edge tiling is on, so Corvalen's waits)");
     } else {
         const mac::Rect before = frame();
         const mac::Rect screenFrame = Coordinates::flip(screen->frame);
@@ -269,6 +296,19 @@ void GrabMoveTest::run(const fs::path& folder) {
                   within(snapped.minX(), wanted.minX()) && within(snapped.minY(), wanted.minY()) &&
                       within(snapped.width(), wanted.width()) && within(snapped.height(), wanted.height()),
                   text(before) + " → " + text(snapped) + ", wanted " + text(wanted));
+
+        // Switched off, the same drag to the other edge moves the window by the drag and no more.
+        app_.core.switches.setOn(Fix::dragSnap, false);
+        const mac::Point grip{snapped.midX(), snapped.minY() + 10};
+        const double by = screenFrame.maxX() - 1 - grip.x;
+        drag(grip, {by, 0}, 0, false, nullptr);
+        app_.core.switches.setOn(Fix::dragSnap, true);
+        const mac::Rect dropped = frame();
+        log.check(dragSnapOff,
+                  within(dropped.minX(), snapped.minX() + by) && within(dropped.minY(), snapped.minY()) &&
+                      dropped.size == snapped.size,
+                  text(snapped) + " → " + text(dropped) + ", wanted +" +
+                      std::to_string(static_cast<int64_t>(by)) + ",+0 at the same size");
     }
 
     ops.quitTextEdit();

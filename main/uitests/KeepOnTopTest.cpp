@@ -1,7 +1,10 @@
 #include "main/uitests/KeepOnTopTest.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 
+#include "main/placement/KeepOnTop.h"
 #include "main/placement/PinnedWindow.h"
 #include "main/placement/WindowFrames.h"
 #include "main/selftest/DetailText.h"
@@ -11,6 +14,8 @@
 #include "main/uitests/TextEditDocuments.h"
 #include "main/windows/WindowPreviews.h"
 #include "platform/KeyCodes.h"
+#include "platform/WindowCapture.h"
+#include "platform/ui/Bitmap.h"
 
 namespace cv {
 
@@ -24,6 +29,58 @@ const char* const pinsName = "⌃⌥T pins the window you're in";
 const char* const copyName = "A window over it shows the live copy";
 const char* const clickName = "Clicking the copy brings the real window forward";
 const char* const againName = "⌃⌥T again lets it go";
+// The pinned document's one line.
+constexpr std::string_view pinnedText = "Keep me on top";
+
+// What the pin's panel shows as a person sees it: the ring of the border in the chosen colour
+// on every side, and in the middle either the real window (nothing drawn) or the copy.
+struct PinLook {
+    bool ring = false;
+    bool middleClear = false;
+    std::string detail;
+};
+
+PinLook pinLook(const PinnedWindow& pin) {
+    PinLook look;
+    const auto image = mac::WindowCapture::ownWindowImage(static_cast<uint32_t>(pin.panel().windowNumber()));
+    if (!image) {
+        look.detail = "no picture of the pin";
+        return look;
+    }
+    const mac::Bitmap pixels = mac::Bitmap::fromImage(*image);
+    const mac::Rect frame = pin.panel().frame();
+    if (pixels.empty() || frame.width() <= 0) {
+        look.detail = "an empty picture of the pin";
+        return look;
+    }
+    const double scale = pixels.width() / frame.width();
+    auto at = [&](double x, double y) {
+        return pixels.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+    };
+    const double b = KeepOnTop::border();
+    const double w = frame.width(), h = frame.height();
+    const mac::RGBA wanted =
+        KeepOnTop::colour(KeepOnTop::borderColour()).resolved(pin.panel().effectiveAppearance());
+    auto near = [&](const mac::RGBA& c) {
+        return c.a > 0.5 && std::abs(c.r - wanted.r) < 0.1 && std::abs(c.g - wanted.g) < 0.1 &&
+               std::abs(c.b - wanted.b) < 0.1;
+    };
+    const mac::RGBA middle = at(w / 2, h / 2);
+    look.middleClear = middle.a < 0.05;
+    if (b <= 0) {
+        // The user has the border switched off: nothing rings the window.
+        look.ring = at(0.5, h / 2).a < 0.05;
+        look.detail = "border off";
+        return look;
+    }
+    int sides = 0;
+    for (const auto& [x, y] :
+         {std::pair{b / 2, h / 2}, {w - b / 2, h / 2}, {w / 2, b / 2}, {w / 2, h - b / 2}})
+        sides += near(at(x, y)) ? 1 : 0;
+    look.ring = sides == 4;
+    look.detail = "border on " + std::to_string(sides) + " of 4 sides";
+    return look;
+}
 
 }  // namespace
 
@@ -91,7 +148,7 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
     TestOperations& ops = app_.selfTest.operations();
     ResultLog& log = app_.selfTest.log();
     KeepOnTop& keepOnTop = app_.keepOnTop;
-    const fs::path file = TextEditDocuments::write(folder, fileName, "Keep me on top");
+    const fs::path file = TextEditDocuments::write(folder, fileName, pinnedText);
     TextEditDocuments::open(textEdit, file);
     if (!ops.waitFor(8.0, TextEditDocuments::textEditRuns)) {
         log.check(pinsName, false, "TextEdit didn't open");
@@ -106,10 +163,19 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
     app_.core.selfTest.runLoopFor(1.5);
     ops.ensureFront(*app, "before keep on top");
     ops.press(mac::KeyCode::t, controlOption);
-    ops.waitFor(3.0, [this] { return ownPin() && ownPin()->isVisible(); });
+    // Pinned as a person sees it: the border rings the window, which shows through inside it.
+    ops.waitFor(3.0, [this] {
+        auto pin = ownPin();
+        return pin && pin->isVisible() && pinLook(*pin).ring;
+    });
     auto pin = ownPin();
     const bool pinned = pin && pin->isVisible();
-    log.check(pinsName, pinned, std::to_string(keepOnTop.pins().size()) + " pinned");
+    const PinLook pinnedLook = pinned ? pinLook(*pin) : PinLook{};
+    log.check(pinsName, pinned && pinnedLook.ring && pinnedLook.middleClear,
+              std::to_string(keepOnTop.pins().size()) + " pinned" +
+                  (pinned ? ", " + pinnedLook.detail + ", window inside shows " +
+                                DetailText::boolean(pinnedLook.middleClear)
+                          : ""));
     if (!pinned) {
         unpinOwn();
         cleanUp(folder);
@@ -134,10 +200,14 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
     } else {
         const mac::Rect frame = pin->frame();
         WindowFrames::setFrame(*finderWindow, {frame.minX() + 60, frame.minY() + 60, 500, 320});
-        const bool copy = ops.waitFor(4.0, [&] { return pin->showingCopy() && pin->framesDelivered() > 0; });
+        // The copy is on the screen: the pin's middle is drawn, no longer clear.
+        const bool copy = ops.waitFor(4.0, [&] {
+            return pin->showingCopy() && pin->framesDelivered() > 0 && !pinLook(*pin).middleClear;
+        });
         log.check(copyName, copy,
                   "copy showing " + DetailText::boolean(pin->showingCopy()) + ", pictures " +
-                      std::to_string(pin->framesDelivered()));
+                      std::to_string(pin->framesDelivered()) + ", drawn " +
+                      DetailText::boolean(!pinLook(*pin).middleClear));
     }
 
     auto frontIsTextEdit = [] {
@@ -149,14 +219,28 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
         finder->activate();
         ops.waitFor(2.0, [&] { return !frontIsTextEdit(); });
     }
+    // The click lands in the text, left of the caret put at its end: TextEdit gets the click as
+    // if the copy were not there, and the caret moves to it.
+    const auto textArea = mac::AXElement::application(textEditPid_).get<mac::AXElement>("AXFocusedUIElement");
+    if (textArea)
+        ops.setCaret(*textArea, static_cast<int64_t>(pinnedText.size()));
+    auto caret = [&]() -> int64_t {
+        const auto range = textArea ? TestOperations::textRange(*textArea) : std::nullopt;
+        return range ? range->location : -1;
+    };
     if (!app_.core.selfTest.stopped)
-        ops.click({pin->frame().minX() + 30, pin->frame().minY() + 90});
-    ops.pumpEvents(0.8);
-    const bool forward = ops.waitFor(3.0, [&] { return frontIsTextEdit() && !pin->showingCopy(); });
+        ops.click({pin->frame().minX() + 30, pin->frame().minY() + 40});
+    const bool forward = ops.waitFor(3.0, [&] {
+        const int64_t at = caret();
+        return frontIsTextEdit() && !pin->showingCopy() && pinLook(*pin).middleClear &&
+               !pin->panel().hasShadow() && at >= 0 && at < static_cast<int64_t>(pinnedText.size());
+    });
     auto front = mac::Workspace::frontmostApplication();
     log.check(clickName, forward,
               "front: " + (front ? front->localizedName().value_or("?") : std::string("?")) +
-                  ", copy showing " + DetailText::boolean(pin->showingCopy()));
+                  ", copy showing " + DetailText::boolean(pin->showingCopy()) + ", shadow " +
+                  DetailText::boolean(pin->panel().hasShadow()) + ", caret " + std::to_string(caret()) +
+                  " (was " + std::to_string(pinnedText.size()) + ")");
 
     ops.ensureFront(*app, "before unpinning");
     ops.press(mac::KeyCode::t, controlOption);

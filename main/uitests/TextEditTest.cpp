@@ -310,9 +310,22 @@ bool TextEditTest::snapping() {
               (std::abs(f->maxX() - leftHalf.maxX()) <= 40 && std::abs(f->minY() - leftHalf.minY()) <= 40 &&
                std::abs(f->height() - leftHalf.height()) <= 40 && f->minX() >= leftHalf.minX() &&
                f->minX() - leftHalf.minX() <= 160));
-    check("Snap left half", left, frameText(f));
+    // The trace written under the line, read when a snap goes wrong, tells the frame the window
+    // started from and what a look after the snap found (it stayed, or where it is now).
+    const auto& snapTrace = app_.placement.snapMove.snapTrace();
+    auto followedUp = [&] {
+        return std::any_of(snapTrace.begin(), snapTrace.end(), [](const std::string& line) {
+            return line.ends_with("s ok") || line.find("s now (") != std::string::npos;
+        });
+    };
+    ops.waitFor(1.0, followedUp);
+    const bool traceReads =
+        std::find(snapTrace.begin(), snapTrace.end(), "start " + frameText(before)) != snapTrace.end() &&
+        followedUp();
+    check("Snap left half", left && traceReads,
+          frameText(f) + (traceReads ? "" : "; the trace doesn't tell where the window started and went"));
     std::string trace;
-    for (const auto& line : app_.placement.snapMove.snapTrace())
+    for (const auto& line : snapTrace)
         trace += (trace.empty() ? "" : " | ") + line;
     app_.selfTest.log().report("      trace: " + trace);
 
@@ -356,15 +369,42 @@ void TextEditTest::otherScreen(const mac::Rect& before) {
     const uint16_t out = rightOut ? mac::KeyCode::right : mac::KeyCode::left;
     const uint16_t back = rightOut ? mac::KeyCode::left : mac::KeyCode::right;
     auto indexText = [](const std::optional<size_t>& index) { return index ? std::to_string(*index) : "?"; };
+    // Where a window lies in the usable area: 0 at its left or top, 1 at its right or bottom.
+    auto place = [](const mac::Rect& f, const mac::Rect& area) {
+        return mac::Point{(f.minX() - area.minX()) / std::max(1.0, area.width() - f.width()),
+                          (f.minY() - area.minY()) / std::max(1.0, area.height() - f.height())};
+    };
+    const mac::Rect fromArea = ScreenOrder::usableArea(before);
     ops.press(out, controlOptionShift);
     pause(0.6);
     const auto j = screenIndex();
-    check("⌃⌥⇧ + arrow moves the window to the other screen", j && *j != *i,
-          "screen " + std::to_string(*i) + " → " + indexText(j));
+    // An unsnapped window keeps its place in proportion, inside the other screen's usable area.
+    const auto moved = axFrame(window_);
+    const mac::Rect toArea = moved ? ScreenOrder::usableArea(*moved) : mac::Rect{};
+    const mac::Point was = place(before, fromArea), now = moved ? place(*moved, toArea) : mac::Point{-1, -1};
+    const bool inPlace = moved && toArea.contains(moved->origin) && std::abs(was.x - now.x) < 0.05 &&
+                         std::abs(was.y - now.y) < 0.05;
+    check("⌃⌥⇧ + arrow moves the window to the other screen", j && *j != *i && inPlace,
+          "screen " + std::to_string(*i) + " → " + indexText(j) + ", " + wholeText(moved));
+    // A window a little inside the left half there (as one with width steps may be) counts as
+    // snapped to it, and goes back to the left half.
+    if (moved) {
+        const double inset = 60;
+        const mac::Rect nearlyHalf{toArea.minX() + inset, toArea.minY(), toArea.width() / 2 - inset,
+                                   toArea.height()};
+        WindowFrames::setFrame(window_, nearlyHalf);
+        ops.waitFor(1.0, [&] {
+            const auto f = axFrame(window_);
+            return f && near(*f, nearlyHalf, 2);
+        });
+    }
     ops.press(back, controlOptionShift);
     pause(0.6);
     const auto k = screenIndex();
-    check("⌃⌥⇧ + the other arrow brings it back", k == i, "now on screen " + indexText(k));
+    const auto f = axFrame(window_);
+    const bool inHalf = f && near(*f, DragSnap::rect(DragSnap::Zone::left, fromArea), 30);
+    check("⌃⌥⇧ + the other arrow brings it back", k == i && inHalf,
+          "now on screen " + indexText(k) + ", " + frameText(f));
     WindowFrames::setFrame(window_, before);
     pause(0.4);
 }

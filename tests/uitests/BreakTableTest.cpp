@@ -125,6 +125,22 @@ std::vector<BreakRow> breakRows() {
          {"desktop"},
          {},
          {"Right-click › New on the desktop: the name is ready to type there, and no window opens"}},
+        {FeatureBreak::keepOnTopBorder, {"keepontop"}, {}, {"⌃⌥T pins the window you're in"}},
+        {FeatureBreak::keepOnTopShadow,
+         {"keepontop"},
+         {},
+         {"Clicking the copy brings the real window forward"}},
+        {FeatureBreak::snapAssistTileTitle, {"alttab"}, {}, {"Snap Assist offers your other windows"}},
+        {FeatureBreak::snapMoveTrace, {"textedit"}, {}, {"Snap left half"}},
+        {FeatureBreak::grabMoveButtons,
+         {"grabmove"},
+         {},
+         {"Grab and move: ⌃⌥ + a middle click goes on to the app"}},
+        {FeatureBreak::otherScreenZone, {"textedit"}, {}, {"⌃⌥⇧ + the other arrow brings it back"}},
+        {FeatureBreak::grabMoveLevel,
+         {"grabmove"},
+         {},
+         {"Grab and move: ⌃⌥ + drag inside a window moves it"}},
     };
 }
 

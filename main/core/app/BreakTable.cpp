@@ -133,12 +133,26 @@ std::string_view name(FeatureBreak which) {
             return "addressBarPaste";
         case FeatureBreak::newItemDesktop:
             return "newItemDesktop";
+        case FeatureBreak::keepOnTopBorder:
+            return "keepOnTopBorder";
+        case FeatureBreak::keepOnTopShadow:
+            return "keepOnTopShadow";
+        case FeatureBreak::snapAssistTileTitle:
+            return "snapAssistTileTitle";
+        case FeatureBreak::snapMoveTrace:
+            return "snapMoveTrace";
+        case FeatureBreak::grabMoveButtons:
+            return "grabMoveButtons";
+        case FeatureBreak::otherScreenZone:
+            return "otherScreenZone";
+        case FeatureBreak::grabMoveLevel:
+            return "grabMoveLevel";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::newItemDesktop); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::grabMoveLevel); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

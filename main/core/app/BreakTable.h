@@ -24,7 +24,10 @@ namespace cv {
 // Finder settings Explorer-style windows put back, the files the New menu leaves open, Finder's
 // folders-first setting as read, the desktop's grid cell, a new icon on a kept icon's spot, the
 // desktop order switched off and on, the address bar's list, hint and paste, and the desktop
-// the New menu tells from a folder.
+// the New menu tells from a folder; the ring keep on top draws round a pinned window, the shadow
+// its copy drops once the real window is in front, the window title under each of Snap Assist's
+// tiles, the check a ⌃⌥ snap's trace records after it, the buttons grab and move takes, the half
+// a window keeps as ⌃⌥⇧ moves it to another screen, and a grab that starts straight across.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -72,6 +75,13 @@ enum class FeatureBreak {
     addressBarHint,
     addressBarPaste,
     newItemDesktop,
+    keepOnTopBorder,
+    keepOnTopShadow,
+    snapAssistTileTitle,
+    snapMoveTrace,
+    grabMoveButtons,
+    otherScreenZone,
+    grabMoveLevel,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
