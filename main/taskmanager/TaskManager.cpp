@@ -157,7 +157,8 @@ void TaskManager::build() {
             (*self)->updateDockMeter();
     };
     window_->center();
-    window_->setFrameAutosaveName("CorvalenTaskManager");
+    window_->setFrameAutosaveName(
+        BreakTable::isBroken(FeatureBreak::taskManagerKeptFrame) ? "" : "CorvalenTaskManager");
     mac::Rect frame = window_->frame();
     if (frame.width() < min.width || frame.height() < min.height) {
         const double w = std::max(frame.width(), min.width);
@@ -168,7 +169,8 @@ void TaskManager::build() {
 
     auto content = std::make_shared<TaskLayoutView>([this](mac::View& v) { layoutContent(v); });
     sidebar_ = std::make_shared<TaskLayoutView>([this](mac::View& v) { layoutSidebar(v); });
-    LayerColours::paint(sidebar_, sidebarColour(), std::nullopt);
+    if (!BreakTable::isBroken(FeatureBreak::taskManagerSidebar))
+        LayerColours::paint(sidebar_, sidebarColour(), std::nullopt);
 
     auto heading = mac::TextField::label("Task Manager");
     heading->setFont(fonts_.ui(17, mac::FontWeight::bold));
@@ -430,7 +432,8 @@ void TaskManager::setCPUMeterWhenMinimised(bool on) {
 
 void TaskManager::didMiniaturize() {
     settings_.setTipDone(true);
-    updateTip();
+    if (!BreakTable::isBroken(FeatureBreak::taskManagerTipOnMinimise))
+        updateTip();
     if (performance_.history().empty())
         performance_.sample();
     updateDockMeter();
@@ -480,7 +483,8 @@ void TaskManager::updateTip() {
         mac::View& content = *window_->contentView();
         const double left = pageHost_->frame().minX() + 14;
         const double width = std::max(0.0, content.bounds().width() - 14 - left);
-        pageBottom_ = wanted ? tipStrip_->heightForWidth(width) + 24 : 0;
+        const bool room = wanted && !BreakTable::isBroken(FeatureBreak::taskManagerTipRoom);
+        pageBottom_ = room ? tipStrip_->heightForWidth(width) + 24 : 0;
         content.setNeedsLayout();
         content.layoutSubtreeIfNeeded();
     }
@@ -646,7 +650,7 @@ void TaskManager::rebuildRows() {
         for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
             if (!rows_[i].isHeader() && groups_[rows_[i].group].key == *selectedKey_)
                 selected = i;
-    if (selected >= 0)
+    if (selected >= 0 && !BreakTable::isBroken(FeatureBreak::taskManagerKeepsSelection))
         table.selectRow(selected);
     else
         table.deselectAll();
@@ -799,7 +803,8 @@ void TaskManager::setUpdateSpeed(UpdateSpeed speed) {
 void TaskManager::startSampling() {
     if (timer_)
         return;
-    tick();
+    if (!BreakTable::isBroken(FeatureBreak::taskManagerFirstSample))
+        tick();
     auto period = interval(settings_.updateSpeed());
     if (!period)
         return;
@@ -814,14 +819,15 @@ void TaskManager::startSampling() {
 }
 
 void TaskManager::stopSampling() {
-    if (timer_)
+    if (timer_ && !BreakTable::isBroken(FeatureBreak::taskManagerStopsSampling))
         timer_->invalidate();
     timer_.reset();
 }
 
 void TaskManager::tick() {
     ++ticks_;
-    performance_.sample();
+    if (!BreakTable::isBroken(FeatureBreak::taskManagerSample))
+        performance_.sample();
     if (window_ && window_->isMiniaturized()) {
         updateDockMeter();
         return;

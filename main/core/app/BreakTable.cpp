@@ -113,12 +113,28 @@ std::string_view name(FeatureBreak which) {
             return "inputLockHeldModifier";
         case FeatureBreak::newItemMode:
             return "newItemMode";
+        case FeatureBreak::taskManagerKeptFrame:
+            return "taskManagerKeptFrame";
+        case FeatureBreak::taskManagerFirstSample:
+            return "taskManagerFirstSample";
+        case FeatureBreak::taskManagerTipOnMinimise:
+            return "taskManagerTipOnMinimise";
+        case FeatureBreak::taskManagerSample:
+            return "taskManagerSample";
+        case FeatureBreak::taskManagerKeepsSelection:
+            return "taskManagerKeepsSelection";
+        case FeatureBreak::taskManagerStopsSampling:
+            return "taskManagerStopsSampling";
+        case FeatureBreak::taskManagerSidebar:
+            return "taskManagerSidebar";
+        case FeatureBreak::taskManagerTipRoom:
+            return "taskManagerTipRoom";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::newItemMode); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::taskManagerTipRoom); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -20,7 +20,10 @@ namespace cv {
 // pointer a resize shows, the member of a settings file that an import leaves out, the click
 // outside clipboard history's panel and outside Snap Assist's, and the rule that tells a Dock
 // click for a new window from a plain one, the end of a pause, the address bar's ⌘A and the
-// modifier the input lock lets go of, and the mode of a document the New menu makes.
+// modifier the input lock lets go of, and the mode of a document the New menu makes; the task
+// manager's frame kept for the next start, its first sample on opening, the tip put away on
+// minimising, each timed sample, the selection kept over a refresh, the sampling stopped on
+// closing, the sidebar's tint and the room left under the list for the tip.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -58,6 +61,14 @@ enum class FeatureBreak {
     addressBarEditKeys,
     inputLockHeldModifier,
     newItemMode,
+    taskManagerKeptFrame,
+    taskManagerFirstSample,
+    taskManagerTipOnMinimise,
+    taskManagerSample,
+    taskManagerKeepsSelection,
+    taskManagerStopsSampling,
+    taskManagerSidebar,
+    taskManagerTipRoom,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
