@@ -130,6 +130,11 @@ std::vector<BreakRow> breakRows() {
          {},
          {"Task Manager: the CPU meter tip sits under the list, covering none of it, as far from it as "
           "from the bottom"}},
+        {FeatureBreak::inputLockHeldButton, {}, {inputLockRow}, {inputLockRow}},
+        {FeatureBreak::ctrlAsCommandOff,
+         {"textedit"},
+         {},
+         {"Ctrl as ⌘ switched off: Ctrl+A no longer selects all"}},
     };
 }
 

@@ -129,12 +129,16 @@ std::string_view name(FeatureBreak which) {
             return "taskManagerSidebar";
         case FeatureBreak::taskManagerTipRoom:
             return "taskManagerTipRoom";
+        case FeatureBreak::inputLockHeldButton:
+            return "inputLockHeldButton";
+        case FeatureBreak::ctrlAsCommandOff:
+            return "ctrlAsCommandOff";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::taskManagerTipRoom); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::ctrlAsCommandOff); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

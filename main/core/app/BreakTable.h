@@ -23,7 +23,8 @@ namespace cv {
 // modifier the input lock lets go of, and the mode of a document the New menu makes; the task
 // manager's frame kept for the next start, its first sample on opening, the tip put away on
 // minimising, each timed sample, the selection kept over a refresh, the sampling stopped on
-// closing, the sidebar's tint and the room left under the list for the tip.
+// closing, the sidebar's tint and the room left under the list for the tip; the mouse button the
+// input lock lets go of, and Control as Command's quick answer with the fix switched off.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -69,6 +70,8 @@ enum class FeatureBreak {
     taskManagerStopsSampling,
     taskManagerSidebar,
     taskManagerTipRoom,
+    inputLockHeldButton,
+    ctrlAsCommandOff,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
