@@ -135,6 +135,7 @@ std::vector<BreakRow> breakRows() {
          {"textedit"},
          {},
          {"Ctrl as ⌘ switched off: Ctrl+A no longer selects all"}},
+        {FeatureBreak::excludedAppName, {}, {exclusionsRow}, {exclusionsRow}},
     };
 }
 

@@ -133,12 +133,14 @@ std::string_view name(FeatureBreak which) {
             return "inputLockHeldButton";
         case FeatureBreak::ctrlAsCommandOff:
             return "ctrlAsCommandOff";
+        case FeatureBreak::excludedAppName:
+            return "excludedAppName";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::ctrlAsCommandOff); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::excludedAppName); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -24,7 +24,8 @@ namespace cv {
 // manager's frame kept for the next start, its first sample on opening, the tip put away on
 // minimising, each timed sample, the selection kept over a refresh, the sampling stopped on
 // closing, the sidebar's tint and the room left under the list for the tip; the mouse button the
-// input lock lets go of, and Control as Command's quick answer with the fix switched off.
+// input lock lets go of, Control as Command's quick answer with the fix switched off, and the
+// name the status menu gives the app in front.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -72,6 +73,7 @@ enum class FeatureBreak {
     taskManagerTipRoom,
     inputLockHeldButton,
     ctrlAsCommandOff,
+    excludedAppName,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
