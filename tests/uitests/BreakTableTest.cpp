@@ -136,6 +136,10 @@ std::vector<BreakRow> breakRows() {
          {},
          {"Ctrl as ⌘ switched off: Ctrl+A no longer selects all"}},
         {FeatureBreak::excludedAppName, {}, {exclusionsRow}, {exclusionsRow}},
+        {FeatureBreak::finderKeysOtherKey,
+         {"finder"},
+         {},
+         {"⌥Enter (Alt+Enter) opens the same Properties window"}},
     };
 }
 

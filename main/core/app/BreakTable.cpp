@@ -135,12 +135,14 @@ std::string_view name(FeatureBreak which) {
             return "ctrlAsCommandOff";
         case FeatureBreak::excludedAppName:
             return "excludedAppName";
+        case FeatureBreak::finderKeysOtherKey:
+            return "finderKeysOtherKey";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::excludedAppName); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::finderKeysOtherKey); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -25,7 +25,7 @@ namespace cv {
 // minimising, each timed sample, the selection kept over a refresh, the sampling stopped on
 // closing, the sidebar's tint and the room left under the list for the tip; the mouse button the
 // input lock lets go of, Control as Command's quick answer with the fix switched off, and the
-// name the status menu gives the app in front.
+// name the status menu gives the app in front, and Finder's keys taken on the keypad's Enter.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -74,6 +74,7 @@ enum class FeatureBreak {
     inputLockHeldButton,
     ctrlAsCommandOff,
     excludedAppName,
+    finderKeysOtherKey,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
