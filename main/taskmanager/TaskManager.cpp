@@ -157,8 +157,7 @@ void TaskManager::build() {
             (*self)->updateDockMeter();
     };
     window_->center();
-    window_->setFrameAutosaveName(
-        BreakTable::isBroken(FeatureBreak::taskManagerKeptFrame) ? "" : "CorvalenTaskManager");
+    window_->setFrameAutosaveName("CorvalenTaskManager");
     mac::Rect frame = window_->frame();
     if (frame.width() < min.width || frame.height() < min.height) {
         const double w = std::max(frame.width(), min.width);
@@ -169,8 +168,7 @@ void TaskManager::build() {
 
     auto content = std::make_shared<TaskLayoutView>([this](mac::View& v) { layoutContent(v); });
     sidebar_ = std::make_shared<TaskLayoutView>([this](mac::View& v) { layoutSidebar(v); });
-    if (!BreakTable::isBroken(FeatureBreak::taskManagerSidebar))
-        LayerColours::paint(sidebar_, sidebarColour(), std::nullopt);
+    LayerColours::paint(sidebar_, sidebarColour(), std::nullopt);
 
     auto heading = mac::TextField::label("Task Manager");
     heading->setFont(fonts_.ui(17, mac::FontWeight::bold));
@@ -819,7 +817,7 @@ void TaskManager::startSampling() {
 }
 
 void TaskManager::stopSampling() {
-    if (timer_ && !BreakTable::isBroken(FeatureBreak::taskManagerStopsSampling))
+    if (timer_)
         timer_->invalidate();
     timer_.reset();
 }

@@ -196,12 +196,13 @@ void TaskManagerTest::stopsMeasuring() {
 void TaskManagerTest::steps() {
     TestOperations& ops = app_.selfTest.operations();
     TaskManager& taskManager = app_.taskManager;
+    const std::vector<PerformanceSampler::Sample> samplesBefore = taskManager.performance().history();
     ops.press(mac::KeyCode::escape, controlShift);
     const bool opened =
         ops.waitFor(3.0, [&] { return taskManager.window() && taskManager.window()->isVisible(); });
     app_.selfTest.log().check(opensName, opened);
     if (opened) {
-        figuresAtOnce();
+        figuresAtOnce(samplesBefore);
         keptPlace();
         sidebarLook();
     }
@@ -217,8 +218,9 @@ void TaskManagerTest::steps() {
 }
 
 // Performance, clicked in the sidebar just after the window opened, reads the machine's memory
-// in use at once, not "Zero KB" until the first timed sample.
-void TaskManagerTest::figuresAtOnce() {
+// in use now: a sample taken on opening, not "Zero KB" (or the figures of the last time the
+// window was open) until the first timed sample.
+void TaskManagerTest::figuresAtOnce(const std::vector<PerformanceSampler::Sample>& before) {
     TestOperations& ops = app_.selfTest.operations();
     TaskManager& taskManager = app_.taskManager;
     const auto& rows = taskManager.navRows();
@@ -233,9 +235,13 @@ void TaskManagerTest::figuresAtOnce() {
                 if (text.find(" / ") != std::string::npos)
                     memory = text;
     }
-    app_.selfTest.log().check(figuresName,
-                              memory.find(" / ") != std::string::npos && memory.rfind("Zero", 0) != 0,
-                              "memory " + memory);
+    const auto& now = taskManager.performance().history();
+    const bool sampled =
+        now.size() != before.size() || (!now.empty() && (now.back().memoryUsed != before.back().memoryUsed ||
+                                                         now.back().cpu != before.back().cpu));
+    app_.selfTest.log().check(
+        figuresName, sampled && memory.find(" / ") != std::string::npos && memory.rfind("Zero", 0) != 0,
+        "memory " + memory + ", sampled on opening " + DetailText::boolean(sampled));
     if (processes != rows.end())
         if (auto at = centreOnScreen(*processes->second))
             ops.click(*at);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "main/selftest/SelfTestParts.h"
+#include "main/taskmanager/PerformanceSampler.h"
 #include "platform/PrefValue.h"
 
 namespace cv {
@@ -34,7 +35,7 @@ class TaskManagerTest {
 
   private:
     void steps();
-    void figuresAtOnce();
+    void figuresAtOnce(const std::vector<PerformanceSampler::Sample>& before);
     void keptPlace();
     void sidebarLook();
     void processList();

@@ -113,8 +113,6 @@ std::string_view name(FeatureBreak which) {
             return "inputLockHeldModifier";
         case FeatureBreak::newItemMode:
             return "newItemMode";
-        case FeatureBreak::taskManagerKeptFrame:
-            return "taskManagerKeptFrame";
         case FeatureBreak::taskManagerFirstSample:
             return "taskManagerFirstSample";
         case FeatureBreak::taskManagerTipOnMinimise:
@@ -123,10 +121,6 @@ std::string_view name(FeatureBreak which) {
             return "taskManagerSample";
         case FeatureBreak::taskManagerKeepsSelection:
             return "taskManagerKeepsSelection";
-        case FeatureBreak::taskManagerStopsSampling:
-            return "taskManagerStopsSampling";
-        case FeatureBreak::taskManagerSidebar:
-            return "taskManagerSidebar";
         case FeatureBreak::taskManagerTipRoom:
             return "taskManagerTipRoom";
         case FeatureBreak::inputLockHeldButton:

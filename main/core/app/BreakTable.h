@@ -21,9 +21,8 @@ namespace cv {
 // outside clipboard history's panel and outside Snap Assist's, and the rule that tells a Dock
 // click for a new window from a plain one, the end of a pause, the address bar's ⌘A and the
 // modifier the input lock lets go of, and the mode of a document the New menu makes; the task
-// manager's frame kept for the next start, its first sample on opening, the tip put away on
-// minimising, each timed sample, the selection kept over a refresh, the sampling stopped on
-// closing, the sidebar's tint and the room left under the list for the tip; the mouse button the
+// manager's first sample on opening, the tip put away on minimising, each timed sample, the
+// selection kept over a refresh and the room left under the list for the tip; the mouse button the
 // input lock lets go of, Control as Command's quick answer with the fix switched off, and the
 // name the status menu gives the app in front, and Finder's keys taken on the keypad's Enter.
 enum class FeatureBreak {
@@ -63,13 +62,10 @@ enum class FeatureBreak {
     addressBarEditKeys,
     inputLockHeldModifier,
     newItemMode,
-    taskManagerKeptFrame,
     taskManagerFirstSample,
     taskManagerTipOnMinimise,
     taskManagerSample,
     taskManagerKeepsSelection,
-    taskManagerStopsSampling,
-    taskManagerSidebar,
     taskManagerTipRoom,
     inputLockHeldButton,
     ctrlAsCommandOff,
