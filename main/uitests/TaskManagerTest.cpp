@@ -297,9 +297,14 @@ void TaskManagerTest::sidebarLook() {
                                   DetailText::boolean(plainLink));
 }
 
-// The frame kept under the window's name, which the next start opens it at, is where it is.
+// The frame kept under the window's name, which the next start opens it at, is where the
+// window is after it moved.
 void TaskManagerTest::keptPlace() {
-    const mac::Window& window = *app_.taskManager.window();
+    mac::Window& window = *app_.taskManager.window();
+    // Moved a point and back, as a drag of its title bar moves it: each move is kept.
+    const mac::Rect frame = window.frame();
+    window.setFrame({frame.minX() + 1, frame.minY(), frame.width(), frame.height()}, false);
+    window.setFrame(frame, false);
     const std::optional<mac::Rect> kept = keptFrame(frameName);
     app_.selfTest.log().check(placeName, kept && sameFrame(*kept, window.frame()),
                               "kept " + (kept ? mac::rectText(*kept) : std::string("none")) + ", window " +
