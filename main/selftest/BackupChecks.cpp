@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "main/core/keys/EventFlags.h"
+#include "main/core/keys/HeldInput.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/core/shortcuts/Shortcuts.h"
 #include "main/selftest/CheckRow.h"
@@ -225,10 +226,24 @@ void realKeysPaused(const Row& row, RunningApp& app) {
     const bool releaseBlocked = lock.blocks(mac::EventType::flagsChanged, option(0), now);
     const bool pressBlocked = lock.blocks(mac::EventType::flagsChanged, option(Flag::option), now);
     lock.stop();
-    row(userBlocked && !testBlocked && !releaseBlocked && pressBlocked && !lock.isOn(),
+    // The left button held down as the run starts: a key pressed meanwhile is blocked, letting
+    // the button go gets through. A lock of its own, over input that holds the button.
+    HeldInput heldButton;
+    heldButton.buttonChanged(0, true);
+    InputLock buttonLock(app.core.selfTest, heldButton, [](const std::string&) {});
+    buttonLock.start(now, 0);
+    const bool keyWhileHeldBlocked = buttonLock.blocks(mac::EventType::keyDown, user, now);
+    const mac::Event up =
+        mac::Event::mouse(nullptr, mac::EventType::leftMouseUp, {10, 10}, mac::MouseButton::left);
+    const bool buttonUpBlocked = buttonLock.blocks(mac::EventType::leftMouseUp, up, now);
+    buttonLock.stop();
+    row(userBlocked && !testBlocked && !releaseBlocked && pressBlocked && keyWhileHeldBlocked &&
+            !buttonUpBlocked && !lock.isOn(),
         "a key blocked " + DetailText::boolean(userBlocked) + ", the test's " +
             DetailText::boolean(testBlocked) + "; a held ⌥ let go blocked " +
-            DetailText::boolean(releaseBlocked) + ", pressed again " + DetailText::boolean(pressBlocked));
+            DetailText::boolean(releaseBlocked) + ", pressed again " + DetailText::boolean(pressBlocked) +
+            "; a key while a held button is down blocked " + DetailText::boolean(keyWhileHeldBlocked) +
+            ", the button let go blocked " + DetailText::boolean(buttonUpBlocked));
 }
 
 void onlyTheVersion(const Row& row, RunningApp& app) {

@@ -13,6 +13,7 @@
 #include "main/core/keys/MouseScroll.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/core/keys/WheelVolume.h"
+#include "main/core/menu/StatusMenu.h"
 #include "main/onboarding/CrashReports.h"
 #include "main/onboarding/PracticeBox.h"
 #include "main/selftest/CheckRow.h"
@@ -204,11 +205,32 @@ void turnedOffInApp(const Row& row, RunningApp& app) {
         return;
     }
     const std::string bundle = *front;
-    excluded.add(bundle);
+    // As a person does it: the status menu's item for the app in front, which names the app as
+    // it names itself, then the item that switches Corvalen back on there.
+    StatusMenu& menu = app.core.statusMenu;
+    auto entry = [&menu](MenuAction action) -> std::optional<MenuEntry> {
+        for (const MenuEntry& e : StatusMenu::build(menu.state()))
+            if (e.action == action)
+                return e;
+        return std::nullopt;
+    };
+    std::string name = bundle;
+    for (const mac::RunningApplication& running : mac::Workspace::runningApplications())
+        if (running.bundleIdentifier() == bundle)
+            name = running.localizedName().value_or(bundle);
+    const std::optional<MenuEntry> off = entry(MenuAction::excludeFront);
+    if (off)
+        menu.perform(off->action, off->representedObject);
     const bool on = app.core.switches.isOn(Fix::closeQuits);
     const bool wasExcluded = excluded.frontIsExcluded();
-    excluded.remove(bundle);
-    row(!on && wasExcluded && !excluded.frontIsExcluded(), ExcludedApps::name(bundle));
+    const std::optional<MenuEntry> backOn = entry(MenuAction::includeFront);
+    if (backOn)
+        menu.perform(backOn->action, backOn->representedObject);
+    if (excluded.contains(bundle))
+        excluded.remove(bundle);
+    row(off && off->title == "Switch Off Corvalen in " + name && !on && wasExcluded && backOn &&
+            !excluded.frontIsExcluded(),
+        off ? off->title : "no item to switch Corvalen off in " + name);
 }
 
 int64_t utf16Length(std::string_view text) {

@@ -69,8 +69,9 @@ bool InputLock::blocks(T type, const mac::Event& event, mac::Date now) {
         heldKeys_.reset(event.keyCode());
         return false;
     }
-    if ((type == T::leftMouseUp || type == T::rightMouseUp || type == T::otherMouseUp) &&
-        HeldInput::setButton(heldButtons_, buttonOf(type, event), false))
+    const bool buttonUp = type == T::leftMouseUp || type == T::rightMouseUp || type == T::otherMouseUp ||
+                          BreakTable::isBroken(FeatureBreak::inputLockHeldButton);
+    if (buttonUp && HeldInput::setButton(heldButtons_, buttonOf(type, event), false))
         return false;
     if (type == T::flagsChanged) {
         const uint64_t flags = event.flags() & lockModifierMask;

@@ -430,7 +430,8 @@ void TaskManager::setCPUMeterWhenMinimised(bool on) {
 
 void TaskManager::didMiniaturize() {
     settings_.setTipDone(true);
-    updateTip();
+    if (!BreakTable::isBroken(FeatureBreak::taskManagerTipOnMinimise))
+        updateTip();
     if (performance_.history().empty())
         performance_.sample();
     updateDockMeter();
@@ -480,7 +481,8 @@ void TaskManager::updateTip() {
         mac::View& content = *window_->contentView();
         const double left = pageHost_->frame().minX() + 14;
         const double width = std::max(0.0, content.bounds().width() - 14 - left);
-        pageBottom_ = wanted ? tipStrip_->heightForWidth(width) + 24 : 0;
+        const bool room = wanted && !BreakTable::isBroken(FeatureBreak::taskManagerTipRoom);
+        pageBottom_ = room ? tipStrip_->heightForWidth(width) + 24 : 0;
         content.setNeedsLayout();
         content.layoutSubtreeIfNeeded();
     }
@@ -646,7 +648,7 @@ void TaskManager::rebuildRows() {
         for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
             if (!rows_[i].isHeader() && groups_[rows_[i].group].key == *selectedKey_)
                 selected = i;
-    if (selected >= 0)
+    if (selected >= 0 && !BreakTable::isBroken(FeatureBreak::taskManagerKeepsSelection))
         table.selectRow(selected);
     else
         table.deselectAll();
@@ -799,7 +801,8 @@ void TaskManager::setUpdateSpeed(UpdateSpeed speed) {
 void TaskManager::startSampling() {
     if (timer_)
         return;
-    tick();
+    if (!BreakTable::isBroken(FeatureBreak::taskManagerFirstSample))
+        tick();
     auto period = interval(settings_.updateSpeed());
     if (!period)
         return;
@@ -821,7 +824,8 @@ void TaskManager::stopSampling() {
 
 void TaskManager::tick() {
     ++ticks_;
-    performance_.sample();
+    if (!BreakTable::isBroken(FeatureBreak::taskManagerSample))
+        performance_.sample();
     if (window_ && window_->isMiniaturized()) {
         updateDockMeter();
         return;

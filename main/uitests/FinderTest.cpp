@@ -519,7 +519,8 @@ void FinderTest::inspector() {
 
     press(Key::returnKey, option);
     const bool opened = waitFor(2.0, [&] { return finderWindowCount() == before + 1; });
-    press(Key::returnKey, option);
+    // The keypad's Enter does the same: with ⌥ it closes the window again.
+    press(Key::enter, option);
     const bool closed = waitFor(2.0, [&] { return finderWindowCount() == before; });
     check("⌥Enter (Alt+Enter) opens the same Properties window", opened && closed,
           "opened " + DetailText::boolean(opened) + ", closed again " + DetailText::boolean(closed));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "main/selftest/SelfTestParts.h"
+#include "main/taskmanager/PerformanceSampler.h"
 #include "platform/PrefValue.h"
 
 namespace cv {
@@ -22,6 +23,8 @@ class TaskManagerTest {
     static constexpr const char* tipOpeningsKey = "taskManagerMeterTipOpenings";
     // The Dock meter's picture, under the home folder.
     static constexpr const char* meterPicture = "Library/Logs/Corvalen-dock-meter.png";
+    // The name the task manager's window keeps its frame under.
+    static constexpr const char* frameName = "CorvalenTaskManager";
 
     explicit TaskManagerTest(RunningApp& app) : app_(app) {}
 
@@ -32,11 +35,16 @@ class TaskManagerTest {
 
   private:
     void steps();
+    void figuresAtOnce(const std::vector<PerformanceSampler::Sample>& before);
+    void keptPlace();
+    void sidebarLook();
     void processList();
     void tipPlaces();
     // Checks 4 to 6, on the task manager's window.
     void dockMeter();
     void endTask();
+    bool endByClicks(std::string& seen);
+    void stopsMeasuring();
 
     bool minimised() const;
     bool tileHasPicture() const;

@@ -33,6 +33,8 @@ using scriptedKeys::none;
 using scriptedKeys::option;
 using scriptedKeys::shift;
 
+const char* const ctrlOffName = "Ctrl as ⌘ switched off: Ctrl+A no longer selects all";
+
 std::string frameText(const std::optional<mac::Rect>& frame) {
     return frame ? DetailText::rect(*frame) : "?";
 }
@@ -72,6 +74,7 @@ std::vector<std::string> TextEditTest::checkNames() {
         "Turned off in TextEdit: End is left alone",
         "Ctrl+A selects all",
         "Ctrl+→ jumps a word",
+        ctrlOffName,
         "§ deletes forwards (like Windows' Delete)",
         "Shift+§ still types a character",
         "Snap left half",
@@ -254,6 +257,13 @@ void TextEditTest::ctrlAsCommand() {
     ops.setCaret(text_, 0);
     ops.press(mac::KeyCode::right, control);
     check("Ctrl+→ jumps a word", rangeIs(5), caretDetail());
+    // Switched off, ⌃A selects nothing, also now that TextEdit's answers are kept from the keys
+    // before.
+    switches.setOn(Fix::ctrlAsCommand, false);
+    ops.setCaret(text_, 15);
+    ops.press(mac::KeyCode::a, control);
+    range = TestOperations::textRange(text_);
+    check(ctrlOffName, range && range->length == 0, selectionDetail());
     switches.setOn(Fix::ctrlAsCommand, was);
 }
 

@@ -506,14 +506,14 @@ TEST(SelfTestRunner, TheTaskManagerSettingsAreBackAfterARunAndAfterACrash) {
     auto result = runner({"--self-test-parts", "shortcuts,taskmanager", "--home", root.string()});
     EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
     const auto lines = resultLines(result.standardOutput);
-    EXPECT_EQ(lines.size(), 18u) << result.standardOutput;
+    EXPECT_EQ(lines.size(), 23u) << result.standardOutput;
     for (const auto& line : lines)
         EXPECT_TRUE(line.starts_with("PASS  ")) << line;
     expectAsSet("after the run");
 
     // Killed after the tip check: the test had changed all three.
     auto crashed =
-        runner({"--self-test-parts", "taskmanager", "--home", root.string(), "--crash-after-lines", "5"});
+        runner({"--self-test-parts", "taskmanager", "--home", root.string(), "--crash-after-lines", "6"});
     EXPECT_EQ(crashed.exitStatus, 3) << crashed.standardOutput << crashed.standardError;
     const auto atCrash = prefsOf(root);
     ASSERT_TRUE(atCrash);

@@ -207,6 +207,8 @@ TEST_F(SystemTestsTest, TheUsersTaskManagerSettingsAreAsBeforeAfterARun) {
          [](AppDelegate& app) { return !app.taskManager.cpuMeterWhenMinimised(); },
          {"FAIL  Task Manager: the CPU meter tip shows the first time, but not on Settings  (on Processes "
           "false, on Settings false)",
+          "FAIL  Task Manager: the CPU meter tip sits under the list, covering none of it, as far from it as "
+          "from the bottom  (no tip)",
           "FAIL  Task Manager: the tip goes for good after minimising, or with its ✕  (after minimising "
           "true, "
           "shown again for the ✕ test false, after ✕ true)"}},

@@ -147,12 +147,30 @@ std::string_view name(FeatureBreak which) {
             return "otherScreenZone";
         case FeatureBreak::grabMoveLevel:
             return "grabMoveLevel";
+        case FeatureBreak::taskManagerFirstSample:
+            return "taskManagerFirstSample";
+        case FeatureBreak::taskManagerTipOnMinimise:
+            return "taskManagerTipOnMinimise";
+        case FeatureBreak::taskManagerSample:
+            return "taskManagerSample";
+        case FeatureBreak::taskManagerKeepsSelection:
+            return "taskManagerKeepsSelection";
+        case FeatureBreak::taskManagerTipRoom:
+            return "taskManagerTipRoom";
+        case FeatureBreak::inputLockHeldButton:
+            return "inputLockHeldButton";
+        case FeatureBreak::ctrlAsCommandOff:
+            return "ctrlAsCommandOff";
+        case FeatureBreak::excludedAppName:
+            return "excludedAppName";
+        case FeatureBreak::finderKeysOtherKey:
+            return "finderKeysOtherKey";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::grabMoveLevel); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::finderKeysOtherKey); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -27,7 +27,11 @@ namespace cv {
 // the New menu tells from a folder; the ring keep on top draws round a pinned window, the shadow
 // its copy drops once the real window is in front, the window title under each of Snap Assist's
 // tiles, the check a ⌃⌥ snap's trace records after it, the buttons grab and move takes, the half
-// a window keeps as ⌃⌥⇧ moves it to another screen, and a grab that starts straight across.
+// a window keeps as ⌃⌥⇧ moves it to another screen, and a grab that starts straight across; the
+// task manager's first sample on opening, the tip put away on minimising, each timed sample, the
+// selection kept over a refresh and the room left under the list for the tip; the mouse button the
+// input lock lets go of, Control as Command's quick answer with the fix switched off, the name the
+// status menu gives the app in front, and Finder's keys taken on the keypad's Enter.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -82,6 +86,15 @@ enum class FeatureBreak {
     grabMoveButtons,
     otherScreenZone,
     grabMoveLevel,
+    taskManagerFirstSample,
+    taskManagerTipOnMinimise,
+    taskManagerSample,
+    taskManagerKeepsSelection,
+    taskManagerTipRoom,
+    inputLockHeldButton,
+    ctrlAsCommandOff,
+    excludedAppName,
+    finderKeysOtherKey,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests

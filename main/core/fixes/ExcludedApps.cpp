@@ -142,7 +142,8 @@ void ExcludedApps::chooseApp(const std::function<void()>& then) {
 
 std::string ExcludedApps::nameWithoutExtension(std::string_view displayName) {
     constexpr std::string_view extension = ".app";
-    if (displayName.size() > extension.size() && displayName.ends_with(extension))
+    if (displayName.size() > extension.size() && displayName.ends_with(extension) &&
+        !BreakTable::isBroken(FeatureBreak::excludedAppName))
         displayName.remove_suffix(extension.size());
     return std::string(displayName);
 }

@@ -49,9 +49,10 @@ KeyDecision CtrlAsCommand::decide(const KeyPress& key, KeyContext& context, Inpu
     const int64_t code = made.code;
     const uint64_t flags = made.flags | (key.flags & made.keptShift);
     using Q = KeyApp::Question;
-    if (env.isOnHeld(Fix::ctrlAsCommand) == true && context.known(Q::ctrlExcluded) == false &&
-        context.known(Q::isFinder) == false && !BreakTable::isBroken(FeatureBreak::ctrlAsCommand) &&
-        env.usedQuickly(Fix::ctrlAsCommand, key.at))
+    const bool onHeld =
+        env.isOnHeld(Fix::ctrlAsCommand) == true || BreakTable::isBroken(FeatureBreak::ctrlAsCommandOff);
+    if (onHeld && context.known(Q::ctrlExcluded) == false && context.known(Q::isFinder) == false &&
+        !BreakTable::isBroken(FeatureBreak::ctrlAsCommand) && env.usedQuickly(Fix::ctrlAsCommand, key.at))
         return KeyDecision::rewrite(code, flags);
     return decideAsking(key, code, flags, context, env);
 }

@@ -49,7 +49,9 @@ constexpr std::array<Rule, 15> explorerRules = {{
 
 const Rule* explorerRule(const KeyPress& key) {
     for (const Rule& r : explorerRules)
-        if (r.mods == key.mods() && (r.code == key.code || r.otherCode == key.code))
+        if (r.mods == key.mods() &&
+            (r.code == key.code ||
+             (r.otherCode == key.code && !BreakTable::isBroken(FeatureBreak::finderKeysOtherKey))))
             return &r;
     return nullptr;
 }
