@@ -95,9 +95,11 @@ WhatsNewController::~WhatsNewController() {
 
 std::vector<WhatsNewController::Release> WhatsNewController::releases() {
     auto path = mac::Bundle::main().pathForResource("WhatsNew", "txt");
-    if (!path)
-        return {};
-    std::ifstream in(*path, std::ios::binary);
+    return path ? read(*path) : std::vector<Release>{};
+}
+
+std::vector<WhatsNewController::Release> WhatsNewController::read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};
     std::string text(maxBytes + 1, '\0');

@@ -43,6 +43,8 @@ class WhatsNewController {
     // The bundle's release notes, read and parsed at every call; empty when the resource is
     // missing, larger than `maxBytes` or not UTF-8.
     static std::vector<Release> releases();
+    // The release notes of the file at `path`, read as `releases` reads the bundle's.
+    static std::vector<Release> read(const std::string& path);
     // The release notes of `text`, newest first as written: at most `maxReleases` releases of
     // at most `maxNotes` notes, each note bounded as outside text is.
     static std::vector<Release> parse(std::string_view text);
