@@ -54,6 +54,39 @@ void BM_BuildWhatsNewContent(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildWhatsNewContent)->Unit(benchmark::kMillisecond);
 
+// The "What's New" window's content for the most notes the bounds let through: 100 releases of
+// 20 notes of 300 plain characters each (a file of 0.6 MB). "goal" is the share of 50 ms it
+// takes.
+void BM_BuildWhatsNewContentMostNotes(benchmark::State& state) {
+    mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>());
+    mac::sim::TemporaryHome home;
+    std::string text;
+    for (int release = 100; release > 0; --release) {
+        text += "1." + std::to_string(release) + ".0|May\n";
+        for (int n = 0; n < 20; ++n) {
+            std::string note = "Note " + std::to_string(n) + " ::";
+            while (note.size() < 300)
+                note += " window snap";
+            text += note.substr(0, 300) + "\n";
+        }
+    }
+    const auto releases = cv::WhatsNewController::parse(text);
+    cv::UpdatedWindow updated([] {});
+    cv::WhatsNewController whatsNew(updated);
+    double milliseconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        auto content = whatsNew.content(releases);
+        content->layoutSubtreeIfNeeded();
+        benchmark::DoNotOptimize(content);
+        milliseconds +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["releases"] = double(releases.size());
+    state.counters["goal"] = milliseconds / double(state.iterations()) / 50;
+}
+BENCHMARK(BM_BuildWhatsNewContentMostNotes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The worst notes file the bounds let through: 100 releases of 20 notes, each of 300 characters
 // of 8 code points (a letter under seven combining marks), the name included.
 std::string worstNotes() {

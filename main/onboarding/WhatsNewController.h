@@ -65,8 +65,9 @@ class WhatsNewController {
 
     // Opens the "What's New" window with freshly read notes.
     void show();
-    // The window's content, 480 × 480 points.
+    // The window's content, 480 × 480 points, for the bundle's notes or for `releases`.
     std::shared_ptr<mac::View> content();
+    std::shared_ptr<mac::View> content(const std::vector<Release>& releases);
     // The window, once shown.
     mac::Window* window() const { return window_.get(); }
 
