@@ -2,7 +2,8 @@
 # the sources it reads with (of the simulated platform or of the application).
 set(CORVALEN_FUZZ_TARGETS PlistReader NotificationDatagram FinderSyncReply CommandLine NewItemRequest ReleaseNotes
     UpdateFeed SettingsBackup SiteReply SiteOutcome PendingReview StartupJob Picture
-    CrashLog RestoreJournal RecentFolder UpdateArchive ProcStat ClipboardLabel WindowTitle)
+    CrashLog RestoreJournal RecentFolder UpdateArchive ProcStat ClipboardLabel WindowTitle
+    WhatsNewLayout)
 set(CORVALEN_FUZZ_SOURCES_PlistReader platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp platform/sim/Utf8.cpp)
 set(CORVALEN_FUZZ_SOURCES_NotificationDatagram platform/sim/NotificationDatagram.cpp platform/sim/Utf8.cpp)
 set(CORVALEN_FUZZ_SOURCES_FinderSyncReply platform/sim/apps/FinderSyncReply.cpp)
@@ -56,3 +57,19 @@ set(CORVALEN_FUZZ_SOURCES_WindowTitle main/switcher/SwitcherSearch.cpp platform/
     platform/sim/Preferences.cpp platform/sim/PreferenceStore.cpp platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp
     platform/sim/SimHome.cpp platform/sim/Bundle.cpp platform/sim/AtomicFile.cpp platform/sim/RunLoop.cpp
     platform/sim/Clock.cpp platform/sim/CrashCapture.cpp platform/sim/Characters.cpp platform/sim/Utf8.cpp)
+# The "Corvalen was updated" window's content: the toolkit's views, text and drawing, without the
+# simulated desktop (fuzz/libfuzzer/NoDesktop.cpp answers for it).
+set(CORVALEN_FUZZ_SOURCES_WhatsNewLayout main/onboarding/UpdatedWindow.cpp main/onboarding/WhatsNewController.cpp
+    main/onboarding/WhatsNewReleases.cpp main/core/app/OutsideText.cpp main/blocks/AppIcon.cpp
+    main/blocks/PageBlocks.cpp main/blocks/InsetView.cpp main/blocks/WindowPalette.cpp main/core/look/BrandFont.cpp
+    main/core/look/ClosureButton.cpp main/core/look/ReadableColours.cpp main/core/look/LayerColours.cpp
+    fuzz/libfuzzer/NoDesktop.cpp
+    platform/sim/ui/View.cpp platform/sim/ui/ImageView.cpp platform/sim/ui/ScrollView.cpp platform/sim/ui/StackView.cpp
+    platform/sim/ui/TextField.cpp platform/sim/ui/TextEditing.cpp platform/sim/ui/TableView.cpp
+    platform/sim/ui/Button.cpp platform/sim/ui/Control.cpp platform/sim/ui/Symbols.cpp platform/sim/ui/Font.cpp
+    platform/sim/ui/Color.cpp platform/sim/ui/Appearance.cpp platform/sim/ui/AttributedString.cpp
+    platform/sim/ui/TextEngine.cpp platform/sim/ui/Path.cpp platform/sim/ui/Window.cpp platform/sim/ui/AppWindows.cpp
+    platform/sim/ui/Rendering.cpp platform/sim/ui/ViewPainter.cpp platform/sim/ui/CairoContext.cpp
+    platform/sim/Bundle.cpp platform/sim/SimHome.cpp platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp
+    platform/sim/RunLoop.cpp platform/sim/Clock.cpp platform/sim/CrashCapture.cpp platform/sim/Characters.cpp
+    platform/sim/Utf8.cpp)

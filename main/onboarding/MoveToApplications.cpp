@@ -87,7 +87,7 @@ mac::Alert offer() {
         "disk "
         "image.";
     offer.addButton("Move to Applications");
-    offer.addButton("Not Now");
+    offer.addButton("Not now");
     offer.showsSuppressionButton = true;
     offer.suppressionButton().setTitle("Don't ask again");
     return offer;

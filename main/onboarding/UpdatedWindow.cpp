@@ -108,6 +108,27 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
                          const std::string& version) {
     if (window_)
         window_->close();
+    std::shared_ptr<mac::View> root = content(releases, version);
+    const double height = root->frame().height();
+
+    window_ = std::make_shared<mac::Window>(
+        mac::Rect{0, 0, 440, 300},
+        mac::StyleMask::titled | mac::StyleMask::closable | mac::StyleMask::fullSizeContentView);
+    window_->setTitlebarAppearsTransparent(true);
+    window_->setTitleHidden(true);
+    window_->setTitle("Corvalen was updated");
+    window_->setReleasedWhenClosed(false);
+    window_->setButtonHidden(mac::WindowButton::miniaturize, true);
+    window_->setButtonHidden(mac::WindowButton::zoom, true);
+    window_->setContentView(root);
+    window_->setContentSize({440, height});
+    window_->center();
+    mac::RunningApplication::current().activate();
+    window_->makeKeyAndOrderFront();
+}
+
+std::shared_ptr<mac::View> UpdatedWindow::content(const std::vector<WhatsNewController::Release>& releases,
+                                                  const std::string& version) {
     std::vector<std::string> notes;
     for (const auto& release : releases)
         for (const auto& note : release.notes)
@@ -119,16 +140,6 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
         auto parts = WhatsNewController::split(note);
         shownItems_.push_back(parts.name ? *parts.name : firstCharacters(note, 30));
     }
-
-    window_ = std::make_shared<mac::Window>(
-        mac::Rect{0, 0, 440, 300},
-        mac::StyleMask::titled | mac::StyleMask::closable | mac::StyleMask::fullSizeContentView);
-    window_->setTitlebarAppearsTransparent(true);
-    window_->setTitleHidden(true);
-    window_->setTitle("Corvalen was updated");
-    window_->setReleasedWhenClosed(false);
-    window_->setButtonHidden(mac::WindowButton::miniaturize, true);
-    window_->setButtonHidden(mac::WindowButton::zoom, true);
 
     // Heading.
     auto icon = mac::ImageView::make(AppIcon::picture(64));
@@ -225,12 +236,7 @@ void UpdatedWindow::show(const std::vector<WhatsNewController::Release>& release
     stack->setAutoresizingMask(mac::Autoresizing::widthSizable | mac::Autoresizing::heightSizable);
     root->addSubview(stack);
     root->addSubview(escape);
-
-    window_->setContentView(root);
-    window_->setContentSize({440, height});
-    window_->center();
-    mac::RunningApplication::current().activate();
-    window_->makeKeyAndOrderFront();
+    return root;
 }
 
 }  // namespace cv

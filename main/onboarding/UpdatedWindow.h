@@ -29,6 +29,10 @@ class UpdatedWindow {
 
     // Closes the window shown before and shows a new one for `releases`.
     void show(const std::vector<WhatsNewController::Release>& releases, const std::string& version);
+    // What `show` puts in its window: the heading, a card per note (the first `maxShownNotes`)
+    // and the buttons, laid out 440 points wide, its height the window's. Needs no window.
+    std::shared_ptr<mac::View> content(const std::vector<WhatsNewController::Release>& releases,
+                                       const std::string& version);
     // The most notes the window lays out (a card each), newest first.
     static constexpr size_t maxShownNotes = 20;
     // The system symbol for a note's name (or the whole note), from its keywords.

@@ -95,9 +95,11 @@ WhatsNewController::~WhatsNewController() {
 
 std::vector<WhatsNewController::Release> WhatsNewController::releases() {
     auto path = mac::Bundle::main().pathForResource("WhatsNew", "txt");
-    if (!path)
-        return {};
-    std::ifstream in(*path, std::ios::binary);
+    return path ? read(*path) : std::vector<Release>{};
+}
+
+std::vector<WhatsNewController::Release> WhatsNewController::read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};
     std::string text(maxBytes + 1, '\0');
@@ -153,6 +155,10 @@ void WhatsNewController::show() {
 }
 
 std::shared_ptr<mac::View> WhatsNewController::content() {
+    return content(releases());
+}
+
+std::shared_ptr<mac::View> WhatsNewController::content(const std::vector<Release>& releases) {
     auto root = std::make_shared<FlippedView>(mac::Rect{0, 0, whatsNewSize, whatsNewSize});
 
     // Header: the icon beside the title and the running version.
@@ -174,7 +180,7 @@ std::shared_ptr<mac::View> WhatsNewController::content() {
     auto list = mac::StackView::make(mac::LayoutAxis::vertical);
     list->setAlignment(mac::StackAlignment::leading);
     list->setSpacing(0);
-    for (const auto& release : releases()) {
+    for (const auto& release : releases) {
         std::string heading = "Version " + release.version;
         if (!release.date.empty())
             heading += " · " + release.date;

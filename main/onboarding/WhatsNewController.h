@@ -43,6 +43,8 @@ class WhatsNewController {
     // The bundle's release notes, read and parsed at every call; empty when the resource is
     // missing, larger than `maxBytes` or not UTF-8.
     static std::vector<Release> releases();
+    // The release notes of the file at `path`, read as `releases` reads the bundle's.
+    static std::vector<Release> read(const std::string& path);
     // The release notes of `text`, newest first as written: at most `maxReleases` releases of
     // at most `maxNotes` notes, each note bounded as outside text is.
     static std::vector<Release> parse(std::string_view text);
@@ -63,8 +65,9 @@ class WhatsNewController {
 
     // Opens the "What's New" window with freshly read notes.
     void show();
-    // The window's content, 480 × 480 points.
+    // The window's content, 480 × 480 points, for the bundle's notes or for `releases`.
     std::shared_ptr<mac::View> content();
+    std::shared_ptr<mac::View> content(const std::vector<Release>& releases);
     // The window, once shown.
     mac::Window* window() const { return window_.get(); }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/RunLoop.h"
 #include "platform/sim/InstalledApps.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/apps/FinderSyncHost.h"
@@ -26,13 +27,15 @@ class FinderSyncHostTest : public ::testing::Test {
     // request with the line the test last wrote to its reply file (with the shell's own commands
     // only, so that an answer is quick on a busy machine too).
     // `stubborn` makes it ignore the request to end and live on once its input is closed.
-    // `loop` replaces the loop that answers requests.
+    // `loop` replaces the loop that answers requests. Returns once the host has taken the
+    // greeting from its run loop, unless `beforeGreeting` holds what the extension does first.
     void install(const std::string& greeting, bool stubborn = false,
                  const std::string& loop =
                      "while IFS= read -r line; do IFS= read -r r < \"$1\"; printf '%s\\n' \"$r\"; "
                      "done\n") {
         fs::path script = home.root() / "extension.sh";
-        std::ofstream(script) << (stubborn ? "trap '' TERM\n" : "") << "printf '%s\\n' '" << greeting << "'\n"
+        std::ofstream(script) << (stubborn ? "trap '' TERM\n" : "") << beforeGreeting << "printf '%s\\n' '"
+                              << greeting << "'\n"
                               << loop << (stubborn ? "while :; do sleep 0.05; done\n" : "");
         enable("/bin/sh", {script.string(), reply.string()});
     }
@@ -50,6 +53,12 @@ class FinderSyncHostTest : public ::testing::Test {
         host.setLog([this](const std::string& line) { logs.push_back(line); });
         host.sync();
         ASSERT_EQ(host.runningPids().size(), 1u);
+        if (beforeGreeting.empty())
+            awaitGreeting();
+    }
+    void awaitGreeting() {
+        const pid_t pid = host.runningPids().front();
+        EXPECT_TRUE(mac::RunLoop::main().runUntil([&] { return host.greeted(pid); }, 60));
     }
     void answer(const std::string& line) { std::ofstream(reply) << line; }
 
@@ -57,6 +66,7 @@ class FinderSyncHostTest : public ::testing::Test {
     fs::path reply = home.root() / "reply.json";
     FinderSyncHost host;
     std::vector<std::string> logs;
+    std::string beforeGreeting;
 };
 
 TEST_F(FinderSyncHostTest, BadRepliesAreDroppedWithOneLineAndGiveAnEmptyMenu) {
@@ -164,6 +174,60 @@ TEST_F(FinderSyncHostTest, AnExtensionThatMissesItsDeadlineTwiceIsStoppedAndStar
         EXPECT_EQ(host.runningPids().size(), 1u);
         host.stopAll();
     }
+}
+
+// A right-click never waits for an extension that is still starting: until its greeting has
+// come it adds nothing, and a folder a window started showing meanwhile is told to it after the
+// greeting, before anything else. (The extension here greets only once the test lets it, after
+// the first right-click.)
+TEST_F(FinderSyncHostTest, ARightClickNeverWaitsForAnExtensionStillStarting) {
+    const fs::path gate = home.root() / "gate", received = home.root() / "received";
+    beforeGreeting = "while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done\n";
+    install(R"({"directories": ["/"]})", false,
+            "while IFS= read -r line; do printf '%s\\n' \"$line\" >> '" + received.string() +
+                "'\n"
+                "  case $line in *'\"menu\"'*) IFS= read -r r < \"$1\"; printf '%s\\n' \"$r\";; esac\n"
+                "done\n");
+    answer(R"({"items":[{"title":"New","items":[{"title":"Text Document","tag":"text"}]}]})");
+    const pid_t pid = host.runningPids().front();
+
+    // Waiting for the greeting would take its whole time limit: it comes only after this.
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(host.menuItems(1, home.root()).empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - before,
+              std::chrono::duration<double>(FinderSyncHost::greetingTimeLimit / 2));
+    host.observe(home.root() / "Documents");
+    EXPECT_FALSE(host.greeted(pid));
+    EXPECT_EQ(host.runningPids(), std::vector<pid_t>{pid});
+
+    std::ofstream(gate) << "go\n";
+    awaitGreeting();
+    auto items = host.menuItems(1, home.root());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, "New");
+    ASSERT_EQ(items[0].submenu.size(), 1u);
+    EXPECT_EQ(items[0].submenu[0].title, "Text Document");
+    EXPECT_TRUE(logs.empty());
+    std::ifstream lines(received);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_NE(first.find("\"observe\""), std::string::npos) << first;
+    EXPECT_NE(first.find((home.root() / "Documents").string()), std::string::npos) << first;
+    EXPECT_NE(second.find("\"menu\""), std::string::npos) << second;
+}
+
+// One that never greets is stopped once its time to greet has passed, with one log line.
+TEST_F(FinderSyncHostTest, AnExtensionThatNeverGreetsIsStoppedInTime) {
+    beforeGreeting = "while :; do sleep 1; done\n";
+    install(R"({"directories": ["/"]})");
+    const pid_t pid = host.runningPids().front();
+    EXPECT_TRUE(host.menuItems(1, home.root()).empty());
+    EXPECT_TRUE(mac::RunLoop::main().runUntil([&] { return host.runningPids().empty(); },
+                                              FinderSyncHost::greetingTimeLimit + 30));
+    EXPECT_NE(::kill(pid, 0), 0);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("did not greet in time"), std::string::npos) << logs[0];
 }
 
 TEST_F(FinderSyncHostTest, ExtensionThatIgnoresTheRequestToEndIsKilledWithItsGroup) {

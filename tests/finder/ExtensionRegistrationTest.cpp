@@ -101,8 +101,9 @@ TEST_F(Registration, AnEnabledExtensionThatDoesNotRunIsRestarted) {
     finder->closeContextMenu();
     r().restartIfNotRunning();
     EXPECT_EQ(r().extensionEnabled(), true);
+    ASSERT_TRUE(extensionReady()) << "Finder runs the extension again";
     rightClickBackground(work);
-    EXPECT_FALSE(newSubmenuTitles().empty()) << "Finder runs the extension again";
+    EXPECT_FALSE(newSubmenuTitles().empty());
     EXPECT_TRUE(r().extensionRunning());
 
     // With the switch off a restart pass does nothing.

@@ -47,10 +47,21 @@ class NewItemScene : public ::testing::Test {
         finder->syncHost().stopAll();
     }
 
-    // Registers and enables the extension as the service's first sync does.
+    // Registers and enables the extension as the service's first sync does, and waits until
+    // Finder runs it.
     void enableExtension() {
         newItem->registration().syncExtension();
         ASSERT_EQ(newItem->registration().extensionEnabled(), true);
+        ASSERT_TRUE(extensionReady());
+    }
+
+    // Whether Finder runs the extension and has its greeting within a while: Finder follows the
+    // registry, and until the greeting has come a right-click shows Finder's own items only.
+    bool extensionReady() {
+        return waitFor([&] {
+            auto pids = finder->syncHost().runningPids();
+            return pids.size() == 1 && finder->syncHost().greeted(pids[0]);
+        });
     }
 
     mac::AXElement finderApp() { return mac::AXElement::application(finder->pid()); }

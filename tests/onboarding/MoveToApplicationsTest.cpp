@@ -123,7 +123,7 @@ TEST_F(MoveToApplicationsTest, MovingCopiesTheBundleBinsTheOldOneAndOpensTheCopy
 }
 
 TEST_F(MoveToApplicationsTest, NotNowWithDontAskAgainIsRemembered) {
-    answer("Not Now", true);
+    answer("Not now", true);
     EXPECT_FALSE(offer());
     EXPECT_EQ(mac::Preferences::standard().boolean("declinedMoveToApplications"), true);
     EXPECT_EQ(versionOf(installed()), "0.9");
@@ -147,7 +147,7 @@ TEST_F(MoveToApplicationsTest, AnAbortedOfferStoresNothing) {
     EXPECT_FALSE(mac::Preferences::standard().boolean("declinedMoveToApplications"));
     EXPECT_EQ(versionOf(installed()), "0.9");
     EXPECT_EQ(terminations, 0);
-    answer("Not Now");
+    answer("Not now");
     EXPECT_FALSE(offer());
     EXPECT_TRUE(shown("Move Corvalen to your Applications folder?")) << "offered again";
 }

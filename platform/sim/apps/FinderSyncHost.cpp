@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/Bundle.h"
+#include "platform/RunLoop.h"
 #include "platform/sim/SimHome.h"
 #include "platform/sim/apps/FinderSyncReply.h"
 
@@ -128,6 +129,9 @@ void FinderSyncHost::sync() {
         }
     }
     std::erase_if(fallen_, [&](const auto& entry) { return entry.second != stamp; });
+    for (auto& e : running_)
+        if (e.pid > 0)
+            takeGreeting(e);
     std::erase_if(running_, [](const Extension& e) { return e.pid <= 0; });
     std::vector<Enabled> enabled = enabledExtensions();
     for (auto& e : running_) {
@@ -150,6 +154,18 @@ void FinderSyncHost::sync() {
         if (start(e))
             running_.push_back(std::move(e));
     }
+}
+
+bool FinderSyncHost::greeted(pid_t pid) const {
+    return std::any_of(running_.begin(), running_.end(),
+                       [&](const Extension& e) { return pid > 0 && e.pid == pid && e.greeted; });
+}
+
+FinderSyncHost::Extension* FinderSyncHost::runningExtension(pid_t pid) {
+    for (auto& e : running_)
+        if (pid > 0 && e.pid == pid)
+            return &e;
+    return nullptr;
 }
 
 bool FinderSyncHost::start(Extension& e) {
@@ -192,10 +208,37 @@ bool FinderSyncHost::start(Extension& e) {
     e.pid = pid;
     e.toChild = in[1];
     e.fromChild = out[0];
+    // The greeting is taken as it comes; nothing waits for it.
+    RunLoop& loop = RunLoop::main();
+    e.starting = RealWork(loop);
+    e.greetingSource = loop.addFdSource(e.fromChild, [this, pid] {
+        if (Extension* x = runningExtension(pid))
+            takeGreeting(*x);
+    });
+    e.greetingDeadline = loop.scheduleTimer(
+        greetingTimeLimit, false,
+        [this, pid](Timer&) {
+            Extension* x = runningExtension(pid);
+            if (x && !takeGreeting(*x) && x->pid > 0)
+                stopForBreakingProtocol(*x, "did not greet in time");
+        },
+        RunLoopMode::common);
     return true;
 }
 
+void FinderSyncHost::endGreetingWait(Extension& e) {
+    if (e.greetingSource)
+        e.greetingSource->cancel();
+    if (e.greetingDeadline)
+        e.greetingDeadline->invalidate();
+    e.greetingSource.reset();
+    e.greetingDeadline.reset();
+    e.starting.end();
+}
+
 void FinderSyncHost::stop(Extension& e) {
+    endGreetingWait(e);
+    e.unobserved.clear();
     if (e.toChild >= 0)
         ::close(e.toChild);
     if (e.fromChild >= 0)
@@ -293,6 +336,8 @@ bool FinderSyncHost::drainOutbox(Extension& e) {
 
 bool FinderSyncHost::readLine(Extension& e, std::string& line, double seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // What has come is always looked at, also with no time left.
+    bool looked = false;
     while (true) {
         const size_t nl = e.pending.find('\n');
         const bool tooLong = (nl == std::string::npos ? e.pending.size() : nl) > lineLimit;
@@ -313,11 +358,12 @@ bool FinderSyncHost::readLine(Extension& e, std::string& line, double seconds) {
             e.pending.clear();
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                           std::chrono::steady_clock::now());
-        if (left.count() <= 0 || e.fromChild < 0)
+        if ((left.count() <= 0 && looked) || e.fromChild < 0)
             return false;
+        looked = true;
         // The extension may be waiting for the rest of a request before it answers.
         pollfd p[2] = {{e.fromChild, POLLIN, 0}, {e.outbox.empty() ? -1 : e.toChild, POLLOUT, 0}};
-        if (::poll(p, 2, static_cast<int>(left.count())) <= 0)
+        if (::poll(p, 2, static_cast<int>(std::max<int64_t>(left.count(), 0))) <= 0)
             return false;
         if (p[1].revents & (POLLOUT | POLLERR | POLLHUP))
             drainOutbox(e);
@@ -327,26 +373,48 @@ bool FinderSyncHost::readLine(Extension& e, std::string& line, double seconds) {
         ssize_t n = ::read(e.fromChild, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0) {
+            // The extension closed its end: nothing more will come, and nothing waits for it.
+            endGreetingWait(e);
+            ::close(e.fromChild);
+            e.fromChild = -1;
+        }
         if (n <= 0)
             return false;
         e.pending.append(buffer, static_cast<size_t>(n));
     }
 }
 
-bool FinderSyncHost::watches(Extension& e, const fs::path& target) {
-    if (!e.greeted) {
-        std::string line;
-        if (!readLine(e, line, greetingTimeLimit)) {
-            stopForBreakingProtocol(e, "did not greet in time");
-            return false;
-        }
-        e.greeted = true;
-        std::string error;
-        if (auto directories = FinderSyncReply::greeting(line, error))
-            e.directories = std::move(*directories);
-        else
-            log_("Finder Sync: dropped the greeting of " + e.identifier + ": " + error);
+bool FinderSyncHost::takeGreeting(Extension& e) {
+    if (e.greeted)
+        return true;
+    std::string line;
+    if (e.pid <= 0)
+        return false;
+    if (!readLine(e, line, 0)) {
+        if (e.fromChild < 0)
+            stopForBreakingProtocol(e, "closed its output without greeting");
+        return false;
     }
+    e.greeted = true;
+    endGreetingWait(e);
+    std::string error;
+    if (auto directories = FinderSyncReply::greeting(line, error))
+        e.directories = std::move(*directories);
+    else
+        log_("Finder Sync: dropped the greeting of " + e.identifier + ": " + error);
+    // The folders windows started showing before the extension could hear of them.
+    const auto folders = std::move(e.unobserved);
+    e.unobserved.clear();
+    for (const auto& folder : folders)
+        if (e.pid > 0 && watches(e, folder))
+            send(e, json{{"op", "observe"}, {"folder", folder.string()}}.dump());
+    return true;
+}
+
+bool FinderSyncHost::watches(Extension& e, const fs::path& target) {
+    if (!takeGreeting(e))
+        return false;
     return std::any_of(e.directories.begin(), e.directories.end(),
                        [&](const fs::path& d) { return isWithin(target, d); });
 }
@@ -408,9 +476,22 @@ std::vector<FinderMenuItem> FinderSyncHost::menuItems(int kind, const fs::path& 
 }
 
 void FinderSyncHost::observe(const fs::path& folder) {
-    for (auto& e : running_)
-        if (e.pid > 0 && watches(e, folder))
+    for (auto& e : running_) {
+        if (e.pid <= 0)
+            continue;
+        if (!takeGreeting(e)) {
+            // Told once the extension has greeted; the newest folders are kept.
+            if (e.pid <= 0)
+                continue;
+            std::erase(e.unobserved, folder);
+            e.unobserved.push_back(folder);
+            if (e.unobserved.size() > unobservedLimit)
+                e.unobserved.erase(e.unobserved.begin());
+            continue;
+        }
+        if (watches(e, folder))
             send(e, json{{"op", "observe"}, {"folder", folder.string()}}.dump());
+    }
 }
 
 }  // namespace mac::sim

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/RunLoop.h"
 #include "platform/sim/apps/Finder.h"
 
 namespace mac::sim {
@@ -29,6 +30,10 @@ namespace mac::sim {
 // adds nothing to that menu (reply). An extension that does not greet in time, or misses the
 // deadline of its replies twice in a row (a line it never finishes, or silence), is stopped and
 // started again as one that crashed.
+//
+// Nothing waits for a greeting: it is taken from the run loop as it comes. Until then the
+// extension watches nothing, so a right-click in the meantime shows Finder's own items only, and
+// a window that starts showing a folder is told to it once the greeting has come.
 class FinderSyncHost {
   public:
     // How long a running extension has to answer a menu request or a choice: a right-click
@@ -36,9 +41,11 @@ class FinderSyncHost {
     static constexpr double replyTimeLimit = 0.1;
     static constexpr int missedRepliesLimit = 2;
     // How long a newly started extension has to greet: a cold start of its process, under load
-    // or in an instrumented build, takes far longer than one reply. Waited for once: one that
-    // does not greet in time is stopped.
+    // or in an instrumented build, takes far longer than one reply. Never waited for: one that
+    // has not greeted in this time is stopped.
     static constexpr double greetingTimeLimit = 10.0;
+    // The most folders kept to tell an extension of once it has greeted.
+    static constexpr size_t unobservedLimit = 32;
     // How long an extension has to end when stopped before it is killed.
     static constexpr double stopTimeLimit = 1.0;
     // What may wait for an extension to read it; an extension that lets more pile up is stopped.
@@ -53,8 +60,10 @@ class FinderSyncHost {
 
     // Starts the extensions the registry has enabled that are not running, and stops those that
     // are no longer enabled or registered. An extension that ended by itself is started again
-    // only once the registry has been written since.
+    // only once the registry has been written since. Takes the greetings that have come.
     void sync();
+    // Whether the extension running as `pid` has greeted (and so can add to menus).
+    bool greeted(pid_t pid) const;
     // Menu items of every running extension that watches `target`, for one menu kind.
     std::vector<FinderMenuItem> menuItems(int kind, const std::filesystem::path& target);
     // Tells every running extension that watches `folder` that a window now shows it.
@@ -80,6 +89,13 @@ class FinderSyncHost {
         std::string outbox;
         std::vector<std::filesystem::path> directories;
         bool greeted = false;
+        // Until the greeting: the source that takes it as it comes, the timer that stops an
+        // extension that has not greeted in time, the real work that keeps virtual time from
+        // running past its start, and the folders windows started showing meanwhile.
+        FdSourceRef greetingSource;
+        TimerRef greetingDeadline;
+        RealWork starting;
+        std::vector<std::filesystem::path> unobserved;
         // Menu replies that came too late: they are still on their way and are skipped, so a
         // later request never takes an earlier request's answer.
         int lateReplies = 0;
@@ -99,6 +115,13 @@ class FinderSyncHost {
     // Writes what the outbox holds while the extension takes it; false when it went away.
     bool drainOutbox(Extension& e);
     bool readLine(Extension& e, std::string& line, double seconds);
+    // Takes the extension's greeting if it has come, without waiting, and then tells it of the
+    // folders shown meanwhile. False until greeted.
+    bool takeGreeting(Extension& e);
+    // Ends what waits for the greeting: its source, deadline and real work.
+    static void endGreetingWait(Extension& e);
+    // The running extension started as `pid`; null when it has gone.
+    Extension* runningExtension(pid_t pid);
     bool watches(Extension& e, const std::filesystem::path& target);
 
     std::vector<Extension> running_;
