@@ -1,6 +1,7 @@
 #include "main/selftest/InputChecks.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -214,10 +215,16 @@ void turnedOffInApp(const Row& row, RunningApp& app) {
                 return e;
         return std::nullopt;
     };
-    std::string name = bundle;
+    // The app's own name, or else its bundle's file name without ".app", as Finder shows it.
+    std::string name;
     for (const mac::RunningApplication& running : mac::Workspace::runningApplications())
         if (running.bundleIdentifier() == bundle)
-            name = running.localizedName().value_or(bundle);
+            name = running.localizedName().value_or("");
+    if (name.empty())
+        if (auto path = mac::Workspace::urlForApplication(bundle))
+            name = std::filesystem::path(*path).stem().string();
+    if (name.empty())
+        name = bundle;
     const std::optional<MenuEntry> off = entry(MenuAction::excludeFront);
     if (off)
         menu.perform(off->action, off->representedObject);
