@@ -1,6 +1,7 @@
 // Release notes and update archives: parsing the shipped notes and building the What's New
-// content against one frame at 60 Hz, opening the "Updated" window on the worst notes the bounds
-// let through against its 50 ms goal, and checking the signature of a 20 MB archive.
+// content against one frame at 60 Hz, opening the "What's New" and "Updated" windows on the most
+// and the worst notes the bounds let through against their 50 ms goal, and checking the signature
+// of a 20 MB archive.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
