@@ -1,6 +1,7 @@
 // Release notes and update archives: parsing the shipped notes and building the What's New
-// content against one frame at 60 Hz, opening the "Updated" window on the worst notes the bounds
-// let through against its 50 ms goal, and checking the signature of a 20 MB archive.
+// content against one frame at 60 Hz, opening the "What's New" and "Updated" windows on the most
+// and the worst notes the bounds let through against their 50 ms goal, and checking the signature
+// of a 20 MB archive.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -111,7 +112,7 @@ void BM_OpenWhatsNewWindow(benchmark::State& state) {
     std::ofstream(home.home().appBundle() / "Contents" / "Resources" / "WhatsNew.txt", std::ios::binary)
         << text;
     mac::sim::setMainBundlePath(home.home().appBundle());
-    double open = 0;
+    double open = 0, complete = 0;
     {
         cv::UpdatedWindow updated([] {});
         cv::WhatsNewController whatsNew(updated);
@@ -126,9 +127,13 @@ void BM_OpenWhatsNewWindow(benchmark::State& state) {
             benchmark::DoNotOptimize(bitmap);
             open +=
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            mac::RunLoop::main().runUntil([&] { return whatsNew.listComplete(); }, 10);
+            complete +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
     }
     state.counters["goal"] = open / double(state.iterations()) / 50;
+    state.counters["complete"] = complete / double(state.iterations());
 }
 BENCHMARK(BM_OpenWhatsNewWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

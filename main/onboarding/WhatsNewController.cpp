@@ -83,7 +83,98 @@ std::shared_ptr<mac::View> noteRow(const std::string& note) {
     return row;
 }
 
+// A release's orange heading over the card of its notes, laid out `listWidth` wide. The card's
+// height is kept fixed once measured, so the list lays it out again without measuring its notes.
+std::pair<std::shared_ptr<mac::View>, std::shared_ptr<mac::View>> releaseViews(
+    const WhatsNewController::Release& release) {
+    std::string heading = "Version " + release.version;
+    if (!release.date.empty())
+        heading += " · " + release.date;
+    auto headingLabel =
+        label(whatsNewUpper(heading), mac::Font::system(11, mac::FontWeight::semibold), headingOrange());
+    auto headingBox = std::make_shared<FlippedView>();
+    headingLabel->setFrameOrigin({0, 0});
+    headingLabel->setFrameSize(headingLabel->fittingSize());
+    headingBox->addSubview(headingLabel);
+    headingBox->setFixedWidth(listWidth);
+    headingBox->setFixedHeight(headingLabel->fittingSize().height);
+    auto notes = mac::StackView::make(mac::LayoutAxis::vertical);
+    notes->setAlignment(mac::StackAlignment::leading);
+    notes->setSpacing(8);
+    notes->setEdgeInsets({12, 14, 12, 14});
+    for (const auto& note : release.notes)
+        notes->addArrangedSubview(noteRow(note));
+    notes->setFixedWidth(listWidth);
+    auto card = cardBox(notes);
+    card->setFixedWidth(listWidth);
+    card->setFixedHeight(card->frame().height());
+    return {headingBox, card};
+}
+
 }  // namespace
+
+// The window's list of releases in its scroll view, built a release at a time: the window shows
+// at once the releases that fill its view and takes the others one per turn of the main loop, so
+// that the most notes the bounds let through never hold the main thread for long. Releases are
+// only ever added below the others, so what is in view does not move.
+class WhatsNewController::ReleaseList {
+  public:
+    ReleaseList(std::vector<Release> releases, std::shared_ptr<mac::ScrollView> scroll)
+        : releases_(std::move(releases)),
+          scroll_(std::move(scroll)),
+          list_(mac::StackView::make(mac::LayoutAxis::vertical)),
+          document_(std::make_shared<FlippedView>()) {
+        list_->setAlignment(mac::StackAlignment::leading);
+        list_->setSpacing(0);
+        document_->addSubview(list_);
+        scroll_->setDocumentView(document_);
+        resize();
+    }
+
+    bool complete() const { return next_ == releases_.size(); }
+
+    // Adds the next release's heading and card below the others.
+    void addNext() {
+        if (complete())
+            return;
+        auto [heading, card] = releaseViews(releases_[next_++]);
+        if (!list_->arrangedSubviews().empty())
+            list_->setCustomSpacing(18, *list_->arrangedSubviews().back());
+        list_->addArrangedSubview(heading);
+        list_->setCustomSpacing(7, *heading);
+        list_->addArrangedSubview(card);
+        resize();
+    }
+
+    // Adds releases until they fill the scroll view's height (or none is left).
+    void fillView() {
+        while (!complete() && list_->frame().height() < scroll_->frame().height())
+            addNext();
+    }
+
+    void addAll() {
+        while (!complete())
+            addNext();
+    }
+
+  private:
+    // The list and its document as tall as the releases so far, pinned to the top; a scroller
+    // once they are taller than the view.
+    void resize() {
+        const double height = list_->heightForWidth(listWidth);
+        list_->setFrame({0, 0, listWidth, height});
+        document_->setFrame({0, 0, listWidth, height});
+        list_->layoutSubtreeIfNeeded();
+        scroll_->setHasVerticalScroller(height > scroll_->frame().height());
+        scroll_->setNeedsLayout();
+    }
+
+    std::vector<Release> releases_;
+    size_t next_ = 0;
+    std::shared_ptr<mac::ScrollView> scroll_;
+    std::shared_ptr<mac::StackView> list_;
+    std::shared_ptr<FlippedView> document_;
+};
 
 WhatsNewController::WhatsNewController(UpdatedWindow& updatedWindow) : updatedWindow_(updatedWindow) {}
 
@@ -148,10 +239,33 @@ void WhatsNewController::show() {
         window_->setTitle("What's New in Corvalen");
         window_->setReleasedWhenClosed(false);
     }
-    window_->setContentView(content());
+    auto [root, list] = build(releases());
+    list->fillView();
+    window_->setContentView(root);
     window_->center();
     mac::RunningApplication::current().activate();
     window_->makeKeyAndOrderFront();
+    filling_ = list;
+    fillLater(list);
+}
+
+void WhatsNewController::fillLater(const std::shared_ptr<ReleaseList>& list) {
+    if (list->complete())
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<ReleaseList> weakList = list;
+    mac::mainLoop().async([this, alive, weakList] {
+        auto list = weakList.lock();
+        // A later `show` builds a list of its own; a closed window is built afresh when shown.
+        if (!alive.lock() || !list || list != filling_ || !window_ || !window_->isVisible())
+            return;
+        list->addNext();
+        fillLater(list);
+    });
+}
+
+bool WhatsNewController::listComplete() const {
+    return !filling_ || filling_->complete();
 }
 
 std::shared_ptr<mac::View> WhatsNewController::content() {
@@ -159,6 +273,13 @@ std::shared_ptr<mac::View> WhatsNewController::content() {
 }
 
 std::shared_ptr<mac::View> WhatsNewController::content(const std::vector<Release>& releases) {
+    auto [root, list] = build(releases);
+    list->addAll();
+    return root;
+}
+
+std::pair<std::shared_ptr<mac::View>, std::shared_ptr<WhatsNewController::ReleaseList>>
+WhatsNewController::build(std::vector<Release> releases) {
     auto root = std::make_shared<FlippedView>(mac::Rect{0, 0, whatsNewSize, whatsNewSize});
 
     // Header: the icon beside the title and the running version.
@@ -175,38 +296,6 @@ std::shared_ptr<mac::View> WhatsNewController::content(const std::vector<Release
     header->setSpacing(12);
     header->setFrame({{whatsNewMargin, 18}, header->fittingSize()});
     root->addSubview(header);
-
-    // Every release: an orange heading over a card of its notes.
-    auto list = mac::StackView::make(mac::LayoutAxis::vertical);
-    list->setAlignment(mac::StackAlignment::leading);
-    list->setSpacing(0);
-    for (const auto& release : releases) {
-        std::string heading = "Version " + release.version;
-        if (!release.date.empty())
-            heading += " · " + release.date;
-        auto headingLabel =
-            label(whatsNewUpper(heading), mac::Font::system(11, mac::FontWeight::semibold), headingOrange());
-        auto headingBox = std::make_shared<FlippedView>();
-        headingLabel->setFrameOrigin({0, 0});
-        headingLabel->setFrameSize(headingLabel->fittingSize());
-        headingBox->addSubview(headingLabel);
-        headingBox->setFixedWidth(listWidth);
-        headingBox->setFixedHeight(headingLabel->fittingSize().height);
-        auto notes = mac::StackView::make(mac::LayoutAxis::vertical);
-        notes->setAlignment(mac::StackAlignment::leading);
-        notes->setSpacing(8);
-        notes->setEdgeInsets({12, 14, 12, 14});
-        for (const auto& note : release.notes)
-            notes->addArrangedSubview(noteRow(note));
-        notes->setFixedWidth(listWidth);
-        auto card = cardBox(notes);
-        card->setFixedWidth(listWidth);
-        if (!list->arrangedSubviews().empty())
-            list->setCustomSpacing(18, *list->arrangedSubviews().back());
-        list->addArrangedSubview(headingBox);
-        list->setCustomSpacing(7, *headingBox);
-        list->addArrangedSubview(card);
-    }
 
     // The close button at the bottom right.
     std::weak_ptr<bool> alive = alive_;
@@ -228,15 +317,9 @@ std::shared_ptr<mac::View> WhatsNewController::content(const std::vector<Release
     const double bottom = close->frame().minY() - 14;
     auto scroll = std::make_shared<mac::ScrollView>(mac::Rect{whatsNewMargin, top, listWidth, bottom - top});
     scroll->setDrawsBackground(false);
-    auto document = std::make_shared<FlippedView>();
-
-    list->setFrame({0, 0, listWidth, list->heightForWidth(listWidth)});
-    document->setFrame({0, 0, listWidth, list->frame().height()});
-    document->addSubview(list);
-    scroll->setDocumentView(document);
-    scroll->setHasVerticalScroller(list->frame().height() > bottom - top);
+    auto list = std::make_shared<ReleaseList>(std::move(releases), scroll);
     root->addSubview(scroll);
-    return root;
+    return {root, list};
 }
 
 }  // namespace cv

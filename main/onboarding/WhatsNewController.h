@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/View.h"
@@ -63,17 +64,27 @@ class WhatsNewController {
     // user, shows the updated window with the new releases 2.5 seconds later.
     void checkAfterUpdate(bool existingUser);
 
-    // Opens the "What's New" window with freshly read notes.
+    // Opens the "What's New" window with freshly read notes: the releases in view at once, the
+    // others added below them one per turn of the main loop while the window stays open.
     void show();
     // The window's content, 480 × 480 points, for the bundle's notes or for `releases`.
     std::shared_ptr<mac::View> content();
     std::shared_ptr<mac::View> content(const std::vector<Release>& releases);
     // The window, once shown.
     mac::Window* window() const { return window_.get(); }
+    // Whether the window's list holds every release of its last `show`.
+    bool listComplete() const;
 
   private:
+    class ReleaseList;
+    // The window's content with an empty list, and the list that fills it.
+    std::pair<std::shared_ptr<mac::View>, std::shared_ptr<ReleaseList>> build(std::vector<Release> releases);
+    // Adds the list's next release on a later turn of the main loop, and so on to the last.
+    void fillLater(const std::shared_ptr<ReleaseList>& list);
+
     UpdatedWindow& updatedWindow_;
     std::shared_ptr<mac::Window> window_;
+    std::shared_ptr<ReleaseList> filling_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

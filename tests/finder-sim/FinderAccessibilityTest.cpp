@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/Accessibility.h"
+#include "platform/RunLoop.h"
 #include "platform/sim/apps/FinderSyncHost.h"
 #include "tests/finder-sim/FinderSceneFixture.h"
 #include "tests/support/WaitUntil.h"
@@ -183,6 +184,13 @@ TEST_F(FinderAX, RightClickMenuCarriesExtensionItemsAndPassesTheChoiceBack) {
     mac::Rect area = finder->contentArea(w);
     EXPECT_EQ(*origin, (mac::Point{win->frame.minX() + area.minX(), win->frame.minY() + area.minY()}));
     mac::Point at{origin->x + std::min(size->width / 4, 120.0), origin->y + size->height / 2};
+    // The extension adds to menus once it has greeted, which Finder takes from its run loop as it
+    // comes: the person right-clicks after that.
+    auto& host = finder->syncHost();
+    host.sync();
+    ASSERT_EQ(host.runningPids().size(), 1u);
+    const pid_t pid = host.runningPids().front();
+    ASSERT_TRUE(mac::RunLoop::main().runUntil([&] { return host.greeted(pid); }, 60));
     scene.click(at, 0, mac::MouseButton::right);
     ASSERT_EQ(finder->syncHost().runningPids().size(), 1u);
 

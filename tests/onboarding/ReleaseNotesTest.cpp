@@ -5,7 +5,11 @@
 #include "main/onboarding/WhatsNewController.h"
 #include "platform/Preferences.h"
 #include "platform/Utf8.h"
+#include "platform/ui/Rendering.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
 #include "tests/onboarding/UpdateScene.h"
+#include "tests/support/ModalPerson.h"
 
 namespace cv {
 namespace {
@@ -189,6 +193,77 @@ TEST_F(CheckAfterUpdateTest, NotesAreBoundedAsOutsideTextIs) {
     UpdatedWindow updated([] {});
     updated.show(WhatsNewController::parse(manyReleases), "1.200");
     EXPECT_EQ(updated.shownItems().size(), UpdatedWindow::maxShownNotes);
+}
+
+// With long notes the window opens before its whole list is built and takes the rest below while
+// it is open: scrolled to the end by the wheel, it shows the last release's last note, drawn as a
+// window holding the whole list at once draws it.
+TEST_F(CheckAfterUpdateTest, TheWhatsNewWindowScrolledToTheEndShowsEveryRelease) {
+    std::string text;
+    for (int release = 30; release > 0; --release) {
+        text += "1." + std::to_string(release) + ".0|May\n";
+        for (int n = 0; n < 20; ++n)
+            text += "Note " + std::to_string(release) + "." + std::to_string(n) +
+                    " :: " + std::string(40, 'x') + " window snap and keep on top of the others\n";
+    }
+    writeNotes(text, appBundle());
+    UpdatedWindow updated([] {});
+    WhatsNewController whatsNew(updated);
+    whatsNew.show();
+    ASSERT_NE(whatsNew.window(), nullptr);
+    EXPECT_TRUE(whatsNew.window()->isVisible());
+    EXPECT_FALSE(whatsNew.listComplete()) << "only what is in view is built at once";
+
+    auto scrollOf = [](mac::View* root) {
+        for (mac::View* v : mac::allViews(root))
+            if (auto* scroll = dynamic_cast<mac::ScrollView*>(v))
+                return scroll;
+        return static_cast<mac::ScrollView*>(nullptr);
+    };
+    mac::ScrollView* scroll = scrollOf(whatsNew.window()->contentView());
+    ASSERT_NE(scroll, nullptr);
+    // The person turns the wheel until the list goes no further.
+    double last = -1;
+    for (int turn = 0; turn < 2000 && scroll->scrollPosition().y != last; ++turn) {
+        last = scroll->scrollPosition().y;
+        scene->scrollLines(test::screenCentre(*scene, *scroll), -10);
+        scene->settle();
+    }
+    EXPECT_TRUE(whatsNew.listComplete());
+    EXPECT_TRUE(scroll->hasVerticalScroller());
+    const mac::Rect visible = scroll->documentVisibleRect();
+    EXPECT_EQ(visible.maxY(), scroll->documentView()->frame().height()) << "at the end";
+    int headings = 0, lastNotes = 0;
+    for (mac::View* v : mac::allViews(scroll->documentView())) {
+        auto* field = dynamic_cast<mac::TextField*>(v);
+        if (!field)
+            continue;
+        headings += field->stringValue().rfind("VERSION 1.", 0) == 0;
+        if (field->stringValue().rfind("Note 1.19. ", 0) != 0)
+            continue;
+        const mac::Rect r = field->convertTo(field->bounds(), scroll->documentView());
+        EXPECT_GE(r.minY(), visible.minY());
+        EXPECT_LE(r.maxY(), visible.maxY());
+        ++lastNotes;
+    }
+    EXPECT_EQ(headings, 30);
+    EXPECT_EQ(lastNotes, 1) << "the last release's last note is in view";
+
+    // The same notes built whole in a window of the same size, scrolled as far.
+    mac::Window whole(whatsNew.window()->frame(), mac::StyleMask::titled | mac::StyleMask::closable);
+    whole.setTitle(whatsNew.window()->title());
+    whole.setContentView(whatsNew.content());
+    mac::ScrollView* wholeScroll = scrollOf(whole.contentView());
+    ASSERT_NE(wholeScroll, nullptr);
+    EXPECT_EQ(wholeScroll->documentView()->frame(), scroll->documentView()->frame());
+    wholeScroll->scrollTo({0, 1e9});
+    whatsNew.window()->layoutIfNeeded();
+    whole.layoutIfNeeded();
+    const mac::Bitmap a = mac::renderView(*whatsNew.window()->contentView(), {480, 480}, 1);
+    const mac::Bitmap b = mac::renderView(*whole.contentView(), {480, 480}, 1);
+    ASSERT_EQ(a.width(), b.width());
+    ASSERT_EQ(a.height(), b.height());
+    EXPECT_TRUE(std::equal(a.data(), a.data() + size_t(a.width()) * size_t(a.height()), b.data()));
 }
 
 // A 30-digit version piece compares without wrapping around.
