@@ -161,7 +161,9 @@ NewItemServices AppDelegate::newItemServices() {
                 },
             .countUse = [this] { core.usage.add(Fix::newItem); },
             .showAlert =
-                [](const std::string& message, const std::string& information) {
+                [this](const std::string& message, const std::string& information) {
+                    if (selfTest.holdsBackAlert(message, information))
+                        return;
                     mac::RunningApplication::current().activate();
                     mac::Alert alert;
                     alert.messageText = message;

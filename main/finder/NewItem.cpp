@@ -294,8 +294,15 @@ void NewItem::openTemplates() {
 }
 
 void NewItem::report(const std::string& error, const fs::path& in) {
-    services_.showAlert("Couldn't make a new file in “" + mac::Workspace::displayName(in.string()) + "”",
-                        error);
+    // The alert is modal: it runs on the main queue once the request's handler has returned,
+    // never inside the handling of the extension's message (or of a menu's choice).
+    std::weak_ptr<bool> alive = alive_;
+    loop_.async([this, alive,
+                 message = "Couldn't make a new file in “" + mac::Workspace::displayName(in.string()) + "”",
+                 error] {
+        if (alive.lock())
+            services_.showAlert(message, error);
+    });
 }
 
 // ---- Revealing and renaming ----------------------------------------------------------------

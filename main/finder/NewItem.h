@@ -31,7 +31,8 @@ struct NewItemServices {
     std::function<bool()> isSwitchedOn;
     // Counts one use of the fix.
     std::function<void()> countUse;
-    // Shows the failure alert: its message and informative text.
+    // Shows the failure alert: its message and informative text. Called from the main queue,
+    // after the work that failed has returned.
     std::function<void(const std::string& message, const std::string& information)> showAlert;
 };
 
@@ -71,8 +72,8 @@ class NewItem {
     void showMenu(const Path& folder, std::optional<mac::Point> at);
     std::shared_ptr<mac::Menu> makeMenu(const Path& folder);
 
-    // Makes a document of the kind in the folder; nothing when it failed (with the alert unless
-    // `quiet`).
+    // Makes a document of the kind in the folder; nothing when it failed (with the alert, queued,
+    // unless `quiet`).
     std::optional<Path> create(Kind kind, const Path& folder, bool quiet);
     // Reveals and selects a new document in Finder and starts its rename.
     void finish(std::optional<Path> document);

@@ -1,5 +1,7 @@
 #include "main/selftest/ResultLog.h"
 
+#include <utility>
+
 #include "main/core/app/SelfTestState.h"
 #include "platform/AtomicFile.h"
 #include "platform/LogFiles.h"
@@ -43,14 +45,35 @@ void ResultLog::report(const std::string& entry) {
 }
 
 void ResultLog::check(const std::string& name, bool passed, const std::string& detail) {
+    const std::string held = takeHeldAlerts();
     if (state_.stopped) {
         report("SKIP  " + name + (state_.quitting ? "  (stopped by a quit)" : "  (stopped with Esc)"));
+        if (!held.empty())
+            note(held);
         return;
     }
-    const char* word = passed ? "PASS" : "FAIL";
+    const std::string shown = held.empty() ? detail : detail.empty() ? held : detail + "; " + held;
+    const char* word = passed && held.empty() ? "PASS" : "FAIL";
     if (record)
         record(word, name);
-    report(std::string(word) + "  " + name + (detail.empty() ? "" : "  (" + detail + ")"));
+    report(std::string(word) + "  " + name + (shown.empty() ? "" : "  (" + shown + ")"));
+}
+
+void ResultLog::alertHeldBack(const std::string& message, const std::string& information) {
+    heldAlerts_.push_back(information.empty() ? message : message + " / " + information);
+}
+
+std::string ResultLog::takeHeldAlerts() {
+    std::string text;
+    for (const std::string& alert : std::exchange(heldAlerts_, {}))
+        text += (text.empty() ? "" : "; ") + std::string("an alert came up: \"") + alert +
+                "\" (not shown: the run holds the keyboard and mouse)";
+    return text;
+}
+
+void ResultLog::noteHeldAlerts() {
+    if (const std::string held = takeHeldAlerts(); !held.empty())
+        note(held);
 }
 
 void ResultLog::reportLayoutChecks(const std::vector<LayoutCheck>& checks) {

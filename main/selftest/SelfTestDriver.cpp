@@ -169,8 +169,16 @@ void SelfTestDriver::runSelfTest(const std::optional<std::set<std::string>>& par
     endRun(!parts && !state.stopped);
 }
 
+bool SelfTestDriver::holdsBackAlert(const std::string& message, const std::string& information) {
+    if (!core_.selfTest.running || !lock_.isOn())
+        return false;
+    log_.alertHeldBack(message, information);
+    return true;
+}
+
 void SelfTestDriver::endRun(bool learn) {
     SelfTestState& state = core_.selfTest;
+    log_.noteHeldAlerts();
     log_.report("DONE");
     lock_.stop();
     restoreJournal();

@@ -54,6 +54,11 @@ class SelfTestDriver {
     // checks that can appear inside a run.
     std::vector<std::string> declaredNames(const std::optional<std::set<std::string>>& parts) const;
 
+    // An alert about to be shown: while a run holds the keyboard and mouse nobody could answer
+    // it, so the run takes it instead (its next result fails and names it) and this answers
+    // true; otherwise false, and the alert is shown as always.
+    bool holdsBackAlert(const std::string& message, const std::string& information);
+
     // Puts back what a running self-test changed, before a quit or relaunch ends the process.
     void restoreBeforeExit();
     // At launch, before any subsystem starts: puts back what a run that a crash ended changed.

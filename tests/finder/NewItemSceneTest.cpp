@@ -23,6 +23,7 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/Window.h"
+#include "tests/support/PermissionsBind.h"
 #include "tests/support/PictureReference.h"
 
 using namespace newitem_test;
@@ -349,6 +350,7 @@ TEST_F(NewItemScene, AMountedVolumeTakesNewDocumentsAndAFolderOutsideIsRefused) 
         alerts.clear();
         const size_t before = entries(row.folder);
         newItem->handleFromFinder("text|" + row.folder.string());
+        scene.settle();
         EXPECT_EQ(entries(row.folder), before + (row.makes ? 1 : 0));
         if (row.makes) {
             EXPECT_TRUE(alerts.empty());
@@ -364,22 +366,28 @@ TEST_F(NewItemScene, AMountedVolumeTakesNewDocumentsAndAFolderOutsideIsRefused) 
     fs::remove_all(outside);
 }
 
-TEST_F(NewItemScene, AFailureShowsTheAlertAndCountsNoUse) {
+// The alert is modal: it comes once the request's handler has returned, never inside it.
+TEST_F(NewItemScene, AFailureShowsTheAlertAfterTheRequestAndCountsNoUse) {
     // A folder removed after it was chosen.
     fs::path gone = work / "Gone";
     EXPECT_FALSE(newItem->create(cv::NewItemKind::text, gone, false));
+    EXPECT_TRUE(alerts.empty()) << "shown inside the work that failed";
+    scene.settle();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_TRUE(alerts[0].starts_with("Couldn't make a new file in “Gone” / ")) << alerts[0];
     EXPECT_FALSE(newItem->create(cv::NewItemKind::text, gone, true));
+    scene.settle();
     EXPECT_EQ(alerts.size(), 1u) << "quiet";
 
     // A read-only folder, where permissions bind.
-    if (::geteuid() == 0)
-        return;
+    cv::test::PermissionsBind bind;
+    ASSERT_TRUE(bind.binds());
     alerts.clear();
     fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
     newItem->handleFromFinder("text|" + work.string());
     fs::permissions(work, fs::perms::owner_all, fs::perm_options::replace);
+    EXPECT_TRUE(alerts.empty()) << "shown inside the request's handler";
+    scene.settle();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_TRUE(alerts[0].starts_with("Couldn't make a new file in “Work” / ")) << alerts[0];
     EXPECT_EQ(entries(work), 0u);

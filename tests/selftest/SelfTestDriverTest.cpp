@@ -312,6 +312,34 @@ TEST_F(SelfTestDriverTest, LineBreaksInADetailStayOnItsLine) {
                                         "FAIL  Multi  (first\u23CEsecond\u23CEthird\u23CEfourth)", "DONE"}));
 }
 
+// An alert that comes up while the run holds the keyboard and mouse is not shown, for nobody
+// could answer it: the next result fails and names it, and one that no result follows is noted
+// before the end. Outside a run, the alert is shown as always.
+TEST_F(SelfTestDriverTest, AnAlertDuringARunFailsTheNextResultInsteadOfWaiting) {
+    launch();
+    std::vector<bool> heldBack;
+    auto& d =
+        driverWith({part("textedit", {"Next"},
+                         [&](const fs::path&) {
+                             heldBack.push_back(driver->holdsBackAlert(
+                                 "Couldn't make a new file in \u201cDesktop\u201d", "Permission denied."));
+                             driver->log().check("First", true, "made it");
+                         }),
+                    part("finder", {},
+                         [&](const fs::path&) { heldBack.push_back(driver->holdsBackAlert("Late", "")); })});
+    EXPECT_FALSE(d.holdsBackAlert("Before", ""));
+    d.runSelfTest(std::set<std::string>{"textedit", "finder"});
+    EXPECT_EQ(heldBack, (std::vector<bool>{true, true}));
+    const std::string notShown = "\" (not shown: the run holds the keyboard and mouse)";
+    EXPECT_EQ(logAfterDate(), (std::vector<std::string>{
+                                  "Accessibility: true, event tap: true",
+                                  "FAIL  First  (made it; an alert came up: \"Couldn't make a new file in "
+                                  "\u201cDesktop\u201d / Permission denied." +
+                                      notShown + ")",
+                                  "PASS  Next", "      note: an alert came up: \"Late" + notShown, "DONE"}));
+    EXPECT_FALSE(d.holdsBackAlert("After", ""));
+}
+
 TEST_F(SelfTestDriverTest, TheRunsFolderIsPrivateAndGoesWithTheRun) {
     launch();
     fs::path seen;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -20,8 +21,10 @@
 #include "platform/KeyCodes.h"
 #include "platform/sim/ui/ModalScript.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TextField.h"
 #include "tests/settings/SettingsScene.h"
 #include "tests/support/ModalPerson.h"
+#include "tests/support/PermissionsBind.h"
 
 namespace cv::test {
 namespace {
@@ -208,6 +211,37 @@ TEST_F(ModalSessionsTest, EachModalBegunByAClickOrKeyTakesTheAnswerGivenByAClick
         EXPECT_TRUE(row.done());
         EXPECT_EQ(mac::AppWindows::beepCount(), beeps);
     }
+}
+
+// New's alert when a folder takes no new document: it begins once the extension's request has
+// been handled, never inside the handler, and the person's click through the event stream
+// answers it.
+TEST_F(ModalSessionsTest, NewsAlertBeginsAfterTheRequestIsHandledAndTakesAClick) {
+    launch();
+    PermissionsBind bind;
+    ASSERT_TRUE(bind.binds());
+    const fs::path locked = mac::FileLocations::documents() / "Locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    std::vector<std::string> texts;
+    ModalPerson person([](mac::Window& w) { return buttonTitled(w, "OK") != nullptr; },
+                       [&](mac::Window& w) {
+                           for (mac::View* v : mac::allViews(w.contentView()))
+                               if (auto* field = dynamic_cast<mac::TextField*>(v))
+                                   texts.push_back(field->stringValue());
+                           clickButton(*scene, w, "OK");
+                       });
+    // As the extension's message is handled.
+    delegate->newItem.handleFromFinder("text|" + locked.string());
+    EXPECT_FALSE(person.acted()) << "the alert ran inside the request's handler";
+    scene->settle();
+    fs::permissions(locked, fs::perms::owner_all, fs::perm_options::replace);
+    EXPECT_TRUE(person.acted());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Couldn't make a new file in \u201cLocked\u201d"),
+              texts.end())
+        << testing::PrintToString(texts);
+    EXPECT_EQ(mac::AppWindows::modalWindow(), nullptr);
+    EXPECT_TRUE(fs::is_empty(locked));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // that puts the Desktop back after a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -18,8 +19,11 @@
 #include "platform/Preferences.h"
 #include "platform/sim/apps/Finder.h"
 #include "platform/sim/apps/FinderScripting.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 #include "tests/app/AppScene.h"
 #include "tests/support/FileText.h"
+#include "tests/support/PermissionsBind.h"
 
 namespace cv::test {
 namespace {
@@ -189,6 +193,49 @@ TEST_F(DesktopTestScene, AnUnreadableDesktopFailsEveryCheckAndChangesNothing) {
     EXPECT_EQ(run(), linesWith("FAIL", "couldn't read the desktop from Finder"));
     expectSame(before, snapshot());
     EXPECT_EQ(settings(), stored);
+}
+
+// A Desktop that can't be written: New's alert comes up in the middle of the run, which holds the
+// keyboard and mouse, so nobody could answer it. The run goes on to its end and the New line
+// fails with the alert's text. Should an alert wait for a person after all, the test itself ends
+// it (a person's click could not reach it) and says so.
+TEST_F(DesktopTestScene, NewsAlertDuringARunFailsItsLineInsteadOfWaiting) {
+    userItem("Mine.txt", mac::Point{700, 500});
+    launch();
+    PermissionsBind bind;
+    ASSERT_TRUE(bind.binds());
+    std::vector<std::string> waited;
+    const mac::TimerRef watch = mac::mainLoop().scheduleTimer(
+        0.05, true,
+        [&](mac::Timer&) {
+            mac::Window* modal = mac::AppWindows::modalWindow();
+            if (!modal)
+                return;
+            std::string texts;
+            for (mac::View* v : mac::allViews(modal->contentView()))
+                if (auto* field = dynamic_cast<mac::TextField*>(v))
+                    texts += field->stringValue() + " | ";
+            waited.push_back(texts);
+            mac::AppWindows::abortModal();
+        },
+        mac::RunLoopMode::common);
+    fs::permissions(desk, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    const auto lines = run();
+    fs::permissions(desk, fs::perms::owner_all, fs::perm_options::replace);
+    watch->invalidate();
+
+    EXPECT_EQ(waited, std::vector<std::string>{}) << "an alert waited for a person during the run";
+    const std::string prefix =
+        "FAIL  Right-click › New on the desktop: the name is ready to type there, and no window opens  (";
+    const auto line =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+    ASSERT_NE(line, lines.end());
+    EXPECT_NE(line->find("no new file"), std::string::npos) << *line;
+    EXPECT_NE(line->find("an alert came up: \"Couldn't make a new file in \u201cDesktop\u201d / "),
+              std::string::npos)
+        << *line;
+    EXPECT_EQ(delegate->selfTest.log().lines().back(), "DONE");
+    EXPECT_FALSE(delegate->core.selfTest.running);
 }
 
 // An item of the user's under one of the seven names: nothing is made, moved or removed.
