@@ -38,10 +38,9 @@ struct SiteStandIn::Server {
 
     void answer(const SiteServer::Request& in, SiteServer::Response& out) {
         Resource resource;
-        Request record{in.method, in.path, in.query, in.body, in.headers};
         {
             std::lock_guard guard(lock);
-            requests.push_back(record);
+            requests.push_back(in);
             auto it = resources.find(in.path);
             if (it == resources.end()) {
                 out.status = 404;
@@ -90,7 +89,7 @@ struct SiteStandIn::Server {
                 return;
             case Failure::none:
                 if (resource.reply) {
-                    auto [status, body] = resource.reply(record);
+                    auto [status, body] = resource.reply(in);
                     out.status = status;
                     out.body = std::move(body);
                     out.contentType = "application/json";

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/SiteServer.h"
+
 namespace mac::sim {
 
 // The product's web site, stood in for by a local HTTPS server on the loopback address. Its
@@ -30,15 +32,8 @@ class SiteStandIn {
         serverErrorPage,
     };
 
-    struct Request {
-        std::string method;
-        std::string path;
-        // Query parameters in the order they came.
-        std::vector<std::pair<std::string, std::string>> query;
-        std::string body;
-        // Header names as sent.
-        std::map<std::string, std::string> headers;
-    };
+    // A request as it came: method, path, query in order, body and headers as sent.
+    using Request = SiteServer::Request;
 
     // Starts the stand-in for `host`, keeping its certificate and key in `folder` (made when
     // missing). `running()` is false when the server could not start.

@@ -234,6 +234,17 @@ struct Transfer {
         response.error = std::move(description);
     }
 
+    // A failed download leaves nothing behind: the file is closed and what it holds removed.
+    void discardDownload() {
+        if (file)
+            std::fclose(file);
+        file = nullptr;
+        if (request.destination) {
+            std::error_code ec;
+            std::filesystem::remove(*request.destination, ec);
+        }
+    }
+
     void run() {
         if (!Curl::shared().loaded) {
             fail(WebFailure::other, "The network is not available to this application.");
@@ -267,13 +278,7 @@ struct Transfer {
         const Curl& lib = Curl::shared();
         CURL* curl = lib.easyInit();
         if (!curl) {
-            if (file)
-                std::fclose(file);
-            file = nullptr;
-            if (request.destination) {
-                std::error_code ec;
-                std::filesystem::remove(*request.destination, ec);
-            }
+            discardDownload();
             fail(WebFailure::other, "The transfer could not be prepared.");
             return;
         }
@@ -310,13 +315,7 @@ struct Transfer {
             // The product's site exists only as its stand-in; without one nothing answers.
             lib.easyCleanup(curl);
             lib.slistFreeAll(headerList);
-            if (file)
-                std::fclose(file);
-            file = nullptr;
-            if (request.destination) {
-                std::error_code ec;
-                std::filesystem::remove(*request.destination, ec);
-            }
+            discardDownload();
             fail(WebFailure::noConnection, "A server with the specified hostname could not be found.");
             return;
         }
@@ -356,10 +355,7 @@ struct Transfer {
             auto [failure, description] = webFailureOf(code, address->host);
             fail(failure, std::move(description));
         }
-        if (request.destination) {
-            std::error_code ec;
-            std::filesystem::remove(*request.destination, ec);
-        }
+        discardDownload();
     }
 };
 
