@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -97,10 +98,19 @@ BENCHMARK(BM_BuildWhatsNewContentMostNotes)->Unit(benchmark::kMillisecond)->Iter
 
 std::string worstNotes();
 
+// The CPU time of the calling thread, in milliseconds.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Opening the "What's New" window as the status menu does, with the bundle's notes file holding
 // the most notes the bounds let through (argument 0) or the worst marks up to the file's size
-// limit (1): from `show` until the window is on screen and drawn once at 2×. "goal" is the share
-// of 50 ms that takes; "complete" the milliseconds until its list holds every release.
+// limit (1): from `show` until the window is on screen and drawn once at 2× ("open", wall time).
+// The notes are read on a queue meanwhile: "main" is the main thread's CPU time in that span,
+// and "goal" the share of 50 ms it takes; "complete" the milliseconds until the list holds every
+// release.
 void BM_OpenWhatsNewWindow(benchmark::State& state) {
     mac::sim::Scene scene({.accessibilityTrusted = false});
     scene.addScreen(1440, 900);
@@ -112,7 +122,7 @@ void BM_OpenWhatsNewWindow(benchmark::State& state) {
     std::ofstream(home.home().appBundle() / "Contents" / "Resources" / "WhatsNew.txt", std::ios::binary)
         << text;
     mac::sim::setMainBundlePath(home.home().appBundle());
-    double open = 0, complete = 0;
+    double open = 0, main = 0, complete = 0;
     {
         cv::UpdatedWindow updated([] {});
         cv::WhatsNewController whatsNew(updated);
@@ -120,11 +130,13 @@ void BM_OpenWhatsNewWindow(benchmark::State& state) {
             if (whatsNew.window())
                 whatsNew.window()->close();
             auto start = std::chrono::steady_clock::now();
+            const double startCpu = threadMilliseconds();
             whatsNew.show();
             mac::RunLoop::main().runUntil([&] { return whatsNew.window() && whatsNew.window()->isVisible(); },
                                           10);
             auto bitmap = mac::renderWindow(*whatsNew.window(), 2);
             benchmark::DoNotOptimize(bitmap);
+            main += threadMilliseconds() - startCpu;
             open +=
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             mac::RunLoop::main().runUntil([&] { return whatsNew.listComplete(); }, 10);
@@ -132,7 +144,9 @@ void BM_OpenWhatsNewWindow(benchmark::State& state) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
     }
-    state.counters["goal"] = open / double(state.iterations()) / 50;
+    state.counters["open"] = open / double(state.iterations());
+    state.counters["main"] = main / double(state.iterations());
+    state.counters["goal"] = main / double(state.iterations()) / 50;
     state.counters["complete"] = complete / double(state.iterations());
 }
 BENCHMARK(BM_OpenWhatsNewWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -233,20 +233,61 @@ void WhatsNewController::checkAfterUpdate(bool existingUser) {
 }
 
 void WhatsNewController::show() {
+    const uint64_t request = ++requests_;
+    if (isOpen()) {
+        // Already open: to the front now; its list is built again if the notes have changed.
+        mac::RunningApplication::current().activate();
+        window_->makeKeyAndOrderFront();
+    }
+    // The notes file may hold a megabyte of text to bound: read and parsed off the main thread.
+    std::weak_ptr<bool> alive = alive_;
+    const uint64_t closes = closes_;
+    mac::DispatchQueue::global().async([this, alive, request, closes] {
+        auto notes = releases();
+        mac::mainLoop().async([this, alive, request, closes, notes = std::move(notes)]() mutable {
+            if (alive.lock())
+                present(request, closes, std::move(notes));
+        });
+    });
+}
+
+void WhatsNewController::present(uint64_t request, uint64_t closes, std::vector<Release> releases) {
+    // A later `show` has read the notes again and opens the window with its own.
+    if (request != requests_)
+        return;
+    answered_ = request;
+    // The person closed the window after asking for it.
+    if (closes != closes_)
+        return;
+    const bool open = isOpen();
+    if (open && releases == shown_)
+        return;
     if (!window_) {
         window_ = std::make_shared<mac::Window>(mac::Rect{0, 0, whatsNewSize, whatsNewSize},
                                                 mac::StyleMask::titled | mac::StyleMask::closable);
         window_->setTitle("What's New in Corvalen");
         window_->setReleasedWhenClosed(false);
+        std::weak_ptr<bool> alive = alive_;
+        window_->delegate().willClose = [this, alive] {
+            if (alive.lock())
+                ++closes_;
+        };
     }
-    auto [root, list] = build(releases());
+    auto [root, list] = build(releases);
     list->fillView();
     window_->setContentView(root);
-    window_->center();
-    mac::RunningApplication::current().activate();
-    window_->makeKeyAndOrderFront();
+    shown_ = std::move(releases);
     filling_ = list;
+    if (!open) {
+        window_->center();
+        mac::RunningApplication::current().activate();
+        window_->makeKeyAndOrderFront();
+    }
     fillLater(list);
+}
+
+bool WhatsNewController::isOpen() const {
+    return window_ && (window_->isVisible() || window_->isMiniaturized());
 }
 
 void WhatsNewController::fillLater(const std::shared_ptr<ReleaseList>& list) {
@@ -257,7 +298,7 @@ void WhatsNewController::fillLater(const std::shared_ptr<ReleaseList>& list) {
     mac::mainLoop().async([this, alive, weakList] {
         auto list = weakList.lock();
         // A later `show` builds a list of its own; a closed window is built afresh when shown.
-        if (!alive.lock() || !list || list != filling_ || !window_ || !window_->isVisible())
+        if (!alive.lock() || !list || list != filling_ || !isOpen())
             return;
         list->addNext();
         fillLater(list);
@@ -265,7 +306,7 @@ void WhatsNewController::fillLater(const std::shared_ptr<ReleaseList>& list) {
 }
 
 bool WhatsNewController::listComplete() const {
-    return !filling_ || filling_->complete();
+    return answered_ == requests_ && (!filling_ || filling_->complete());
 }
 
 std::shared_ptr<mac::View> WhatsNewController::content() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,27 +65,40 @@ class WhatsNewController {
     // user, shows the updated window with the new releases 2.5 seconds later.
     void checkAfterUpdate(bool existingUser);
 
-    // Opens the "What's New" window with freshly read notes: the releases in view at once, the
-    // others added below them one per turn of the main loop while the window stays open.
+    // Opens the "What's New" window with freshly read notes. The notes file is read and parsed on
+    // a queue; the window shows once they are in (a window already open comes to the front at
+    // once), with the releases in view, and takes the others below them one per turn of the main
+    // loop while it stays open, minimised included. Only the latest `show` opens the window, and
+    // not once the person has closed it since asking.
     void show();
     // The window's content, 480 × 480 points, for the bundle's notes or for `releases`.
     std::shared_ptr<mac::View> content();
     std::shared_ptr<mac::View> content(const std::vector<Release>& releases);
     // The window, once shown.
     mac::Window* window() const { return window_.get(); }
-    // Whether the window's list holds every release of its last `show`.
+    // Whether the notes of the last `show` are in and the window's list holds every release.
     bool listComplete() const;
 
   private:
     class ReleaseList;
     // The window's content with an empty list, and the list that fills it.
     std::pair<std::shared_ptr<mac::View>, std::shared_ptr<ReleaseList>> build(std::vector<Release> releases);
+    // Shows the window for `releases`, read for the `show` numbered `request`.
+    void present(uint64_t request, uint64_t closes, std::vector<Release> releases);
+    // Whether the window is open: on screen or minimised.
+    bool isOpen() const;
     // Adds the list's next release on a later turn of the main loop, and so on to the last.
     void fillLater(const std::shared_ptr<ReleaseList>& list);
 
     UpdatedWindow& updatedWindow_;
     std::shared_ptr<mac::Window> window_;
     std::shared_ptr<ReleaseList> filling_;
+    // The releases the window's list holds.
+    std::vector<Release> shown_;
+    // How many `show`s were asked for and how many were answered; how often the window closed.
+    uint64_t requests_ = 0;
+    uint64_t answered_ = 0;
+    uint64_t closes_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -80,6 +80,16 @@ class OnboardingWindowsTest : public test::UpdateScene {
         return false;
     }
 
+    // The What's New window reads its notes on a queue and shows once they are in.
+    bool whatsNewShown(AppDelegate& app) {
+        return mac::mainLoop().runUntil(
+            [&] {
+                return app.whatsNew.window() && app.whatsNew.window()->isVisible() &&
+                       app.whatsNew.listComplete();
+            },
+            30);
+    }
+
     int visibleWindowsTitled(const std::string& title) {
         int count = 0;
         for (const auto& window : mac::AppWindows::all())
@@ -106,8 +116,7 @@ class OnboardingWindowsTest : public test::UpdateScene {
 TEST_F(OnboardingWindowsTest, WhatsNewOpensFromTheMenuFromAboutAndFromSeeAllChanges) {
     auto& app = launch();
     ASSERT_TRUE(chooseFromStatusMenu("What's New…"));
-    ASSERT_NE(app.whatsNew.window(), nullptr);
-    EXPECT_TRUE(app.whatsNew.window()->isVisible());
+    ASSERT_TRUE(whatsNewShown(app));
     EXPECT_EQ(app.whatsNew.window()->title(), "What's New in Corvalen");
     EXPECT_EQ(app.whatsNew.window()->contentView()->frame().size, (mac::Size{480, 480}));
     scene->press(mac::KeyCode::returnKey);
@@ -122,7 +131,7 @@ TEST_F(OnboardingWindowsTest, WhatsNewOpensFromTheMenuFromAboutAndFromSeeAllChan
     auto* row = find<LinkRow>(app.about.window()->contentView(), "What's New");
     ASSERT_NE(row, nullptr);
     clickView(*row);
-    EXPECT_TRUE(app.whatsNew.window()->isVisible());
+    EXPECT_TRUE(whatsNewShown(app));
     app.whatsNew.window()->close();
 
     // The updated window's "See all changes" closes it and opens the release notes.
@@ -132,7 +141,7 @@ TEST_F(OnboardingWindowsTest, WhatsNewOpensFromTheMenuFromAboutAndFromSeeAllChan
     clickView(*seeAll);
     scene->settle();
     EXPECT_FALSE(app.updatedWindow.window()->isVisible());
-    EXPECT_TRUE(app.whatsNew.window()->isVisible());
+    EXPECT_TRUE(whatsNewShown(app));
 }
 
 TEST_F(OnboardingWindowsTest, AboutLinksOpenTheSiteOverHttpsAndTheVersionCanBeCopied) {
@@ -212,6 +221,7 @@ TEST_F(OnboardingWindowsTest, PicturesOfEveryWindowInLightAndDark) {
             }
         };
         app.whatsNew.show();
+        ASSERT_TRUE(whatsNewShown(app));
         write(app.whatsNew.window(), "whatsnew");
         app.about.show();
         write(app.about.window(), "about");

@@ -195,23 +195,39 @@ TEST_F(CheckAfterUpdateTest, NotesAreBoundedAsOutsideTextIs) {
     EXPECT_EQ(updated.shownItems().size(), UpdatedWindow::maxShownNotes);
 }
 
-// With long notes the window opens before its whole list is built and takes the rest below while
-// it is open: scrolled to the end by the wheel, it shows the last release's last note, drawn as a
-// window holding the whole list at once draws it.
-TEST_F(CheckAfterUpdateTest, TheWhatsNewWindowScrolledToTheEndShowsEveryRelease) {
-    std::string text;
+// Thirty releases of twenty notes, each note opening with "Note <release>.<n> :: ".
+std::string thirtyReleases(const std::string& lastVersion = "1.30.0") {
+    std::string text = lastVersion + "|May\n";
     for (int release = 30; release > 0; --release) {
-        text += "1." + std::to_string(release) + ".0|May\n";
+        if (release != 30)
+            text += "1." + std::to_string(release) + ".0|May\n";
         for (int n = 0; n < 20; ++n)
             text += "Note " + std::to_string(release) + "." + std::to_string(n) +
                     " :: " + std::string(40, 'x') + " window snap and keep on top of the others\n";
     }
-    writeNotes(text, appBundle());
+    return text;
+}
+
+int whatsNewWindows() {
+    int count = 0;
+    for (const auto& window : mac::AppWindows::all())
+        count += window->isVisible() && window->title() == "What's New in Corvalen";
+    return count;
+}
+
+// With long notes the window opens before its whole list is built and takes the rest below while
+// it is open: scrolled to the end by the wheel, it shows the last release's last note, drawn as a
+// window holding the whole list at once draws it. The notes are read off the main thread: the
+// window shows once they are in.
+TEST_F(CheckAfterUpdateTest, TheWhatsNewWindowScrolledToTheEndShowsEveryRelease) {
+    writeNotes(thirtyReleases(), appBundle());
     UpdatedWindow updated([] {});
     WhatsNewController whatsNew(updated);
     whatsNew.show();
-    ASSERT_NE(whatsNew.window(), nullptr);
-    EXPECT_TRUE(whatsNew.window()->isVisible());
+    EXPECT_TRUE(!whatsNew.window() || !whatsNew.window()->isVisible()) << "the notes are read on a queue";
+    EXPECT_FALSE(whatsNew.listComplete());
+    ASSERT_TRUE(
+        mac::mainLoop().runUntil([&] { return whatsNew.window() && whatsNew.window()->isVisible(); }, 30));
     EXPECT_FALSE(whatsNew.listComplete()) << "only what is in view is built at once";
 
     auto scrollOf = [](mac::View* root) {
@@ -264,6 +280,48 @@ TEST_F(CheckAfterUpdateTest, TheWhatsNewWindowScrolledToTheEndShowsEveryRelease)
     ASSERT_EQ(a.width(), b.width());
     ASSERT_EQ(a.height(), b.height());
     EXPECT_TRUE(std::equal(a.data(), a.data() + size_t(a.width()) * size_t(a.height()), b.data()));
+}
+
+// Whatever happens while the notes are read, the window follows the person's last word: a second
+// `show` opens one window with the notes it read, a close after asking keeps the window closed,
+// and a window minimised while its list fills still completes it.
+TEST_F(CheckAfterUpdateTest, TheWhatsNewWindowFollowsWhatHappensWhileTheNotesAreRead) {
+    UpdatedWindow updated([] {});
+    WhatsNewController whatsNew(updated);
+    auto headings = [&] {
+        std::vector<std::string> out;
+        for (mac::View* v : mac::allViews(whatsNew.window()->contentView()))
+            if (auto* field = dynamic_cast<mac::TextField*>(v);
+                field && field->stringValue().starts_with("VERSION "))
+                out.push_back(field->stringValue());
+        return out;
+    };
+
+    // Shown twice, the notes changed between: one window, the second read's notes.
+    whatsNew.show();
+    writeNotes(thirtyReleases("2.0"), appBundle());
+    whatsNew.show();
+    ASSERT_TRUE(mac::mainLoop().runUntil([&] { return whatsNew.listComplete(); }, 30));
+    EXPECT_EQ(whatsNewWindows(), 1);
+    ASSERT_EQ(headings().size(), 30u);
+    EXPECT_EQ(headings().front(), "VERSION 2.0 · MAY");
+
+    // Asked for again while open, then closed before the notes are in: it stays closed.
+    whatsNew.show();
+    EXPECT_TRUE(whatsNew.window()->isVisible()) << "an open window comes to the front at once";
+    whatsNew.window()->close();
+    ASSERT_TRUE(mac::mainLoop().runUntil([&] { return whatsNew.listComplete(); }, 30));
+    scene->settle();
+    EXPECT_EQ(whatsNewWindows(), 0);
+
+    // Minimised just after it opened, the list is completed all the same, and shown when restored.
+    whatsNew.show();
+    ASSERT_TRUE(mac::mainLoop().runUntil([&] { return whatsNew.window()->isVisible(); }, 30));
+    ASSERT_FALSE(whatsNew.listComplete());
+    whatsNew.window()->miniaturize();
+    EXPECT_TRUE(mac::mainLoop().runUntil([&] { return whatsNew.listComplete(); }, 30));
+    whatsNew.window()->deminiaturize();
+    EXPECT_EQ(headings().size(), 30u);
 }
 
 // A 30-digit version piece compares without wrapping around.
