@@ -1,5 +1,9 @@
 #include "main/core/app/OutsideText.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -65,6 +69,59 @@ TEST(OutsideText, ManyCombiningMarksStayBounded) {
     EXPECT_LE(shown.size(), 20u * 1024);
     EXPECT_TRUE(shown.ends_with("…"));
     EXPECT_TRUE(mac::isValidUtf8(shown));
+}
+
+// Text whose every code point is a character takes a shortcut past the character boundaries:
+// it gives what finding the boundaries gives, on text at the shortcut's edges and on every input
+// of the fuzz corpora (whole, and line by line as the release notes are read).
+TEST(OutsideText, TheShortcutForOneCodePointCharactersChangesNothing) {
+    const std::string a299(299, 'a');
+    const std::string nearCap = std::string(16 * 1024 - 1, 'a');
+    const std::string rows[] = {
+        "plain words",
+        std::string(300, 'k'),
+        std::string(301, 'k'),
+        a299 + "  " + "zz",
+        a299 + "\u00e9\u02ff\u00e9",
+        a299 + "e\u0300z",
+        a299 + "\u02ffe\u0301",
+        std::string(298, 'a') + "\u00a9&#x200D;\u00a9 and more",
+        nearCap + "\u00e9\u00e9\u00e9",
+        nearCap + "e\u0301",
+        nearCap,
+        nearCap + "a",
+        "&#xC0;&#769;&#x1F600;&#127462;&#127464;&#x1100;&#x1161;",
+        "line&#13;&#10;feed \r\n and \u00ad soft hyphen",
+        "bad \xff byte",
+        "overlong \xc0\xaf slash",
+        "overlong \xc1\x81 letter",
+        "a lone lead \xc3 byte",
+        "a lone continuation \x80 byte",
+        "surrogate \xed\xa0\x80 half",
+        "\u00e9" + std::string(400, ' ') + "\u00e9",
+        "\u0915\u094d\u0937 \u1112\u1161\u11ab \U0001F1EB\U0001F1F7 \U0001F469\u200D\U0001F4BB",
+        "",
+    };
+    for (const auto& text : rows)
+        EXPECT_EQ(OutsideText::bounded(text), OutsideText::boundedByCharacters(text)) << text.substr(0, 80);
+
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             std::filesystem::path(CORVALEN_SOURCE_DIR) / "fuzz/corpus")) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ++files;
+        EXPECT_EQ(OutsideText::bounded(text), OutsideText::boundedByCharacters(text)) << entry.path();
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            const std::string_view line = std::string_view(text).substr(start, end - start);
+            EXPECT_EQ(OutsideText::bounded(line), OutsideText::boundedByCharacters(line)) << entry.path();
+            start = end + 1;
+        }
+    }
+    EXPECT_GT(files, 100u);
 }
 
 TEST(OutsideText, NestingIsCheckedWithoutParsing) {

@@ -1,5 +1,6 @@
 #include "main/core/app/OutsideText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -183,20 +184,78 @@ bool outsideTextReduce(std::string_view text, std::string& out) {
     return false;
 }
 
+// Whether each code point of `text` is a character of its own, so that characters can be counted
+// and cut without finding their boundaries: valid UTF-8 below U+0300, where the combining marks,
+// joiners, Hangul jamo, regional indicators and prepended signs begin. Below it only a carriage
+// return before a line feed makes one character of two; reduced text holds no control character,
+// and text with one takes the general way.
+bool outsideTextOneCodePointPerCharacter(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20)
+                return false;
+            continue;
+        }
+        // Two bytes from C2 80 (U+0080) to CB BF (U+02FF).
+        if (c < 0xc2 || c > 0xcb || i + 1 == text.size() ||
+            (static_cast<unsigned char>(text[i + 1]) & 0xc0) != 0x80)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+// The text of reduced outside text as shown: at most `maxCharacters` characters, then "…" when
+// it was longer or `cut` at the byte cap. `count` counts the characters of `text`, `leading`
+// gives its first ones.
+template <class Count, class Leading>
+std::string outsideTextCut(std::string text, bool cut, Count count, Leading leading) {
+    const size_t characters = count(text);
+    if (characters <= maxCharacters && !cut)
+        return text;
+    // A cut at the byte cap may have split the last character: it goes too.
+    text = leading(text, characters > maxCharacters ? maxCharacters : characters - 1);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text + "…";
+}
+
+// Reduced outside text as shown, its characters found by their boundaries.
+std::string outsideTextBoundedByCharacters(const std::string& reduced, bool cut) {
+    return outsideTextCut(
+        mac::withCodePointsPerCharacter(mac::repairedUtf8(reduced), maxCodePointsPerCharacter), cut,
+        [](const std::string& shown) { return mac::characterCount(shown); },
+        [](const std::string& shown, size_t characters) {
+            return mac::leadingCharacters(shown, characters);
+        });
+}
+
 }  // namespace
 
 std::string bounded(std::string_view text) {
     std::string reduced;
     const bool cut = outsideTextReduce(text, reduced);
-    std::string out = mac::withCodePointsPerCharacter(mac::repairedUtf8(reduced), maxCodePointsPerCharacter);
-    const size_t count = mac::characterCount(out);
-    if (count <= maxCharacters && !cut)
-        return out;
-    // A cut at the byte cap may have split the last character: it goes too.
-    out = mac::leadingCharacters(out, count > maxCharacters ? maxCharacters : count - 1);
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return out + "…";
+    if (!outsideTextOneCodePointPerCharacter(reduced))
+        return outsideTextBoundedByCharacters(reduced, cut);
+    // Every code point starts at a byte that is no continuation byte.
+    auto isStart = [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; };
+    return outsideTextCut(
+        std::move(reduced), cut,
+        [&](const std::string& shown) { return size_t(std::count_if(shown.begin(), shown.end(), isStart)); },
+        [&](const std::string& shown, size_t characters) {
+            size_t end = 0;
+            for (size_t seen = 0; end < shown.size(); ++end)
+                if (isStart(shown[end]) && seen++ == characters)
+                    break;
+            return shown.substr(0, end);
+        });
+}
+
+std::string boundedByCharacters(std::string_view text) {
+    std::string reduced;
+    const bool cut = outsideTextReduce(text, reduced);
+    return outsideTextBoundedByCharacters(reduced, cut);
 }
 
 std::string shownOrTryAgain(std::string_view text) {

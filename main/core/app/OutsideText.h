@@ -26,6 +26,10 @@ inline constexpr int maxJsonDepth = 8;
 // cut between characters and followed by "…". Empty when nothing readable is left. Stops reading
 // once it holds more than it can show.
 std::string bounded(std::string_view text);
+// What `bounded` gives, found the general way: by the character boundaries of the whole text.
+// `bounded` takes a shortcut for text whose every code point is a character of its own; tests
+// hold the two to the same results.
+std::string boundedByCharacters(std::string_view text);
 // `bounded(text)`, or `tryAgainText` when that is empty.
 std::string shownOrTryAgain(std::string_view text);
 
