@@ -225,6 +225,26 @@ void BM_ReadWorstNotesFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadWorstNotesFile)->Unit(benchmark::kMillisecond);
 
+// Reading the most notes the bounds let through (plain text, 0.6 MB), as the "What's New" window
+// does on a queue before it shows. "goal" is the share of 50 ms it takes.
+void BM_ReadMostNotesFile(benchmark::State& state) {
+    const std::string text = mostNotes();
+    double milliseconds = 0;
+    size_t notes = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const auto releases = cv::WhatsNewController::parse(text);
+        milliseconds +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        notes = 0;
+        for (const auto& release : releases)
+            notes += release.notes.size();
+    }
+    state.counters["notes"] = double(notes);
+    state.counters["goal"] = milliseconds / double(state.iterations()) / 50;
+}
+BENCHMARK(BM_ReadMostNotesFile)->Unit(benchmark::kMillisecond);
+
 // Checking the Ed25519 signature of a 20 MB archive, read from disk; bytes per second reported.
 void BM_VerifyArchive(benchmark::State& state) {
     mac::RunLoop::resetMain(std::make_unique<mac::VirtualClock>());
