@@ -204,11 +204,8 @@ void BM_ShowUpdatedWindowWorstNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowUpdatedWindowWorstNotes)->Unit(benchmark::kMillisecond);
 
-// Reading the worst notes file the launch reads (on a queue) before that window: the notes above,
-// their whole lines up to the file's size limit. "goal" is the share of 50 ms it takes.
-void BM_ReadWorstNotesFile(benchmark::State& state) {
-    std::string text = worstNotes();
-    text.resize(text.rfind('\n', cv::WhatsNewController::maxBytes) + 1);
+// Parsing the notes file `text` as it is read on a queue; "goal" is the share of 50 ms it takes.
+void readNotes(benchmark::State& state, const std::string& text) {
     double milliseconds = 0;
     size_t notes = 0;
     for (auto _ : state) {
@@ -223,25 +220,19 @@ void BM_ReadWorstNotesFile(benchmark::State& state) {
     state.counters["notes"] = double(notes);
     state.counters["goal"] = milliseconds / double(state.iterations()) / 50;
 }
+
+// Reading the worst notes file the launch reads before the "Updated" window and the "What's New"
+// window reads before it shows: the notes above, their whole lines up to the file's size limit.
+void BM_ReadWorstNotesFile(benchmark::State& state) {
+    std::string text = worstNotes();
+    text.resize(text.rfind('\n', cv::WhatsNewController::maxBytes) + 1);
+    readNotes(state, text);
+}
 BENCHMARK(BM_ReadWorstNotesFile)->Unit(benchmark::kMillisecond);
 
-// Reading the most notes the bounds let through (plain text, 0.6 MB), as the "What's New" window
-// does on a queue before it shows. "goal" is the share of 50 ms it takes.
+// Reading the most notes the bounds let through (plain text, 0.6 MB).
 void BM_ReadMostNotesFile(benchmark::State& state) {
-    const std::string text = mostNotes();
-    double milliseconds = 0;
-    size_t notes = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        const auto releases = cv::WhatsNewController::parse(text);
-        milliseconds +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        notes = 0;
-        for (const auto& release : releases)
-            notes += release.notes.size();
-    }
-    state.counters["notes"] = double(notes);
-    state.counters["goal"] = milliseconds / double(state.iterations()) / 50;
+    readNotes(state, mostNotes());
 }
 BENCHMARK(BM_ReadMostNotesFile)->Unit(benchmark::kMillisecond);
 
