@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <unwind.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -40,15 +41,21 @@ std::atomic<const char*> terminateReason{nullptr};
 
 constexpr int signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGFPE, SIGTRAP};
 constexpr int maxFrames = 64;
-// How long the crashing thread waits for another thread's stack, and for all of them.
-constexpr long answerWaitNs = 200'000'000;
+// How long the crashing thread waits for another thread's stack, and for all of them. A thread
+// that is not running (every core busy) may take a while to be scheduled for its handler.
+constexpr long answerWaitNs = 1'000'000'000;
 constexpr long allWaitNs = 3'000'000'000;
 
-// The thread that is writing the log of its crash, the thread asked for its stack, and whether
-// that thread has written it.
+// The thread that is writing the log of its crash, the thread asked for its stack, and the
+// asked thread's answer: the id of the thread that has written its stack, or of the one whose
+// stack walk was cut short and is to be asked again. The ids keep a late answer from a thread
+// that was given up on from counting as the next one's.
 std::atomic<pid_t> crashingThread{0};
 std::atomic<pid_t> askedThread{0};
-std::atomic<bool> answered{false};
+std::atomic<pid_t> answered{0};
+std::atomic<pid_t> cutShort{0};
+// Whether the asked thread writes its stack even when its walk was cut short (the last try).
+std::atomic<bool> takeCutStack{false};
 std::atomic<int> stackSignal{0};
 
 pid_t threadId() {
@@ -120,13 +127,25 @@ size_t formatFrame(void* address, char* line, size_t capacity) {
     return length;
 }
 
-// The calling thread's stack, one frame a line.
-void writeFrames(int fd) {
-    void* frames[maxFrames];
-    const int depth = ::backtrace(frames, maxFrames);
+// Frames, one a line.
+void writeFrames(int fd, void* const* frames, int depth) {
     char line[512];
     for (int i = 0; i < depth; ++i)
         writeAll(fd, line, formatFrame(frames[i], line, sizeof line));
+}
+
+// The calling thread's stack, one frame a line.
+void writeFrames(int fd) {
+    void* frames[maxFrames];
+    writeFrames(fd, frames, ::backtrace(frames, maxFrames));
+}
+
+// Whether a stack walk that gave `depth` frames stopped short of the thread's start: at code
+// without unwind information, where the walk cannot go on. A thread interrupted there (the C
+// library's thread creation between its system call and its return is such code) is past it a
+// few instructions later. A walk that fills every frame is cut by the limit, not short.
+bool stoppedShort(void* const* frames, int depth) {
+    return depth > 0 && depth < maxFrames && !_Unwind_FindEnclosingFunction(frames[depth - 1]);
 }
 
 // "Thread 1234 (name)" and `tail` after an empty line, for the calling thread or, by its /proc
@@ -167,15 +186,46 @@ long nanosecondsNow() {
     return now.tv_sec * 1'000'000'000L + now.tv_nsec;
 }
 
-// Runs on a thread the crashing thread asked for its stack.
+// Runs on a thread the crashing thread asked for its stack. A walk that stopped short is not
+// written but reported, so that the thread is asked again once it has moved on.
 void stackHandler(int) {
     const int fd = logFd.load();
     const pid_t self = threadId();
     if (fd < 0 || askedThread.load() != self)
         return;
+    void* frames[maxFrames];
+    const int depth = ::backtrace(frames, maxFrames);
+    if (stoppedShort(frames, depth) && !takeCutStack.load()) {
+        cutShort.store(self);
+        return;
+    }
     writeThreadLine(fd, self, true, ":\n");
-    writeFrames(fd);
-    answered.store(true);
+    writeFrames(fd, frames, depth);
+    answered.store(self);
+}
+
+// Asks `thread` for its stack until it has written it or `until` has passed; a walk cut short is
+// asked for again until halfway, then taken as it is. Whether the thread wrote its stack.
+bool askForStack(pid_t thread, int signal, long until) {
+    const long takeCutFrom = nanosecondsNow() + (until - nanosecondsNow()) / 2;
+    askedThread.store(thread);
+    bool ask = true;
+    bool written = false;
+    while (!written && nanosecondsNow() < until) {
+        if (ask) {
+            takeCutStack.store(nanosecondsNow() >= takeCutFrom);
+            cutShort.store(0);
+            answered.store(0);
+            if (::syscall(SYS_tgkill, ::getpid(), thread, signal) != 0)
+                break;
+        }
+        timespec pause{0, 1'000'000};
+        ::nanosleep(&pause, nullptr);
+        written = answered.load() == thread;
+        ask = cutShort.load() == thread;
+    }
+    askedThread.store(0);
+    return written;
 }
 
 // Asks each other thread of the process, one at a time, to write its stack after the crashing
@@ -199,18 +249,7 @@ void writeOtherThreads(int fd, pid_t self) {
                 thread = thread * 10 + (*c - '0');
             if (thread <= 0 || thread == self)
                 continue;
-            answered.store(false);
-            askedThread.store(thread);
-            bool gotAnswer = false;
-            if (nanosecondsNow() < giveUp && ::syscall(SYS_tgkill, ::getpid(), thread, signal) == 0) {
-                const long until = std::min(giveUp, nanosecondsNow() + answerWaitNs);
-                while (!(gotAnswer = answered.load()) && nanosecondsNow() < until) {
-                    timespec pause{0, 1'000'000};
-                    ::nanosleep(&pause, nullptr);
-                }
-            }
-            askedThread.store(0);
-            if (!gotAnswer)
+            if (!askForStack(thread, signal, std::min(giveUp, nanosecondsNow() + answerWaitNs)))
                 writeThreadLine(fd, thread, false, ": its stack could not be read\n");
         }
     }
@@ -341,6 +380,7 @@ void install(int fd, TextFilter filter) {
     ::backtrace(warmUp, 1);
     char line[512];
     formatFrame(warmUp[0], line, sizeof line);
+    stoppedShort(warmUp, 1);
     prepareThread();
     struct sigaction action {};
     action.sa_handler = signalHandler;

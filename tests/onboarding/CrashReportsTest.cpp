@@ -339,6 +339,40 @@ const std::vector<Place>& crashPlaces() {
     return all;
 }
 
+#if defined(__x86_64__)
+// Marks `*entered` and spins `rounds` times in code that carries no unwind information, as the C
+// library's thread creation does between its system call and its return: a stack walk of a
+// thread interrupted there stops at it.
+extern "C" void spinWithoutUnwindInfo(std::atomic<int>* entered, long rounds);
+asm(R"(
+    .pushsection .text
+    .globl spinWithoutUnwindInfo
+    .type spinWithoutUnwindInfo, @function
+spinWithoutUnwindInfo:
+    movl $1, (%rdi)
+1:  decq %rsi
+    jnz 1b
+    ret
+    .size spinWithoutUnwindInfo, .-spinWithoutUnwindInfo
+    .popsection
+)");
+
+// Another thread crashes while the main thread is in such code.
+void crashWhileMainThreadHasNoUnwindInfo(const Crash& crash) {
+    std::atomic<int> entered{0};
+    std::thread thread([&] {
+        while (!entered.load())
+            std::this_thread::yield();
+        crash.crash();
+    });
+    // Some 10 ms on an idle core: far longer than the crashing thread takes to ask.
+    spinWithoutUnwindInfo(&entered, 30'000'000);
+    thread.join();
+}
+const Place mainThreadWithoutUnwindInfo{"main thread without unwind info",
+                                        crashWhileMainThreadHasNoUnwindInfo};
+#endif
+
 // Names the case the crashing child is to run ("kind" or "kind|place"); the child inherits the
 // parent's home.
 constexpr const char* crashChildVariable = "CORVALEN_CRASH_CHILD";
@@ -375,6 +409,10 @@ TEST(CrashReportsChild, CrashesAsItsParentAsks) {
         for (const auto& p : crashPlaces())
             if (p.name == name.substr(bar + 1))
                 place = &p;
+#if defined(__x86_64__)
+    if (bar != std::string::npos && name.substr(bar + 1) == mainThreadWithoutUnwindInfo.name)
+        place = &mainThreadWithoutUnwindInfo;
+#endif
     for (const auto* list : {&crashes(), &crashKinds()})
         for (const auto& c : *list)
             if (c.name == kind)
@@ -481,6 +519,28 @@ TEST_F(CrashReportsTest, EveryKindOfCrashOnEveryThreadIsLoggedWithEveryThread) {
                     << line;
         }
     }
+}
+
+// A thread whose stack walk stops short, because it was asked while in code without unwind
+// information, is asked again once it has moved on: the main thread's stack still goes down to
+// the program's start.
+TEST_F(CrashReportsTest, AStackWalkCutShortIsTakenAgain) {
+#if defined(__x86_64__)
+    const auto& kinds = crashKinds();
+    const auto raised = std::find_if(kinds.begin(), kinds.end(),
+                                     [](const Crash& c) { return c.name == std::string("raised SIGSEGV"); });
+    ASSERT_NE(raised, kinds.end());
+    fs::remove_all(CrashReports::folder());
+    const auto ended = crashChild(*raised, mainThreadWithoutUnwindInfo.name);
+    ASSERT_TRUE(ended.started);
+    EXPECT_EQ(ended.signal, SIGSEGV);
+    const std::string log = fileText(CrashReports::current());
+    EXPECT_NE(log.find("\nThread "), std::string::npos) << log;
+    EXPECT_NE(log.find("__libc_start_main"), std::string::npos) << log;
+    EXPECT_EQ(log.find("could not be read"), std::string::npos) << log;
+#else
+    GTEST_SKIP() << "the code without unwind information is written for x86-64";
+#endif
 }
 
 TEST_F(CrashReportsTest, TheChoiceDecidesWhatHappensFiveSecondsAfterStart) {
