@@ -15,8 +15,8 @@
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
-
 #include <unwind.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
