@@ -282,7 +282,7 @@ void CairoContext::drawImage(const Picture& image, const Rect& rect, double alph
             if (caps == EdgeInsets{}) {
                 cairo_save(cr_);
                 cairo_scale(cr_, local.width() / pixels->width(), local.height() / pixels->height());
-                // A picture drawn again the same way is laid down from its scaled copy.
+                // Scaled pictures are laid down from a copy kept at the drawn size.
                 if (!scaledCopies::draw(cr_, *pixels)) {
                     cairo_set_source_surface(cr_, s, 0, 0);
                     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);

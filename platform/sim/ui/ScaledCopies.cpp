@@ -57,14 +57,16 @@ struct Kept {
         spare.erase(it);
         return memory;
     }
+    void keepSpare(size_t count, std::unique_ptr<uint32_t[]> memory) {
+        if (spare.size() == spareLimit)
+            spare.erase(spare.begin());
+        spare.emplace_back(count, std::move(memory));
+    }
     // Lets a copy go; its memory becomes a spare unless a draw still lays it down.
     void drop(std::shared_ptr<Copy>& copy) {
         pixels -= copy->placement.count();
-        if (copy.use_count() == 1) {
-            if (spare.size() == spareLimit)
-                spare.erase(spare.begin());
-            spare.emplace_back(copy->placement.count(), std::move(copy->pixels));
-        }
+        if (copy.use_count() == 1)
+            keepSpare(copy->placement.count(), std::move(copy->pixels));
         copy.reset();
     }
     void trim() {
@@ -163,18 +165,28 @@ bool draw(cairo_t* cr, const Bitmap& pixels) {
             memory ? std::move(memory) : std::unique_ptr<uint32_t[]>(new uint32_t[placement.count()]);
         fillCopy(pixels, placement, made->pixels.get());
         std::lock_guard<std::mutex> hold(all.lock);
-        made->used = ++all.clock;
         auto& ofPicture = all.copies[&pixels];
-        if (ofPicture.size() == placementsPerPicture) {
-            auto oldest = std::min_element(ofPicture.begin(), ofPicture.end(),
-                                           [](const auto& a, const auto& b) { return a->used < b->used; });
-            all.drop(*oldest);
-            ofPicture.erase(oldest);
+        // Another thread may have made the same copy meanwhile: that one serves.
+        auto same = std::find_if(ofPicture.begin(), ofPicture.end(),
+                                 [&](const auto& c) { return c->placement == placement; });
+        if (same != ofPicture.end()) {
+            (*same)->used = ++all.clock;
+            copy = *same;
+            all.keepSpare(placement.count(), std::move(made->pixels));
+        } else {
+            if (ofPicture.size() == placementsPerPicture) {
+                auto oldest =
+                    std::min_element(ofPicture.begin(), ofPicture.end(),
+                                     [](const auto& a, const auto& b) { return a->used < b->used; });
+                all.drop(*oldest);
+                ofPicture.erase(oldest);
+            }
+            made->used = ++all.clock;
+            ofPicture.push_back(made);
+            all.pixels += placement.count();
+            copy = std::move(made);
+            all.trim();
         }
-        ofPicture.push_back(made);
-        all.pixels += placement.count();
-        copy = std::move(made);
-        all.trim();
     }
     // Laid down pixel for pixel: the copy's pixels are the target's.
     cairo_surface_t* surface = surfaceOver(copy->pixels.get(), placement.width, placement.height);
