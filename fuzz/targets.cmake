@@ -33,6 +33,7 @@ set(CORVALEN_FUZZ_SOURCES_PendingReview main/onboarding/ReviewSender.cpp main/on
 set(CORVALEN_FUZZ_SOURCES_StartupJob main/taskmanager/StartupItems.cpp platform/sim/PropertyList.cpp
     platform/sim/PlistCodec.cpp platform/sim/BinaryPlist.cpp platform/sim/Utf8.cpp)
 set(CORVALEN_FUZZ_SOURCES_Picture main/onboarding/PasteboardImage.cpp platform/sim/ui/ImageData.cpp platform/sim/ui/Picture.cpp
+    platform/sim/ui/ScaledCopies.cpp
     platform/sim/ui/Bitmap.cpp)
 set(CORVALEN_FUZZ_SOURCES_CrashLog main/onboarding/CrashReports.cpp platform/sim/Characters.cpp platform/sim/Utf8.cpp)
 # Restoring applies preferences, the pasteboard and the volume; the simulated desktop that answers

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/sim/ui/CairoContext.h"
 #include "platform/sim/ui/ViewPainter.h"
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/Picture.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
@@ -290,6 +292,81 @@ TEST(DrawingCaches, AMaterialFirstDrawnInASmallAreaIsWholeWhenDrawnWhole) {
     const Rect small{180, 130, 40, 30};
     draw(*redrawn, &small);
     EXPECT_EQ(draw(*redrawn, nullptr), draw(*fresh, nullptr));
+}
+
+// The largest difference of one colour or alpha level between two pictures of the same size.
+int largestDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int largest = a.size() == b.size() ? 0 : 256;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        for (int shift = 0; shift < 32; shift += 8)
+            largest = std::max(largest, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
+    return largest;
+}
+
+// A picture of `width` × `height` pixels, partly see-through, its colours set by `seed`.
+Bitmap patterned(int width, int height, uint32_t seed) {
+    Bitmap source(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t a = (x * 7 + y * 3 + seed) % 5 == 0 ? 0x80 : 0xff;
+            const uint32_t r = (x * 37 + y * 11 + seed * 91) % 256 * a / 255,
+                           g = (x * 5 + y * 53 + seed * 17) % 256 * a / 255, b = (x ^ y) * 3 % 256 * a / 255;
+            source.data()[size_t(y) * size_t(width) + size_t(x)] = a << 24 | r << 16 | g << 8 | b;
+        }
+    return source;
+}
+
+// A picture drawn scaled again the same way is laid down from a copy kept at the drawn size. It
+// must look as the picture filtered afresh: shrunk and enlarged, at whole and fractional places,
+// at 1× and 2×, over pieces of a target that it crosses (as a window's kept picture is drawn),
+// and when the copy made in one piece is laid down in another. Within 2 levels: cairo's own
+// filtering of a picture moved by whole pixels differs by as much (its sampling positions are
+// rounded from where the picture lies), and the copy is filtered where its corner lies. A picture
+// let go and another made in its memory is not drawn from the first one's copy.
+TEST(DrawingCaches, APictureDrawnScaledAgainLooksAsThePictureFilteredAfresh) {
+    const Bitmap source = patterned(97, 61, 0);
+    struct Case {
+        Rect rect;
+        double scale;
+    };
+    const Case cases[] = {
+        {{10, 8, 80, 50}, 2},         {{10.25, 8.75, 71.5, 44.3}, 2}, {{3.3, 4.6, 83.1, 52.2}, 1},
+        {{12.5, 6.5, 150, 100}, 1.5}, {{140, 90, 60.7, 40.1}, 2},     {{0, 0, 97, 61}, 1},
+        {{5.5, 7.25, 12, 7.5}, 2},    {{20.3, 20, 60, 38}, 2},
+    };
+    // The picture drawn into the piece of the target at (`pieceX`, `pieceY`), over a background.
+    auto draw = [](const Picture& picture, const Case& c, int pieceX, int pieceY) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 200);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgba(cr, 0.2, 0.5, 0.7, 0.6);
+        cairo_paint(cr);
+        cairo_translate(cr, -pieceX, -pieceY);
+        cairo_scale(cr, c.scale, c.scale);
+        sim::CairoContext context(cr, true, Appearance::aqua);
+        context.drawImage(picture, c.rect, 1, std::nullopt);
+        cairo_destroy(cr);
+        auto pixels = pixelsOf(surface);
+        cairo_surface_destroy(surface);
+        return pixels;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.minX() << "," << c.rect.minY() << " " << c.rect.width()
+                                        << "×" << c.rect.height() << " at " << c.scale << "×");
+        const Picture kept(source);
+        for (auto [pieceX, pieceY] : {std::pair{0, 0}, std::pair{0, 0}, std::pair{0, 0}, std::pair{64, 32}}) {
+            const Picture fresh(source);  // drawn once: filtered
+            EXPECT_LE(largestDifference(draw(kept, c, pieceX, pieceY), draw(fresh, c, pieceX, pieceY)), 2)
+                << "piece " << pieceX;
+        }
+    }
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        const Case& c = cases[1];
+        draw(Picture(patterned(97, 61, seed)), c, 0, 0);
+        const Picture next(patterned(97, 61, seed + 10));  // most likely in the memory just let go
+        EXPECT_LE(
+            largestDifference(draw(next, c, 0, 0), draw(Picture(patterned(97, 61, seed + 10)), c, 0, 0)), 2)
+            << "picture " << seed;
+    }
 }
 
 }  // namespace

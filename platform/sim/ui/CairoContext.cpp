@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/sim/ui/ScaledCopies.h"
 #include "platform/sim/ui/Symbols.h"
 #include "platform/sim/ui/TextEngine.h"
 
@@ -281,10 +282,13 @@ void CairoContext::drawImage(const Picture& image, const Rect& rect, double alph
             if (caps == EdgeInsets{}) {
                 cairo_save(cr_);
                 cairo_scale(cr_, local.width() / pixels->width(), local.height() / pixels->height());
-                cairo_set_source_surface(cr_, s, 0, 0);
-                cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
-                cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
-                cairo_paint(cr_);
+                // Scaled pictures are laid down from a copy kept at the drawn size.
+                if (!scaledCopies::draw(cr_, *pixels)) {
+                    cairo_set_source_surface(cr_, s, 0, 0);
+                    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+                    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+                    cairo_paint(cr_);
+                }
                 cairo_restore(cr_);
             } else {
                 // Nine parts: corners keep their size, edges and centre stretch.

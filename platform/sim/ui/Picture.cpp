@@ -1,5 +1,7 @@
 #include "platform/ui/Picture.h"
 
+#include "platform/sim/ui/ScaledCopies.h"
+
 namespace mac {
 
 struct Picture::Impl {
@@ -12,6 +14,14 @@ struct Picture::Impl {
     bool isTemplate = false;
     EdgeInsets capInsets;
     ResizingMode mode = ResizingMode::stretch;
+
+    Impl() = default;
+    Impl(const Impl&) = default;
+    // Scaled copies of the pixels go with them.
+    ~Impl() {
+        if (bitmap)
+            sim::scaledCopies::forget(&*bitmap);
+    }
 };
 
 Picture::Picture(Bitmap pixels, std::optional<Size> points) : impl_(std::make_shared<Impl>()) {
