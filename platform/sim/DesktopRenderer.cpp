@@ -47,6 +47,56 @@ void setHex(cairo_t* cr, uint32_t rgb, double alpha = 1) {
     AppPainting::setColour(cr, rgb, alpha);
 }
 
+// Device pixels per point and offset of a context that only scales and moves; empty otherwise.
+struct PixelGrid {
+    double sx, sy, x0, y0;
+    Rect toPoints(double px0, double py0, double px1, double py1) const {
+        const double x = (px0 - x0) / sx, y = (py0 - y0) / sy;
+        return {x, y, (px1 - x0) / sx - x, (py1 - y0) / sy - y};
+    }
+    // The largest rectangle of whole pixels inside `r`, or the smallest holding it.
+    Rect inside(const Rect& r) const {
+        constexpr double slack = 1e-6;
+        return toPoints(std::ceil(r.minX() * sx + x0 - slack), std::ceil(r.minY() * sy + y0 - slack),
+                        std::floor(r.maxX() * sx + x0 + slack), std::floor(r.maxY() * sy + y0 + slack));
+    }
+    Rect around(const Rect& r) const {
+        constexpr double slack = 1e-6;
+        return toPoints(std::floor(r.minX() * sx + x0 + slack), std::floor(r.minY() * sy + y0 + slack),
+                        std::ceil(r.maxX() * sx + x0 - slack), std::ceil(r.maxY() * sy + y0 - slack));
+    }
+    // Whether the rectangle's edges lie on whole pixels.
+    bool onPixels(const Rect& r) const {
+        auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+        return whole(r.minX() * sx + x0) && whole(r.maxX() * sx + x0) && whole(r.minY() * sy + y0) &&
+               whole(r.maxY() * sy + y0);
+    }
+};
+
+std::optional<PixelGrid> pixelGrid(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0))
+        return std::nullopt;
+    return PixelGrid{m.xx, m.yy, m.x0, m.y0};
+}
+
+// Where a titled window's own fill shows under a painter that fills its content area opaque,
+// in its own points: the rounded corners, whose pixels the frame covers in part and every later
+// fill blends with what is there. Elsewhere the title bar and the content cover every pixel
+// whole, when the window, its title bar's edge and the corners lie on whole pixels; when they
+// do not, none: the whole frame is filled.
+std::optional<std::vector<Rect>> frameFillShows(cairo_t* cr, const SimWindow& window, double top) {
+    const std::optional<PixelGrid> grid = pixelGrid(cr);
+    if (!grid)
+        return std::nullopt;
+    const double w = window.frame.width(), h = window.frame.height(), r = kCornerRadius;
+    if (!grid->onPixels({0, 0, w, h}) || !grid->onPixels({r, r, w - 2 * r, h - 2 * r}) ||
+        !grid->onPixels({0, top, w, h - top}))
+        return std::nullopt;
+    return std::vector<Rect>{{0, 0, r, r}, {w - r, 0, r, r}, {0, h - r, r, r}, {w - r, h - r, r, r}};
+}
+
 }  // namespace
 
 bool lightsLit(Desktop& desktop, const SimWindow& window) {
@@ -69,7 +119,23 @@ void drawWindow(cairo_t* cr, const SimWindow& window, bool lit) {
     const AppPainting::SystemInk& ink = AppPainting::systemInk();
     if (window.spec.titled || !window.spec.painter) {
         setHex(cr, ink.window);
-        cairo_paint(cr);
+        const std::optional<std::vector<Rect>> shows =
+            titleBar && window.spec.painter && window.spec.painterFillsContent
+                ? frameFillShows(cr, window, top)
+                : std::nullopt;
+        if (!shows) {
+            cairo_paint(cr);
+        } else {
+            // One whole-pixel clip rectangle at a time: the rounded clip's edge is rasterised
+            // as it is for the whole frame.
+            for (const Rect& corner : *shows) {
+                cairo_save(cr);
+                cairo_rectangle(cr, corner.minX(), corner.minY(), corner.width(), corner.height());
+                cairo_clip(cr);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            }
+        }
     }
     if (window.spec.painter) {
         cairo_save(cr);
@@ -165,34 +231,6 @@ Rect desktopBounds(Desktop& desktop) {
 
 namespace {
 
-// Device pixels per point and offset of a context that only scales and moves; empty otherwise.
-struct PixelGrid {
-    double sx, sy, x0, y0;
-    Rect toPoints(double px0, double py0, double px1, double py1) const {
-        const double x = (px0 - x0) / sx, y = (py0 - y0) / sy;
-        return {x, y, (px1 - x0) / sx - x, (py1 - y0) / sy - y};
-    }
-    // The largest rectangle of whole pixels inside `r`, or the smallest holding it.
-    Rect inside(const Rect& r) const {
-        constexpr double slack = 1e-6;
-        return toPoints(std::ceil(r.minX() * sx + x0 - slack), std::ceil(r.minY() * sy + y0 - slack),
-                        std::floor(r.maxX() * sx + x0 + slack), std::floor(r.maxY() * sy + y0 + slack));
-    }
-    Rect around(const Rect& r) const {
-        constexpr double slack = 1e-6;
-        return toPoints(std::floor(r.minX() * sx + x0 + slack), std::floor(r.minY() * sy + y0 + slack),
-                        std::ceil(r.maxX() * sx + x0 - slack), std::ceil(r.maxY() * sy + y0 - slack));
-    }
-};
-
-std::optional<PixelGrid> pixelGrid(cairo_t* cr) {
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0))
-        return std::nullopt;
-    return PixelGrid{m.xx, m.yy, m.x0, m.y0};
-}
-
 // The part of a window that hides whatever lies below it, in whole pixels: its frame less the
 // rounded corners, as two rectangles. None for a window that may let anything show through.
 std::vector<Rect> opaqueParts(const SimWindow& w, const PixelGrid& grid) {
@@ -283,9 +321,15 @@ std::optional<BackdropCache::Summary> summaryBeneath(Desktop& desktop, const Sim
 // pixel opaque (its frame less the rounded corners, in whole pixels) the shadow is left out: the
 // window covers it there whatever it is, so the pixels are the same. The rest, the ring, is drawn
 // a rectangle of whole pixels at a time, each a clip that only bounds what is drawn: six fills of
-// the ring's area instead of the window's whole area.
-void drawShadow(cairo_t* cr, const SimWindow& w, const std::optional<PixelGrid>& grid) {
+// the ring's area instead of the window's whole area. Along the straight sides, where every
+// layer's edges lie on whole pixels, a layer covers its pixels whole or not at all, so it is
+// filled there as the plain rectangle it is, without rasterising its rounded outline.
+void drawShadow(cairo_t* cr, const SimWindow& w, const std::optional<PixelGrid>& grid,
+                const std::vector<Rect>& area) {
     const Rect& f = w.frame;
+    auto layerRect = [&f](int i) {
+        return Rect{f.minX() - i, f.minY() - i + kShadowDrop, f.width() + 2 * i, f.height() + 2 * i};
+    };
     auto layers = [&] {
         for (int i = 1; i <= kShadowLayers; ++i) {
             roundedRect(cr, -i, -i + kShadowDrop, f.width() + 2 * i, f.height() + 2 * i, kCornerRadius + i);
@@ -298,27 +342,68 @@ void drawShadow(cairo_t* cr, const SimWindow& w, const std::optional<PixelGrid>&
         layers();
         return;
     }
-    std::vector<Rect> ring{grid->around({f.minX() - kShadowLayers, f.minY() - kShadowLayers + kShadowDrop,
-                                         f.width() + 2 * kShadowLayers, f.height() + 2 * kShadowLayers})};
+    std::vector<Rect> ring{grid->around(layerRect(kShadowLayers))};
     for (const Rect& hole : covered) {
         std::vector<Rect> rest;
         for (const Rect& r : ring)
             subtract(r, hole, rest);
         ring = std::move(rest);
     }
-    // The parts of the ring outside what is being drawn are passed over: their fills would draw
+    // Where the layers' outlines are straight: between the rounded corners across, and between
+    // them down; in whole pixels, and only when every layer's edges lie on whole pixels.
+    std::vector<Rect> straight;
+    bool onPixels = true;
+    for (int i = 1; i <= kShadowLayers; ++i)
+        onPixels = onPixels && grid->onPixels(layerRect(i));
+    if (onPixels) {
+        const Rect outer = layerRect(kShadowLayers);
+        for (const Rect& zone :
+             {Rect{f.minX() + kCornerRadius, outer.minY(), f.width() - 2 * kCornerRadius, outer.height()},
+              Rect{outer.minX(), f.minY() + kCornerRadius + kShadowDrop, outer.width(),
+                   f.height() - 2 * kCornerRadius}}) {
+            const Rect aligned = grid->inside(zone);
+            if (!aligned.isEmpty())
+                straight.push_back(aligned);
+        }
+    }
+    // The parts of the ring outside what is being drawn (the clip's extent and the pieces of
+    // `area`, window-server points, that make it up) are passed over: their fills would draw
     // nothing, yet each would build six rounded paths.
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-    for (const Rect& r : ring) {
-        const double x = r.minX() - f.minX(), y = r.minY() - f.minY();
-        if (x >= cx1 || y >= cy1 || x + r.width() <= cx0 || y + r.height() <= cy0)
+    for (const Rect& piece : ring) {
+        const double x = piece.minX() - f.minX(), y = piece.minY() - f.minY();
+        if (x >= cx1 || y >= cy1 || x + piece.width() <= cx0 || y + piece.height() <= cy0)
             continue;
-        cairo_save(cr);
-        cairo_rectangle(cr, x, y, r.width(), r.height());
-        cairo_clip(cr);
-        layers();
-        cairo_restore(cr);
+        if (!area.empty() &&
+            std::none_of(area.begin(), area.end(), [&piece](const Rect& a) { return a.intersects(piece); }))
+            continue;
+        std::vector<Rect> curved{piece};
+        for (const Rect& zone : straight) {
+            std::vector<Rect> rest;
+            for (const Rect& r : curved) {
+                const Rect part = r.intersection(zone);
+                if (subtract(r, zone, rest)) {
+                    setHex(cr, 0x000000, 0.03);
+                    for (int i = 1; i <= kShadowLayers; ++i) {
+                        const Rect filled = part.intersection(layerRect(i));
+                        if (filled.isEmpty())
+                            continue;
+                        cairo_rectangle(cr, filled.minX() - f.minX(), filled.minY() - f.minY(),
+                                        filled.width(), filled.height());
+                        cairo_fill(cr);
+                    }
+                }
+            }
+            curved = std::move(rest);
+        }
+        for (const Rect& r : curved) {
+            cairo_save(cr);
+            cairo_rectangle(cr, r.minX() - f.minX(), r.minY() - f.minY(), r.width(), r.height());
+            cairo_clip(cr);
+            layers();
+            cairo_restore(cr);
+        }
     }
 }
 
@@ -475,7 +560,7 @@ void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> backgrou
         }
         cairo_translate(cr, w.frame.minX(), w.frame.minY());
         if (w.spec.titled && !w.fullScreen)
-            drawShadow(cr, w, grid);
+            drawShadow(cr, w, grid, it->area);
         const bool lit = lightsLit(desktop, w);
         auto paint = [&w, lit](cairo_t* into) {
             if (w.spec.alpha >= 1) {
