@@ -15,6 +15,7 @@
 #include "platform/sim/Desktop.h"
 #include "platform/sim/KeptBackdropCover.h"
 #include "platform/sim/MenuBarMenus.h"
+#include "platform/sim/MovingWindowPictures.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/WorkspaceIcons.h"
 #include "platform/sim/apps/AppPainting.h"
@@ -430,6 +431,74 @@ void mergePieces(std::vector<Rect>& pieces, size_t limit) {
     }
 }
 
+// A moving window drawn from its kept picture: its inside (its frame less the rounded corners,
+// whole pixels it paints opaque, whose colours do not depend on what lies beneath) copied, its
+// corners drawn as usual. False, drawing nothing, when it keeps no picture: a window that is
+// not opaque, blurs, or lies between pixels, or that has not moved looking the same. The context
+// is the window's own (its origin at the frame's top left).
+bool drawFromMovingPicture(cairo_t* cr, Desktop& desktop, const SimWindow& w, bool lit, const PixelGrid& grid,
+                           MovingWindowPictures& moving) {
+    const Rect& f = w.frame;
+    if (w.spec.alpha < 1 || w.spec.backdrop || !grid.onPixels(f))
+        return false;
+    const std::vector<Rect> opaque = opaqueParts(w, grid);
+    if (opaque.size() != 2)
+        return false;
+    MovingWindowPictures::Look look;
+    look.contentVersion = w.contentVersion;
+    look.lit = lit;
+    look.active = desktop.activeWindow() == w.number;
+    look.appearance =
+        static_cast<int>(AppearanceCenter::system()) * 2 + static_cast<int>(AppearanceCenter::effective());
+    look.title = w.spec.title;
+    const int x = static_cast<int>(std::lround(f.minX() * grid.sx + grid.x0)),
+              y = static_cast<int>(std::lround(f.minY() * grid.sy + grid.y0));
+    look.width = static_cast<int>(std::lround(f.maxX() * grid.sx + grid.x0)) - x;
+    look.height = static_cast<int>(std::lround(f.maxY() * grid.sy + grid.y0)) - y;
+    look.scaleX = grid.sx;
+    look.scaleY = grid.sy;
+    cairo_surface_t* picture = moving.picture(w.number, look, x, y, [&](cairo_t* into) {
+        cairo_translate(into, grid.x0 - x, grid.y0 - y);
+        cairo_scale(into, grid.sx, grid.sy);
+        cairo_translate(into, f.minX(), f.minY());
+        drawWindow(into, w, lit);
+    });
+    if (!picture)
+        return false;
+    // The corners, one whole-pixel clip rectangle at a time, as the rounded frame is drawn whole.
+    std::vector<Rect> corners, rest;
+    subtract(f, opaque[0], rest);
+    for (const Rect& r : rest)
+        subtract(r, opaque[1], corners);
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    for (const Rect& r : corners) {
+        const Rect own{r.minX() - f.minX(), r.minY() - f.minY(), r.width(), r.height()};
+        if (own.minX() >= cx1 || own.minY() >= cy1 || own.maxX() <= cx0 || own.maxY() <= cy0)
+            continue;
+        cairo_save(cr);
+        cairo_rectangle(cr, own.minX(), own.minY(), own.width(), own.height());
+        cairo_clip(cr);
+        drawWindow(cr, w, lit);
+        cairo_restore(cr);
+    }
+    // The inside, copied: the band across and the parts above and below it.
+    std::vector<Rect> inside{opaque[0]};
+    subtract(opaque[1], opaque[0], inside);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    for (const Rect& r : inside)
+        cairo_rectangle(cr, std::round(r.minX() * grid.sx + grid.x0),
+                        std::round(r.minY() * grid.sy + grid.y0), std::round(r.width() * grid.sx),
+                        std::round(r.height() * grid.sy));
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, picture, x, y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return true;
+}
+
 // A window that shows, with the part of the area being drawn that it is drawn in.
 struct Shown {
     const SimWindow* window;
@@ -478,7 +547,8 @@ std::vector<Rect> coveredByKeptBackdrop(cairo_t* cr, Desktop& desktop, Shown& sh
 
 }  // namespace
 
-void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> background) {
+void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> background,
+                 MovingWindowPictures* moving) {
     cairo_save(cr);
     // Only what lies on a screen shows.
     for (const SimScreen& s : desktop.screens())
@@ -495,6 +565,11 @@ void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> backgrou
     // same, for the parts are whole pixels that the window in front paints over completely.
     std::vector<Shown> shown;
     const std::optional<PixelGrid> grid = pixelGrid(cr);
+    // A kept picture is copied only where the clip's edges, the screens', lie on whole pixels.
+    if (grid && moving)
+        for (const SimScreen& s : desktop.screens())
+            if (!grid->onPixels(s.frame))
+                moving = nullptr;
     std::vector<Rect> open;
     bool culled = false;
     if (grid)
@@ -598,7 +673,7 @@ void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> backgrou
             }
             if (picture.pixels)
                 cairo_surface_destroy(picture.pixels);
-        } else {
+        } else if (!moving || !grid || !drawFromMovingPicture(cr, desktop, w, lit, *grid, *moving)) {
             paint(cr);
         }
         cairo_restore(cr);
