@@ -15,6 +15,7 @@
 #include "platform/sim/Desktop.h"
 #include "platform/sim/KeptBackdropCover.h"
 #include "platform/sim/MenuBarMenus.h"
+#include "platform/sim/MovingWindowPictures.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/sim/WorkspaceIcons.h"
 #include "platform/sim/apps/AppPainting.h"
@@ -47,6 +48,56 @@ void setHex(cairo_t* cr, uint32_t rgb, double alpha = 1) {
     AppPainting::setColour(cr, rgb, alpha);
 }
 
+// Device pixels per point and offset of a context that only scales and moves; empty otherwise.
+struct PixelGrid {
+    double sx, sy, x0, y0;
+    Rect toPoints(double px0, double py0, double px1, double py1) const {
+        const double x = (px0 - x0) / sx, y = (py0 - y0) / sy;
+        return {x, y, (px1 - x0) / sx - x, (py1 - y0) / sy - y};
+    }
+    // The largest rectangle of whole pixels inside `r`, or the smallest holding it.
+    Rect inside(const Rect& r) const {
+        constexpr double slack = 1e-6;
+        return toPoints(std::ceil(r.minX() * sx + x0 - slack), std::ceil(r.minY() * sy + y0 - slack),
+                        std::floor(r.maxX() * sx + x0 + slack), std::floor(r.maxY() * sy + y0 + slack));
+    }
+    Rect around(const Rect& r) const {
+        constexpr double slack = 1e-6;
+        return toPoints(std::floor(r.minX() * sx + x0 + slack), std::floor(r.minY() * sy + y0 + slack),
+                        std::ceil(r.maxX() * sx + x0 - slack), std::ceil(r.maxY() * sy + y0 - slack));
+    }
+    // Whether the rectangle's edges lie on whole pixels.
+    bool onPixels(const Rect& r) const {
+        auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+        return whole(r.minX() * sx + x0) && whole(r.maxX() * sx + x0) && whole(r.minY() * sy + y0) &&
+               whole(r.maxY() * sy + y0);
+    }
+};
+
+std::optional<PixelGrid> pixelGrid(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0))
+        return std::nullopt;
+    return PixelGrid{m.xx, m.yy, m.x0, m.y0};
+}
+
+// Where a titled window's own fill shows under a painter that fills its content area opaque,
+// in its own points: the rounded corners, whose pixels the frame covers in part and every later
+// fill blends with what is there. Elsewhere the title bar and the content cover every pixel
+// whole, when the window, its title bar's edge and the corners lie on whole pixels; when they
+// do not, none: the whole frame is filled.
+std::optional<std::vector<Rect>> frameFillShows(cairo_t* cr, const SimWindow& window, double top) {
+    const std::optional<PixelGrid> grid = pixelGrid(cr);
+    if (!grid)
+        return std::nullopt;
+    const double w = window.frame.width(), h = window.frame.height(), r = kCornerRadius;
+    if (!grid->onPixels({0, 0, w, h}) || !grid->onPixels({r, r, w - 2 * r, h - 2 * r}) ||
+        !grid->onPixels({0, top, w, h - top}))
+        return std::nullopt;
+    return std::vector<Rect>{{0, 0, r, r}, {w - r, 0, r, r}, {0, h - r, r, r}, {w - r, h - r, r, r}};
+}
+
 }  // namespace
 
 bool lightsLit(Desktop& desktop, const SimWindow& window) {
@@ -69,7 +120,23 @@ void drawWindow(cairo_t* cr, const SimWindow& window, bool lit) {
     const AppPainting::SystemInk& ink = AppPainting::systemInk();
     if (window.spec.titled || !window.spec.painter) {
         setHex(cr, ink.window);
-        cairo_paint(cr);
+        const std::optional<std::vector<Rect>> shows =
+            titleBar && window.spec.painter && window.spec.painterFillsContent
+                ? frameFillShows(cr, window, top)
+                : std::nullopt;
+        if (!shows) {
+            cairo_paint(cr);
+        } else {
+            // One whole-pixel clip rectangle at a time: the rounded clip's edge is rasterised
+            // as it is for the whole frame.
+            for (const Rect& corner : *shows) {
+                cairo_save(cr);
+                cairo_rectangle(cr, corner.minX(), corner.minY(), corner.width(), corner.height());
+                cairo_clip(cr);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            }
+        }
     }
     if (window.spec.painter) {
         cairo_save(cr);
@@ -165,34 +232,6 @@ Rect desktopBounds(Desktop& desktop) {
 
 namespace {
 
-// Device pixels per point and offset of a context that only scales and moves; empty otherwise.
-struct PixelGrid {
-    double sx, sy, x0, y0;
-    Rect toPoints(double px0, double py0, double px1, double py1) const {
-        const double x = (px0 - x0) / sx, y = (py0 - y0) / sy;
-        return {x, y, (px1 - x0) / sx - x, (py1 - y0) / sy - y};
-    }
-    // The largest rectangle of whole pixels inside `r`, or the smallest holding it.
-    Rect inside(const Rect& r) const {
-        constexpr double slack = 1e-6;
-        return toPoints(std::ceil(r.minX() * sx + x0 - slack), std::ceil(r.minY() * sy + y0 - slack),
-                        std::floor(r.maxX() * sx + x0 + slack), std::floor(r.maxY() * sy + y0 + slack));
-    }
-    Rect around(const Rect& r) const {
-        constexpr double slack = 1e-6;
-        return toPoints(std::floor(r.minX() * sx + x0 + slack), std::floor(r.minY() * sy + y0 + slack),
-                        std::ceil(r.maxX() * sx + x0 - slack), std::ceil(r.maxY() * sy + y0 - slack));
-    }
-};
-
-std::optional<PixelGrid> pixelGrid(cairo_t* cr) {
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0))
-        return std::nullopt;
-    return PixelGrid{m.xx, m.yy, m.x0, m.y0};
-}
-
 // The part of a window that hides whatever lies below it, in whole pixels: its frame less the
 // rounded corners, as two rectangles. None for a window that may let anything show through.
 std::vector<Rect> opaqueParts(const SimWindow& w, const PixelGrid& grid) {
@@ -283,9 +322,15 @@ std::optional<BackdropCache::Summary> summaryBeneath(Desktop& desktop, const Sim
 // pixel opaque (its frame less the rounded corners, in whole pixels) the shadow is left out: the
 // window covers it there whatever it is, so the pixels are the same. The rest, the ring, is drawn
 // a rectangle of whole pixels at a time, each a clip that only bounds what is drawn: six fills of
-// the ring's area instead of the window's whole area.
-void drawShadow(cairo_t* cr, const SimWindow& w, const std::optional<PixelGrid>& grid) {
+// the ring's area instead of the window's whole area. Along the straight sides, where every
+// layer's edges lie on whole pixels, a layer covers its pixels whole or not at all, so it is
+// filled there as the plain rectangle it is, without rasterising its rounded outline.
+void drawShadow(cairo_t* cr, const SimWindow& w, const std::optional<PixelGrid>& grid,
+                const std::vector<Rect>& area) {
     const Rect& f = w.frame;
+    auto layerRect = [&f](int i) {
+        return Rect{f.minX() - i, f.minY() - i + kShadowDrop, f.width() + 2 * i, f.height() + 2 * i};
+    };
     auto layers = [&] {
         for (int i = 1; i <= kShadowLayers; ++i) {
             roundedRect(cr, -i, -i + kShadowDrop, f.width() + 2 * i, f.height() + 2 * i, kCornerRadius + i);
@@ -298,27 +343,68 @@ void drawShadow(cairo_t* cr, const SimWindow& w, const std::optional<PixelGrid>&
         layers();
         return;
     }
-    std::vector<Rect> ring{grid->around({f.minX() - kShadowLayers, f.minY() - kShadowLayers + kShadowDrop,
-                                         f.width() + 2 * kShadowLayers, f.height() + 2 * kShadowLayers})};
+    std::vector<Rect> ring{grid->around(layerRect(kShadowLayers))};
     for (const Rect& hole : covered) {
         std::vector<Rect> rest;
         for (const Rect& r : ring)
             subtract(r, hole, rest);
         ring = std::move(rest);
     }
-    // The parts of the ring outside what is being drawn are passed over: their fills would draw
+    // Where the layers' outlines are straight: between the rounded corners across, and between
+    // them down; in whole pixels, and only when every layer's edges lie on whole pixels.
+    std::vector<Rect> straight;
+    bool onPixels = true;
+    for (int i = 1; i <= kShadowLayers; ++i)
+        onPixels = onPixels && grid->onPixels(layerRect(i));
+    if (onPixels) {
+        const Rect outer = layerRect(kShadowLayers);
+        for (const Rect& zone :
+             {Rect{f.minX() + kCornerRadius, outer.minY(), f.width() - 2 * kCornerRadius, outer.height()},
+              Rect{outer.minX(), f.minY() + kCornerRadius + kShadowDrop, outer.width(),
+                   f.height() - 2 * kCornerRadius}}) {
+            const Rect aligned = grid->inside(zone);
+            if (!aligned.isEmpty())
+                straight.push_back(aligned);
+        }
+    }
+    // The parts of the ring outside what is being drawn (the clip's extent and the pieces of
+    // `area`, window-server points, that make it up) are passed over: their fills would draw
     // nothing, yet each would build six rounded paths.
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-    for (const Rect& r : ring) {
-        const double x = r.minX() - f.minX(), y = r.minY() - f.minY();
-        if (x >= cx1 || y >= cy1 || x + r.width() <= cx0 || y + r.height() <= cy0)
+    for (const Rect& piece : ring) {
+        const double x = piece.minX() - f.minX(), y = piece.minY() - f.minY();
+        if (x >= cx1 || y >= cy1 || x + piece.width() <= cx0 || y + piece.height() <= cy0)
             continue;
-        cairo_save(cr);
-        cairo_rectangle(cr, x, y, r.width(), r.height());
-        cairo_clip(cr);
-        layers();
-        cairo_restore(cr);
+        if (!area.empty() &&
+            std::none_of(area.begin(), area.end(), [&piece](const Rect& a) { return a.intersects(piece); }))
+            continue;
+        std::vector<Rect> curved{piece};
+        for (const Rect& zone : straight) {
+            std::vector<Rect> rest;
+            for (const Rect& r : curved) {
+                const Rect part = r.intersection(zone);
+                if (subtract(r, zone, rest)) {
+                    setHex(cr, 0x000000, 0.03);
+                    for (int i = 1; i <= kShadowLayers; ++i) {
+                        const Rect filled = part.intersection(layerRect(i));
+                        if (filled.isEmpty())
+                            continue;
+                        cairo_rectangle(cr, filled.minX() - f.minX(), filled.minY() - f.minY(),
+                                        filled.width(), filled.height());
+                        cairo_fill(cr);
+                    }
+                }
+            }
+            curved = std::move(rest);
+        }
+        for (const Rect& r : curved) {
+            cairo_save(cr);
+            cairo_rectangle(cr, r.minX() - f.minX(), r.minY() - f.minY(), r.width(), r.height());
+            cairo_clip(cr);
+            layers();
+            cairo_restore(cr);
+        }
     }
 }
 
@@ -343,6 +429,74 @@ void mergePieces(std::vector<Rect>& pieces, size_t limit) {
         pieces[a] = enclosing(pieces[a], pieces[b]);
         pieces.erase(pieces.begin() + static_cast<ptrdiff_t>(b));
     }
+}
+
+// A moving window drawn from its kept picture: its inside (its frame less the rounded corners,
+// whole pixels it paints opaque, whose colours do not depend on what lies beneath) copied, its
+// corners drawn as usual. False, drawing nothing, when it keeps no picture: a window that is
+// not opaque, blurs, or lies between pixels, or that has not moved looking the same. The context
+// is the window's own (its origin at the frame's top left).
+bool drawFromMovingPicture(cairo_t* cr, Desktop& desktop, const SimWindow& w, bool lit, const PixelGrid& grid,
+                           MovingWindowPictures& moving) {
+    const Rect& f = w.frame;
+    if (w.spec.alpha < 1 || w.spec.backdrop || !grid.onPixels(f))
+        return false;
+    const std::vector<Rect> opaque = opaqueParts(w, grid);
+    if (opaque.size() != 2)
+        return false;
+    MovingWindowPictures::Look look;
+    look.contentVersion = w.contentVersion;
+    look.lit = lit;
+    look.active = desktop.activeWindow() == w.number;
+    look.appearance =
+        static_cast<int>(AppearanceCenter::system()) * 2 + static_cast<int>(AppearanceCenter::effective());
+    look.title = w.spec.title;
+    const int x = static_cast<int>(std::lround(f.minX() * grid.sx + grid.x0)),
+              y = static_cast<int>(std::lround(f.minY() * grid.sy + grid.y0));
+    look.width = static_cast<int>(std::lround(f.maxX() * grid.sx + grid.x0)) - x;
+    look.height = static_cast<int>(std::lround(f.maxY() * grid.sy + grid.y0)) - y;
+    look.scaleX = grid.sx;
+    look.scaleY = grid.sy;
+    cairo_surface_t* picture = moving.picture(w.number, look, x, y, [&](cairo_t* into) {
+        cairo_translate(into, grid.x0 - x, grid.y0 - y);
+        cairo_scale(into, grid.sx, grid.sy);
+        cairo_translate(into, f.minX(), f.minY());
+        drawWindow(into, w, lit);
+    });
+    if (!picture)
+        return false;
+    // The corners, one whole-pixel clip rectangle at a time, as the rounded frame is drawn whole.
+    std::vector<Rect> corners, rest;
+    subtract(f, opaque[0], rest);
+    for (const Rect& r : rest)
+        subtract(r, opaque[1], corners);
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    for (const Rect& r : corners) {
+        const Rect own{r.minX() - f.minX(), r.minY() - f.minY(), r.width(), r.height()};
+        if (own.minX() >= cx1 || own.minY() >= cy1 || own.maxX() <= cx0 || own.maxY() <= cy0)
+            continue;
+        cairo_save(cr);
+        cairo_rectangle(cr, own.minX(), own.minY(), own.width(), own.height());
+        cairo_clip(cr);
+        drawWindow(cr, w, lit);
+        cairo_restore(cr);
+    }
+    // The inside, copied: the band across and the parts above and below it.
+    std::vector<Rect> inside{opaque[0]};
+    subtract(opaque[1], opaque[0], inside);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    for (const Rect& r : inside)
+        cairo_rectangle(cr, std::round(r.minX() * grid.sx + grid.x0),
+                        std::round(r.minY() * grid.sy + grid.y0), std::round(r.width() * grid.sx),
+                        std::round(r.height() * grid.sy));
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, picture, x, y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return true;
 }
 
 // A window that shows, with the part of the area being drawn that it is drawn in.
@@ -393,7 +547,8 @@ std::vector<Rect> coveredByKeptBackdrop(cairo_t* cr, Desktop& desktop, Shown& sh
 
 }  // namespace
 
-void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> background) {
+void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> background,
+                 MovingWindowPictures* moving) {
     cairo_save(cr);
     // Only what lies on a screen shows.
     for (const SimScreen& s : desktop.screens())
@@ -410,6 +565,11 @@ void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> backgrou
     // same, for the parts are whole pixels that the window in front paints over completely.
     std::vector<Shown> shown;
     const std::optional<PixelGrid> grid = pixelGrid(cr);
+    // A kept picture is copied only where the clip's edges, the screens', lie on whole pixels.
+    if (grid && moving)
+        for (const SimScreen& s : desktop.screens())
+            if (!grid->onPixels(s.frame))
+                moving = nullptr;
     std::vector<Rect> open;
     bool culled = false;
     if (grid)
@@ -475,7 +635,7 @@ void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> backgrou
         }
         cairo_translate(cr, w.frame.minX(), w.frame.minY());
         if (w.spec.titled && !w.fullScreen)
-            drawShadow(cr, w, grid);
+            drawShadow(cr, w, grid, it->area);
         const bool lit = lightsLit(desktop, w);
         auto paint = [&w, lit](cairo_t* into) {
             if (w.spec.alpha >= 1) {
@@ -513,7 +673,7 @@ void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> backgrou
             }
             if (picture.pixels)
                 cairo_surface_destroy(picture.pixels);
-        } else {
+        } else if (!moving || !grid || !drawFromMovingPicture(cr, desktop, w, lit, *grid, *moving)) {
             paint(cr);
         }
         cairo_restore(cr);

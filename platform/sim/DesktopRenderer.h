@@ -11,6 +11,7 @@
 namespace mac::sim {
 
 class Desktop;
+class MovingWindowPictures;
 
 // Draws the simulated desktop the way a person would see it: desktop pictures, windows with
 // title bars and buttons, the Dock and the menu bar.
@@ -29,8 +30,10 @@ Image renderWindow(const SimWindow& window, int width, int height);
 Rect desktopBounds(Desktop& desktop);
 // Every window on screen, back to front, in window-server coordinates; only the windows that
 // reach into the context's clip area are drawn. With `background` (0xRRGGBB), what no window
-// covers is filled with it first; without, it is left as it was.
-void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> background = std::nullopt);
+// covers is filled with it first; without, it is left as it was. With `moving`, the pictures of
+// windows that move are kept there from call to call and drawn from (the same pixels).
+void drawDesktop(cairo_t* cr, Desktop& desktop, std::optional<uint32_t> background = std::nullopt,
+                 MovingWindowPictures* moving = nullptr);
 // The mouse pointer with its tip at `at`, and the area it covers.
 void drawPointer(cairo_t* cr, Point at);
 Rect pointerArea(Point at);

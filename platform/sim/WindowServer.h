@@ -40,6 +40,9 @@ struct WindowSpec {
     // The painter covers the whole frame with opaque colour, but for its corners rounded to
     // this radius (empty: it promises nothing), so what lies below needs no drawing there.
     std::optional<double> opaqueCornerRadius;
+    // A titled window's painter starts by filling its whole content area with opaque colour, so
+    // the frame's own fill beneath it shows only where the rounded frame covers pixels in part.
+    bool painterFillsContent = false;
     // The parts of the window (its own coordinates, origin top left) whose material shows what
     // lies beneath blurred, asked at each frame; empty or unset: nothing is blurred.
     std::function<std::vector<Rect>()> backdrop;

@@ -6,6 +6,7 @@
 #include "platform/sim/DesktopRenderer.h"
 #include "platform/sim/Scene.h"
 #include "platform/sim/SimHome.h"
+#include "platform/sim/apps/AppPainting.h"
 #include "platform/sim/apps/TextEdit.h"
 
 #include <array>
@@ -195,6 +196,85 @@ TEST(SceneRender, ThinAreasAroundAWindowRedrawnAloneMatchTheWholePicture) {
     }
     cairo_surface_destroy(pieces);
     cairo_surface_destroy(whole);
+}
+
+// A window drawn the quick way shows what its outlines drawn whole show: its frame's fill left to
+// a painter that fills its content (against the same window with a painter that promises
+// nothing), and its shadow's straight sides filled as rectangles (against the shadow's six
+// rounded layers drawn over the desk without the window), at several scales, on whole pixels and
+// between them.
+TEST(SceneRender, AWindowDrawnTheQuickWayShowsWhatItsOutlinesDrawnWholeShow) {
+    struct Case {
+        double scale;
+        Rect frame;
+    };
+    const Case cases[] = {{2, {200, 160, 300, 200}},
+                          {1, {200, 160, 300, 200}},
+                          {1.5, {200, 160, 300, 200}},
+                          {1.5, {201, 161, 301, 201}},
+                          {2, {200.25, 160.5, 300.75, 200.3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "at " << c.scale << ", " << c.frame.minX() << ", " << c.frame.minY() << ", "
+                     << c.frame.width() << " × " << c.frame.height());
+        Scene scene;
+        scene.addScreen(800, 600, 2);
+        auto& app = scene.launch("com.example.editor", "Editor");
+        sim::WindowSpec back;
+        back.title = "Back";
+        back.frame = {60, 60, 600, 440};
+        back.painter = solid(217, 235, 255);
+        scene.openWindow(app, back);
+        sim::WindowSpec front;
+        front.title = "Front";
+        front.frame = c.frame;
+        front.painter = solid(255, 247, 204);
+        front.painterFillsContent = true;
+        const uint32_t number = scene.openWindow(app, front);
+        scene.settle();
+        auto render = [&] {
+            cairo_surface_t* s = sim::DesktopRenderer::renderDesktop(scene.desktop(), c.scale);
+            cairo_surface_flush(s);
+            return s;
+        };
+        const Rect& f = c.frame;
+        // Pixels that differ, within the box of the shadow's reach less the window's own box.
+        auto differing = [&](cairo_surface_t* a, cairo_surface_t* b, bool outsideOnly) {
+            long n = 0;
+            const int height = cairo_image_surface_get_height(a), width = cairo_image_surface_get_width(a);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const double px = x / c.scale, py = y / c.scale;
+                    const bool inReach = px >= f.minX() - 12 && px < f.maxX() + 12 && py >= f.minY() - 12 &&
+                                         py < f.maxY() + 12;
+                    const bool inFrame =
+                        px >= f.minX() - 1 && px < f.maxX() + 1 && py >= f.minY() - 1 && py < f.maxY() + 1;
+                    if (!outsideOnly || (inReach && !inFrame))
+                        n += pixelOf(a, x, y) != pixelOf(b, x, y);
+                }
+            return n;
+        };
+        cairo_surface_t* quick = render();
+        scene.windows().window(number)->spec.painterFillsContent = false;
+        cairo_surface_t* filled = render();
+        EXPECT_EQ(differing(quick, filled, false), 0) << "the frame's fill";
+        scene.windows().close(number);
+        scene.settle();
+        cairo_surface_t* layered = render();
+        cairo_t* cr = cairo_create(layered);
+        cairo_scale(cr, c.scale, c.scale);
+        for (int i = 1; i <= 6; ++i) {
+            sim::AppPainting::roundedRect(cr, f.minX() - i, f.minY() - i + 3, f.width() + 2 * i,
+                                          f.height() + 2 * i, 10 + i);
+            sim::AppPainting::setColour(cr, 0x000000, 0.03);
+            cairo_fill(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(layered);
+        EXPECT_EQ(differing(quick, layered, true), 0) << "the shadow";
+        for (cairo_surface_t* s : {quick, filled, layered})
+            cairo_surface_destroy(s);
+    }
 }
 
 }  // namespace

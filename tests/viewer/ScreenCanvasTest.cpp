@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -70,8 +71,12 @@ class ScreenCanvasTest : public ::testing::Test {
         sim::WindowSpec small;
         small.title = "Small";
         small.frame = {600, 370, 90, 60};
-        small.painter = [shade = shade_, paints = smallPaints_](cairo_t* cr, double, double) {
+        small.painter = [shade = shade_, paints = smallPaints_, painted = smallPainted_](cairo_t* cr, double,
+                                                                                         double) {
             ++*paints;
+            double x0, y0, x1, y1;
+            cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+            *painted = std::max(*painted, (x1 - x0) * (y1 - y0));
             cairo_set_source_rgb(cr, 0.2 + 0.1 * (*shade % 5), 0.5, 0.3);
             cairo_paint(cr);
         };
@@ -88,8 +93,9 @@ class ScreenCanvasTest : public ::testing::Test {
     sim::ScreenCanvas canvas_{scene_.desktop(), nullptr};
     std::vector<uint32_t> windows_;
     std::shared_ptr<int> shade_ = std::make_shared<int>(0);
-    // How often the small window was painted.
+    // How often the small window was painted, and the largest area (points) painted at once.
     std::shared_ptr<int> smallPaints_ = std::make_shared<int>(0);
+    std::shared_ptr<double> smallPainted_ = std::make_shared<double>(0);
 };
 
 TEST_F(ScreenCanvasTest, EveryRedrawOfWhatChangedShowsThePictureDrawnAfresh) {
@@ -299,6 +305,36 @@ TEST_F(ScreenCanvasTest, AWindowMovedALittleIsDrawnOverItsUnionOnce) {
     canvas_.redraw();
     EXPECT_LT(double(canvas_.pixelsRedrawn() - start - once), 1.2 * double(once));
     EXPECT_EQ(differingPixels(canvas_), 0);
+}
+
+// A window dragged keeps a picture of itself while it looks the same: once it is made (at the
+// second step of a move), only its rounded corners are painted, the rest copied; and every step
+// shows the picture drawn afresh, through a change of its content and of the active window.
+TEST_F(ScreenCanvasTest, AWindowDraggedIsCopiedFromItsPictureWhileItLooksTheSame) {
+    auto& ws = scene_.windows();
+    const uint32_t small = windows_[3];
+    const Rect start = ws.window(small)->frame;
+    const double whole = start.width() * (start.height() - sim::WindowServer::titleBarHeight);
+    for (int step = 1; step <= 8; ++step) {
+        if (step == 4) {
+            ++*shade_;
+            ws.contentChanged(small);
+        }
+        if (step == 6)
+            scene_.desktop().activate(ws.window(small)->ownerPid);
+        *smallPainted_ = 0;
+        ws.setFrame(small,
+                    {start.minX() - 12 * step, start.minY() + 4 * step, start.width(), start.height()});
+        scene_.settle();
+        canvas_.redraw();
+        const double painted = *smallPainted_;
+        EXPECT_EQ(differingPixels(canvas_), 0) << "step " << step;
+        // A step after a change paints it whole, the next one into its picture.
+        if (step == 3 || step == 8)
+            EXPECT_LT(painted, whole / 4) << "step " << step;
+        else if (step == 4 || step == 6)
+            EXPECT_EQ(painted, whole) << "step " << step;
+    }
 }
 
 }  // namespace

@@ -317,6 +317,7 @@ uint32_t Finder::openBrowser(const fs::path& folder) {
     spec.frame = {180 + offset, 120 + offset, 820, 480};
     spec.minSize = {400, 240};
     spec.document = fileURL(b->folder(), true);
+    spec.painterFillsContent = true;
     uint32_t number = openWindow(spec);
     browsers_[number] = std::move(b);
     desktop().windowServer().setContentPainter(
@@ -755,13 +756,14 @@ std::vector<Finder::SidebarLine> Finder::sidebarPlaces() const {
 // ---- Painting ----------------------------------------------------------------------------
 
 void Finder::paintBrowser(uint32_t window, cairo_t* cr, double w, double h) const {
+    // The window's frame leaves this fill to the painter, whatever follows.
+    const SystemInk& ink = systemInk();
+    fillRect(cr, 0, 0, w, h, ink.window);
     const FinderBrowser* b = browser(window);
     if (!b)
         return;
     const double top =
         toolbarBottom - WindowServer::titleBarHeight;  // content painter starts below the title bar
-    const SystemInk& ink = systemInk();
-    fillRect(cr, 0, 0, w, h, ink.window);
     fillRect(cr, 0, 0, w, top, ink.toolbar);
     text(cr, (b->canGoBack() ? "‹ " : "  ") + std::string(b->canGoForward() ? "›  " : "   ") + b->title(), 12,
          top / 2, w - 24, 12, systemDark() ? ink.label : 0x333333, false, true);

@@ -302,6 +302,7 @@ uint32_t TextEdit::openWindowFor(const std::string& title, const std::string& pa
                   kDocumentSize.height};
     spec.minSize = minimumSize;
     spec.document = path.empty() ? std::string() : fileURL(path);
+    spec.painterFillsContent = true;
     uint32_t n = openWindow(spec);
     Document& doc = documents_[n];
     doc.path = path;

@@ -7,6 +7,7 @@
 
 #include "platform/sim/Desktop.h"
 #include "platform/sim/DesktopRenderer.h"
+#include "platform/sim/MovingWindowPictures.h"
 
 namespace mac::sim {
 
@@ -32,7 +33,7 @@ Rect unite(const Rect& a, const Rect& b) {
 }  // namespace
 
 ScreenCanvas::ScreenCanvas(Desktop& desktop, std::function<void()> changed)
-    : desktop_(desktop), changed_(std::move(changed)) {
+    : desktop_(desktop), changed_(std::move(changed)), moving_(std::make_unique<MovingWindowPictures>()) {
     damageToken_ = desktop_.windowServer().addDamageObserver([this](const Rect& area) { damage(area); });
 }
 
@@ -95,7 +96,7 @@ void ScreenCanvas::damageEverything() {
         changed_();
 }
 
-void ScreenCanvas::paint(cairo_t* cr, const Rect& area) const {
+void ScreenCanvas::paint(cairo_t* cr, const Rect& area, MovingWindowPictures* moving) const {
     cairo_save(cr);
     cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
     cairo_clip(cr);
@@ -117,7 +118,7 @@ void ScreenCanvas::paint(cairo_t* cr, const Rect& area) const {
     cairo_translate(cr, origin_.x, origin_.y);
     cairo_scale(cr, scale_, scale_);
     cairo_translate(cr, -bounds_.minX(), -bounds_.minY());
-    DesktopRenderer::drawDesktop(cr, desktop_, kLetterbox);
+    DesktopRenderer::drawDesktop(cr, desktop_, kLetterbox, moving);
     DesktopRenderer::drawPointer(cr, desktop_.hid().pointer());
     cairo_restore(cr);
 }
@@ -166,7 +167,7 @@ std::vector<cairo_rectangle_int_t> ScreenCanvas::redraw() {
     cairo_t* cr = cairo_create(canvas_);
     desktop_.caretBlink().beginLivePaint();
     for (const cairo_rectangle_int_t& r : rects) {
-        paint(cr, {double(r.x), double(r.y), double(r.width), double(r.height)});
+        paint(cr, {double(r.x), double(r.y), double(r.width), double(r.height)}, moving_.get());
         pixelsRedrawn_ += static_cast<uint64_t>(r.width) * static_cast<uint64_t>(r.height);
     }
     desktop_.caretBlink().endLivePaint();
@@ -179,7 +180,7 @@ std::vector<cairo_rectangle_int_t> ScreenCanvas::redraw() {
 cairo_surface_t* ScreenCanvas::pictureAfresh() const {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_);
     cairo_t* cr = cairo_create(surface);
-    paint(cr, {0, 0, double(pixelWidth_), double(pixelHeight_)});
+    paint(cr, {0, 0, double(pixelWidth_), double(pixelHeight_)}, nullptr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     return surface;

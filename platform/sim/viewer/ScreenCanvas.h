@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 namespace mac::sim {
 
 class Desktop;
+class MovingWindowPictures;
 
 // The picture the viewer's window shows: the simulated screen scaled to the window's pixels
 // (aspect kept, letterboxed), redrawn only in the areas the window server reports changed. The
@@ -51,7 +53,8 @@ class ScreenCanvas {
     uint64_t pixelsRedrawn() const { return pixelsRedrawn_; }
 
   private:
-    void paint(cairo_t* cr, const Rect& area) const;
+    // `moving`: where the pictures of moving windows are kept (none for a picture afresh).
+    void paint(cairo_t* cr, const Rect& area, MovingWindowPictures* moving) const;
 
     Desktop& desktop_;
     std::function<void()> changed_;
@@ -66,6 +69,7 @@ class ScreenCanvas {
     Point drawnPointer_{-1000, -1000};
     uint64_t redraws_ = 0;
     uint64_t pixelsRedrawn_ = 0;
+    std::unique_ptr<MovingWindowPictures> moving_;
 };
 
 }  // namespace mac::sim
