@@ -19,7 +19,9 @@
 #include "main/uitests/ScriptedKeys.h"
 #include "main/uitests/TextEditDocuments.h"
 #include "main/windows/WindowList.h"
+#include "main/windows/WindowPreviews.h"
 #include "platform/KeyCodes.h"
+#include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/Utf8.h"
 #include "platform/WindowCapture.h"
@@ -41,6 +43,7 @@ const char* const switchName = "Alt-Tab switches to the previous window";
 const char* const switchNameCommand = "Alt-Tab (on ⌘Tab) switches to the previous window";
 const char* const typingName =
     "Alt-Tab: typing part of a window's name finds it, and letting go switches to it";
+const char* const picturesName = "Alt-Tab shows window pictures when previews are on, and none when off";
 const char* const samePlaceName = "Two windows in the same place each get their own picture";
 const char* const offersName = "Snap Assist offers your other windows";
 const char* const choosingName = "Choosing a window snaps it into the other half";
@@ -136,8 +139,8 @@ SelfTestPart AltTabTest::part(RunningApp& app) {
 }
 
 std::vector<std::string> AltTabTest::checkNames() {
-    std::vector<std::string> names = {switchName,  typingName,   samePlaceName, offersName,   choosingName,
-                                      byMouseName, redCrossName, deleteName,    minimisesName};
+    std::vector<std::string> names = {switchName,   typingName,  picturesName, samePlaceName, offersName,
+                                      choosingName, byMouseName, redCrossName, deleteName,    minimisesName};
     for (auto& name : SwitcherLayoutChecks::names())
         names.push_back(name);
     names.push_back(listsName);
@@ -251,6 +254,7 @@ void AltTabTest::run(const fs::path& folder) {
 
     switchToPrevious();
     typeToSearch();
+    picturesAsChosen();
     samePlace();
     snapAssist();
     closeFromSwitcher();
@@ -316,6 +320,47 @@ void AltTabTest::typeToSearch() {
         WindowSwitcher::setTypeToSearch(false);
     check(typingName, shown && narrowed && switched,
           "shown '" + shownLine + "', " + before + " → " + frontTitle());
+}
+
+// The tiles show the windows' pictures with previews on and their icons alone with previews off,
+// whatever the user chose: each setting in turn, the user's own put back after.
+void AltTabTest::picturesAsChosen() {
+    TestOperations& ops = app_.selfTest.operations();
+    WindowSwitcher& switcher = app_.switcher;
+    if (!WindowPreviews::permitted()) {
+        report("SKIP  " + std::string(picturesName) + "  (Screen Recording isn't allowed)");
+        return;
+    }
+    app_.selfTest.panel().step("Testing Alt-Tab's pictures");
+    const auto pictureShown = [&switcher] {
+        const auto& tiles = switcher.panel().tiles();
+        return std::any_of(tiles.begin(), tiles.end(),
+                           [](const auto& t) { return !t->preview().isHidden(); });
+    };
+    auto defaults = mac::Preferences::standard();
+    const std::optional<mac::PrefValue> own = defaults.value(WindowPreviews::enabledKey);
+    bool passed = true;
+    std::string detail;
+    for (const bool on : {false, true}) {
+        WindowPreviews::setEnabled(on);
+        holdModifier();
+        ops.press(mac::KeyCode::tab, modifierFlag_);
+        const bool shown = ops.waitFor(2.0, [&] { return switcher.panelShowing(); });
+        // Off, no picture may come in the time one takes to come when on.
+        const bool pictures = ops.waitFor(on ? 2.0 : 0.5, pictureShown);
+        ops.press(mac::KeyCode::escape, modifierFlag_);
+        releaseModifier();
+        ops.waitFor(1.0, [&] { return !switcher.panelShowing(); });
+        passed = passed && shown && pictures == on;
+        detail += std::string(on ? "; on: " : "off: ") + (!shown     ? "no panel"
+                                                          : pictures ? "pictures"
+                                                                     : "icons only");
+    }
+    if (own)
+        defaults.set(WindowPreviews::enabledKey, *own);
+    else
+        defaults.remove(WindowPreviews::enabledKey);
+    check(picturesName, passed, detail);
 }
 
 void AltTabTest::samePlace() {
@@ -404,7 +449,7 @@ void AltTabTest::snapAssist() {
         }
     const mac::Rect target = DragSnap::rect(DragSnap::Zone::right, DragSnap::area(*scr));
     // The chosen window fills the other half and comes forward; the keys that chose it stay with
-    // the panel.
+    // the panel, their releases too.
     auto chosen = [&](const std::string& how) {
         auto frame = axFrame(*otherWin);
         const bool placed = frame && near(*frame, target, 30);
@@ -413,7 +458,7 @@ void AltTabTest::snapAssist() {
                                                               ", front " + frontTitle() + how};
     };
     {
-        TailWatch keys(mac::eventMaskBit(mac::EventType::keyDown));
+        TailWatch keys(mac::eventMaskBit(mac::EventType::keyDown) | mac::eventMaskBit(mac::EventType::keyUp));
         for (auto n = found - offered.begin(); n > 0; --n)
             ops.press(mac::KeyCode::right, none);
         ops.press(mac::KeyCode::returnKey, none);

@@ -48,6 +48,7 @@ class AltTabTest {
 
     void switchToPrevious();
     void typeToSearch();
+    void picturesAsChosen();
     void samePlace();
     void snapAssist();
     void closeFromSwitcher();
