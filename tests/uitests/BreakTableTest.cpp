@@ -170,6 +170,13 @@ std::vector<BreakRow> breakRows() {
          {"finder"},
          {},
          {"⌥Enter (Alt+Enter) opens the same Properties window"}},
+        {FeatureBreak::switcherPicturesOff,
+         {"alttab"},
+         {},
+         {"Alt-Tab shows window pictures when previews are on, and none when off"}},
+        {FeatureBreak::livePreviewsOff, {}, {livePreviewsRow}, {livePreviewsRow}},
+        {FeatureBreak::swallowedKeyUp, {"alttab"}, {}, {"Choosing a window snaps it into the other half"}},
+        {FeatureBreak::addressBarKeyUp, {"finder"}, {}, {"Address bar goes to a typed path"}},
     };
 }
 
