@@ -155,7 +155,7 @@ double DockPreviews::scale(Size size) {
 
 DockPreviews::Size DockPreviews::size() {
     const auto raw = mac::Preferences::standard().text(sizeKey);
-    if (raw == "medium")
+    if (raw == "medium" || BreakTable::isBroken(FeatureBreak::dockPreviewSize))
         return Size::medium;
     if (raw == "large")
         return Size::large;

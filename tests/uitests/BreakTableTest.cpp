@@ -177,6 +177,12 @@ std::vector<BreakRow> breakRows() {
         {FeatureBreak::livePreviewsOff, {}, {livePreviewsRow}, {livePreviewsRow}},
         {FeatureBreak::swallowedKeyUp, {"alttab"}, {}, {"Choosing a window snaps it into the other half"}},
         {FeatureBreak::addressBarKeyUp, {"finder"}, {}, {"Address bar goes to a typed path"}},
+        {FeatureBreak::dockPreviewSize,
+         {"shortcuts"},
+         {},
+         {"Dock previews: pointing at Finder's icon shows its windows at the size chosen, pointing away "
+          "hides "
+          "them, and pointing back shows them again"}},
     };
 }
 

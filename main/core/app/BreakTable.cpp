@@ -173,12 +173,14 @@ std::string_view name(FeatureBreak which) {
             return "swallowedKeyUp";
         case FeatureBreak::addressBarKeyUp:
             return "addressBarKeyUp";
+        case FeatureBreak::dockPreviewSize:
+            return "dockPreviewSize";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::addressBarKeyUp); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::dockPreviewSize); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;
