@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/look/DarkPanel.h"
 #include "main/core/look/RoundedMask.h"
