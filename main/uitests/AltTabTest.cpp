@@ -53,6 +53,8 @@ const char* const redCrossName = "The red ✕ on an Alt-Tab preview closes that 
 const char* const deleteName = "Delete in Alt-Tab closes the highlighted window";
 const char* const minimisesName = "Self-test minimises a Finder window";
 const char* const listsName = "Alt-Tab lists the minimised window";
+const char* const windowlessName =
+    "Alt-Tab offers an app with every window closed as you chose (apps without windows on or off)";
 const char* const bringsBackName = "Alt-Tab brings back a minimised window";
 
 std::string frameText(const std::optional<mac::Rect>& frame) {
@@ -145,6 +147,7 @@ std::vector<std::string> AltTabTest::checkNames() {
         names.push_back(name);
     names.push_back(listsName);
     names.push_back(bringsBackName);
+    names.push_back(windowlessName);
     return names;
 }
 
@@ -260,6 +263,7 @@ void AltTabTest::run(const fs::path& folder) {
     closeFromSwitcher();
     minimiseFinderWindow(folder);
     layoutAndMinimised(folder);
+    windowlessApp();
     cleanUp();
 }
 
@@ -650,6 +654,49 @@ void AltTabTest::layoutAndMinimised(const fs::path& folder) {
     } else {
         report("SKIP  " + std::string(bringsBackName) + "  (nothing minimised)");
     }
+}
+
+// TextEdit with each of its windows closed, still running: Alt-Tab offers it as an app of its own
+// when the user lists apps without windows, and leaves it out when not; each setting in turn, the
+// user's own put back after.
+void AltTabTest::windowlessApp() {
+    TestOperations& ops = app_.selfTest.operations();
+    WindowSwitcher& switcher = app_.switcher;
+    app_.selfTest.panel().step("Testing Alt-Tab with TextEdit's windows closed");
+    for (const auto& window : windowsOf(element_))
+        if (auto button = window.get<mac::AXElement>("AXCloseButton"))
+            button->performAction("AXPress");
+    if (!ops.waitFor(3.0, [&] { return windowsOf(element_).empty(); })) {
+        report("SKIP  " + std::string(windowlessName) + "  (TextEdit kept a window open)");
+        return;
+    }
+    const int32_t textEdit = textEditApp_->processIdentifier();
+    auto defaults = mac::Preferences::standard();
+    const std::optional<mac::PrefValue> own = defaults.value(WindowList::windowlessKey);
+    bool passed = true;
+    std::string detail;
+    for (const bool on : {true, false}) {
+        WindowList::setShowWindowlessApps(on);
+        holdModifier();
+        ops.press(mac::KeyCode::tab, modifierFlag_);
+        const bool shown = ops.waitFor(2.0, [&] { return switcher.panelShowing(); });
+        const auto& offered = switcher.windows();
+        const bool listed = std::any_of(offered.begin(), offered.end(), [&](const SwitchableWindow& w) {
+            return w.appOnly && w.app.processIdentifier() == textEdit;
+        });
+        ops.press(mac::KeyCode::escape, modifierFlag_);
+        releaseModifier();
+        ops.waitFor(1.0, [&] { return !switcher.panelShowing(); });
+        passed = passed && shown && listed == on;
+        detail += std::string(on ? "on: " : "; off: ") + (!shown   ? "no panel"
+                                                          : listed ? "offered"
+                                                                   : "left out");
+    }
+    if (own)
+        defaults.set(WindowList::windowlessKey, *own);
+    else
+        defaults.remove(WindowList::windowlessKey);
+    check(windowlessName, passed, detail);
 }
 
 void AltTabTest::cleanUp() {

@@ -183,6 +183,10 @@ std::vector<BreakRow> breakRows() {
          {"Dock previews: pointing at Finder's icon shows its windows at the size chosen, pointing away "
           "hides "
           "them, and pointing back shows them again"}},
+        {FeatureBreak::windowlessAppsSetting,
+         {"alttab"},
+         {},
+         {"Alt-Tab offers an app with every window closed as you chose (apps without windows on or off)"}},
     };
 }
 

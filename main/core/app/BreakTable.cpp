@@ -175,12 +175,14 @@ std::string_view name(FeatureBreak which) {
             return "addressBarKeyUp";
         case FeatureBreak::dockPreviewSize:
             return "dockPreviewSize";
+        case FeatureBreak::windowlessAppsSetting:
+            return "windowlessAppsSetting";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::dockPreviewSize); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::windowlessAppsSetting); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

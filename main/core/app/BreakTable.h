@@ -100,6 +100,7 @@ enum class FeatureBreak {
     swallowedKeyUp,
     addressBarKeyUp,
     dockPreviewSize,
+    windowlessAppsSetting,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
