@@ -17,6 +17,7 @@
 #include "main/selftest/CheckRow.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
+#include "main/selftest/SetAside.h"
 #include "main/switcher/DockPreviews.h"
 #include "main/switcher/LivePreviews.h"
 #include "main/windows/WindowList.h"
@@ -103,14 +104,10 @@ void livePictures(const Row& row, RunningApp& app) {
     };
     const int64_t pictures = picturesIn(12);
     // Switched off, the pictures stand still: none comes in the time several came in.
-    auto defaults = mac::Preferences::standard();
-    const std::optional<mac::PrefValue> own = defaults.value(LivePreviews::enabledKey);
-    LivePreviews::setEnabled(false);
+    SetAside own(mac::Preferences::standard(), LivePreviews::enabledKey);
+    own.lift(mac::PrefValue(false));
     const int64_t whileOff = picturesIn(6);
-    if (own)
-        defaults.set(LivePreviews::enabledKey, *own);
-    else
-        defaults.remove(LivePreviews::enabledKey);
+    own.putBack();
     window->orderOut();
     row(pictures >= 3 && whileOff == 0, DetailText::whole(pictures) +
                                             " pictures in 2.4 seconds; switched off, " +

@@ -11,6 +11,7 @@
 #include "main/selftest/CountedUse.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
+#include "main/selftest/SetAside.h"
 #include "main/selftest/TailWatch.h"
 #include "main/switcher/SwitcherLayoutChecks.h"
 #include "main/uitests/ExclusionLift.h"
@@ -341,12 +342,11 @@ void AltTabTest::picturesAsChosen() {
         return std::any_of(tiles.begin(), tiles.end(),
                            [](const auto& t) { return !t->preview().isHidden(); });
     };
-    auto defaults = mac::Preferences::standard();
-    const std::optional<mac::PrefValue> own = defaults.value(WindowPreviews::enabledKey);
+    SetAside own(mac::Preferences::standard(), WindowPreviews::enabledKey);
     bool passed = true;
     std::string detail;
     for (const bool on : {false, true}) {
-        WindowPreviews::setEnabled(on);
+        own.lift(mac::PrefValue(on));
         holdModifier();
         ops.press(mac::KeyCode::tab, modifierFlag_);
         const bool shown = ops.waitFor(2.0, [&] { return switcher.panelShowing(); });
@@ -360,10 +360,7 @@ void AltTabTest::picturesAsChosen() {
                                                           : pictures ? "pictures"
                                                                      : "icons only");
     }
-    if (own)
-        defaults.set(WindowPreviews::enabledKey, *own);
-    else
-        defaults.remove(WindowPreviews::enabledKey);
+    own.putBack();
     check(picturesName, passed, detail);
 }
 
@@ -671,12 +668,11 @@ void AltTabTest::windowlessApp() {
         return;
     }
     const int32_t textEdit = textEditApp_->processIdentifier();
-    auto defaults = mac::Preferences::standard();
-    const std::optional<mac::PrefValue> own = defaults.value(WindowList::windowlessKey);
+    SetAside own(mac::Preferences::standard(), WindowList::windowlessKey);
     bool passed = true;
     std::string detail;
     for (const bool on : {true, false}) {
-        WindowList::setShowWindowlessApps(on);
+        own.lift(mac::PrefValue(on));
         holdModifier();
         ops.press(mac::KeyCode::tab, modifierFlag_);
         const bool shown = ops.waitFor(2.0, [&] { return switcher.panelShowing(); });
@@ -692,10 +688,7 @@ void AltTabTest::windowlessApp() {
                                                           : listed ? "offered"
                                                                    : "left out");
     }
-    if (own)
-        defaults.set(WindowList::windowlessKey, *own);
-    else
-        defaults.remove(WindowList::windowlessKey);
+    own.putBack();
     check(windowlessName, passed, detail);
 }
 

@@ -11,6 +11,7 @@
 #include "main/selftest/CountedUse.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
+#include "main/selftest/SetAside.h"
 #include "main/switcher/DockPreviews.h"
 #include "main/uitests/ScriptedKeys.h"
 #include "main/windows/WindowPreviews.h"
@@ -339,18 +340,14 @@ void ShortcutsTest::dock() {
     bool picturesSized = true;
     std::string picturesDetail;
     if (!WindowPreviews::enabled() && WindowPreviews::permitted()) {
-        auto defaults = mac::Preferences::standard();
-        const std::optional<mac::PrefValue> own = defaults.value(WindowPreviews::enabledKey);
-        WindowPreviews::setEnabled(true);
+        SetAside own(mac::Preferences::standard(), WindowPreviews::enabledKey);
+        own.lift(mac::PrefValue(true));
         mouse(mac::EventType::mouseMoved, onIcon, mac::MouseButton::left, 0);
         ops.waitFor(2.0, [&] { return dock.isShowing() && dock.tileCount() > 0; });
         const mac::Rect pictureTile = dock.tileFrame(0);
         mouse(mac::EventType::mouseMoved, away, mac::MouseButton::left, 0);
         ops.waitFor(2.0, [&] { return !dock.isShowing(); });
-        if (own)
-            defaults.set(WindowPreviews::enabledKey, *own);
-        else
-            defaults.remove(WindowPreviews::enabledKey);
+        own.putBack();
         const mac::Size pictureSize = DockPreviews::tileSize(true, chosen);
         picturesSized = sized(pictureTile, pictureSize);
         picturesDetail = ", with pictures " + sizeText(pictureTile.width(), pictureTile.height()) + " (" +
