@@ -7,6 +7,7 @@
 #include "main/core/fixes/Pause.h"
 #include "main/placement/DragSnap.h"
 #include "main/selftest/JournalRestore.h"
+#include "main/selftest/SetAside.h"
 #include "platform/Accessibility.h"
 #include "platform/FileLocations.h"
 #include "platform/Preferences.h"
@@ -21,35 +22,6 @@ namespace {
 std::string utcNow() {
     return DetailText::date(mac::mainLoop().now());
 }
-
-// One stored setting of the user's, set aside while a body runs and then written back exactly:
-// an absent one stays absent, and one that already had the body's value is left untouched.
-class SetAside {
-  public:
-    SetAside(mac::Preferences domain, std::string_view key)
-        : domain_(std::move(domain)), key_(key), was_(domain_.value(key_)) {}
-
-    // Removes the setting, or sets `value`; answers whether anything changed.
-    bool lift(std::optional<mac::PrefValue> value = std::nullopt) {
-        if (was_ == value)
-            return false;
-        lifted_ = value ? domain_.set(key_, *value) : domain_.remove(key_);
-        return lifted_;
-    }
-    // Writes it back as it was; answers whether anything changed.
-    bool putBack() {
-        if (!lifted_)
-            return false;
-        lifted_ = false;
-        return was_ ? domain_.set(key_, *was_) : domain_.remove(key_);
-    }
-
-  private:
-    mac::Preferences domain_;
-    std::string key_;
-    std::optional<mac::PrefValue> was_;
-    bool lifted_ = false;
-};
 
 }  // namespace
 

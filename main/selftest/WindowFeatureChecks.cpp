@@ -17,6 +17,7 @@
 #include "main/selftest/CheckRow.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
+#include "main/selftest/SetAside.h"
 #include "main/switcher/DockPreviews.h"
 #include "main/switcher/LivePreviews.h"
 #include "main/windows/WindowList.h"
@@ -85,21 +86,32 @@ void livePictures(const Row& row, RunningApp& app) {
         .app = mac::RunningApplication::current(),
         .title = window->title(),
         .ownWindow = window};
-    auto counter = std::make_shared<int64_t>(0);
-    auto live = LivePreviews::make(mac::mainLoop());
-    live->start({entry}, {240, 160}, [counter](size_t, const WindowPicture&) { ++*counter; });
-    const mac::Color colours[] = {mac::Color::systemRed(), mac::Color::systemGreen(),
-                                  mac::Color::systemBlue(), mac::Color::systemOrange()};
-    for (int round = 0; round < 12; ++round) {
-        window->setBackgroundColor(colours[round % 4]);
-        if (window->contentView())
-            window->contentView()->setNeedsDisplay();
-        app.core.selfTest.runLoopFor(0.2);
-    }
-    live->stop();
+    // The pictures that come while the window changes colour every 0.2 seconds.
+    const auto picturesIn = [&](int rounds) {
+        auto counter = std::make_shared<int64_t>(0);
+        auto live = LivePreviews::make(mac::mainLoop());
+        live->start({entry}, {240, 160}, [counter](size_t, const WindowPicture&) { ++*counter; });
+        const mac::Color colours[] = {mac::Color::systemRed(), mac::Color::systemGreen(),
+                                      mac::Color::systemBlue(), mac::Color::systemOrange()};
+        for (int round = 0; round < rounds; ++round) {
+            window->setBackgroundColor(colours[round % 4]);
+            if (window->contentView())
+                window->contentView()->setNeedsDisplay();
+            app.core.selfTest.runLoopFor(0.2);
+        }
+        live->stop();
+        return *counter;
+    };
+    const int64_t pictures = picturesIn(12);
+    // Switched off, the pictures stand still: none comes in the time several came in.
+    SetAside own(mac::Preferences::standard(), LivePreviews::enabledKey);
+    own.lift(mac::PrefValue(false));
+    const int64_t whileOff = picturesIn(6);
+    own.putBack();
     window->orderOut();
-    const int64_t pictures = *counter;
-    row(pictures >= 3, DetailText::whole(pictures) + " pictures in 2.4 seconds");
+    row(pictures >= 3 && whileOff == 0, DetailText::whole(pictures) +
+                                            " pictures in 2.4 seconds; switched off, " +
+                                            DetailText::whole(whileOff) + " in 1.2 seconds");
 }
 
 void dockPreviewSizes(const Row& row) {
@@ -312,7 +324,7 @@ void add(FeatureChecks& checks, RunningApp& app) {
         {
             {30, "Alt-Tab lists Corvalen's own windows, not its panels",
              [&app](const Row& row) { ownWindows(row, app); }},
-            {31, "Live previews keep updating while shown",
+            {31, "Live previews keep updating while shown, and stand still when switched off",
              [&app](const Row& row) { livePictures(row, app); }},
             {32, "Dock preview sizes: Small, Medium (+50%) and Large (+50% again)", dockPreviewSizes},
             {33, "Uninstall only removes Corvalen's own files",

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "main/core/app/AXHelpers.h"
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/look/DarkPanel.h"
 #include "main/core/look/RoundedMask.h"
@@ -155,7 +156,7 @@ double DockPreviews::scale(Size size) {
 
 DockPreviews::Size DockPreviews::size() {
     const auto raw = mac::Preferences::standard().text(sizeKey);
-    if (raw == "medium")
+    if (raw == "medium" || BreakTable::isBroken(FeatureBreak::dockPreviewSize))
         return Size::medium;
     if (raw == "large")
         return Size::large;

@@ -28,7 +28,8 @@ void LivePreviews::setEnabled(bool on) {
 }
 
 void LivePreviews::start(const std::vector<SwitchableWindow>& windows, mac::Size size, FrameHandler onFrame) {
-    if (stopped_ || !enabled() || !WindowPreviews::permitted())
+    if (stopped_ || (!enabled() && !BreakTable::isBroken(FeatureBreak::livePreviewsOff)) ||
+        !WindowPreviews::permitted())
         return;
     onFrame_ = std::move(onFrame);
     std::vector<Pair> pairs;

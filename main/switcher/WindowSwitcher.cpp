@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/Coordinates.h"
 #include "main/core/fixes/ExcludedApps.h"
 #include "main/core/keys/EventFlags.h"
@@ -440,8 +441,10 @@ void WindowSwitcher::close(bool switching) {
 }
 
 void WindowSwitcher::showPanel(std::optional<bool> forcePreviews) {
-    const bool pictures =
-        forcePreviews ? *forcePreviews : WindowPreviews::enabled() && WindowPreviews::permitted();
+    const bool pictures = forcePreviews ? *forcePreviews
+                                        : (WindowPreviews::enabled() ||
+                                           BreakTable::isBroken(FeatureBreak::switcherPicturesOff)) &&
+                                              WindowPreviews::permitted();
     std::weak_ptr<bool> alive = alive_;
     SwitcherPanel::Callbacks callbacks;
     callbacks.choose = [this, alive](size_t i) {

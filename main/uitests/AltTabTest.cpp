@@ -11,6 +11,7 @@
 #include "main/selftest/CountedUse.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
+#include "main/selftest/SetAside.h"
 #include "main/selftest/TailWatch.h"
 #include "main/switcher/SwitcherLayoutChecks.h"
 #include "main/uitests/ExclusionLift.h"
@@ -19,7 +20,9 @@
 #include "main/uitests/ScriptedKeys.h"
 #include "main/uitests/TextEditDocuments.h"
 #include "main/windows/WindowList.h"
+#include "main/windows/WindowPreviews.h"
 #include "platform/KeyCodes.h"
+#include "platform/Preferences.h"
 #include "platform/Screens.h"
 #include "platform/Utf8.h"
 #include "platform/WindowCapture.h"
@@ -41,6 +44,7 @@ const char* const switchName = "Alt-Tab switches to the previous window";
 const char* const switchNameCommand = "Alt-Tab (on ⌘Tab) switches to the previous window";
 const char* const typingName =
     "Alt-Tab: typing part of a window's name finds it, and letting go switches to it";
+const char* const picturesName = "Alt-Tab shows window pictures when previews are on, and none when off";
 const char* const samePlaceName = "Two windows in the same place each get their own picture";
 const char* const offersName = "Snap Assist offers your other windows";
 const char* const choosingName = "Choosing a window snaps it into the other half";
@@ -50,6 +54,8 @@ const char* const redCrossName = "The red ✕ on an Alt-Tab preview closes that 
 const char* const deleteName = "Delete in Alt-Tab closes the highlighted window";
 const char* const minimisesName = "Self-test minimises a Finder window";
 const char* const listsName = "Alt-Tab lists the minimised window";
+const char* const windowlessName =
+    "Alt-Tab offers an app with every window closed as you chose (apps without windows on or off)";
 const char* const bringsBackName = "Alt-Tab brings back a minimised window";
 
 std::string frameText(const std::optional<mac::Rect>& frame) {
@@ -136,12 +142,13 @@ SelfTestPart AltTabTest::part(RunningApp& app) {
 }
 
 std::vector<std::string> AltTabTest::checkNames() {
-    std::vector<std::string> names = {switchName,  typingName,   samePlaceName, offersName,   choosingName,
-                                      byMouseName, redCrossName, deleteName,    minimisesName};
+    std::vector<std::string> names = {switchName,   typingName,  picturesName, samePlaceName, offersName,
+                                      choosingName, byMouseName, redCrossName, deleteName,    minimisesName};
     for (auto& name : SwitcherLayoutChecks::names())
         names.push_back(name);
     names.push_back(listsName);
     names.push_back(bringsBackName);
+    names.push_back(windowlessName);
     return names;
 }
 
@@ -251,11 +258,13 @@ void AltTabTest::run(const fs::path& folder) {
 
     switchToPrevious();
     typeToSearch();
+    picturesAsChosen();
     samePlace();
     snapAssist();
     closeFromSwitcher();
     minimiseFinderWindow(folder);
     layoutAndMinimised(folder);
+    windowlessApp();
     cleanUp();
 }
 
@@ -316,6 +325,43 @@ void AltTabTest::typeToSearch() {
         WindowSwitcher::setTypeToSearch(false);
     check(typingName, shown && narrowed && switched,
           "shown '" + shownLine + "', " + before + " → " + frontTitle());
+}
+
+// The tiles show the windows' pictures with previews on and their icons alone with previews off,
+// whatever the user chose: each setting in turn, the user's own put back after.
+void AltTabTest::picturesAsChosen() {
+    TestOperations& ops = app_.selfTest.operations();
+    WindowSwitcher& switcher = app_.switcher;
+    if (!WindowPreviews::permitted()) {
+        report("SKIP  " + std::string(picturesName) + "  (Screen Recording isn't allowed)");
+        return;
+    }
+    app_.selfTest.panel().step("Testing Alt-Tab's pictures");
+    const auto pictureShown = [&switcher] {
+        const auto& tiles = switcher.panel().tiles();
+        return std::any_of(tiles.begin(), tiles.end(),
+                           [](const auto& t) { return !t->preview().isHidden(); });
+    };
+    SetAside own(mac::Preferences::standard(), WindowPreviews::enabledKey);
+    bool passed = true;
+    std::string detail;
+    for (const bool on : {false, true}) {
+        own.lift(mac::PrefValue(on));
+        holdModifier();
+        ops.press(mac::KeyCode::tab, modifierFlag_);
+        const bool shown = ops.waitFor(2.0, [&] { return switcher.panelShowing(); });
+        // Off, no picture may come in the time one takes to come when on.
+        const bool pictures = ops.waitFor(on ? 2.0 : 0.5, pictureShown);
+        ops.press(mac::KeyCode::escape, modifierFlag_);
+        releaseModifier();
+        ops.waitFor(1.0, [&] { return !switcher.panelShowing(); });
+        passed = passed && shown && pictures == on;
+        detail += std::string(on ? "; on: " : "off: ") + (!shown     ? "no panel"
+                                                          : pictures ? "pictures"
+                                                                     : "icons only");
+    }
+    own.putBack();
+    check(picturesName, passed, detail);
 }
 
 void AltTabTest::samePlace() {
@@ -404,7 +450,7 @@ void AltTabTest::snapAssist() {
         }
     const mac::Rect target = DragSnap::rect(DragSnap::Zone::right, DragSnap::area(*scr));
     // The chosen window fills the other half and comes forward; the keys that chose it stay with
-    // the panel.
+    // the panel, their releases too.
     auto chosen = [&](const std::string& how) {
         auto frame = axFrame(*otherWin);
         const bool placed = frame && near(*frame, target, 30);
@@ -413,7 +459,7 @@ void AltTabTest::snapAssist() {
                                                               ", front " + frontTitle() + how};
     };
     {
-        TailWatch keys(mac::eventMaskBit(mac::EventType::keyDown));
+        TailWatch keys(mac::eventMaskBit(mac::EventType::keyDown) | mac::eventMaskBit(mac::EventType::keyUp));
         for (auto n = found - offered.begin(); n > 0; --n)
             ops.press(mac::KeyCode::right, none);
         ops.press(mac::KeyCode::returnKey, none);
@@ -605,6 +651,45 @@ void AltTabTest::layoutAndMinimised(const fs::path& folder) {
     } else {
         report("SKIP  " + std::string(bringsBackName) + "  (nothing minimised)");
     }
+}
+
+// TextEdit with each of its windows closed, still running: Alt-Tab offers it as an app of its own
+// when the user lists apps without windows, and leaves it out when not; each setting in turn, the
+// user's own put back after.
+void AltTabTest::windowlessApp() {
+    TestOperations& ops = app_.selfTest.operations();
+    WindowSwitcher& switcher = app_.switcher;
+    app_.selfTest.panel().step("Testing Alt-Tab with TextEdit's windows closed");
+    for (const auto& window : windowsOf(element_))
+        if (auto button = window.get<mac::AXElement>("AXCloseButton"))
+            button->performAction("AXPress");
+    if (!ops.waitFor(3.0, [&] { return windowsOf(element_).empty(); })) {
+        report("SKIP  " + std::string(windowlessName) + "  (TextEdit kept a window open)");
+        return;
+    }
+    const int32_t textEdit = textEditApp_->processIdentifier();
+    SetAside own(mac::Preferences::standard(), WindowList::windowlessKey);
+    bool passed = true;
+    std::string detail;
+    for (const bool on : {true, false}) {
+        own.lift(mac::PrefValue(on));
+        holdModifier();
+        ops.press(mac::KeyCode::tab, modifierFlag_);
+        const bool shown = ops.waitFor(2.0, [&] { return switcher.panelShowing(); });
+        const auto& offered = switcher.windows();
+        const bool listed = std::any_of(offered.begin(), offered.end(), [&](const SwitchableWindow& w) {
+            return w.appOnly && w.app.processIdentifier() == textEdit;
+        });
+        ops.press(mac::KeyCode::escape, modifierFlag_);
+        releaseModifier();
+        ops.waitFor(1.0, [&] { return !switcher.panelShowing(); });
+        passed = passed && shown && listed == on;
+        detail += std::string(on ? "on: " : "; off: ") + (!shown   ? "no panel"
+                                                          : listed ? "offered"
+                                                                   : "left out");
+    }
+    own.putBack();
+    check(windowlessName, passed, detail);
 }
 
 void AltTabTest::cleanUp() {

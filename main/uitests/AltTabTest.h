@@ -48,6 +48,8 @@ class AltTabTest {
 
     void switchToPrevious();
     void typeToSearch();
+    void windowlessApp();
+    void picturesAsChosen();
     void samePlace();
     void snapAssist();
     void closeFromSwitcher();

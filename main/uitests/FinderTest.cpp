@@ -8,6 +8,7 @@
 #include "main/selftest/CountedUse.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
+#include "main/selftest/TailWatch.h"
 #include "main/uitests/ExclusionLift.h"
 #include "main/uitests/ScriptedKeys.h"
 #include "platform/AtomicFile.h"
@@ -335,16 +336,22 @@ void FinderTest::addressBar() {
     cutAndPastePath(expectedPath);
     suggestionsAndHint();
     press(Key::a, command);
+    // The keys typed into the bar, presses and releases, reach Finder none of them.
+    std::optional<TailWatch> finderKeys(
+        std::in_place, mac::eventMaskBit(mac::EventType::keyDown) | mac::eventMaskBit(mac::EventType::keyUp));
     ops.typeText(folderA_.string());
     waitFor(2.0, [&] { return bar.typedText() == folderA_.string(); });
     const std::string typed = bar.typedText();
+    const size_t leaked = finderKeys->seen().size();
+    finderKeys.reset();
     const CountedUse use(app_.core.usage, Fix::finderKeys);
     press(Key::returnKey, none);
     const std::string target = folderA_.filename().string();
     const bool went = waitFor(4.0, [&] { return !bar.isShowing() && frontTitle() == target; });
-    check("Address bar goes to a typed path", went && use.counted(),
+    check("Address bar goes to a typed path", went && use.counted() && leaked == 0,
           "now " + frontTitle().value_or("?") + ", keyboard " + DetailText::boolean(keyboard) + ", typed '" +
-              typed + "', went to '" + bar.lastGoTo() + "', " + use.detail());
+              typed + "', went to '" + bar.lastGoTo() + "', " + use.detail() + ", " + std::to_string(leaked) +
+              " keys reached Finder");
     press(Key::backspace, none);
     pause(0.8);
 }

@@ -11,6 +11,7 @@
 #include "main/selftest/CountedUse.h"
 #include "main/selftest/DetailText.h"
 #include "main/selftest/RunningApp.h"
+#include "main/selftest/SetAside.h"
 #include "main/switcher/DockPreviews.h"
 #include "main/uitests/ScriptedKeys.h"
 #include "main/windows/WindowPreviews.h"
@@ -329,14 +330,34 @@ void ShortcutsTest::dock() {
     const bool again = ops.waitFor(2.0, [&] { return dock.isShowing() && dock.tileCount() > 0; });
     mouse(mac::EventType::mouseMoved, away, mac::MouseButton::left, 0);
     const bool hiddenAgain = ops.waitFor(2.0, [&] { return !dock.isShowing(); });
-    log.check(dockPreviewName,
-              shown && hidden && again && hiddenAgain && std::abs(tile.width() - wanted.width) < 1 &&
-                  std::abs(tile.height() - wanted.height) < 1,
-              "shown " + DetailText::boolean(shown) + ", tile " + std::to_string(std::lround(tile.width())) +
-                  "×" + std::to_string(std::lround(tile.height())) + " (" + DockPreviews::title(chosen) +
-                  " " + std::to_string(std::lround(wanted.width)) + "×" +
-                  std::to_string(std::lround(wanted.height)) + "), hidden after " +
-                  DetailText::boolean(hidden) + ", shown again " + DetailText::boolean(again));
+    const auto sized = [](const mac::Rect& tile, mac::Size wanted) {
+        return std::abs(tile.width() - wanted.width) < 1 && std::abs(tile.height() - wanted.height) < 1;
+    };
+    const auto sizeText = [](double width, double height) {
+        return std::to_string(std::lround(width)) + "×" + std::to_string(std::lround(height));
+    };
+    // Only pictures take the chosen size: with previews off, they are shown on for a moment.
+    bool picturesSized = true;
+    std::string picturesDetail;
+    if (!WindowPreviews::enabled() && WindowPreviews::permitted()) {
+        SetAside own(mac::Preferences::standard(), WindowPreviews::enabledKey);
+        own.lift(mac::PrefValue(true));
+        mouse(mac::EventType::mouseMoved, onIcon, mac::MouseButton::left, 0);
+        ops.waitFor(2.0, [&] { return dock.isShowing() && dock.tileCount() > 0; });
+        const mac::Rect pictureTile = dock.tileFrame(0);
+        mouse(mac::EventType::mouseMoved, away, mac::MouseButton::left, 0);
+        ops.waitFor(2.0, [&] { return !dock.isShowing(); });
+        own.putBack();
+        const mac::Size pictureSize = DockPreviews::tileSize(true, chosen);
+        picturesSized = sized(pictureTile, pictureSize);
+        picturesDetail = ", with pictures " + sizeText(pictureTile.width(), pictureTile.height()) + " (" +
+                         sizeText(pictureSize.width, pictureSize.height) + ")";
+    }
+    log.check(
+        dockPreviewName, shown && hidden && again && hiddenAgain && sized(tile, wanted) && picturesSized,
+        "shown " + DetailText::boolean(shown) + ", tile " + sizeText(tile.width(), tile.height()) + " (" +
+            DockPreviews::title(chosen) + " " + sizeText(wanted.width, wanted.height) + ")" + picturesDetail +
+            ", hidden after " + DetailText::boolean(hidden) + ", shown again " + DetailText::boolean(again));
 
     // Clicks on the icon, each with its button up at once, the pointer left where it was.
     auto click = [&](mac::MouseButton button, uint64_t flags) {

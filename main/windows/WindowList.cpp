@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "main/core/app/BreakTable.h"
 #include "main/core/app/Coordinates.h"
 #include "platform/Preferences.h"
 #include "platform/Screens.h"
@@ -16,8 +17,6 @@
 namespace cv {
 
 namespace {
-
-constexpr std::string_view windowlessKey = "altTabWindowlessApps";
 
 struct OnScreenRecord {
     int32_t pid = 0;
@@ -319,7 +318,7 @@ std::vector<SwitchableWindow> WindowList::current(const std::vector<int32_t>& ap
     else if (front.pid != 0 && !front.scanned)
         frontFullScreen = frontIsFullScreen();
     collectOtherSpaceWindows(appOrder, frontFullScreen, taken, candidates);
-    if (showWindowlessApps())
+    if (showWindowlessApps() != BreakTable::isBroken(FeatureBreak::windowlessAppsSetting))
         collectWindowlessApps(apps, appOrder, self, candidates);
     collectOwnWindows(appOrder, records, candidates);
 

@@ -29,6 +29,7 @@ class WindowList {
 
     // The option "altTabWindowlessApps": applications without windows are listed. Missing or
     // not a Boolean reads as true.
+    static constexpr std::string_view windowlessKey = "altTabWindowlessApps";
     static bool showWindowlessApps();
     static void setShowWindowlessApps(bool on);
 };

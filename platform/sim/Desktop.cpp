@@ -296,6 +296,8 @@ void Desktop::activate(int32_t pid) {
     a->hidden_ = false;
     bool changed = frontmost_ != pid;
     const int32_t focusBefore = keyFocusPid();
+    if (changed)
+        hideOnDeactivation(frontmost_, pid);
     frontmost_ = pid;
     std::erase(activationOrder_, pid);
     activationOrder_.insert(activationOrder_.begin(), pid);
@@ -323,6 +325,23 @@ void Desktop::activate(int32_t pid) {
         windowServer_.raise(key);
     }
     activeWindowMayHaveChanged();
+}
+
+// The windows that hide while their application is inactive leave the screen as it stops being
+// the active one (those on screen then: one shown later while it is inactive stays) and come back
+// as it is active again.
+void Desktop::hideOnDeactivation(int32_t resigning, int32_t activating) {
+    for (uint32_t n : windowServer_.windowsOf(resigning))
+        if (SimWindow* w = windowServer_.window(n);
+            w && w->spec.hidesOnDeactivate && windowServer_.isOnScreen(*w)) {
+            w->hiddenInactive = true;
+            windowServer_.contentChanged(n);
+        }
+    for (uint32_t n : windowServer_.windowsOf(activating))
+        if (SimWindow* w = windowServer_.window(n); w && w->hiddenInactive) {
+            w->hiddenInactive = false;
+            windowServer_.contentChanged(n);
+        }
 }
 
 void Desktop::setHidden(int32_t pid, bool hidden) {

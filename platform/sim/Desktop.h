@@ -182,6 +182,7 @@ class Desktop {
     bool volumeAdjustable = true;
 
   private:
+    void hideOnDeactivation(int32_t resigning, int32_t activating);
     void addSystemWindows(const SimScreen& screen);
     // The menu bar shows the front application and the Dock the running ones: both redraw when
     // either changes.

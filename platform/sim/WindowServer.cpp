@@ -85,7 +85,7 @@ std::vector<uint32_t> WindowServer::windowsOf(int32_t pid) const {
 }
 
 bool WindowServer::isOnScreen(const SimWindow& w) const {
-    if (w.minimised)
+    if (w.minimised || w.hiddenInactive)
         return false;
     if (const SimApp* app = desktop_.app(w.ownerPid); app && app->isHidden())
         return false;

@@ -65,6 +65,8 @@ struct WindowSpec {
     bool ignoresMouse = false;
     // A click on the window does not activate its application (a non-activating panel).
     bool nonactivating = false;
+    // The window leaves the screen while another application is active.
+    bool hidesOnDeactivate = false;
 };
 
 // A window as the window server holds it.
@@ -81,6 +83,8 @@ struct SimWindow {
     Rect restoreFrame;
     int restoreSpace = 0;
     bool zoomed = false;
+    // Off the screen since its application stopped being the active one; back when it is again.
+    bool hiddenInactive = false;
     // Moves on whenever the content changes, so that captures know when to send a frame.
     uint64_t contentVersion = 0;
 };

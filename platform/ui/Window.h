@@ -148,8 +148,10 @@ class Window : public std::enable_shared_from_this<Window> {
     // window had before, as the zoom button does.
     void zoom();
     bool isZoomed() const;
+    // Whether the window leaves the screen while another application is active (a panel's
+    // default) and comes back when its own is active again.
     bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
-    void setHidesOnDeactivate(bool h) { hidesOnDeactivate_ = h; }
+    void setHidesOnDeactivate(bool h);
 
     // --- Window server properties.
     int level() const { return level_; }

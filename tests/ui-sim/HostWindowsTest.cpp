@@ -253,6 +253,42 @@ TEST_F(HostWindowsTest, NonActivatingPanelTakesClicksWithoutActivating) {
     EXPECT_FALSE(other.mouse.empty());
 }
 
+// As on a Mac, a panel leaves the screen when its application stops being the active one (unless
+// its owner keeps it) and comes back when the application is active again; a panel shown while
+// the application is inactive stays.
+TEST_F(HostWindowsTest, PanelsHideWhileTheirApplicationIsInactiveUnlessKept) {
+    auto& other = scene.launch("com.example.editor", "Editor");
+    scene.openWindow(other, "Document", {100, 100, 600, 400});
+    const auto panelAt = [](double x) {
+        auto panel = std::make_shared<Window>(Rect{x, 500, 200, 100}, StyleMask::nonactivatingPanel, true);
+        panel->orderFrontRegardless();
+        return panel;
+    };
+    const auto onScreen = [this](const Window& w) {
+        return info(copyWindowList(WindowListOption::onScreenOnly), w.windowNumber()) != nullptr;
+    };
+    scene.desktop().activate(getpid());
+    auto hides = panelAt(100);
+    auto kept = panelAt(400);
+    kept->setHidesOnDeactivate(false);
+    auto plain = std::make_shared<Window>(Rect{700, 500, 200, 100}, StyleMask::titled);
+    plain->orderFront();
+    EXPECT_TRUE(hides->hidesOnDeactivate());
+    EXPECT_FALSE(plain->hidesOnDeactivate());
+
+    scene.desktop().activate(other.pid());
+    EXPECT_FALSE(onScreen(*hides));
+    EXPECT_TRUE(onScreen(*kept));
+    EXPECT_TRUE(onScreen(*plain));
+    auto shownWhileInactive = panelAt(100);
+    EXPECT_TRUE(onScreen(*shownWhileInactive));
+
+    scene.desktop().activate(getpid());
+    EXPECT_TRUE(onScreen(*hides));
+    for (auto* w : {hides.get(), kept.get(), plain.get(), shownWhileInactive.get()})
+        w->orderOut();
+}
+
 TEST_F(HostWindowsTest, EventsQueuedBehindOneThisProcessHandlesKeepTheirRoute) {
     auto& other = scene.launch("com.example.editor", "Editor");
     scene.openWindow(other, "Document", {100, 100, 600, 400});

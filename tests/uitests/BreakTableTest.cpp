@@ -39,7 +39,8 @@ const char* const inputLockRow = "Self-test: real keys are paused, the test's ow
 const char* const uninstallRow = "Uninstall only removes Corvalen's own files";
 const char* const clipboardRow = "Clipboard history: newest first, no repeats";
 const char* const desktopOrderRow = "Desktop top-left: A to Z like Finder (2 before 10, case ignored)";
-const char* const livePreviewsRow = "Live previews keep updating while shown";
+const char* const livePreviewsRow =
+    "Live previews keep updating while shown, and stand still when switched off";
 const char* const pauseRow = "Pause turns every fix off, and Resume turns them back on";
 const char* const exclusionsRow = "Turning Corvalen off in an app stops every fix there";
 const char* const backupRow = "Export & Backup: settings export and import the same";
@@ -169,6 +170,23 @@ std::vector<BreakRow> breakRows() {
          {"finder"},
          {},
          {"⌥Enter (Alt+Enter) opens the same Properties window"}},
+        {FeatureBreak::switcherPicturesOff,
+         {"alttab"},
+         {},
+         {"Alt-Tab shows window pictures when previews are on, and none when off"}},
+        {FeatureBreak::livePreviewsOff, {}, {livePreviewsRow}, {livePreviewsRow}},
+        {FeatureBreak::swallowedKeyUp, {"alttab"}, {}, {"Choosing a window snaps it into the other half"}},
+        {FeatureBreak::addressBarKeyUp, {"finder"}, {}, {"Address bar goes to a typed path"}},
+        {FeatureBreak::dockPreviewSize,
+         {"shortcuts"},
+         {},
+         {"Dock previews: pointing at Finder's icon shows its windows at the size chosen, pointing away "
+          "hides "
+          "them, and pointing back shows them again"}},
+        {FeatureBreak::windowlessAppsSetting,
+         {"alttab"},
+         {},
+         {"Alt-Tab offers an app with every window closed as you chose (apps without windows on or off)"}},
     };
 }
 

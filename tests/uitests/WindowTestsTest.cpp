@@ -114,8 +114,9 @@ TEST_F(WindowTestsTest, OnCommandTabTheLeftCommandKeyIsHeld) {
             EXPECT_EQ(event.flags, 0x100000u);
         }
     }
-    // Switching, typing a name, closing from the switcher and bringing back the minimised window.
-    EXPECT_EQ(holds, 4);
+    // Switching, typing a name, pictures with previews off and on, closing from the switcher,
+    // bringing back the minimised window, and an app without windows with the option on and off.
+    EXPECT_EQ(holds, 8);
 }
 
 // A part run before the test under scrutiny, changing what the test finds.

@@ -165,12 +165,24 @@ std::string_view name(FeatureBreak which) {
             return "excludedAppName";
         case FeatureBreak::finderKeysOtherKey:
             return "finderKeysOtherKey";
+        case FeatureBreak::switcherPicturesOff:
+            return "switcherPicturesOff";
+        case FeatureBreak::livePreviewsOff:
+            return "livePreviewsOff";
+        case FeatureBreak::swallowedKeyUp:
+            return "swallowedKeyUp";
+        case FeatureBreak::addressBarKeyUp:
+            return "addressBarKeyUp";
+        case FeatureBreak::dockPreviewSize:
+            return "dockPreviewSize";
+        case FeatureBreak::windowlessAppsSetting:
+            return "windowlessAppsSetting";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::finderKeysOtherKey); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::windowlessAppsSetting); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -95,6 +95,12 @@ enum class FeatureBreak {
     ctrlAsCommandOff,
     excludedAppName,
     finderKeysOtherKey,
+    switcherPicturesOff,
+    livePreviewsOff,
+    swallowedKeyUp,
+    addressBarKeyUp,
+    dockPreviewSize,
+    windowlessAppsSetting,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests

@@ -245,7 +245,8 @@ bool EventDispatcher::dropKeyUpToAddressBar(const mac::Event& event) {
 bool EventDispatcher::addressBarKey(mac::Event& event, mac::Date now, PendingKeyUps& pending) {
     if (!barMayTake(event, pending) || !addressBar_->forward(event))
         return keyDown(event, now, pending);
-    pending.set(event.keyCode(), PendingUp::addressBar());
+    if (!BreakTable::isBroken(FeatureBreak::addressBarKeyUp))
+        pending.set(event.keyCode(), PendingUp::addressBar());
     return false;
 }
 
@@ -366,7 +367,8 @@ inline bool EventDispatcher::settle(int64_t arrivedCode, mac::Event& event, KeyD
                                     PendingKeyUps& pending) {
     switch (decision.kind) {
         case KeyDecision::Kind::swallow:
-            pending.set(arrivedCode, PendingUp::swallow());
+            if (!BreakTable::isBroken(FeatureBreak::swallowedKeyUp))
+                pending.set(arrivedCode, PendingUp::swallow());
             if (!repeat) {
                 madeEntryIn_ = &pending;
                 madeEntryFor_ = arrivedCode;

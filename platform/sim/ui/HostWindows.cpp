@@ -226,6 +226,7 @@ WindowSpec HostWindows::specFor(Window& w) const {
     spec.axSubrole = subroleOf(w);
     spec.ignoresMouse = w.ignoresMouseEvents();
     spec.nonactivating = w.hasStyle(StyleMask::nonactivatingPanel);
+    spec.hidesOnDeactivate = w.hidesOnDeactivate();
     spec.opaqueCornerRadius = opaqueCornerRadius(w);
     std::weak_ptr<Window> weak = w.weak_from_this();
     spec.painter = [weak](cairo_t* cr, double width, double height) {
@@ -290,6 +291,7 @@ void HostWindows::changed(Window& w) {
     sw->spec.alpha = w.alphaValue();
     sw->spec.ignoresMouse = w.ignoresMouseEvents();
     sw->spec.nonactivating = w.hasStyle(StyleMask::nonactivatingPanel);
+    sw->spec.hidesOnDeactivate = w.hidesOnDeactivate();
     sw->spec.opaqueCornerRadius = opaqueCornerRadius(w);
     if (sw->spec.title != w.title())
         desktop_.windowServer().setTitle(n, w.title());

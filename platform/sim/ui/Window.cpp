@@ -58,8 +58,12 @@ std::optional<Rect> parseFrameText(std::string_view text) {
 Window::Window(const Rect& contentRect, uint64_t styleMask, bool isPanel)
     : number_(AppWindows::newWindowNumber()), panel_(isPanel), styleMask_(styleMask) {
     frame_ = frameRectForContent(contentRect);
-    if (isPanel)
+    // A panel stays when closed and leaves the screen while its application is inactive, unless
+    // its owner says otherwise.
+    if (isPanel) {
         releasedWhenClosed_ = false;
+        hidesOnDeactivate_ = true;
+    }
     lastAppearance_ = effectiveAppearance();
     setContentView(make<View>());
     // Follow the application's appearance while this window has none of its own.
@@ -323,6 +327,11 @@ void Window::setLevel(int level) {
 
 void Window::setOpaque(bool o) {
     opaque_ = o;
+    AppWindows::noteChanged(*this);
+}
+
+void Window::setHidesOnDeactivate(bool h) {
+    hidesOnDeactivate_ = h;
     AppWindows::noteChanged(*this);
 }
 
