@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "main/core/app/WindowAtPoint.h"
+#include "main/core/keys/PostedEvents.h"
 #include "main/placement/KeepOnTop.h"
 #include "main/placement/PinnedWindow.h"
 #include "main/placement/WindowFrames.h"
@@ -228,16 +230,40 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
         const auto range = textArea ? TestOperations::textRange(*textArea) : std::nullopt;
         return range ? range->location : -1;
     };
-    if (!app_.core.selfTest.stopped)
-        ops.click({pin->frame().minX() + 30, pin->frame().minY() + 40});
+    // The moment the copy goes, the person must find the real window there and TextEdit in front
+    // (its menus, its keys), not a glimpse of what covered it: looked at in short steps while the
+    // button is down.
+    std::string whenGone = "the copy never went";
+    bool atOnce = false;
+    if (!app_.core.selfTest.stopped) {
+        const mac::Point at{pin->frame().minX() + 30, pin->frame().minY() + 40};
+        auto post = [&](mac::EventType type) {
+            mac::postEvent(mac::Event::mouse(ownEventSource(), type, at, mac::MouseButton::left));
+        };
+        post(mac::EventType::leftMouseDown);
+        for (int step = 0; step < 10; ++step) {
+            app_.core.selfTest.runLoopFor(0.01);
+            if (pin->showingCopy())
+                continue;
+            const auto under = WindowAtPoint::window(at);
+            const bool there = under && under->number == pin->windowID;
+            atOnce = there && frontIsTextEdit();
+            whenGone = std::string("as the copy went: ") + (there ? "the window" : "another window") +
+                       " under the pointer, TextEdit " + (frontIsTextEdit() ? "in front" : "behind");
+            break;
+        }
+        // The button-up always follows its button-down.
+        post(mac::EventType::leftMouseUp);
+        app_.core.selfTest.runLoopFor(0.08);
+    }
     const bool forward = ops.waitFor(3.0, [&] {
         const int64_t at = caret();
         return frontIsTextEdit() && !pin->showingCopy() && pinLook(*pin).middleClear &&
                !pin->panel().hasShadow() && at >= 0 && at < static_cast<int64_t>(pinnedText.size());
     });
     auto front = mac::Workspace::frontmostApplication();
-    log.check(clickName, forward,
-              "front: " + (front ? front->localizedName().value_or("?") : std::string("?")) +
+    log.check(clickName, forward && atOnce,
+              whenGone + "; front: " + (front ? front->localizedName().value_or("?") : std::string("?")) +
                   ", copy showing " + DetailText::boolean(pin->showingCopy()) + ", shadow " +
                   DetailText::boolean(pin->panel().hasShadow()) + ", caret " + std::to_string(caret()) +
                   " (was " + std::to_string(pinnedText.size()) + ")");

@@ -169,6 +169,18 @@ std::vector<BreakRow> breakRows() {
          {"finder"},
          {},
          {"⌥Enter (Alt+Enter) opens the same Properties window"}},
+        {FeatureBreak::snapAssistLayout,
+         {"alttab"},
+         {},
+         {"Snap Assist lays its windows out as designed, in one column on a narrow screen"}},
+        {FeatureBreak::dragSnapDialog,
+         {"grabmove"},
+         {},
+         {"Drag to snap: a dialog dragged to an edge stays where it's dropped"}},
+        {FeatureBreak::keepOnTopActivate,
+         {"keepontop"},
+         {},
+         {"Clicking the copy brings the real window forward"}},
     };
 }
 

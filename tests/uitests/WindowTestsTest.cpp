@@ -140,6 +140,8 @@ TEST_F(WindowTestsTest, AltTabSkipsWhatItCannotSet) {
     EXPECT_EQ(notPassed,
               (std::vector<std::string>{
                   "SKIP  Snap Assist offers your other windows  (switched off)",
+                  "SKIP  Snap Assist lays its windows out as designed, in one column on a narrow screen  "
+                  "(switched off)",
                   "SKIP  Choosing a window snaps it into the other half  (switched off)",
                   "SKIP  Snap Assist by mouse: a click outside closes it, a click on a window chooses it  "
                   "(switched off)",

@@ -165,12 +165,18 @@ std::string_view name(FeatureBreak which) {
             return "excludedAppName";
         case FeatureBreak::finderKeysOtherKey:
             return "finderKeysOtherKey";
+        case FeatureBreak::snapAssistLayout:
+            return "snapAssistLayout";
+        case FeatureBreak::dragSnapDialog:
+            return "dragSnapDialog";
+        case FeatureBreak::keepOnTopActivate:
+            return "keepOnTopActivate";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::finderKeysOtherKey); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::keepOnTopActivate); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

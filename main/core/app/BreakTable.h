@@ -95,6 +95,9 @@ enum class FeatureBreak {
     ctrlAsCommandOff,
     excludedAppName,
     finderKeysOtherKey,
+    snapAssistLayout,
+    dragSnapDialog,
+    keepOnTopActivate,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
