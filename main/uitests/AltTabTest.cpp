@@ -46,8 +46,10 @@ const char* const typingName =
 const char* const samePlaceName = "Two windows in the same place each get their own picture";
 const char* const offersName = "Snap Assist offers your other windows";
 const char* const layoutName =
-    "Snap Assist lays its windows out as designed, in one column on a narrow screen";
+    "Snap Assist lays its windows out as designed, in one column on a narrow screen, long titles cut with "
+    "“…”";
 const char* const choosingName = "Choosing a window snaps it into the other half";
+const char* const longTitle = "A document whose name is much too long to fit on its tile in Snap Assist.txt";
 const char* const byMouseName =
     "Snap Assist by mouse: a click outside closes it, a click on a window chooses it";
 const char* const redCrossName = "The red ✕ on an Alt-Tab preview closes that window, and Alt-Tab stays open";
@@ -203,6 +205,39 @@ std::pair<bool, std::string> assistLayout(const SnapAssist& assist) {
                 (inside ? ", inside" : ", not inside") + " the panel" +
                 (inOrder ? ", in reading order" : ", out of order") + ", pictures filling " +
                 std::to_string(filled) + " of " + std::to_string(tiles.size())};
+}
+
+// Whether tile `index`'s title, too long for its place, ends in "…" there: the last few points of
+// its ink are the ellipsis's dots, low beside the letters before them (cut letters would stand
+// as tall as the rest).
+std::pair<bool, std::string> titleEndsWithMark(const SnapAssist& assist, size_t index) {
+    const mac::Window* window = assist.panel();
+    const auto& tiles = assist.tiles();
+    const auto image = window
+                           ? mac::WindowCapture::ownWindowImage(static_cast<uint32_t>(window->windowNumber()))
+                           : std::nullopt;
+    if (!image || index >= tiles.size())
+        return {false, "not offered"};
+    const mac::Bitmap picture = mac::Bitmap::fromImage(*image);
+    if (picture.empty() || window->frame().width() <= 0)
+        return {false, "no picture"};
+    const double scale = picture.width() / window->frame().width();
+    const mac::View* title = nullptr;
+    for (const auto& view : tiles[index]->subviews())
+        if (dynamic_cast<const mac::TextField*>(view.get()))
+            title = view.get();
+    if (!title)
+        return {false, "no title"};
+    const mac::Rect place = LookRules::pixelRect(title->convertTo(title->bounds(), nullptr), *window, scale);
+    const mac::Rect all = inkBox(picture, place);
+    if (all.width() <= 0)
+        return {false, "no title drawn"};
+    const mac::Rect end =
+        inkBox(picture, {all.maxX() - 2.5 * scale, place.minY(), 2.5 * scale, place.height()});
+    const bool marked = end.height() <= 0.4 * all.height();
+    return {marked, std::string(marked ? "ends in “…”" : "cut without “…”") + " (its last ink " +
+                        std::to_string(static_cast<int>(end.height())) + " of " +
+                        std::to_string(static_cast<int>(all.height())) + " px tall)"};
 }
 
 std::string lastLines(const std::vector<std::string>& lines, size_t count) {
@@ -548,9 +583,20 @@ void AltTabTest::snapAssist() {
 
     // Every window offered at once, on this screen and on one whose half is narrow: in rows of two
     // here, in one column there, inside the panel either way.
+    // A window whose title is too long for its tile joins them: its title is cut with "…".
+    TextEditDocuments::write(folder_, longTitle, "Long");
+    open(longTitle);
+    ops.waitFor(4.0, [&] { return testWindow(element_, longTitle).has_value(); });
+    std::string cut = "not offered";
+    bool cutWithMark = false;
     auto offeredOn = [&](const mac::Rect& area) {
         assist.showForChecks(area);
         auto laid = assistLayout(assist);
+        const auto titles = assist.offeredTitles();
+        const auto at = std::find(titles.begin(), titles.end(), longTitle);
+        if (at != titles.end()) {
+            std::tie(cutWithMark, cut) = titleEndsWithMark(assist, static_cast<size_t>(at - titles.begin()));
+        }
         assist.hide();
         return laid;
     };
@@ -558,8 +604,13 @@ void AltTabTest::snapAssist() {
     const auto [allLaidOut, allLayout] = offeredOn(whole);
     const auto [narrowLaidOut, narrowLayout] =
         offeredOn({whole.minX(), whole.minY(), std::min(whole.width(), 760.0), whole.height()});
-    check(layoutName, laidOut && allLaidOut && narrowLaidOut,
-          layout + "; all offered: " + allLayout + "; on a narrow screen: " + narrowLayout);
+    if (auto window = testWindow(element_, longTitle))
+        if (auto button = window->get<mac::AXElement>("AXCloseButton"))
+            button->performAction("AXPress");
+    ops.waitFor(2.0, [&] { return !testWindow(element_, longTitle).has_value(); });
+    check(layoutName, laidOut && allLaidOut && narrowLaidOut && cutWithMark,
+          layout + "; all offered: " + allLayout + "; on a narrow screen: " + narrowLayout +
+              "; a long title " + cut);
     assist.allowDuringSelfTest = false;
     assist.hide();
 }

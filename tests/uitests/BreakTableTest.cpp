@@ -172,7 +172,8 @@ std::vector<BreakRow> breakRows() {
         {FeatureBreak::snapAssistLayout,
          {"alttab"},
          {},
-         {"Snap Assist lays its windows out as designed, in one column on a narrow screen"}},
+         {"Snap Assist lays its windows out as designed, in one column on a narrow screen, long titles cut "
+          "with “…”"}},
         {FeatureBreak::dragSnapDialog,
          {"grabmove"},
          {},
