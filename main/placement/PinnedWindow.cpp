@@ -212,7 +212,7 @@ double PinnedWindow::panelScale() const {
 }
 
 void PinnedWindow::setFrameRate(double fps) {
-    if (!stream_)
+    if (!stream_ || BreakTable::isBroken(FeatureBreak::keepOnTopFrameRate))
         return;
     ++reconfigurations_;
     stream_->update(configuration(streamSize_, panelScale(), fps));

@@ -260,8 +260,8 @@ SelfTestPart AltTabTest::part(RunningApp& app) {
 }
 
 std::vector<std::string> AltTabTest::checkNames() {
-    std::vector<std::string> names = {switchName,   typingName,  samePlaceName, offersName, layoutName,
-                                      choosingName, byMouseName, redCrossName,  deleteName, minimisesName};
+    std::vector<std::string> names = {switchName,  typingName, samePlaceName, offersName, choosingName,
+                                      byMouseName, layoutName, redCrossName,  deleteName, minimisesName};
     for (auto& name : SwitcherLayoutChecks::names())
         names.push_back(name);
     names.push_back(listsName);
@@ -479,7 +479,7 @@ void AltTabTest::snapAssist() {
     app_.selfTest.panel().step("Testing Snap Assist");
     const auto screens = mac::Screens::all();
     if (!app_.core.switches.isOn(Fix::snapAssist) || screens.empty()) {
-        for (const char* name : {offersName, layoutName, choosingName, byMouseName})
+        for (const char* name : {offersName, choosingName, byMouseName, layoutName})
             report("SKIP  " + std::string(name) + "  (switched off)");
         return;
     }
@@ -514,9 +514,9 @@ void AltTabTest::snapAssist() {
         showing ? assistLayout(assist) : std::pair{false, std::string("not shown")};
     const auto frontFrame = frontWin ? axFrame(*frontWin) : std::nullopt;
     if (!showing || found == offered.end() || !otherWin || !frontFrame) {
-        check(layoutName, false, layout);
         check(choosingName, false, "Snap Assist didn't offer " + other);
         report("SKIP  " + std::string(byMouseName) + "  (nothing offered)");
+        check(layoutName, false, layout);
         putBack();
         assist.allowDuringSelfTest = false;
         assist.hide();

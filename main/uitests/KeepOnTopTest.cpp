@@ -206,10 +206,25 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
         const bool copy = ops.waitFor(4.0, [&] {
             return pin->showingCopy() && pin->framesDelivered() > 0 && !pinLook(*pin).middleClear;
         });
-        log.check(copyName, copy,
+        // Live while shown: a change in the covered window (a letter selected, then the next one)
+        // reaches the copy within a fifth of a second, however recently the last picture came.
+        const auto textArea =
+            mac::AXElement::application(textEditPid_).get<mac::AXElement>("AXFocusedUIElement");
+        auto nextPicture = [&](int64_t letter, double within) {
+            const uint64_t before = pin->framesDelivered();
+            if (textArea)
+                textArea->setAttribute("AXSelectedTextRange", mac::TextRange{letter, 1});
+            for (double waited = 0; waited < within && pin->framesDelivered() == before; waited += 0.02)
+                app_.core.selfTest.runLoopFor(0.02);
+            return pin->framesDelivered() > before;
+        };
+        const bool changed = copy && nextPicture(0, 1.0);
+        const bool live = changed && nextPicture(1, 0.2);
+        log.check(copyName, copy && live,
                   "copy showing " + DetailText::boolean(pin->showingCopy()) + ", pictures " +
                       std::to_string(pin->framesDelivered()) + ", drawn " +
-                      DetailText::boolean(!pinLook(*pin).middleClear));
+                      DetailText::boolean(!pinLook(*pin).middleClear) + ", a change shown within 0.2 s " +
+                      DetailText::boolean(live));
     }
 
     auto frontIsTextEdit = [] {

@@ -182,6 +182,7 @@ std::vector<BreakRow> breakRows() {
          {"keepontop"},
          {},
          {"Clicking the copy brings the real window forward"}},
+        {FeatureBreak::keepOnTopFrameRate, {"keepontop"}, {}, {"A window over it shows the live copy"}},
     };
 }
 

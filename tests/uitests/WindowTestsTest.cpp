@@ -141,11 +141,11 @@ TEST_F(WindowTestsTest, AltTabSkipsWhatItCannotSet) {
         notPassed,
         (std::vector<std::string>{
             "SKIP  Snap Assist offers your other windows  (switched off)",
-            "SKIP  Snap Assist lays its windows out as designed, in one column on a narrow screen, long "
-            "titles cut with “…”  (switched off)",
             "SKIP  Choosing a window snaps it into the other half  (switched off)",
             "SKIP  Snap Assist by mouse: a click outside closes it, a click on a window chooses it  "
             "(switched off)",
+            "SKIP  Snap Assist lays its windows out as designed, in one column on a narrow screen, long "
+            "titles cut with “…”  (switched off)",
             "SKIP  The red ✕ on an Alt-Tab preview closes that window  (needs three test "
             "windows, found 2)",
             "SKIP  Delete in Alt-Tab closes the highlighted window  (needs three test windows)",

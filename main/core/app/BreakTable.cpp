@@ -171,12 +171,14 @@ std::string_view name(FeatureBreak which) {
             return "dragSnapDialog";
         case FeatureBreak::keepOnTopActivate:
             return "keepOnTopActivate";
+        case FeatureBreak::keepOnTopFrameRate:
+            return "keepOnTopFrameRate";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::keepOnTopActivate); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::keepOnTopFrameRate); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

@@ -98,6 +98,7 @@ enum class FeatureBreak {
     snapAssistLayout,
     dragSnapDialog,
     keepOnTopActivate,
+    keepOnTopFrameRate,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
