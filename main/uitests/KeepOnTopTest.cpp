@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "main/core/app/AXHelpers.h"
 #include "main/core/app/WindowAtPoint.h"
 #include "main/core/keys/PostedEvents.h"
 #include "main/placement/KeepOnTop.h"
@@ -28,6 +29,8 @@ namespace {
 using scriptedKeys::controlOption;
 
 const char* const pinsName = "⌃⌥T pins the window you're in";
+const char* const followName =
+    "The border keeps to the window while it's dragged, by its title bar or with ⌃⌥";
 const char* const copyName = "A window over it shows the live copy";
 const char* const clickName = "Clicking the copy brings the real window forward";
 const char* const againName = "⌃⌥T again lets it go";
@@ -95,7 +98,7 @@ SelfTestPart KeepOnTopTest::part(RunningApp& app) {
 }
 
 std::vector<std::string> KeepOnTopTest::checkNames() {
-    return {pinsName, copyName, clickName, againName};
+    return {pinsName, followName, copyName, clickName, againName};
 }
 
 void KeepOnTopTest::skipAll(const std::string& reason) {
@@ -182,6 +185,51 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
         unpinOwn();
         cleanUp(folder);
         return;
+    }
+
+    // The border keeps to the window while a person drags it, by its title bar or with ⌃⌥ held:
+    // looked at between the drag's steps, well inside one pass of the pin's watch.
+    {
+        const std::optional<mac::Rect> start = axFrame(pin->element);
+        std::string detail = "no frame";
+        auto follows = [&](mac::Point from, uint64_t flags, const char* how) {
+            if (app_.core.selfTest.stopped)
+                return false;
+            auto post = [&](mac::EventType type, mac::Point at) {
+                auto event = mac::Event::mouse(ownEventSource(), type, at, mac::MouseButton::left);
+                event.setFlags(flags);
+                mac::postEvent(event);
+            };
+            post(mac::EventType::leftMouseDown, from);
+            app_.core.selfTest.runLoopFor(0.05);
+            int kept = 0;
+            mac::Point at = from;
+            for (int step = 1; step <= 6; ++step) {
+                at = {from.x + 15 * step, from.y + 5 * step};
+                post(mac::EventType::leftMouseDragged, at);
+                app_.core.selfTest.runLoopFor(0.03);
+                const std::optional<mac::Rect> now = axFrame(pin->element);
+                if (now && near(pin->panel().frame(), KeepOnTop::panelFrame(*now), 0.5))
+                    ++kept;
+            }
+            // The button-up always follows its button-down.
+            post(mac::EventType::leftMouseUp, at);
+            app_.core.selfTest.runLoopFor(0.1);
+            detail += std::string(detail.empty() ? "" : "; ") + how + ": around it at " +
+                      std::to_string(kept) + " of 6 steps";
+            return kept == 6;
+        };
+        bool kept = false;
+        if (start) {
+            detail.clear();
+            const bool byTitleBar = follows({start->midX(), start->minY() + 10}, 0, "by its title bar");
+            const std::optional<mac::Rect> moved = axFrame(pin->element);
+            const bool byGrab = moved && follows({moved->midX(), moved->midY()}, controlOption, "with ⌃⌥");
+            kept = byTitleBar && byGrab;
+            WindowFrames::setFrame(pin->element, *start);
+            ops.waitFor(1.0, [&] { return axFrame(pin->element) == start; });
+        }
+        log.check(followName, kept, detail);
     }
 
     // The test's own Finder window, found by the folder's name, goes over part of the pin.

@@ -183,6 +183,10 @@ std::vector<BreakRow> breakRows() {
          {},
          {"Clicking the copy brings the real window forward"}},
         {FeatureBreak::keepOnTopFrameRate, {"keepontop"}, {}, {"A window over it shows the live copy"}},
+        {FeatureBreak::keepOnTopFollow,
+         {"keepontop"},
+         {},
+         {"The border keeps to the window while it's dragged, by its title bar or with ⌃⌥"}},
     };
 }
 

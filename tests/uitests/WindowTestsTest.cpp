@@ -214,6 +214,8 @@ TEST_F(WindowTestsTest, KeepOnTopAndVolumeSkipWhatTheyCannotDo) {
     EXPECT_EQ(run({"keepontop"}),
               (std::vector<std::string>{
                   "SKIP  ⌃⌥T pins the window you're in  (needs Screen Recording)",
+                  "SKIP  The border keeps to the window while it's dragged, by its title bar or with ⌃⌥  "
+                  "(needs Screen Recording)",
                   "SKIP  A window over it shows the live copy  (needs Screen Recording)",
                   "SKIP  Clicking the copy brings the real window forward  (needs Screen Recording)",
                   "SKIP  ⌃⌥T again lets it go  (needs Screen Recording)",

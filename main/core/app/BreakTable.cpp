@@ -173,12 +173,14 @@ std::string_view name(FeatureBreak which) {
             return "keepOnTopActivate";
         case FeatureBreak::keepOnTopFrameRate:
             return "keepOnTopFrameRate";
+        case FeatureBreak::keepOnTopFollow:
+            return "keepOnTopFollow";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::keepOnTopFrameRate); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::keepOnTopFollow); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

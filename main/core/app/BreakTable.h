@@ -99,6 +99,7 @@ enum class FeatureBreak {
     dragSnapDialog,
     keepOnTopActivate,
     keepOnTopFrameRate,
+    keepOnTopFollow,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
