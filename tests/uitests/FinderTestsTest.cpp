@@ -285,19 +285,20 @@ TEST_F(FinderTestsTest, PicturesOfTheMenuAndTheAddressBar) {
          {std::pair{mac::Appearance::aqua, "light"}, std::pair{mac::Appearance::darkAqua, "dark"}}) {
         SCOPED_TRACE(name);
         mac::AppearanceCenter::setSystem(appearance);
+        // Whether this run wrote each picture: the files themselves are shared with the other
+        // runs of this test that ctest may start at the same time.
+        bool menuWritten = false, barWritten = false;
         const fs::path menu = out / (std::string("newitem-finder-menu-") + name + ".png");
         const fs::path bar = out / (std::string("finder-address-bar-") + name + ".png");
-        fs::remove(menu);
-        fs::remove(bar);
         onceWhen([this] { return finder->contextSubmenuWindow() != 0; },
-                 [&] { EXPECT_TRUE(scene->writePng(menu.string(), 1)); });
+                 [&] { menuWritten = scene->writePng(menu.string(), 1); });
         run({"newitem"});
         onceWhen([this] { return delegate->addressBar.isShowing(); },
-                 [&] { EXPECT_TRUE(scene->writePng(bar.string(), 1)); });
+                 [&] { barWritten = scene->writePng(bar.string(), 1); });
         run({"finder"});
         watch->invalidate();
-        EXPECT_TRUE(fs::exists(menu));
-        EXPECT_TRUE(fs::exists(bar));
+        EXPECT_TRUE(menuWritten);
+        EXPECT_TRUE(barWritten);
     }
 }
 
