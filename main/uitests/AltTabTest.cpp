@@ -77,20 +77,37 @@ std::optional<mac::Point> tileCentre(const SnapAssist& assist, size_t index) {
     return Coordinates::flip(mac::Point{content.minX() + inWindow.midX(), content.minY() + inWindow.midY()});
 }
 
+// Snap Assist's panel as a person sees it, with its pixels per point; nothing while it has no
+// picture.
+struct PanelPicture {
+    mac::Bitmap bitmap;
+    double scale = 2;
+};
+
+std::optional<PanelPicture> panelPicture(const SnapAssist& assist) {
+    const mac::Window* window = assist.panel();
+    const auto image = window
+                           ? mac::WindowCapture::ownWindowImage(static_cast<uint32_t>(window->windowNumber()))
+                           : std::nullopt;
+    if (!image || window->frame().width() <= 0)
+        return std::nullopt;
+    mac::Bitmap bitmap = mac::Bitmap::fromImage(*image);
+    if (bitmap.empty())
+        return std::nullopt;
+    const double scale = bitmap.width() / window->frame().width();
+    return PanelPicture{std::move(bitmap), scale};
+}
+
 // Snap Assist as a person sees it: a dark see-through panel, the highlighted first tile ringed
 // by a thin light rim, and each tile's window title written under its picture.
 std::pair<bool, std::string> assistLook(const SnapAssist& assist) {
     const mac::Window* window = assist.panel();
     const auto& tiles = assist.tiles();
-    const auto image = window
-                           ? mac::WindowCapture::ownWindowImage(static_cast<uint32_t>(window->windowNumber()))
-                           : std::nullopt;
-    if (!image || tiles.empty())
+    const auto shot = panelPicture(assist);
+    if (!shot || tiles.empty())
         return {false, "no picture of the panel"};
-    const mac::Bitmap picture = mac::Bitmap::fromImage(*image);
-    if (picture.empty() || window->frame().width() <= 0)
-        return {false, "an empty picture of the panel"};
-    const double scale = picture.width() / window->frame().width();
+    const mac::Bitmap& picture = shot->bitmap;
+    const double scale = shot->scale;
     const mac::RGBA black{0, 0, 0, 1};
     // The colour a person sees over a dark desktop, at a spot of a tile (its own coordinates).
     auto shade = [&](const AssistTile& tile, const mac::Rect& spot) {
@@ -148,15 +165,11 @@ std::pair<bool, std::string> assistLayout(const SnapAssist& assist) {
     const mac::Window* window = assist.panel();
     const auto& tiles = assist.tiles();
     const mac::View* content = window ? window->contentView() : nullptr;
-    const auto image = window
-                           ? mac::WindowCapture::ownWindowImage(static_cast<uint32_t>(window->windowNumber()))
-                           : std::nullopt;
-    if (!content || !image || tiles.empty())
+    const auto shot = panelPicture(assist);
+    if (!content || !shot || tiles.empty())
         return {false, "no picture of the panel"};
-    const mac::Bitmap picture = mac::Bitmap::fromImage(*image);
-    if (picture.empty() || window->frame().width() <= 0)
-        return {false, "an empty picture of the panel"};
-    const double scale = picture.width() / window->frame().width();
+    const mac::Bitmap& picture = shot->bitmap;
+    const double scale = shot->scale;
     auto ink = [&](const mac::View& view, const mac::Rect& spot) {
         return inkBox(picture, LookRules::pixelRect(view.convertTo(spot, nullptr), *window, scale));
     };
@@ -213,15 +226,11 @@ std::pair<bool, std::string> assistLayout(const SnapAssist& assist) {
 std::pair<bool, std::string> titleEndsWithMark(const SnapAssist& assist, size_t index) {
     const mac::Window* window = assist.panel();
     const auto& tiles = assist.tiles();
-    const auto image = window
-                           ? mac::WindowCapture::ownWindowImage(static_cast<uint32_t>(window->windowNumber()))
-                           : std::nullopt;
-    if (!image || index >= tiles.size())
-        return {false, "not offered"};
-    const mac::Bitmap picture = mac::Bitmap::fromImage(*image);
-    if (picture.empty() || window->frame().width() <= 0)
-        return {false, "no picture"};
-    const double scale = picture.width() / window->frame().width();
+    const auto shot = panelPicture(assist);
+    if (!shot || index >= tiles.size())
+        return {false, "no picture of the panel"};
+    const mac::Bitmap& picture = shot->bitmap;
+    const double scale = shot->scale;
     const mac::View* title = nullptr;
     for (const auto& view : tiles[index]->subviews())
         if (dynamic_cast<const mac::TextField*>(view.get()))

@@ -28,6 +28,13 @@ namespace {
 
 using scriptedKeys::controlOption;
 
+// A left-button event of the self-test's own at `at`, with `flags` held.
+void postMouse(mac::EventType type, mac::Point at, uint64_t flags = 0) {
+    auto event = mac::Event::mouse(ownEventSource(), type, at, mac::MouseButton::left);
+    event.setFlags(flags);
+    mac::postEvent(event);
+}
+
 const char* const pinsName = "⌃⌥T pins the window you're in";
 const char* const followName =
     "The border keeps to the window while it's dragged, by its title bar or with ⌃⌥";
@@ -195,25 +202,20 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
         auto follows = [&](mac::Point from, uint64_t flags, const char* how) {
             if (app_.core.selfTest.stopped)
                 return false;
-            auto post = [&](mac::EventType type, mac::Point at) {
-                auto event = mac::Event::mouse(ownEventSource(), type, at, mac::MouseButton::left);
-                event.setFlags(flags);
-                mac::postEvent(event);
-            };
-            post(mac::EventType::leftMouseDown, from);
+            postMouse(mac::EventType::leftMouseDown, from, flags);
             app_.core.selfTest.runLoopFor(0.05);
             int kept = 0;
             mac::Point at = from;
             for (int step = 1; step <= 6; ++step) {
                 at = {from.x + 15 * step, from.y + 5 * step};
-                post(mac::EventType::leftMouseDragged, at);
+                postMouse(mac::EventType::leftMouseDragged, at, flags);
                 app_.core.selfTest.runLoopFor(0.03);
                 const std::optional<mac::Rect> now = axFrame(pin->element);
                 if (now && near(pin->panel().frame(), KeepOnTop::panelFrame(*now), 0.5))
                     ++kept;
             }
             // The button-up always follows its button-down.
-            post(mac::EventType::leftMouseUp, at);
+            postMouse(mac::EventType::leftMouseUp, at, flags);
             app_.core.selfTest.runLoopFor(0.1);
             detail += std::string(detail.empty() ? "" : "; ") + how + ": around it at " +
                       std::to_string(kept) + " of 6 steps";
@@ -300,10 +302,7 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
     bool atOnce = false;
     if (!app_.core.selfTest.stopped) {
         const mac::Point at{pin->frame().minX() + 30, pin->frame().minY() + 40};
-        auto post = [&](mac::EventType type) {
-            mac::postEvent(mac::Event::mouse(ownEventSource(), type, at, mac::MouseButton::left));
-        };
-        post(mac::EventType::leftMouseDown);
+        postMouse(mac::EventType::leftMouseDown, at);
         for (int step = 0; step < 10; ++step) {
             app_.core.selfTest.runLoopFor(0.01);
             if (pin->showingCopy())
@@ -316,7 +315,7 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
             break;
         }
         // The button-up always follows its button-down.
-        post(mac::EventType::leftMouseUp);
+        postMouse(mac::EventType::leftMouseUp, at);
         app_.core.selfTest.runLoopFor(0.08);
     }
     const bool forward = ops.waitFor(3.0, [&] {
