@@ -310,8 +310,7 @@ void PinnedWindow::activateRealWindow() {
     element.setAttributeAsync("AXMain", mac::AXValue(true));
     element.performActionAsync("AXRaise");
     mac::RunningApplication::current().yieldActivation(app);
-    if (!BreakTable::isBroken(FeatureBreak::keepOnTopActivate))
-        app.activate();
+    app.activate();
     std::weak_ptr<PinnedWindow> weak = weak_from_this();
     loop_.asyncAfter(secondActivation, [weak] {
         auto self = weak.lock();

@@ -169,8 +169,6 @@ std::string_view name(FeatureBreak which) {
             return "snapAssistLayout";
         case FeatureBreak::dragSnapDialog:
             return "dragSnapDialog";
-        case FeatureBreak::keepOnTopActivate:
-            return "keepOnTopActivate";
         case FeatureBreak::keepOnTopFrameRate:
             return "keepOnTopFrameRate";
         case FeatureBreak::keepOnTopFollow:

@@ -97,7 +97,6 @@ enum class FeatureBreak {
     finderKeysOtherKey,
     snapAssistLayout,
     dragSnapDialog,
-    keepOnTopActivate,
     keepOnTopFrameRate,
     keepOnTopFollow,
 };
