@@ -144,7 +144,8 @@ void DragSnap::mouseDown(mac::Point p) {
     if (!env_.isOnForApp(Fix::dragSnap, owner))
         return;
     auto window = WindowFrames::windowOf(*element);
-    if (!window || window->get<std::string>("AXSubrole") != "AXStandardWindow")
+    if (!window || (window->get<std::string>("AXSubrole") != "AXStandardWindow" &&
+                    !BreakTable::isBroken(FeatureBreak::dragSnapDialog)))
         return;
     auto frame = axFrame(*window);
     if (!frame || p.y - frame->minY() >= titleBand)

@@ -162,7 +162,7 @@ void PinnedWindow::update(const mac::Rect& frame, bool covered) {
 }
 
 void PinnedWindow::move(const mac::Rect& frame) {
-    if (closed_ || frame == frame_)
+    if (closed_ || frame == frame_ || BreakTable::isBroken(FeatureBreak::keepOnTopFollow))
         return;
     frame_ = frame;
     panel_->setFrame(KeepOnTop::panelFrame(frame), false);
@@ -212,7 +212,7 @@ double PinnedWindow::panelScale() const {
 }
 
 void PinnedWindow::setFrameRate(double fps) {
-    if (!stream_)
+    if (!stream_ || BreakTable::isBroken(FeatureBreak::keepOnTopFrameRate))
         return;
     ++reconfigurations_;
     stream_->update(configuration(streamSize_, panelScale(), fps));

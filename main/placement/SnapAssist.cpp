@@ -158,7 +158,7 @@ void SnapAssist::show(const std::vector<SwitchableWindow>& windows, const mac::R
     tiles_.clear();
     for (int i = 0; i < n; ++i) {
         const int column = columns == 2 ? i % 2 : 0;
-        const int row = columns == 2 ? i / 2 : i;
+        const int row = columns == 2 && !BreakTable::isBroken(FeatureBreak::snapAssistLayout) ? i / 2 : i;
         auto tile = std::make_shared<AssistTile>(
             mac::Rect{20 + column * (tw + 14), h - 46 - (row + 1) * th - row * 14, tw, th});
         tile->setWantsLayer(true);

@@ -27,6 +27,8 @@
 #include "platform/Utf8.h"
 #include "platform/WindowCapture.h"
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/TextField.h"
 
 namespace cv {
 
@@ -47,7 +49,11 @@ const char* const typingName =
 const char* const picturesName = "Alt-Tab shows window pictures when previews are on, and none when off";
 const char* const samePlaceName = "Two windows in the same place each get their own picture";
 const char* const offersName = "Snap Assist offers your other windows";
+const char* const layoutName =
+    "Snap Assist lays its windows out as designed, in one column on a narrow screen, long titles cut with "
+    "“…”";
 const char* const choosingName = "Choosing a window snaps it into the other half";
+const char* const longTitle = "A document whose name is much too long to fit on its tile in Snap Assist.txt";
 const char* const byMouseName =
     "Snap Assist by mouse: a click outside closes it, a click on a window chooses it";
 const char* const redCrossName = "The red ✕ on an Alt-Tab preview closes that window, and Alt-Tab stays open";
@@ -77,20 +83,37 @@ std::optional<mac::Point> tileCentre(const SnapAssist& assist, size_t index) {
     return Coordinates::flip(mac::Point{content.minX() + inWindow.midX(), content.minY() + inWindow.midY()});
 }
 
+// Snap Assist's panel as a person sees it, with its pixels per point; nothing while it has no
+// picture.
+struct PanelPicture {
+    mac::Bitmap bitmap;
+    double scale = 2;
+};
+
+std::optional<PanelPicture> panelPicture(const SnapAssist& assist) {
+    const mac::Window* window = assist.panel();
+    const auto image = window
+                           ? mac::WindowCapture::ownWindowImage(static_cast<uint32_t>(window->windowNumber()))
+                           : std::nullopt;
+    if (!image || window->frame().width() <= 0)
+        return std::nullopt;
+    mac::Bitmap bitmap = mac::Bitmap::fromImage(*image);
+    if (bitmap.empty())
+        return std::nullopt;
+    const double scale = bitmap.width() / window->frame().width();
+    return PanelPicture{std::move(bitmap), scale};
+}
+
 // Snap Assist as a person sees it: a dark see-through panel, the highlighted first tile ringed
 // by a thin light rim, and each tile's window title written under its picture.
 std::pair<bool, std::string> assistLook(const SnapAssist& assist) {
     const mac::Window* window = assist.panel();
     const auto& tiles = assist.tiles();
-    const auto image = window
-                           ? mac::WindowCapture::ownWindowImage(static_cast<uint32_t>(window->windowNumber()))
-                           : std::nullopt;
-    if (!image || tiles.empty())
+    const auto shot = panelPicture(assist);
+    if (!shot || tiles.empty())
         return {false, "no picture of the panel"};
-    const mac::Bitmap picture = mac::Bitmap::fromImage(*image);
-    if (picture.empty() || window->frame().width() <= 0)
-        return {false, "an empty picture of the panel"};
-    const double scale = picture.width() / window->frame().width();
+    const mac::Bitmap& picture = shot->bitmap;
+    const double scale = shot->scale;
     const mac::RGBA black{0, 0, 0, 1};
     // The colour a person sees over a dark desktop, at a spot of a tile (its own coordinates).
     auto shade = [&](const AssistTile& tile, const mac::Rect& spot) {
@@ -122,6 +145,116 @@ std::pair<bool, std::string> assistLook(const SnapAssist& assist) {
                 std::to_string(titled) + " of " + std::to_string(tiles.size()) + " tiles"};
 }
 
+// The pixels of `area` (pixels, top-left origin) that stand out from its commonest colour, laid
+// over black as the panel is seen over a dark desktop.
+mac::Rect inkBox(const mac::Bitmap& picture, const mac::Rect& area) {
+    const mac::RGBA black{0, 0, 0, 1};
+    const mac::RGBA ground = LookRules::commonestColour(picture, area, black);
+    const LookRules::PixelBox box = LookRules::pixelBox(picture, area);
+    int x0 = box.x1, y0 = box.y1, x1 = box.x0, y1 = box.y0;
+    box.forEach([&](int x, int y) {
+        const mac::RGBA c = picture.pixel(x, y);
+        const double a = c.a;
+        if (std::max({std::abs(c.r * a - ground.r), std::abs(c.g * a - ground.g),
+                      std::abs(c.b * a - ground.b)}) < 0.2)
+            return;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+    });
+    return x1 > x0 ? mac::Rect{double(x0), double(y0), double(x1 - x0), double(y1 - y0)} : mac::Rect{};
+}
+
+// Snap Assist's panel measured against its design: the heading written at 13 points semibold
+// (its ink as wide as the same words set in that font), the tiles inside the panel's margins in
+// rows of two left to right (one column when the panel is 520 points wide or less), and each
+// tile's picture (the application's icon, or the window's preview) filling its space.
+std::pair<bool, std::string> assistLayout(const SnapAssist& assist) {
+    const mac::Window* window = assist.panel();
+    const auto& tiles = assist.tiles();
+    const mac::View* content = window ? window->contentView() : nullptr;
+    const auto shot = panelPicture(assist);
+    if (!content || !shot || tiles.empty())
+        return {false, "no picture of the panel"};
+    const mac::Bitmap& picture = shot->bitmap;
+    const double scale = shot->scale;
+    auto ink = [&](const mac::View& view, const mac::Rect& spot) {
+        return inkBox(picture, LookRules::pixelRect(view.convertTo(spot, nullptr), *window, scale));
+    };
+
+    const mac::View* label = nullptr;
+    for (const auto& view : content->subviews())
+        if (auto* field = dynamic_cast<const mac::TextField*>(view.get());
+            field && field->stringValue() == SnapAssist::heading)
+            label = field;
+    auto designed = mac::TextField::label(SnapAssist::heading);
+    designed->setFont(mac::Font::system(13, mac::FontWeight::semibold));
+    const double wanted = designed->intrinsicContentSize().width * scale;
+    const double drawn = label ? ink(*label, label->bounds()).width() : 0;
+    // The ink lies inside the words' designed width (which holds the label's padding) and fills
+    // nearly all of it.
+    const bool headingRight = wanted > 0 && drawn >= 0.94 * wanted && drawn <= wanted + 2 * scale;
+
+    const mac::Rect bounds = content->bounds();
+    const bool twoColumns = bounds.width() > 520;
+    bool inside = true, inOrder = true;
+    int filled = 0;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const mac::Rect f = tiles[i]->frame();
+        inside = inside && f.minX() >= 20 - 0.5 && f.maxX() <= bounds.width() - 20 + 0.5 &&
+                 f.minY() >= 20 - 0.5 && f.maxY() <= bounds.height() - 46 + 0.5;
+        if (i > 0) {
+            const mac::Rect before = tiles[i - 1]->frame();
+            const mac::Rect first = tiles.front()->frame();
+            const bool beside = twoColumns && i % 2 == 1 && std::abs(f.maxY() - before.maxY()) < 0.5 &&
+                                f.minX() > before.maxX();
+            const bool below = (!twoColumns || i % 2 == 0) && f.maxY() < before.minY() &&
+                               std::abs(f.minX() - first.minX()) < 0.5;
+            inOrder = inOrder && (beside || below);
+        }
+        const mac::ImageView& pictureView = *tiles[i]->picture;
+        const mac::Rect space = pictureView.bounds();
+        const mac::Rect shown = ink(pictureView, space);
+        if (shown.width() >= 0.6 * space.width() * scale || shown.height() >= 0.6 * space.height() * scale)
+            ++filled;
+    }
+    const bool allFilled = filled == static_cast<int>(tiles.size());
+    return {headingRight && inside && inOrder && allFilled,
+            "heading " + std::to_string(static_cast<int>(drawn)) + " px wide, wanted " +
+                std::to_string(static_cast<int>(wanted)) + "; " + std::to_string(tiles.size()) +
+                " tiles in " + (twoColumns ? "two columns" : "one column") +
+                (inside ? ", inside" : ", not inside") + " the panel" +
+                (inOrder ? ", in reading order" : ", out of order") + ", pictures filling " +
+                std::to_string(filled) + " of " + std::to_string(tiles.size())};
+}
+
+// Whether tile `index`'s title, too long for its place, ends in "…" there: the last few points of
+// its ink are the ellipsis's dots, low beside the letters before them (cut letters would stand
+// as tall as the rest).
+std::pair<bool, std::string> titleEndsWithMark(const SnapAssist& assist, size_t index) {
+    const mac::Window* window = assist.panel();
+    const auto& tiles = assist.tiles();
+    const auto shot = panelPicture(assist);
+    if (!shot || index >= tiles.size())
+        return {false, "no picture of the panel"};
+    const mac::Bitmap& picture = shot->bitmap;
+    const double scale = shot->scale;
+    const mac::View* title = nullptr;
+    for (const auto& view : tiles[index]->subviews())
+        if (dynamic_cast<const mac::TextField*>(view.get()))
+            title = view.get();
+    if (!title)
+        return {false, "no title"};
+    const mac::Rect place = LookRules::pixelRect(title->convertTo(title->bounds(), nullptr), *window, scale);
+    const mac::Rect all = inkBox(picture, place);
+    if (all.width() <= 0)
+        return {false, "no title drawn"};
+    const mac::Rect end =
+        inkBox(picture, {all.maxX() - 2.5 * scale, place.minY(), 2.5 * scale, place.height()});
+    const bool marked = end.height() <= 0.4 * all.height();
+    return {marked, std::string(marked ? "ends in “…”" : "cut without “…”") + " (its last ink " +
+                        std::to_string(static_cast<int>(end.height())) + " of " +
+                        std::to_string(static_cast<int>(all.height())) + " px tall)"};
+}
+
 std::string lastLines(const std::vector<std::string>& lines, size_t count) {
     const size_t from = lines.size() > count ? lines.size() - count : 0;
     return DetailText::list({lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()});
@@ -142,8 +275,9 @@ SelfTestPart AltTabTest::part(RunningApp& app) {
 }
 
 std::vector<std::string> AltTabTest::checkNames() {
-    std::vector<std::string> names = {switchName,   typingName,  picturesName, samePlaceName, offersName,
-                                      choosingName, byMouseName, redCrossName, deleteName,    minimisesName};
+    std::vector<std::string> names = {switchName,   typingName,   picturesName, samePlaceName,
+                                      offersName,   choosingName, byMouseName,  layoutName,
+                                      redCrossName, deleteName,   minimisesName};
     for (auto& name : SwitcherLayoutChecks::names())
         names.push_back(name);
     names.push_back(listsName);
@@ -401,7 +535,7 @@ void AltTabTest::snapAssist() {
     app_.selfTest.panel().step("Testing Snap Assist");
     const auto screens = mac::Screens::all();
     if (!app_.core.switches.isOn(Fix::snapAssist) || screens.empty()) {
-        for (const char* name : {offersName, choosingName, byMouseName})
+        for (const char* name : {offersName, choosingName, byMouseName, layoutName})
             report("SKIP  " + std::string(name) + "  (switched off)");
         return;
     }
@@ -432,10 +566,13 @@ void AltTabTest::snapAssist() {
               DetailText::list(
                   {offered.begin(), offered.begin() + std::min<std::ptrdiff_t>(4, offered.size())}) +
               "; " + look);
+    const auto [laidOut, layout] =
+        showing ? assistLayout(assist) : std::pair{false, std::string("not shown")};
     const auto frontFrame = frontWin ? axFrame(*frontWin) : std::nullopt;
     if (!showing || found == offered.end() || !otherWin || !frontFrame) {
         check(choosingName, false, "Snap Assist didn't offer " + other);
         report("SKIP  " + std::string(byMouseName) + "  (nothing offered)");
+        check(layoutName, false, layout);
         putBack();
         assist.allowDuringSelfTest = false;
         assist.hide();
@@ -499,6 +636,37 @@ void AltTabTest::snapAssist() {
         byMouseName, shownAgain && closedByClick && tile && passed,
         "closed by a click outside " + DetailText::boolean(closedByClick) + "; chose by its tile: " + detail);
     putBack();
+
+    // Every window offered at once, on this screen and on one whose half is narrow: in rows of two
+    // here, in one column there, inside the panel either way.
+    // A window whose title is too long for its tile joins them: its title is cut with "…".
+    TextEditDocuments::write(folder_, longTitle, "Long");
+    open(longTitle);
+    ops.waitFor(4.0, [&] { return testWindow(element_, longTitle).has_value(); });
+    std::string cut = "not offered";
+    bool cutWithMark = false;
+    auto offeredOn = [&](const mac::Rect& area) {
+        assist.showForChecks(area);
+        auto laid = assistLayout(assist);
+        const auto titles = assist.offeredTitles();
+        const auto at = std::find(titles.begin(), titles.end(), longTitle);
+        if (at != titles.end()) {
+            std::tie(cutWithMark, cut) = titleEndsWithMark(assist, static_cast<size_t>(at - titles.begin()));
+        }
+        assist.hide();
+        return laid;
+    };
+    const mac::Rect whole = DragSnap::area(*scr);
+    const auto [allLaidOut, allLayout] = offeredOn(whole);
+    const auto [narrowLaidOut, narrowLayout] =
+        offeredOn({whole.minX(), whole.minY(), std::min(whole.width(), 760.0), whole.height()});
+    if (auto window = testWindow(element_, longTitle))
+        if (auto button = window->get<mac::AXElement>("AXCloseButton"))
+            button->performAction("AXPress");
+    ops.waitFor(2.0, [&] { return !testWindow(element_, longTitle).has_value(); });
+    check(layoutName, laidOut && allLaidOut && narrowLaidOut && cutWithMark,
+          layout + "; all offered: " + allLayout + "; on a narrow screen: " + narrowLayout +
+              "; a long title " + cut);
     assist.allowDuringSelfTest = false;
     assist.hide();
 }

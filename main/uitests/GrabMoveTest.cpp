@@ -40,6 +40,7 @@ const char* const middleClick = "Grab and move: ⌃⌥ + a middle click goes on 
 const char* const dragSnaps = "Drag to snap: a window dragged to the left edge fills the left half";
 const char* const dragSnapOff =
     "Drag to snap: switched off, a window dragged to an edge stays where it's dropped";
+const char* const dialogStays = "Drag to snap: a dialog dragged to an edge stays where it's dropped";
 
 const char* shapeName(mac::CursorShape shape) {
     switch (shape) {
@@ -79,7 +80,7 @@ SelfTestPart GrabMoveTest::part(RunningApp& app) {
 
 std::vector<std::string> GrabMoveTest::checkNames() {
     return {moves,       rightResizes, shiftResizes, pointerShows, staysBelowMenuBar,
-            switchedOff, middleClick,  dragSnaps,    dragSnapOff};
+            switchedOff, middleClick,  dragSnaps,    dragSnapOff,  dialogStays};
 }
 
 std::vector<std::string> GrabMoveTest::failureNames() {
@@ -283,7 +284,7 @@ void GrabMoveTest::run(const fs::path& folder) {
 
     // Drag snap as the user drags: the title bar to the screen's left edge, no key held.
     if (DragSnap::macOSTilingOn()) {
-        for (const char* name : {dragSnaps, dragSnapOff})
+        for (const char* name : {dragSnaps, dragSnapOff, dialogStays})
             log.report(std::string("SKIP  ") + name + "  (macOS edge tiling is on, so Corvalen's waits)");
     } else {
         const mac::Rect before = frame();
@@ -309,6 +310,35 @@ void GrabMoveTest::run(const fs::path& folder) {
                       dropped.size == snapped.size,
                   text(snapped) + " → " + text(dropped) + ", wanted +" +
                       std::to_string(static_cast<int64_t>(by)) + ",+0 at the same size");
+
+        // Only document windows snap: TextEdit's Open dialog, dragged by its title bar to the left
+        // edge, moves by the drag and keeps its size.
+        ops.ensureFront(*textEdit, "before the Open dialog");
+        ops.press(mac::KeyCode::o, scriptedKeys::command);
+        auto findDialog = [&]() -> std::optional<mac::AXElement> {
+            for (const auto& w : element.get<std::vector<mac::AXElement>>("AXWindows")
+                                     .value_or(std::vector<mac::AXElement>{}))
+                if (w.get<std::string>("AXSubrole") == "AXDialog")
+                    return w;
+            return std::nullopt;
+        };
+        ops.waitFor(2.0, [&] { return findDialog().has_value(); });
+        if (auto dialog = findDialog(); dialog && axFrame(*dialog)) {
+            const mac::Rect shown = *axFrame(*dialog);
+            const mac::Point bar{shown.midX(), shown.minY() + 10};
+            const double left = screenFrame.minX() + 1 - bar.x;
+            drag(bar, {left, 0}, 0, false, nullptr);
+            const mac::Rect dropped = axFrame(*dialog).value_or(mac::Rect{});
+            log.check(dialogStays,
+                      within(dropped.minX(), shown.minX() + left) && within(dropped.minY(), shown.minY()) &&
+                          dropped.size == shown.size,
+                      text(shown) + " → " + text(dropped) + ", wanted " +
+                          std::to_string(static_cast<int64_t>(left)) + ",+0 at the same size");
+            ops.press(mac::KeyCode::escape, 0);
+            ops.waitFor(2.0, [&] { return !findDialog().has_value(); });
+        } else {
+            log.check(dialogStays, false, "⌘O showed no Open dialog");
+        }
     }
 
     ops.quitTextEdit();

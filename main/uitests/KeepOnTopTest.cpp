@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "main/core/app/AXHelpers.h"
+#include "main/core/keys/PostedEvents.h"
 #include "main/placement/KeepOnTop.h"
 #include "main/placement/PinnedWindow.h"
 #include "main/placement/WindowFrames.h"
@@ -25,7 +27,16 @@ namespace {
 
 using scriptedKeys::controlOption;
 
+// A left-button event of the self-test's own at `at`, with `flags` held.
+void postMouse(mac::EventType type, mac::Point at, uint64_t flags = 0) {
+    auto event = mac::Event::mouse(ownEventSource(), type, at, mac::MouseButton::left);
+    event.setFlags(flags);
+    mac::postEvent(event);
+}
+
 const char* const pinsName = "⌃⌥T pins the window you're in";
+const char* const followName =
+    "The border keeps to the window while it's dragged, by its title bar or with ⌃⌥";
 const char* const copyName = "A window over it shows the live copy";
 const char* const clickName = "Clicking the copy brings the real window forward";
 const char* const againName = "⌃⌥T again lets it go";
@@ -93,7 +104,7 @@ SelfTestPart KeepOnTopTest::part(RunningApp& app) {
 }
 
 std::vector<std::string> KeepOnTopTest::checkNames() {
-    return {pinsName, copyName, clickName, againName};
+    return {pinsName, followName, copyName, clickName, againName};
 }
 
 void KeepOnTopTest::skipAll(const std::string& reason) {
@@ -182,6 +193,49 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
         return;
     }
 
+    // The border keeps to the window while a person drags it, by its title bar or with ⌃⌥ held:
+    // looked at between the drag's steps, well inside one pass of the pin's watch.
+    {
+        const std::optional<mac::Rect> start = axFrame(pin->element);
+        std::string detail = "no frame";
+        auto follows = [&](mac::Point from, uint64_t flags, const char* how) {
+            if (app_.core.selfTest.stopped)
+                return false;
+            postMouse(mac::EventType::leftMouseDown, from, flags);
+            app_.core.selfTest.runLoopFor(0.05);
+            int kept = 0;
+            mac::Point at = from;
+            for (int step = 1; step <= 6; ++step) {
+                at = {from.x + 15 * step, from.y + 5 * step};
+                postMouse(mac::EventType::leftMouseDragged, at, flags);
+                app_.core.selfTest.runLoopFor(0.03);
+                const std::optional<mac::Rect> now = axFrame(pin->element);
+                // Within one step: the pin may read the window's place just before the window
+                // server applies the latest move; without following it would trail until the
+                // watch's next pass.
+                if (now && near(pin->panel().frame(), KeepOnTop::panelFrame(*now), 16))
+                    ++kept;
+            }
+            // The button-up always follows its button-down.
+            postMouse(mac::EventType::leftMouseUp, at, flags);
+            app_.core.selfTest.runLoopFor(0.1);
+            detail += std::string(detail.empty() ? "" : "; ") + how + ": around it at " +
+                      std::to_string(kept) + " of 6 steps";
+            return kept == 6;
+        };
+        bool kept = false;
+        if (start) {
+            detail.clear();
+            const bool byTitleBar = follows({start->midX(), start->minY() + 10}, 0, "by its title bar");
+            const std::optional<mac::Rect> moved = axFrame(pin->element);
+            const bool byGrab = moved && follows({moved->midX(), moved->midY()}, controlOption, "with ⌃⌥");
+            kept = byTitleBar && byGrab;
+            WindowFrames::setFrame(pin->element, *start);
+            ops.waitFor(1.0, [&] { return axFrame(pin->element) == start; });
+        }
+        log.check(followName, kept, detail);
+    }
+
     // The test's own Finder window, found by the folder's name, goes over part of the pin.
     mac::Workspace::openFiles({folder.string()});
     app_.core.selfTest.runLoopFor(1.5);
@@ -204,10 +258,26 @@ void KeepOnTopTest::steps(const fs::path& folder, const std::string& textEdit) {
         const bool copy = ops.waitFor(4.0, [&] {
             return pin->showingCopy() && pin->framesDelivered() > 0 && !pinLook(*pin).middleClear;
         });
-        log.check(copyName, copy,
+        // Live while shown: a change in the covered window (a letter selected, then the next one)
+        // reaches the copy within 0.3 s, however recently the last picture came (ten pictures a
+        // second while shown; at the hidden rate of two it would take 0.5 s).
+        const auto textArea =
+            mac::AXElement::application(textEditPid_).get<mac::AXElement>("AXFocusedUIElement");
+        auto nextPicture = [&](int64_t letter, double within) {
+            const uint64_t before = pin->framesDelivered();
+            if (textArea)
+                textArea->setAttribute("AXSelectedTextRange", mac::TextRange{letter, 1});
+            for (double waited = 0; waited < within && pin->framesDelivered() == before; waited += 0.02)
+                app_.core.selfTest.runLoopFor(0.02);
+            return pin->framesDelivered() > before;
+        };
+        const bool changed = copy && nextPicture(0, 1.0);
+        const bool live = changed && nextPicture(1, 0.3);
+        log.check(copyName, copy && live,
                   "copy showing " + DetailText::boolean(pin->showingCopy()) + ", pictures " +
                       std::to_string(pin->framesDelivered()) + ", drawn " +
-                      DetailText::boolean(!pinLook(*pin).middleClear));
+                      DetailText::boolean(!pinLook(*pin).middleClear) + ", a change shown within 0.3 s " +
+                      DetailText::boolean(live));
     }
 
     auto frontIsTextEdit = [] {

@@ -187,6 +187,20 @@ std::vector<BreakRow> breakRows() {
          {"alttab"},
          {},
          {"Alt-Tab offers an app with every window closed as you chose (apps without windows on or off)"}},
+        {FeatureBreak::snapAssistLayout,
+         {"alttab"},
+         {},
+         {"Snap Assist lays its windows out as designed, in one column on a narrow screen, long titles cut "
+          "with “…”"}},
+        {FeatureBreak::dragSnapDialog,
+         {"grabmove"},
+         {},
+         {"Drag to snap: a dialog dragged to an edge stays where it's dropped"}},
+        {FeatureBreak::keepOnTopFrameRate, {"keepontop"}, {}, {"A window over it shows the live copy"}},
+        {FeatureBreak::keepOnTopFollow,
+         {"keepontop"},
+         {},
+         {"The border keeps to the window while it's dragged, by its title bar or with ⌃⌥"}},
     };
 }
 

@@ -138,16 +138,19 @@ TEST_F(WindowTestsTest, AltTabSkipsWhatItCannotSet) {
     for (const auto& line : lines)
         if (!line.starts_with("PASS  "))
             notPassed.push_back(line);
-    EXPECT_EQ(notPassed,
-              (std::vector<std::string>{
-                  "SKIP  Snap Assist offers your other windows  (switched off)",
-                  "SKIP  Choosing a window snaps it into the other half  (switched off)",
-                  "SKIP  Snap Assist by mouse: a click outside closes it, a click on a window chooses it  "
-                  "(switched off)",
-                  "SKIP  The red ✕ on an Alt-Tab preview closes that window  (needs three test "
-                  "windows, found 2)",
-                  "SKIP  Delete in Alt-Tab closes the highlighted window  (needs three test windows)",
-              }));
+    EXPECT_EQ(
+        notPassed,
+        (std::vector<std::string>{
+            "SKIP  Snap Assist offers your other windows  (switched off)",
+            "SKIP  Choosing a window snaps it into the other half  (switched off)",
+            "SKIP  Snap Assist by mouse: a click outside closes it, a click on a window chooses it  "
+            "(switched off)",
+            "SKIP  Snap Assist lays its windows out as designed, in one column on a narrow screen, long "
+            "titles cut with “…”  (switched off)",
+            "SKIP  The red ✕ on an Alt-Tab preview closes that window  (needs three test "
+            "windows, found 2)",
+            "SKIP  Delete in Alt-Tab closes the highlighted window  (needs three test windows)",
+        }));
     EXPECT_FALSE(textEditRuns());
 }
 
@@ -212,6 +215,8 @@ TEST_F(WindowTestsTest, KeepOnTopAndVolumeSkipWhatTheyCannotDo) {
     EXPECT_EQ(run({"keepontop"}),
               (std::vector<std::string>{
                   "SKIP  ⌃⌥T pins the window you're in  (needs Screen Recording)",
+                  "SKIP  The border keeps to the window while it's dragged, by its title bar or with ⌃⌥  "
+                  "(needs Screen Recording)",
                   "SKIP  A window over it shows the live copy  (needs Screen Recording)",
                   "SKIP  Clicking the copy brings the real window forward  (needs Screen Recording)",
                   "SKIP  ⌃⌥T again lets it go  (needs Screen Recording)",

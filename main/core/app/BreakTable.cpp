@@ -177,12 +177,20 @@ std::string_view name(FeatureBreak which) {
             return "dockPreviewSize";
         case FeatureBreak::windowlessAppsSetting:
             return "windowlessAppsSetting";
+        case FeatureBreak::snapAssistLayout:
+            return "snapAssistLayout";
+        case FeatureBreak::dragSnapDialog:
+            return "dragSnapDialog";
+        case FeatureBreak::keepOnTopFrameRate:
+            return "keepOnTopFrameRate";
+        case FeatureBreak::keepOnTopFollow:
+            return "keepOnTopFollow";
     }
     return "?";
 }
 
 std::optional<FeatureBreak> named(std::string_view text) {
-    for (int i = 0; i <= static_cast<int>(FeatureBreak::windowlessAppsSetting); ++i)
+    for (int i = 0; i <= static_cast<int>(FeatureBreak::keepOnTopFollow); ++i)
         if (name(static_cast<FeatureBreak>(i)) == text)
             return static_cast<FeatureBreak>(i);
     return std::nullopt;

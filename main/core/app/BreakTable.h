@@ -31,7 +31,11 @@ namespace cv {
 // task manager's first sample on opening, the tip put away on minimising, each timed sample, the
 // selection kept over a refresh and the room left under the list for the tip; the mouse button the
 // input lock lets go of, Control as Command's quick answer with the fix switched off, the name the
-// status menu gives the app in front, and Finder's keys taken on the keypad's Enter.
+// status menu gives the app in front, and Finder's keys taken on the keypad's Enter; Alt-Tab's
+// pictures with previews off, live previews delivered while switched off, the key releases Snap
+// Assist's choice and the address bar swallow, the size Dock previews are shown at and the apps
+// without windows Alt-Tab offers as chosen; Snap Assist's layout, a dialog dragged to an edge, the
+// live copy's frame rate and the border that follows a dragged pinned window.
 enum class FeatureBreak {
     dragSnapRelease,
     scrollReversal,
@@ -101,6 +105,10 @@ enum class FeatureBreak {
     addressBarKeyUp,
     dockPreviewSize,
     windowlessAppsSetting,
+    snapAssistLayout,
+    dragSnapDialog,
+    keepOnTopFrameRate,
+    keepOnTopFollow,
 };
 
 // A test build's named breaks. Only a build configured with CORVALEN_BREAK_TABLE holds them (tests
